@@ -1,0 +1,173 @@
+#include "platform/TextCodec.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <iconv.h>
+
+namespace lumora {
+
+namespace {
+
+class Iconv {
+public:
+    Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Iconv()
+    {
+        if (valid())
+            iconv_close(cd_);
+    }
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const { return cd_; }
+
+private:
+    iconv_t cd_;
+};
+
+} // namespace
+
+QByteArray toGb18030(QStringView text)
+{
+    QByteArray out;
+    if (text.isEmpty())
+        return out;
+    Iconv cd("GB18030", "UTF-16LE");
+    if (!cd.valid())
+        return out;
+    out.resize(text.size() * 4 + 4);
+    auto* in = reinterpret_cast<char*>(const_cast<QChar*>(text.data()));
+    size_t inLeft = size_t(text.size()) * 2;
+    char* dst = out.data();
+    size_t outLeft = size_t(out.size());
+    while (inLeft > 0) {
+        size_t r = iconv(cd.get(), &in, &inLeft, &dst, &outLeft);
+        if (r != size_t(-1))
+            break;
+        if (errno == EILSEQ || errno == EINVAL) {
+            // A lone surrogate has no encoding: write "?" and move on.
+            *dst++ = '?';
+            --outLeft;
+            in += 2;
+            inLeft = inLeft >= 2 ? inLeft - 2 : 0;
+            continue;
+        }
+        break; // E2BIG cannot happen: four bytes per unit is the maximum.
+    }
+    out.resize(dst - out.data());
+    return out;
+}
+
+QString fromGb18030(QByteArrayView bytes)
+{
+    QString out;
+    if (bytes.isEmpty())
+        return out;
+    Iconv cd("UTF-16LE", "GB18030");
+    if (!cd.valid())
+        return out;
+    out.resize(bytes.size() + 2);
+    auto* in = const_cast<char*>(bytes.data());
+    size_t inLeft = size_t(bytes.size());
+    auto* dst = reinterpret_cast<char*>(out.data());
+    size_t outLeft = size_t(out.size()) * 2;
+    while (inLeft > 0) {
+        size_t r = iconv(cd.get(), &in, &inLeft, &dst, &outLeft);
+        if (r != size_t(-1))
+            break;
+        if (errno == E2BIG) {
+            qsizetype used = (dst - reinterpret_cast<char*>(out.data())) / 2;
+            out.resize(out.size() * 2);
+            dst = reinterpret_cast<char*>(out.data() + used);
+            outLeft = size_t(out.size() - used) * 2;
+            continue;
+        }
+        // EILSEQ or a truncated sequence at the end (EINVAL): one replacement
+        // character for the bad byte, then resynchronise on the next one.
+        if (outLeft < 2) {
+            qsizetype used = (dst - reinterpret_cast<char*>(out.data())) / 2;
+            out.resize(out.size() + 16);
+            dst = reinterpret_cast<char*>(out.data() + used);
+            outLeft = size_t(out.size() - used) * 2;
+        }
+        const char16_t repl = 0xFFFD;
+        memcpy(dst, &repl, 2);
+        dst += 2;
+        outLeft -= 2;
+        ++in;
+        --inLeft;
+        iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+    }
+    out.resize((dst - reinterpret_cast<char*>(out.data())) / 2);
+    return out;
+}
+
+bool isValidUtf8(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        unsigned c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int n;
+        unsigned min;
+        if ((c & 0xE0) == 0xC0) {
+            n = 1;
+            min = 0x80;
+            c &= 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            n = 2;
+            min = 0x800;
+            c &= 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            n = 3;
+            min = 0x10000;
+            c &= 0x07;
+        } else {
+            return false;
+        }
+        if (end - p <= n)
+            return false;
+        for (int i = 1; i <= n; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            c = (c << 6) | (p[i] & 0x3F);
+        }
+        if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            return false;
+        p += n + 1;
+    }
+    return true;
+}
+
+int leadingInt(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\n' ||
+                               text[i] == u'\r' || text[i] == u'\v' || text[i] == u'\f'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    long long value = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        value = value * 10 + (text[i].unicode() - u'0');
+        if (value > 1LL << 32)
+            break;
+    }
+    if (negative)
+        value = -value;
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return int(value);
+}
+
+} // namespace lumora

@@ -1,0 +1,141 @@
+#include "platform/IniFile.h"
+#include "platform/PathResolver.h"
+#include "platform/TextCodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace lumora;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+TEST(TextCodec, Gb18030KeepsGbkBytesAndCharactersBeyondGbk)
+{
+    const QString text =
+        QStringLiteral("第一回 甄士隐") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("abc");
+    const QByteArray bytes = toGb18030(text);
+    // GBK characters encode to their GBK bytes: 第 is D7 DA.
+    EXPECT_EQ(bytes.left(2), QByteArray("\xB5\xDA"));
+    EXPECT_EQ(fromGb18030(bytes), text);
+}
+
+TEST(TextCodec, InvalidBytesAndLoneSurrogatesAreReplaced)
+{
+    EXPECT_EQ(fromGb18030(QByteArray("a\xFF"
+                                     "b")),
+              QStringLiteral("a\uFFFDb"));
+    EXPECT_EQ(fromGb18030(QByteArray("a\xB5")), QStringLiteral("a\uFFFD"));
+    QString lone;
+    lone.append(QChar(0xD800));
+    lone.append(u'x');
+    EXPECT_EQ(toGb18030(lone), QByteArray("?x"));
+}
+
+TEST(TextCodec, Utf8ValidityAndLeadingInt)
+{
+    EXPECT_TRUE(isValidUtf8(QByteArray("plain \xE4\xB8\xAD")));
+    EXPECT_FALSE(isValidUtf8(QByteArray("\xB5\xDA")));
+    EXPECT_FALSE(isValidUtf8(QByteArray("\xC0\x80")));     // overlong
+    EXPECT_FALSE(isValidUtf8(QByteArray("\xED\xA0\x80"))); // surrogate
+    EXPECT_FALSE(isValidUtf8(QByteArray("\xE4\xB8")));     // truncated
+
+    struct Case {
+        const char* text;
+        int value;
+    } cases[] = {{"42", 42},
+                 {"  -7x", -7},
+                 {"+3", 3},
+                 {"abc", 0},
+                 {"", 0},
+                 {"12 34", 12},
+                 {"99999999999", INT_MAX},
+                 {"-99999999999", INT_MIN}};
+    for (const Case& c : cases)
+        EXPECT_EQ(leadingInt(QString::fromUtf8(c.text)), c.value) << c.text;
+}
+
+TEST(IniFile, LooksUpIgnoringCaseAndCutsLongValues)
+{
+    IniFile ini = IniFile::fromBytes("[Page]\r\nnPageWidth = 800 \r\nempty=\r\n[other]\r\nlong=" +
+                                     QByteArray(300, 'x') + "\r\n");
+    EXPECT_EQ(ini.value(u"page", u"NPAGEWIDTH"), QStringLiteral("800"));
+    EXPECT_EQ(ini.value(u"Page", u"empty"), QString());
+    EXPECT_FALSE(ini.value(u"Page", u"missing").has_value());
+    EXPECT_FALSE(ini.value(u"Nope", u"nPageWidth").has_value());
+    EXPECT_EQ(ini.value(u"Other", u"long")->size(), 255);
+}
+
+TEST(IniFile, WritingOneKeyKeepsEverythingElse)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("preSet.ini"));
+    const QByteArray original = "; comment\r\n[Size]\r\nTextSize=22\r\n\r\n[Mine]\r\nX=1\r\n";
+    writeAll(path, original);
+
+    ASSERT_TRUE(writeProfileString(path, u"size", u"textsize", QStringLiteral("30")));
+    ASSERT_TRUE(writeProfileString(path, u"Size", u"Extra", QStringLiteral("5")));
+    ASSERT_TRUE(writeProfileString(path, u"New", u"Key", QStringLiteral("v")));
+    EXPECT_EQ(readAll(path), QByteArray("; comment\r\n[Size]\r\nTextSize=30\r\nExtra=5\r\n\r\n"
+                                        "[Mine]\r\nX=1\r\n\r\n[New]\r\nKey=v\r\n"));
+}
+
+TEST(IniFile, ReadsUtf16Utf8AndGbkAndWritesBackInTheSameEncoding)
+{
+    const QString text = QStringLiteral("[Background]\nBackground=背景山水\n");
+    QByteArray utf16("\xFF\xFE", 2);
+    utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    const QByteArray gbk = toGb18030(text);
+    const QByteArray utf8 = text.toUtf8();
+
+    for (const QByteArray& bytes : {utf16, gbk, utf8}) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.ini"));
+        writeAll(path, bytes);
+        EXPECT_EQ(readProfileString(path, u"background", u"background", {}),
+                  QStringLiteral("背景山水"));
+        ASSERT_TRUE(writeProfileString(path, u"Background", u"Index", QStringLiteral("2")));
+        IniFile back = IniFile::load(path);
+        EXPECT_EQ(back.value(u"Background", u"Background"), QStringLiteral("背景山水"));
+        EXPECT_EQ(readAll(path).left(2), bytes.left(2));
+    }
+}
+
+TEST(IniFile, MissingFolderFailsAndLeavesNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("control/preSet.ini"));
+    EXPECT_FALSE(writeProfileString(path, u"A", u"B", QStringLiteral("c")));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(IniFile::load(path).exists());
+}
+
+TEST(PathResolver, ResolvesLowerCaseLabelsToActualNames)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("Books/Alice"));
+    writeAll(dir.filePath(QStringLiteral("Books/Alice/0001_Chapter I.xml")), "x");
+    EXPECT_EQ(resolveCaseInsensitive(dir.path(), {QStringLiteral("books"), QStringLiteral("alice"),
+                                                  QStringLiteral("0001_chapter i.xml")}),
+              dir.path() + QStringLiteral("/Books/Alice/0001_Chapter I.xml"));
+    // Unknown labels stay as they are.
+    EXPECT_EQ(resolveCaseInsensitive(dir.path(), {QStringLiteral("books"), QStringLiteral("new")}),
+              dir.path() + QStringLiteral("/Books/new"));
+}
