@@ -1,0 +1,46 @@
+#pragma once
+
+#include "page/PageModel.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+namespace lumora {
+
+// The 64 symbols of the stored text's code, in our own order; "=" pads.
+extern const char PageAlphabet[65];
+
+// Document text -> stored text (one symbol per UTF-16 unit). `ok` is false
+// when memory ran out.
+QString EncodePageText(QStringView document, bool* ok = nullptr);
+
+struct DecodedPage {
+    QString text;        // the document text decoded so far
+    qsizetype bytes = 0; // decoded bytes, or -1 after a malformed group
+};
+DecodedPage DecodePageText(QStringView stored);
+
+// The XML document of the page, and the number of counted characters
+// ("Count_Input") when `counted` is given.
+QString PageDocumentText(const PageModel& page, int* counted = nullptr);
+// Builds the page tree from a document text (the file's layers 2 and 3
+// undone). Shows the format messages; false when no page was loaded.
+bool ReadPageDocument(PageModel& page, QStringView document);
+
+// Reads a page file into the (cleared) model, lays it out and enables input.
+// Shows "未能打开" when the file cannot be opened. False when no page loaded.
+bool ReadPageFile(PageModel& page, const QString& path);
+// Writes the page unless it is empty. Written atomically; when the file
+// cannot be written a message names it. True when the file was written.
+bool WritePageFile(const PageModel& page, const QString& folder, const QString& path);
+// Keeps both paths; reads the file when it exists (re-wrapping when it was
+// laid out for another page width) or starts a new empty page.
+void OpenPage(PageModel& page, const QString& folder, const QString& path);
+bool IsPageEmpty(const PageModel& page);
+
+// The stored-text layer as file bytes (UTF-16LE symbols) and back.
+QByteArray EncodePageFileBytes(QStringView document, bool* ok = nullptr);
+DecodedPage DecodePageFileBytes(QByteArrayView bytes);
+
+} // namespace lumora

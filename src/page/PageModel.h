@@ -1,0 +1,137 @@
+#pragma once
+
+#include "page/Chunk.h"
+
+#include <QSize>
+#include <QString>
+#include <QStringView>
+#include <memory>
+#include <vector>
+
+namespace lumora {
+
+// What the page model tells its view. Every call is optional: a model without
+// an observer (tests, the importer tool) simply does nothing here.
+class PageObserver {
+public:
+    virtual ~PageObserver() = default;
+    // The page changed and should be drawn again (never sent while importing).
+    virtual void repaintRequested() {}
+    // A page was opened (true) or the view has no page to edit (false).
+    virtual void inputEnabled(bool /*enabled*/) {}
+    // The scroll extent or the drawing surface changed size.
+    virtual void surfaceChanged(QSize /*surface*/, QSize /*scrollExtent*/) {}
+    // An operation found a chunk missing that it needs; `kindText` is the
+    // text for the error log (see internalErrorKindText).
+    virtual void internalErrorReported(int /*kind*/, const QString& /*kindText*/) {}
+};
+
+// Texts of the internal error kinds: 1 "Chunk等于NULL", 2 "new操作失败",
+// 3 "malloc操作失败", anything else "未知".
+QString internalErrorKindText(int kind);
+
+class CellPool;
+class ChunkPool;
+
+// The open chapter page: a tree of chunks whose leaves are lines of
+// characters, with the current line and the caret, and the view settings the
+// layout needs. Owns the whole tree; ClearPage frees it at once.
+class PageModel {
+public:
+    PageModel();
+    ~PageModel();
+    PageModel(const PageModel&) = delete;
+    PageModel& operator=(const PageModel&) = delete;
+
+    void setObserver(PageObserver* observer) { observer_ = observer; }
+    PageObserver* observer() const { return observer_; }
+
+    // ---- state -----------------------------------------------------------
+    Chunk* body = nullptr;
+    Chunk* current = nullptr;         // the character block holding the caret
+    CharCell* caret = nullptr;        // typing inserts before this cell
+    std::vector<CharCell*> selection; // selected cells, in the order selected
+
+    int pageVersion = 2;
+    int columnDis = 50;
+    int textSize = 28;
+    int rowSpacing = 0;
+    int paraSpacing = 0;
+    int pageWidth = 1000; // kept equal to ReaderSettings::nPageWidth by the view
+    int marginTop = 50;
+    int marginLeft = 20;
+    int clientWidth = 0; // the view's client area
+    int clientHeight = 0;
+    int scrollBarWidth = 17;
+    QSize scrollExtent;   // set by layout
+    QSize surfaceSize;    // drawing surface, set by layout
+    QString viewFontName; // empty: the built-in choice
+    QString folderPath;   // of the open page
+    QString pagePath;     // of the open page; named in error reports
+
+    // ---- navigation helpers (pure reads) --------------------------------
+    static Chunk* FirstBlock(Chunk* chunk);
+    static Chunk* LastLeaf(Chunk* chunk);
+    static CharCell* LastCell(const Chunk* block);
+    static Chunk* NextInOrder(const Chunk* chunk);
+    static Chunk* PrevInOrder(const Chunk* chunk);
+    static bool IsEmptyChunk(const Chunk* chunk);
+    // The line's text without its end-of-line mark.
+    static QString BlockText(const Chunk* block);
+    static QString ParagraphText(const Chunk* paragraph);
+    // The paragraph (level-2 ancestor) holding a chunk, or nullptr.
+    Chunk* ParagraphOf(Chunk* chunk) const;
+
+    // ---- building --------------------------------------------------------
+    struct Links {
+        Chunk* parent = nullptr;
+        Chunk* prev = nullptr;
+        Chunk* next = nullptr;
+        Chunk* rowPrev = nullptr;
+        Chunk* rowNext = nullptr;
+    };
+    void NewEmptyPage();
+    Chunk* NewChunk(ChunkKind kind, int level, int size, int y, int x, int width, int height,
+                    const Links& links);
+    CharCell* NewCell(uint16_t unit, uint16_t low, CharCell* prev, CharCell* next, Chunk* block);
+    // Appends a cell at the end of a block (the reader's fast path).
+    CharCell* AppendCell(Chunk* block, uint16_t unit, uint16_t low);
+    void NewParagraph();
+    Chunk* NewLine(Chunk* paragraph, Chunk* afterLine);
+    void InsertCell(uint16_t unit, uint16_t low = 0);
+    void InsertText(QStringView text);
+    void TypeCharacter(uint16_t unit, uint16_t low = 0);
+
+    // ---- deleting --------------------------------------------------------
+    void DeleteBeforeCaret();
+    void DeleteAtCaret();
+    void DeleteSelection();
+    void PullUp();
+    void RemoveCell(CharCell* cell);
+    void RemoveChunk(Chunk* chunk);
+    void ClearPage();
+
+    // ---- selection -------------------------------------------------------
+    void ClearSelection();
+    void SelectChunk(Chunk* chunk);
+
+    // ---- notifications (no-ops without an observer; repaint never while importing)
+    void requestRepaint();
+    void enableInput(bool enabled);
+    void notifySurface();
+    void reportInternalError(int kind);
+
+    // Bytes held by the tree's pools (for measurements).
+    size_t allocatedBytes() const;
+
+private:
+    void newParagraph(bool layout);
+    void freeSubtree(Chunk* chunk);
+    void dropFromSelection(CharCell* cell);
+
+    PageObserver* observer_ = nullptr;
+    std::unique_ptr<CellPool> cells_;
+    std::unique_ptr<ChunkPool> chunks_;
+};
+
+} // namespace lumora
