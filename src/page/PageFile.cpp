@@ -1,0 +1,722 @@
+#include "page/PageFile.h"
+
+#include "app/AppGlobals.h"
+#include "page/Layout.h"
+#include "platform/Messages.h"
+#include "platform/SafeFile.h"
+#include "platform/TextCodec.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <pugixml.hpp>
+
+namespace lumora {
+
+// Our own order of the 64 Base64 symbols; files written with another order
+// cannot be read.
+const char PageAlphabet[65] = "NOPQRSTUVWXYZABCDEFGHIJKLMnopqrstuvwxyzabcdefghijklm5678901234+/";
+
+namespace {
+
+constexpr char PadSymbol = '=';
+// Groups nested deeper than this are skipped: the format allows any depth,
+// but a hostile file must not exhaust the stack of the recursive passes.
+constexpr int MaxLevel = 64;
+
+const std::array<int8_t, 256>& symbolValues()
+{
+    static const std::array<int8_t, 256> table = [] {
+        std::array<int8_t, 256> t{};
+        t.fill(-1);
+        for (int i = 0; i < 64; ++i)
+            t[uint8_t(PageAlphabet[i])] = int8_t(i);
+        return t;
+    }();
+    return table;
+}
+
+// ---- stored text ------------------------------------------------------------
+
+// Document bytes -> symbols, written through `put(symbol)`.
+template <typename Put> void encodeSymbols(QByteArrayView bytes, Put put)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    for (; i + 3 <= n; i += 3) {
+        const uint32_t v = (uint32_t(p[i]) << 16) | (uint32_t(p[i + 1]) << 8) | p[i + 2];
+        put(PageAlphabet[(v >> 18) & 63]);
+        put(PageAlphabet[(v >> 12) & 63]);
+        put(PageAlphabet[(v >> 6) & 63]);
+        put(PageAlphabet[v & 63]);
+    }
+    if (n - i == 2) {
+        const uint32_t v = (uint32_t(p[i]) << 16) | (uint32_t(p[i + 1]) << 8);
+        put(PageAlphabet[(v >> 18) & 63]);
+        put(PageAlphabet[(v >> 12) & 63]);
+        put(PageAlphabet[(v >> 6) & 63]);
+        put(PadSymbol);
+    } else if (n - i == 1) {
+        const uint32_t v = uint32_t(p[i]) << 16;
+        put(PageAlphabet[(v >> 18) & 63]);
+        put(PageAlphabet[(v >> 12) & 63]);
+        put(PadSymbol);
+        put(PadSymbol);
+    }
+}
+
+// The document text as code-page bytes, up to the first zero byte.
+QByteArray documentBytes(QStringView document)
+{
+    QByteArray bytes = toGb18030(document);
+    const qsizetype zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+    return bytes;
+}
+
+// Symbols (one per element, each at most 0xFF; anything outside ASCII is
+// 0xFF, which is no symbol) -> document bytes.
+template <typename Sym> DecodedPage decodeSymbols(qsizetype count, Sym sym)
+{
+    const auto& values = symbolValues();
+    QByteArray bytes;
+    bytes.reserve(count / 4 * 3 + 3);
+    bool malformed = false;
+    for (qsizetype i = 0; i < count; i += 4) {
+        const uint8_t first = sym(i);
+        if (values[first] < 0 && first != PadSymbol)
+            break; // the end of the encoded text
+        if (count - i < 4) {
+            malformed = true;
+            break;
+        }
+        int pads = 0;
+        uint32_t v = 0;
+        bool bad = false;
+        for (int k = 0; k < 4; ++k) {
+            const uint8_t s = sym(i + k);
+            if (s == PadSymbol) {
+                ++pads;
+                v <<= 6;
+                continue;
+            }
+            if (pads > 0 || values[s] < 0) {
+                bad = true;
+                break;
+            }
+            v = (v << 6) | uint32_t(values[s]);
+        }
+        if (bad || pads > 2) {
+            malformed = true;
+            break;
+        }
+        bytes.append(char(v >> 16));
+        if (pads < 2)
+            bytes.append(char((v >> 8) & 0xFF));
+        if (pads < 1)
+            bytes.append(char(v & 0xFF));
+    }
+    DecodedPage out;
+    const qsizetype decoded = bytes.size();
+    const qsizetype zero = bytes.indexOf('\0');
+    out.text = fromGb18030(QByteArrayView(bytes).first(zero >= 0 ? zero : bytes.size()));
+    out.bytes = malformed ? -1 : decoded;
+    return out;
+}
+
+// ---- writing the document ---------------------------------------------------
+
+bool isCounted(uint16_t u)
+{
+    return (u >= 0x3400 && u <= 0xF7FF) || u == 0x25A1 || u == 0x25CB;
+}
+
+void appendEscaped(QString& out, QChar c, bool attribute)
+{
+    switch (c.unicode()) {
+    case '&':
+        out += QLatin1String("&amp;");
+        break;
+    case '<':
+        out += QLatin1String("&lt;");
+        break;
+    case '>':
+        out += QLatin1String("&gt;");
+        break;
+    case '"':
+        if (attribute)
+            out += QLatin1String("&quot;");
+        else
+            out += c;
+        break;
+    case 0:
+        break; // no XML document can hold it
+    default:
+        out += c;
+    }
+}
+
+void appendAttribute(QString& out, const char* name, const QString& value)
+{
+    out += QLatin1Char(' ');
+    out += QLatin1String(name);
+    out += QLatin1String("=\"");
+    for (QChar c : value)
+        appendEscaped(out, c, true);
+    out += QLatin1Char('"');
+}
+
+void appendAttribute(QString& out, const char* name, long long value)
+{
+    appendAttribute(out, name, QString::number(value));
+}
+
+void appendIfNonZero(QString& out, const char* name, long long value)
+{
+    if (value != 0)
+        appendAttribute(out, name, value);
+}
+
+QString groupType(const Chunk* group)
+{
+    int count = 0;
+    bool column = false;
+    for (const Chunk* c = group->firstChild; c;) {
+        ++count;
+        if (c->next) {
+            column = true;
+            c = c->next;
+        } else if (c->rowNext) {
+            column = false;
+            c = c->rowNext;
+        } else {
+            c = nullptr;
+        }
+    }
+    return (column ? QStringLiteral("C") : QStringLiteral("R")) + QString::number(count);
+}
+
+class DocumentWriter {
+public:
+    explicit DocumentWriter(const PageModel& page) : page_(page) {}
+
+    QString write(int* countedOut)
+    {
+        QString body;
+        body.reserve(4096);
+        const Chunk* b = page_.body;
+        body += QLatin1String("<Body");
+        appendAttribute(body, "Type", groupType(b));
+        appendAttribute(body, "Right", b->x);
+        appendAttribute(body, "Top", b->y);
+        appendAttribute(body, "Width", b->width);
+        appendAttribute(body, "Height", b->height);
+        appendIfNonZero(body, "Line", b->line);
+        body += QLatin1Char('>');
+        out_ = &body;
+        for (const Chunk* c = b->firstChild; c; c = c->following()) {
+            if (c->isGroup())
+                writeGroup(c, true);
+            else
+                writeChild(c);
+        }
+        body += QLatin1String("</Body>");
+
+        QString doc;
+        doc.reserve(body.size() + 64);
+        doc += QLatin1String("<Page");
+        if (page_.pageVersion != 1)
+            appendAttribute(doc, "Version", page_.pageVersion);
+        if (page_.columnDis != 50)
+            appendAttribute(doc, "ColumnDis", page_.columnDis);
+        appendAttribute(doc, "Count_Input", counted_);
+        doc += QLatin1Char('>');
+        doc += body;
+        doc += QLatin1String("</Page>");
+        if (countedOut)
+            *countedOut = counted_;
+        return doc;
+    }
+
+private:
+    void writeGroup(const Chunk* g, bool topLevel)
+    {
+        QString& out = *out_;
+        out += QLatin1String("<Chunk");
+        appendAttribute(out, "Type", groupType(g));
+        if (topLevel) {
+            if (g->level == 2 && g->fontName)
+                appendAttribute(out, "FontName", *g->fontName);
+            appendIfNonZero(out, "Line", g->line);
+            if (g->level == 2)
+                appendIfNonZero(out, "Indent", g->indent);
+        } else {
+            appendIfNonZero(out, "Line", g->line);
+        }
+        out += QLatin1Char('>');
+        for (const Chunk* c = g->firstChild; c; c = c->following())
+            writeChild(c);
+        out += QLatin1String("</Chunk>");
+    }
+
+    void writeChild(const Chunk* c)
+    {
+        if (c->isGroup())
+            writeGroup(c, false);
+        else if (c->isText())
+            writeBlock(c);
+        // Other kinds are never built, so never written.
+    }
+
+    void sizeAttribute(const Chunk* block)
+    {
+        if (block->size != page_.textSize)
+            appendAttribute(*out_, "Size", block->size);
+    }
+
+    void writeBlock(const Chunk* block)
+    {
+        QString& out = *out_;
+        int runs = 0;
+        for (const CharCell* c = block->firstCell; c; c = c->next) {
+            if (!c->prev || c->prev->frameStyle != c->frameStyle)
+                ++runs;
+            if (isCounted(c->unit))
+                ++counted_;
+        }
+        if (runs < 2) {
+            out += QLatin1String("<Chunk");
+            sizeAttribute(block);
+            if (block->firstCell)
+                appendIfNonZero(out, "FrameStyle", block->firstCell->frameStyle);
+            appendIfNonZero(out, "Line", block->line);
+            if (block->manner != 9)
+                appendAttribute(out, "Manner", block->manner);
+            appendIfNonZero(out, "IntervalV", block->intervalV);
+            appendIfNonZero(out, "IntervalH", block->intervalH);
+            if (block->level == 2 && block->fontName)
+                appendAttribute(out, "FontName", *block->fontName);
+            appendIfNonZero(out, "Code", block->code);
+            appendIfNonZero(out, "Inc", block->inc);
+            out += QLatin1Char('>');
+            writeText(block->firstCell, nullptr);
+            out += QLatin1String("</Chunk>");
+            return;
+        }
+        out += QLatin1String("<Chunk");
+        appendAttribute(out, "Type", QStringLiteral("R") + QString::number(runs));
+        appendAttribute(out, "Action", QStringLiteral("United"));
+        appendIfNonZero(out, "Line", block->line);
+        if (block->manner != 9)
+            appendAttribute(out, "Manner", block->manner);
+        out += QLatin1Char('>');
+        for (const CharCell* start = block->firstCell; start;) {
+            const CharCell* end = start->next;
+            while (end && end->frameStyle == start->frameStyle)
+                end = end->next;
+            out += QLatin1String("<Chunk");
+            sizeAttribute(block);
+            appendIfNonZero(out, "Code", block->code);
+            appendIfNonZero(out, "Inc", block->inc);
+            appendIfNonZero(out, "FrameStyle", start->frameStyle);
+            out += QLatin1Char('>');
+            writeText(start, end);
+            out += QLatin1String("</Chunk>");
+            start = end;
+        }
+        out += QLatin1String("</Chunk>");
+    }
+
+    // The characters [from, to) cut into runs of equal tag. Literal text that
+    // the reader would take for markup is written so that it reads back as
+    // itself: "[T" in untagged text as the tag-0 span "[T0][T[/T]", and "[/"
+    // inside a tagged span by closing the span after the "[" and opening it
+    // again before the "/".
+    void writeText(const CharCell* from, const CharCell* to)
+    {
+        QString& out = *out_;
+        for (const CharCell* start = from; start != to;) {
+            const int16_t tag = start->tag;
+            const CharCell* end = start;
+            while (end != to && end->tag == tag)
+                end = end->next;
+            const QString open =
+                QStringLiteral("[T") + QString::number(uint16_t(tag)) + QLatin1Char(']');
+            if (tag != 0)
+                out += open;
+            for (const CharCell* c = start; c != end; c = c->next) {
+                const CharCell* n = c->next != end ? c->next : nullptr;
+                if (c->unit == '[' && n && n->unit == 'T' && tag == 0) {
+                    out += QLatin1String("[T0][T[/T]");
+                    c = n;
+                    continue;
+                }
+                appendEscaped(out, QChar(c->unit), false);
+                if (c->isHighSurrogate() && c->low)
+                    out += QChar(c->low);
+                if (c->unit == '[' && n && n->unit == '/' && tag != 0) {
+                    out += QLatin1String("[/T]");
+                    out += open;
+                }
+            }
+            if (tag != 0)
+                out += QLatin1String("[/T]");
+            start = end;
+        }
+    }
+
+    const PageModel& page_;
+    QString* out_ = nullptr;
+    int counted_ = 0;
+};
+
+// ---- reading the document ---------------------------------------------------
+
+enum class ElementKind { Group, United, Plain, Skipped };
+
+bool attrEmpty(const pugi::xml_node& e, const char* name)
+{
+    return *e.attribute(name).value() == '\0';
+}
+
+ElementKind classify(const pugi::xml_node& e)
+{
+    if (!attrEmpty(e, "Type")) {
+        if (attrEmpty(e, "Action"))
+            return ElementKind::Group;
+        if (std::strcmp(e.attribute("Action").value(), "United") == 0)
+            return ElementKind::United;
+        return ElementKind::Skipped;
+    }
+    // "PotType" 1, 2 and 11 are picture kinds we never build; other values
+    // are unknown. Either way the element is skipped.
+    return attrEmpty(e, "PotType") ? ElementKind::Plain : ElementKind::Skipped;
+}
+
+int intAttr(const pugi::xml_node& e, const char* name, int fallback)
+{
+    pugi::xml_attribute a = e.attribute(name);
+    if (!a)
+        return fallback;
+    return leadingInt(QString::fromUtf8(a.value()));
+}
+
+QString textOf(const pugi::xml_node& e)
+{
+    pugi::xml_node only = e.first_child();
+    if (only && !only.next_sibling() && only.type() == pugi::node_pcdata)
+        return QString::fromUtf8(only.value());
+    QByteArray all;
+    for (pugi::xml_node n = e.first_child(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
+            all += n.value();
+    return QString::fromUtf8(all);
+}
+
+class DocumentReader {
+public:
+    explicit DocumentReader(PageModel& page) : page_(page) {}
+
+    void readBody(const pugi::xml_node& bodyElement)
+    {
+        const PageModel::Links none;
+        Chunk* body = page_.NewChunk(ChunkGroup, 1, page_.textSize, page_.marginTop,
+                                     page_.marginLeft, page_.clientWidth, page_.textSize, none);
+        page_.body = body;
+        body->line = int16_t(intAttr(bodyElement, "Line", 0));
+        Chunk* previous = nullptr;
+        for (pugi::xml_node e = bodyElement.child("Chunk"); e; e = e.next_sibling("Chunk")) {
+            const ElementKind kind = classify(e);
+            if (kind == ElementKind::Skipped)
+                continue;
+            Chunk* group;
+            if (kind == ElementKind::Group) {
+                group = read(e, kind, body, previous, true);
+            } else {
+                group = page_.NewChunk(ChunkGroup, 2, page_.textSize, 0, 0, 0, 0, {body, previous});
+                read(e, kind, group, nullptr, true);
+            }
+            const char* font = e.attribute("FontName").value();
+            if (*font)
+                group->fontName = QString::fromUtf8(font);
+            previous = group;
+        }
+    }
+
+private:
+    Chunk* read(const pugi::xml_node& e, ElementKind kind, Chunk* parent, Chunk* sibling,
+                bool column)
+    {
+        PageModel::Links links{parent};
+        (column ? links.prev : links.rowPrev) = sibling;
+        const int level = parent->level + 1;
+        if (kind == ElementKind::Group) {
+            Chunk* g = page_.NewChunk(ChunkGroup, level, page_.textSize, 0, 0, 0, 0, links);
+            g->line = int16_t(intAttr(e, "Line", 0));
+            g->indent = uint16_t(intAttr(e, "Indent", 0));
+            if (level >= MaxLevel)
+                return g;
+            const bool childColumn = e.attribute("Type").value()[0] == 'C';
+            Chunk* last = nullptr;
+            for (pugi::xml_node c = e.child("Chunk"); c; c = c.next_sibling("Chunk")) {
+                const ElementKind k = classify(c);
+                if (k != ElementKind::Skipped)
+                    last = read(c, k, g, last, childColumn);
+            }
+            return g;
+        }
+        Chunk* block = page_.NewChunk(ChunkText, level, page_.textSize, 0, 0, 0, 0, links);
+        block->line = int16_t(intAttr(e, "Line", 0));
+        block->manner = int16_t(intAttr(e, "Manner", 9));
+        pugi::xml_node codeSource = e;
+        if (kind == ElementKind::Plain) {
+            appendText(block, textOf(e), int16_t(intAttr(e, "FrameStyle", 0)));
+        } else {
+            pugi::xml_node lastChild;
+            for (pugi::xml_node c = e.child("Chunk"); c; c = c.next_sibling("Chunk")) {
+                appendText(block, textOf(c), int16_t(intAttr(c, "FrameStyle", 0)));
+                lastChild = c;
+            }
+            codeSource = lastChild;
+        }
+        block->code = codeSource ? intAttr(codeSource, "Code", 0) : 0;
+        block->inc = codeSource ? int16_t(intAttr(codeSource, "Inc", 0)) : int16_t(0);
+        return block;
+    }
+
+    void appendOne(Chunk* block, QStringView t, qsizetype& i, int16_t style, int16_t tag)
+    {
+        const uint16_t u = t[i].unicode();
+        uint16_t low = 0;
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < t.size())
+            low = t[++i].unicode();
+        ++i;
+        CharCell* cell = page_.AppendCell(block, u, low);
+        cell->frameStyle = style;
+        cell->tag = tag;
+    }
+
+    // Text content -> characters: "[T<n>]...[/T]" marks a tagged span.
+    void appendText(Chunk* block, QStringView t, int16_t style)
+    {
+        const qsizetype n = t.size();
+        qsizetype i = 0;
+        while (i < n) {
+            if (t[i] == u'[' && i + 1 < n && t[i + 1] == u'T') {
+                i += 2;
+                uint32_t number = 0;
+                for (; i < n && t[i] != u']'; ++i) {
+                    const char16_t d = t[i].unicode();
+                    number = number * 10 + (d >= u'0' && d <= u'9' ? uint32_t(d - u'0') : 0);
+                }
+                if (i < n)
+                    ++i;
+                const auto tag = int16_t(uint16_t(number));
+                while (i < n && !(t[i] == u'[' && i + 1 < n && t[i + 1] == u'/'))
+                    appendOne(block, t, i, style, tag);
+                i = std::min(n, i + 4);
+                continue;
+            }
+            appendOne(block, t, i, style, 0);
+        }
+    }
+
+    PageModel& page_;
+};
+
+void showFormatMessage(PageModel& page, const QString& text)
+{
+    page.requestRepaint();
+    showMessage(text);
+}
+
+} // namespace
+
+// ---- codec -----------------------------------------------------------------
+
+QByteArray EncodePageFileBytes(QStringView document, bool* ok)
+{
+    try {
+        const QByteArray bytes = documentBytes(document);
+        QByteArray out;
+        out.resize((bytes.size() + 2) / 3 * 8);
+        char* p = out.data();
+        encodeSymbols(bytes, [&p](char s) {
+            *p++ = s;
+            *p++ = 0;
+        });
+        if (ok)
+            *ok = true;
+        return out;
+    } catch (const std::bad_alloc&) {
+        if (ok)
+            *ok = false;
+        return {};
+    }
+}
+
+QString EncodePageText(QStringView document, bool* ok)
+{
+    try {
+        const QByteArray bytes = documentBytes(document);
+        QString out;
+        out.resize((bytes.size() + 2) / 3 * 4);
+        QChar* p = out.data();
+        encodeSymbols(bytes, [&p](char s) { *p++ = QChar(uchar(s)); });
+        if (ok)
+            *ok = true;
+        return out;
+    } catch (const std::bad_alloc&) {
+        if (ok)
+            *ok = false;
+        return {};
+    }
+}
+
+DecodedPage DecodePageText(QStringView stored)
+{
+    return decodeSymbols(stored.size(), [stored](qsizetype i) {
+        const char16_t u = stored[i].unicode();
+        return u < 0x80 ? uint8_t(u) : uint8_t(0xFF);
+    });
+}
+
+DecodedPage DecodePageFileBytes(QByteArrayView bytes)
+{
+    // UTF-16LE units up to the first zero unit; an odd last byte is ignored.
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    qsizetype units = bytes.size() / 2;
+    for (qsizetype i = 0; i < units; ++i) {
+        if (p[2 * i] == 0 && p[2 * i + 1] == 0) {
+            units = i;
+            break;
+        }
+    }
+    return decodeSymbols(units, [p](qsizetype i) {
+        return p[2 * i + 1] == 0 && p[2 * i] < 0x80 ? p[2 * i] : uint8_t(0xFF);
+    });
+}
+
+// ---- document --------------------------------------------------------------
+
+QString PageDocumentText(const PageModel& page, int* counted)
+{
+    if (!page.body) {
+        if (counted)
+            *counted = 0;
+        return {};
+    }
+    return DocumentWriter(page).write(counted);
+}
+
+bool ReadPageDocument(PageModel& page, QStringView document)
+{
+    page.ClearPage();
+    QByteArray utf8 = document.toUtf8();
+    pugi::xml_document doc;
+    // Keep text exactly: whitespace-only runs, carriage returns, U+000B.
+    const unsigned options = pugi::parse_escapes | pugi::parse_ws_pcdata | pugi::parse_cdata;
+    // A damaged tail still leaves what was parsed before it.
+    doc.load_buffer_inplace(utf8.data(), size_t(utf8.size()), options, pugi::encoding_utf8);
+    pugi::xml_node pageElement = doc.child("Page");
+    if (!pageElement) {
+        showFormatMessage(page, QStringLiteral("不是Lumora所需XML格式！请删掉XML文件,重新建立！"));
+        return false;
+    }
+    const char* error = pageElement.attribute("Count_Error").value();
+    if (*error && std::strcmp(error, "0") != 0 && attrEmpty(pageElement, "Count_Ensure1")) {
+        showFormatMessage(page, QStringLiteral("XML有不是最终数据！"));
+        return false;
+    }
+    page.pageVersion = attrEmpty(pageElement, "Version") ? 1 : intAttr(pageElement, "Version", 1);
+    page.columnDis =
+        attrEmpty(pageElement, "ColumnDis") ? 50 : intAttr(pageElement, "ColumnDis", 50);
+
+    DocumentReader(page).readBody(pageElement.child("Body"));
+    page.current = PageModel::FirstBlock(page.body);
+    page.caret = page.current && page.current->isText() ? page.current->firstCell : nullptr;
+    if (page.current && !page.current->isText())
+        page.current = nullptr;
+    LayoutPage(page);
+    page.requestRepaint();
+    page.enableInput(true);
+    return true;
+}
+
+// ---- files -----------------------------------------------------------------
+
+bool ReadPageFile(PageModel& page, const QString& path)
+{
+    page.ClearPage();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        showMessage(QStringLiteral("未能打开"));
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    // A damaged file yields what was decoded before the damage.
+    const DecodedPage decoded = DecodePageFileBytes(bytes);
+    return ReadPageDocument(page, decoded.text);
+}
+
+bool WritePageFile(const PageModel& page, const QString& /*folder*/, const QString& path)
+{
+    if (IsPageEmpty(page))
+        return false;
+    bool ok = false;
+    QByteArray bytes;
+    try {
+        bytes = EncodePageFileBytes(PageDocumentText(page), &ok);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    if (!ok) {
+        showMessage(QStringLiteral("保存文件时，堆中未能成功分配空间"));
+        return false;
+    }
+    if (!writeFileAtomically(path, bytes)) {
+        // The reader's text must not vanish without a word.
+        showMessage(QStringLiteral("未能保存文件：") + path);
+        return false;
+    }
+    return true;
+}
+
+void OpenPage(PageModel& page, const QString& folder, const QString& path)
+{
+    page.folderPath = folder;
+    page.pagePath = path;
+    if (!QFileInfo::exists(path)) {
+        page.NewEmptyPage();
+        return;
+    }
+    if (!ReadPageFile(page, path) || !page.body)
+        return;
+    if (std::abs(page.body->width - page.pageWidth) > 100)
+        RewrapAll(page);
+}
+
+bool IsPageEmpty(const PageModel& page)
+{
+    const Chunk* body = page.body;
+    if (!body || !body->firstChild)
+        return true;
+    const Chunk* para = body->firstChild;
+    if (para->next || para->prev || para->rowNext || para->rowPrev)
+        return false;
+    const Chunk* first = para->firstChild;
+    if (!first || !first->isText())
+        return false;
+    if (first->next || first->prev || first->rowNext || first->rowPrev)
+        return false;
+    return !first->firstCell || first->firstCell->isEndOfLine();
+}
+
+} // namespace lumora

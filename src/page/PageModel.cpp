@@ -1,0 +1,714 @@
+#include "page/PageModel.h"
+
+#include "app/AppGlobals.h"
+#include "page/Layout.h"
+
+#include <algorithm>
+#include <new>
+
+namespace lumora {
+
+// Fixed-size slabs with a free list: a chapter holds tens of thousands of
+// cells, and one allocation per cell would dominate opening a page.
+template <typename T, size_t SlabCount> class Pool {
+public:
+    Pool() = default;
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+    ~Pool() { releaseAll(); }
+
+    T* make()
+    {
+        void* raw;
+        if (free_) {
+            raw = free_;
+            free_ = free_->next;
+        } else {
+            if (slabs_.empty() || used_ == SlabCount) {
+                slabs_.push_back(static_cast<Slot*>(::operator new(sizeof(Slot) * SlabCount)));
+                used_ = 0;
+            }
+            raw = &slabs_.back()[used_++];
+        }
+        ++live_;
+        return new (raw) T();
+    }
+
+    void destroy(T* item)
+    {
+        item->~T();
+        auto* slot = reinterpret_cast<Slot*>(item);
+        slot->next = free_;
+        free_ = slot;
+        --live_;
+    }
+
+    // Frees every slab; the caller has destroyed the objects that need it.
+    void releaseAll()
+    {
+        for (Slot* slab : slabs_)
+            ::operator delete(slab);
+        slabs_.clear();
+        free_ = nullptr;
+        used_ = SlabCount;
+        live_ = 0;
+    }
+
+    size_t bytes() const { return slabs_.size() * sizeof(Slot) * SlabCount; }
+    size_t live() const { return live_; }
+
+private:
+    union Slot {
+        Slot* next;
+        alignas(T) unsigned char storage[sizeof(T)];
+    };
+    std::vector<Slot*> slabs_;
+    Slot* free_ = nullptr;
+    size_t used_ = SlabCount;
+    size_t live_ = 0;
+};
+
+class CellPool : public Pool<CharCell, 2048> {};
+class ChunkPool : public Pool<Chunk, 128> {};
+
+QString internalErrorKindText(int kind)
+{
+    switch (kind) {
+    case 1:
+        return QStringLiteral("Chunk等于NULL");
+    case 2:
+        return QStringLiteral("new操作失败");
+    case 3:
+        return QStringLiteral("malloc操作失败");
+    default:
+        return QStringLiteral("未知");
+    }
+}
+
+PageModel::PageModel()
+    : cells_(std::make_unique<CellPool>()), chunks_(std::make_unique<ChunkPool>())
+{}
+
+PageModel::~PageModel()
+{
+    ClearPage();
+}
+
+// ---- notifications ---------------------------------------------------------
+
+void PageModel::requestRepaint()
+{
+    if (observer_ && !isImporting())
+        observer_->repaintRequested();
+}
+
+void PageModel::enableInput(bool enabled)
+{
+    if (observer_)
+        observer_->inputEnabled(enabled);
+}
+
+void PageModel::notifySurface()
+{
+    if (observer_)
+        observer_->surfaceChanged(surfaceSize, scrollExtent);
+}
+
+void PageModel::reportInternalError(int kind)
+{
+    if (observer_)
+        observer_->internalErrorReported(kind, internalErrorKindText(kind));
+}
+
+size_t PageModel::allocatedBytes() const
+{
+    return cells_->bytes() + chunks_->bytes();
+}
+
+// ---- navigation ------------------------------------------------------------
+
+Chunk* PageModel::FirstBlock(Chunk* chunk)
+{
+    while (chunk && chunk->isGroup())
+        chunk = chunk->firstChild;
+    return chunk;
+}
+
+Chunk* PageModel::LastLeaf(Chunk* chunk)
+{
+    while (chunk && chunk->isGroup() && chunk->firstChild) {
+        Chunk* c = chunk->firstChild;
+        while (Chunk* n = c->rowNext ? c->rowNext : c->next)
+            c = n;
+        chunk = c;
+    }
+    return chunk;
+}
+
+CharCell* PageModel::LastCell(const Chunk* block)
+{
+    if (!block)
+        return nullptr;
+    if (block->kind == ChunkCharPicture || block->kind == ChunkPicture)
+        return block->firstCell;
+    return block->lastCell;
+}
+
+Chunk* PageModel::NextInOrder(const Chunk* chunk)
+{
+    while (chunk && chunk->parent) {
+        if (chunk->next)
+            return chunk->next;
+        chunk = chunk->parent;
+    }
+    return nullptr;
+}
+
+Chunk* PageModel::PrevInOrder(const Chunk* chunk)
+{
+    while (chunk && chunk->parent) {
+        if (chunk->prev)
+            return chunk->prev;
+        chunk = chunk->parent;
+    }
+    return nullptr;
+}
+
+bool PageModel::IsEmptyChunk(const Chunk* chunk)
+{
+    if (!chunk)
+        return true;
+    switch (chunk->kind) {
+    case ChunkText:
+        return !chunk->firstCell || !chunk->firstCell->next;
+    case ChunkGroup:
+        for (const Chunk* c = chunk->firstChild; c; c = c->following())
+            if (!IsEmptyChunk(c))
+                return false;
+        return true;
+    default:
+        return false;
+    }
+}
+
+static void appendCellText(QString& out, const CharCell* cell)
+{
+    out.append(QChar(cell->unit));
+    if (cell->isHighSurrogate() && cell->low)
+        out.append(QChar(cell->low));
+}
+
+QString PageModel::BlockText(const Chunk* block)
+{
+    QString out;
+    if (!block || !block->isText())
+        return out;
+    for (const CharCell* c = block->firstCell; c; c = c->next) {
+        if (c == block->lastCell && c->isEndOfLine())
+            break;
+        appendCellText(out, c);
+    }
+    return out;
+}
+
+QString PageModel::ParagraphText(const Chunk* paragraph)
+{
+    QString out;
+    if (!paragraph)
+        return out;
+    for (const Chunk* c = paragraph->firstChild; c; c = c->following())
+        out += c->isGroup() ? ParagraphText(c) : BlockText(c);
+    return out;
+}
+
+Chunk* PageModel::ParagraphOf(Chunk* chunk) const
+{
+    while (chunk && chunk->parent && chunk->parent != body)
+        chunk = chunk->parent;
+    return chunk && chunk->parent == body ? chunk : nullptr;
+}
+
+// ---- building --------------------------------------------------------------
+
+Chunk* PageModel::NewChunk(ChunkKind kind, int level, int size, int y, int x, int width, int height,
+                           const Links& links)
+{
+    Chunk* c = chunks_->make();
+    c->kind = kind;
+    c->level = int16_t(level);
+    c->size = size;
+    c->x = x;
+    c->y = y;
+    c->width = width;
+    c->height = height;
+    c->right = x + width;
+    c->bottom = y + height;
+    c->parent = links.parent;
+    c->prev = links.prev;
+    c->next = links.next;
+    c->rowPrev = links.rowPrev;
+    c->rowNext = links.rowNext;
+    if (links.prev)
+        links.prev->next = c;
+    if (links.next)
+        links.next->prev = c;
+    if (links.rowPrev)
+        links.rowPrev->rowNext = c;
+    if (links.rowNext)
+        links.rowNext->rowPrev = c;
+    if (!links.prev && !links.rowPrev && links.parent)
+        links.parent->firstChild = c;
+    // Between two code siblings a new chunk is code too, in their style.
+    if (links.prev && links.next && links.prev->isCode() && links.next->isCode()) {
+        c->code = links.prev->code;
+        c->size = links.prev->size;
+        c->inc = links.prev->inc;
+        const auto& font = links.prev->fontName;
+        if (font && !font->isEmpty() && *font != QStringLiteral("默认"))
+            c->fontName = *font;
+    }
+    return c;
+}
+
+CharCell* PageModel::NewCell(uint16_t unit, uint16_t low, CharCell* prev, CharCell* next,
+                             Chunk* block)
+{
+    CharCell* cell = cells_->make();
+    cell->unit = unit;
+    cell->low = low;
+    cell->owner = block;
+    cell->size = block->size;
+    cell->x = prev ? prev->right : block->x;
+    cell->y = block->y;
+    cell->prev = prev;
+    cell->next = next;
+    if (prev)
+        prev->next = cell;
+    else
+        block->firstCell = cell;
+    if (next)
+        next->prev = cell;
+    else
+        block->lastCell = cell;
+    return cell;
+}
+
+CharCell* PageModel::AppendCell(Chunk* block, uint16_t unit, uint16_t low)
+{
+    return NewCell(unit, low, block->lastCell, nullptr, block);
+}
+
+void PageModel::NewEmptyPage()
+{
+    ClearPage();
+    pageVersion = 2;
+    body = NewChunk(ChunkGroup, 1, textSize, marginTop, marginLeft, clientWidth, textSize, {});
+    Chunk* para =
+        NewChunk(ChunkGroup, 2, textSize, marginTop, marginLeft, textSize, textSize, {body});
+    Chunk* line = NewChunk(ChunkText, 3, textSize, marginTop, marginLeft, 0, 0, {para});
+    current = line;
+    caret = AppendCell(line, EndOfLineMark, 0);
+    requestRepaint();
+    enableInput(true);
+}
+
+Chunk* PageModel::NewLine(Chunk* paragraph, Chunk* afterLine)
+{
+    if (!paragraph) {
+        reportInternalError(1);
+        return nullptr;
+    }
+    Links links{paragraph};
+    if (afterLine) {
+        links.prev = afterLine;
+        links.next = afterLine->next;
+    } else {
+        links.next = paragraph->firstChild;
+    }
+    int y = afterLine ? afterLine->bottom : paragraph->y;
+    Chunk* line =
+        NewChunk(ChunkText, paragraph->level + 1, paragraph->size, y, paragraph->x, 0, 0, links);
+    line->code = paragraph->code;
+    line->size = paragraph->size;
+    current = line;
+    caret = AppendCell(line, EndOfLineMark, 0);
+    return line;
+}
+
+void PageModel::newParagraph(bool layout)
+{
+    Chunk* para = ParagraphOf(current);
+    if (!para) {
+        reportInternalError(1);
+        return;
+    }
+    Chunk* fresh = NewChunk(ChunkGroup, 2, textSize, para->bottom, para->x, textSize, textSize,
+                            {body, para, para->next});
+    NewLine(fresh, nullptr);
+    if (layout && !isImporting()) {
+        LayoutPage(*this);
+        requestRepaint();
+    }
+}
+
+void PageModel::NewParagraph()
+{
+    newParagraph(true);
+}
+
+void PageModel::InsertCell(uint16_t unit, uint16_t low)
+{
+    if (!current || !current->isText() || !caret) {
+        reportInternalError(1);
+        return;
+    }
+    if (Width(*this, current) > pageWidth) {
+        Chunk* para = current->parent;
+        if (!NewLine(para, current))
+            return;
+    }
+    NewCell(unit, low, caret->prev, caret, current);
+}
+
+void PageModel::InsertText(QStringView text)
+{
+    if (!current || !caret)
+        return;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        uint16_t u = text[i].unicode();
+        if (u == 0x0D)
+            continue;
+        if (u == 0x0A) {
+            // The paragraph is laid out once at the end, not per line feed.
+            newParagraph(false);
+            if (!current)
+                return;
+        }
+        uint16_t low = 0;
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n) {
+            low = text[i + 1].unicode();
+            ++i;
+        }
+        InsertCell(u, low);
+    }
+    if (!isImporting()) {
+        LayoutPage(*this);
+        requestRepaint();
+    }
+}
+
+// Lays out the paragraph holding `chunk` and moves everything after it.
+static void layoutAround(PageModel& page, Chunk* chunk)
+{
+    if (isImporting() || !page.body)
+        return;
+    Chunk* para = page.ParagraphOf(chunk);
+    if (para)
+        Measure(page, para, true);
+    else
+        Measure(page, page.body, false);
+    Place(page, page.body);
+}
+
+void PageModel::TypeCharacter(uint16_t unit, uint16_t low)
+{
+    if (unit == 8 || unit == 10)
+        return;
+    if (!current || !current->isText() || !caret)
+        return;
+    if (unit == 13) {
+        if (!current->isCode()) {
+            newParagraph(false);
+            for (int i = 0; i < 4; ++i)
+                InsertCell(' ');
+        } else if (current->next) {
+            // Auto-indent: as many spaces as the line above has leading blanks.
+            Chunk* above = current;
+            int lead = 0;
+            for (CharCell* c = above->firstCell; c && c->unit <= 32 && !c->isEndOfLine();
+                 c = c->next)
+                ++lead;
+            NewLine(above->parent, above);
+            for (int i = 0; i < lead; ++i)
+                InsertCell(' ');
+        } else {
+            newParagraph(false);
+        }
+        if (!isImporting() && body) {
+            LayoutPage(*this);
+        }
+        requestRepaint();
+        return;
+    }
+
+    const int limit = marginLeft + pageWidth;
+    if (current->right >= limit && caret == current->lastCell) {
+        if (current->next && current->next->isText() && current->next->firstCell) {
+            current = current->next;
+            caret = current->firstCell;
+        } else if (!NewLine(current->parent, current)) {
+            return;
+        }
+    }
+    NewCell(unit, low, caret->prev, caret, current);
+    Chunk* para = ParagraphOf(current);
+    // `right` is as of the last layout: a line that was full before this
+    // character moves its overflow on; one that just became full keeps it.
+    if (!current->isCode() && !(para && para->isCode()) && current->right > limit)
+        Reflow(*this, para);
+    else
+        layoutAround(*this, current);
+    requestRepaint();
+}
+
+// ---- deleting --------------------------------------------------------------
+
+static bool contains(const Chunk* ancestor, const Chunk* chunk)
+{
+    for (; chunk; chunk = chunk->parent)
+        if (chunk == ancestor)
+            return true;
+    return false;
+}
+
+void PageModel::dropFromSelection(CharCell* cell)
+{
+    selection.erase(std::remove(selection.begin(), selection.end(), cell), selection.end());
+}
+
+void PageModel::RemoveCell(CharCell* cell)
+{
+    if (!cell)
+        return;
+    Chunk* block = cell->owner;
+    if (cell->prev)
+        cell->prev->next = cell->next;
+    else if (block)
+        block->firstCell = cell->next;
+    if (cell->next)
+        cell->next->prev = cell->prev;
+    else if (block)
+        block->lastCell = cell->prev;
+    if (cell->selected)
+        dropFromSelection(cell);
+    if (caret == cell)
+        caret = nullptr;
+    cells_->destroy(cell);
+}
+
+void PageModel::freeSubtree(Chunk* chunk)
+{
+    if (chunk->isGroup()) {
+        Chunk* c = chunk->firstChild;
+        while (c) {
+            Chunk* n = c->following();
+            freeSubtree(c);
+            c = n;
+        }
+    } else {
+        CharCell* cell = chunk->firstCell;
+        while (cell) {
+            CharCell* n = cell->next;
+            if (cell->selected)
+                dropFromSelection(cell);
+            if (caret == cell)
+                caret = nullptr;
+            cells_->destroy(cell);
+            cell = n;
+        }
+    }
+    if (current == chunk)
+        current = nullptr;
+    chunks_->destroy(chunk);
+}
+
+void PageModel::RemoveChunk(Chunk* chunk)
+{
+    if (!chunk)
+        return;
+    if (chunk->prev)
+        chunk->prev->next = chunk->next;
+    if (chunk->next)
+        chunk->next->prev = chunk->prev;
+    if (chunk->rowPrev)
+        chunk->rowPrev->rowNext = chunk->rowNext;
+    if (chunk->rowNext)
+        chunk->rowNext->rowPrev = chunk->rowPrev;
+    if (chunk->parent && chunk->parent->firstChild == chunk)
+        chunk->parent->firstChild = chunk->rowNext ? chunk->rowNext : chunk->next;
+    if (chunk == body)
+        body = nullptr;
+    freeSubtree(chunk);
+}
+
+// Font names are the only owned data below the body; cells are plain data.
+static void releaseFontNames(Chunk* chunk)
+{
+    for (; chunk; chunk = chunk->following()) {
+        chunk->fontName.reset();
+        if (chunk->isGroup())
+            releaseFontNames(chunk->firstChild);
+    }
+}
+
+void PageModel::ClearPage()
+{
+    ClearSelection();
+    releaseFontNames(body);
+    body = nullptr;
+    current = nullptr;
+    caret = nullptr;
+    cells_->releaseAll();
+    chunks_->releaseAll();
+}
+
+void PageModel::PullUp()
+{
+    Chunk* line = current;
+    if (!line || !line->isText())
+        return;
+    CharCell* mark = line->lastCell;
+    while (line->next && line->next->isText() && line->next->firstCell && mark) {
+        Chunk* below = line->next;
+        CharCell* first = below->firstCell;
+        // Never pull up an end-of-line mark: the line below would lose its
+        // end and this line would get a stray one.
+        if (first == below->lastCell && first->isEndOfLine())
+            break;
+        NewCell(first->unit, first->low, mark->prev, mark, line);
+        RemoveCell(first);
+        line = below;
+        mark = line->lastCell;
+    }
+    if (!isImporting())
+        layoutAround(*this, current);
+}
+
+void PageModel::DeleteBeforeCaret()
+{
+    if (!current || !current->isText())
+        return;
+    if (!current->firstCell) {
+        Chunk* gone = current;
+        Chunk* prev = PrevInOrder(gone);
+        RemoveChunk(gone);
+        current = LastLeaf(prev);
+        caret = LastCell(current);
+        layoutAround(*this, current);
+        requestRepaint();
+        return;
+    }
+    if (!caret)
+        return;
+    if (caret->prev) {
+        RemoveCell(caret->prev);
+        if (current->next && current->next->isText()) {
+            const bool atEnd = caret == current->lastCell;
+            CharCell* before = caret->prev;
+            PullUp();
+            if (atEnd && caret->prev != before && caret->prev)
+                caret = caret->prev;
+        }
+    } else if (Chunk* prev = PrevInOrder(current)) {
+        Chunk* left = current;
+        Chunk* target = LastLeaf(prev);
+        if (!target || !target->isText() || !target->lastCell)
+            return;
+        current = target;
+        caret = target->lastCell;
+        if (IsEmptyChunk(left)) {
+            // Remove the left line and the ancestors it leaves empty, but
+            // never one that holds the line the caret moved to.
+            Chunk* gone = left;
+            while (gone->parent && gone->parent != body && IsEmptyChunk(gone->parent) &&
+                   !contains(gone->parent, target))
+                gone = gone->parent;
+            RemoveChunk(gone);
+        }
+    }
+    if (!isImporting() && body) {
+        LayoutPage(*this);
+    }
+    requestRepaint();
+}
+
+void PageModel::DeleteAtCaret()
+{
+    if (!current || !caret || !caret->next)
+        return;
+    CharCell* next = caret->next;
+    RemoveCell(caret);
+    caret = next;
+    layoutAround(*this, current);
+    requestRepaint();
+}
+
+void PageModel::DeleteSelection()
+{
+    if (selection.empty())
+        return;
+    auto removable = [](const CharCell* c) {
+        return c->selected && !c->isEndOfLine() && c->x >= 0;
+    };
+    // The caret first: it must land on a cell that survives.
+    if (caret && removable(caret)) {
+        CharCell* after = selection.front()->next;
+        if (after && !after->selected)
+            caret = after;
+        else
+            caret = current ? current->firstCell : nullptr;
+        while (caret && removable(caret))
+            caret = caret->next;
+        if (caret)
+            current = caret->owner;
+    }
+    std::vector<CharCell*> doomed;
+    std::vector<CharCell*> kept;
+    for (CharCell* c : selection) {
+        if (!c->selected)
+            continue;
+        if (!removable(c)) {
+            kept.push_back(c);
+            continue;
+        }
+        c->selected = 0; // later entries of the same cell are dropped
+        doomed.push_back(c);
+    }
+    selection = std::move(kept);
+    for (CharCell* c : doomed)
+        RemoveCell(c);
+    if (!isImporting() && body) {
+        LayoutPage(*this);
+    }
+    requestRepaint();
+}
+
+// ---- selection -------------------------------------------------------------
+
+void PageModel::ClearSelection()
+{
+    for (auto it = selection.rbegin(); it != selection.rend(); ++it)
+        (*it)->selected = 0;
+    selection.clear();
+}
+
+void PageModel::SelectChunk(Chunk* chunk)
+{
+    if (!chunk)
+        return;
+    if (chunk->isText()) {
+        for (CharCell* c = chunk->firstCell; c; c = c->next) {
+            c->selected = 1;
+            selection.push_back(c);
+        }
+        return;
+    }
+    if (!chunk->isGroup())
+        return;
+    for (Chunk* col = chunk->firstChild; col; col = col->next)
+        for (Chunk* c = col; c; c = c->rowNext)
+            SelectChunk(c);
+}
+
+} // namespace lumora

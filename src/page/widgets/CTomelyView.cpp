@@ -1,0 +1,613 @@
+#include "page/widgets/CTomelyView.h"
+
+#include "app/AppGlobals.h"
+#include "app/ColourState.h"
+#include "app/PictureCatalogs.h"
+#include "frame/widgets/Commands.h"
+#include "page/Layout.h"
+#include "page/PageFile.h"
+#include "platform/Messages.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QWheelEvent>
+#include <functional>
+
+namespace lumora {
+
+namespace {
+
+constexpr int LineStep = 10;   // pixels per scroll-bar arrow click
+constexpr int WheelNotch = 25; // pixels per wheel notch
+constexpr int NarrowestPage = 400;
+constexpr int PageWidthStep = 50;
+
+void forEachParagraph(Chunk* body, const std::function<void(Chunk*)>& visit)
+{
+    if (!body)
+        return;
+    for (Chunk* p = body->firstChild; p; p = p->following())
+        visit(p);
+}
+
+} // namespace
+
+CTomelyView::CTomelyView(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    model_.setObserver(this);
+    setFocusPolicy(Qt::StrongFocus);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Every paint covers the whole viewport from the off-screen surface, so
+    // the background is never erased first.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAttribute(Qt::WA_NoSystemBackground);
+    verticalScrollBar()->setSingleStep(LineStep);
+    horizontalScrollBar()->setSingleStep(LineStep);
+    const int flash = QApplication::cursorFlashTime();
+    caretTimer_.setInterval(flash > 0 ? flash / 2 : 500);
+    connect(&caretTimer_, &QTimer::timeout, this, [this] {
+        caretBlinkOn_ = !caretBlinkOn_;
+        if (caretVisible_)
+            viewport()->update(caretRect_);
+    });
+    buildContextMenu();
+    setEnabled(false); // until a page is open
+}
+
+CTomelyView::~CTomelyView()
+{
+    model_.setObserver(nullptr);
+}
+
+int CTomelyView::scrollBarWidth() const
+{
+    return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+}
+
+void CTomelyView::syncClientSize()
+{
+    model_.clientWidth = viewport()->width();
+    model_.clientHeight = viewport()->height();
+    model_.scrollBarWidth = scrollBarWidth();
+}
+
+void CTomelyView::initialUpdate()
+{
+    if (initialised_)
+        return;
+    initialised_ = true;
+    model_.scrollExtent = QSize(100, 100);
+    syncClientSize();
+    setEnabled(false);
+    ReaderSettings& settings = readerSettings();
+    loadReaderSettings(appDirectory(), settings, text_, pictureCatalogs());
+    model_.textSize = text_.textSize;
+    model_.rowSpacing = text_.rowSpacing;
+    model_.paraSpacing = text_.paraSpacing;
+    model_.viewFontName = text_.fontName.left(99);
+    model_.pageWidth = settings.nPageWidth;
+    UpdateMarginAtStart(model_);
+    settings.nPageWidth = model_.pageWidth;
+    updateScrollBars();
+}
+
+void CTomelyView::buildContextMenu()
+{
+    using namespace cmd;
+    menu_ = new QMenu(this);
+    auto add = [this](const QString& label, int command) {
+        QAction* a = menu_->addAction(label);
+        connect(a, &QAction::triggered, this, [this, command] { handleCommand(command); });
+        return a;
+    };
+    fullScreenAction_ = add(QStringLiteral("全屏模式"), FullScreen);
+    fullScreenAction_->setCheckable(true);
+    menu_->addSeparator();
+    add(QStringLiteral("上一页"), ViewPrevPage);
+    add(QStringLiteral("下一页"), ViewNextPage);
+    menu_->addSeparator();
+    add(QStringLiteral("配色设置"), Colours);
+    add(QStringLiteral("下一个背景"), NextBackground);
+    add(QStringLiteral("上一个背景"), PrevBackground);
+    add(QStringLiteral("随机换竖栏"), RandomBars);
+    add(QStringLiteral("随机换横栏"), RandomLines);
+    menu_->addSeparator();
+    add(QStringLiteral("字体设置"), FontDialog);
+    add(QStringLiteral("粗体"), Bold);
+    add(QStringLiteral("字体"), FontMenu)->setEnabled(false);
+    menu_->addSeparator();
+    add(QStringLiteral("预设置"), Preset);
+}
+
+// ---- page operations ------------------------------------------------------
+
+void CTomelyView::openPage(const QString& folder, const QString& path)
+{
+    syncClientSize();
+    OpenPage(model_, folder, path);
+    updateScrollBars();
+    ShowCaret();
+    viewport()->update();
+}
+
+bool CTomelyView::savePage(const QString& folder, const QString& path)
+{
+    if (!hasPage())
+        return false;
+    return WritePageFile(model_, folder, path);
+}
+
+void CTomelyView::clearPage()
+{
+    model_.ClearPage();
+    caretVisible_ = false;
+    caretTimer_.stop();
+    viewport()->update();
+}
+
+void CTomelyView::setInputEnabled(bool enabled)
+{
+    setEnabled(enabled);
+}
+
+// ---- commands -------------------------------------------------------------
+
+bool CTomelyView::handleCommand(int command)
+{
+    using namespace cmd;
+    switch (command) {
+    case FullScreen:
+        toggleFullScreen();
+        return true;
+    case ViewNextPage:
+        Q_EMIT nextPageRequested();
+        return true;
+    case ViewPrevPage:
+        Q_EMIT previousPageRequested();
+        return true;
+    case NextBackground:
+    case PrevBackground:
+        changeBackground(command == NextBackground);
+        return true;
+    case RandomBars:
+        randomBars();
+        return true;
+    case RandomLines:
+        randomLines();
+        return true;
+    case Bold:
+        boldParagraph();
+        return true;
+    case WiderPage:
+        changePageWidth(PageWidthStep);
+        return true;
+    case NarrowerPage:
+        changePageWidth(-PageWidthStep);
+        return true;
+    case Colours:
+    case FontDialog:
+    case Preset:
+    case SelectAll:
+    case Copy:
+    case Cut:
+    case Paste:
+    case ExtendUp:
+    case ExtendDown:
+    case ExtendLeft:
+    case ExtendRight:
+    case FontMenu:
+        // Dialogs and editing commands reach the view; they arrive with
+        // their own modules.
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CTomelyView::toggleFullScreen()
+{
+    if (!fullScreen_) {
+        fullScreen_ = true;
+        fullScreenAction_->setChecked(true);
+        Q_EMIT enterFullScreenRequested();
+    } else {
+        fullScreen_ = false;
+        fullScreenAction_->setChecked(false);
+        Q_EMIT leaveFullScreenRequested();
+    }
+    relayout();
+}
+
+void CTomelyView::relayout()
+{
+    syncClientSize();
+    if (fullScreen_) {
+        // In full screen the text sits 20 pixels left of the centre.
+        model_.marginLeft = (width() - model_.pageWidth - scrollBarWidth()) / 2 - 20;
+    } else {
+        model_.marginLeft = MarginFor(model_, model_.clientWidth, true);
+    }
+    if (hasPage() && !isImporting()) {
+        LayoutPage(model_);
+        model_.notifySurface();
+    }
+    updateScrollBars();
+    ShowCaret();
+    viewport()->update();
+}
+
+void CTomelyView::changePageWidth(int delta)
+{
+    syncClientSize();
+    const int w = model_.pageWidth + delta;
+    if (delta > 0 && w >= model_.clientWidth)
+        return;
+    if (delta < 0 && w <= NarrowestPage)
+        return;
+    model_.pageWidth = w;
+    readerSettings().nPageWidth = w;
+    model_.marginLeft = MarginFor(model_, model_.clientWidth, false);
+    model_.ClearSelection();
+    if (hasPage())
+        RewrapAll(model_);
+    updateScrollBars();
+    viewport()->update();
+}
+
+void CTomelyView::randomBars()
+{
+    if (!hasPage())
+        return;
+    readerSettings().nVerticalMode = -1;
+    forEachParagraph(model_.body, [](Chunk* p) { p->barIndex = -1; });
+    viewport()->update();
+}
+
+void CTomelyView::randomLines()
+{
+    if (!hasPage())
+        return;
+    ReaderSettings& s = readerSettings();
+    const bool lines = s.nSelect == 0 || s.nSelect == 2;
+    const bool separators = s.nSelect == 1 || s.nSelect == 2;
+    if (lines)
+        s.nLineMode = -1;
+    if (separators)
+        s.nPramMode = -1;
+    forEachParagraph(model_.body, [&](Chunk* p) {
+        if (lines)
+            p->linePictureIndex = -1;
+        if (separators)
+            p->separatorIndex = -1;
+    });
+    viewport()->update();
+}
+
+void CTomelyView::boldParagraph()
+{
+    if (!model_.current)
+        return;
+    Chunk* paragraph = model_.ParagraphOf(model_.current);
+    if (!paragraph) {
+        ReportInternalError(1);
+        return;
+    }
+    paragraph->fontName = QStringLiteral("隶书");
+    if (isImporting())
+        return;
+    LayoutPage(model_);
+    model_.notifySurface();
+    ShowCaret();
+    viewport()->update();
+}
+
+void CTomelyView::changeBackground(bool forward)
+{
+    QString picture;
+    PictureCatalogs& catalogs = pictureCatalogs();
+    const bool changed = forward ? catalogs.nextBackground(readerSettings(), &picture)
+                                 : catalogs.previousBackground(readerSettings(), &picture);
+    if (!changed)
+        return;
+    text_.backgroundPicture = picture;
+    viewport()->update();
+}
+
+// ---- internal errors --------------------------------------------------------
+
+QString CTomelyView::errorLogPath() const
+{
+    return appDirectory() + QStringLiteral("control/ErrorLog.txt");
+}
+
+void CTomelyView::ReportInternalError(int kind)
+{
+    const QString entry = model_.pagePath + QStringLiteral("错误类型：") +
+                          internalErrorKindText(kind) + QStringLiteral("\r\n");
+    QFile log(errorLogPath());
+    if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        // UTF-16LE code units, as the log has always been kept.
+        log.write(reinterpret_cast<const char*>(entry.utf16()), entry.size() * 2);
+        log.close();
+    }
+    if (kind < 1 || kind > 3)
+        return;
+    showMessage(QStringLiteral("程序发生异常，查看错误日志并联系管理员"), MessageButtons::OkCancel,
+                MessageIcon::Critical);
+    Q_EMIT closeRequested();
+}
+
+void CTomelyView::internalErrorReported(int kind, const QString&)
+{
+    ReportInternalError(kind);
+}
+
+// ---- observer ---------------------------------------------------------------
+
+void CTomelyView::repaintRequested()
+{
+    viewport()->update();
+}
+
+void CTomelyView::inputEnabled(bool enabled)
+{
+    setEnabled(enabled);
+}
+
+void CTomelyView::surfaceChanged(QSize, QSize)
+{
+    updateScrollBars();
+}
+
+// ---- scrolling --------------------------------------------------------------
+
+void CTomelyView::updateScrollBars()
+{
+    const QSize extent = model_.scrollExtent.isValid() ? model_.scrollExtent : QSize(100, 100);
+    const QSize client = viewport()->size();
+    QScrollBar* v = verticalScrollBar();
+    QScrollBar* h = horizontalScrollBar();
+    v->setRange(0, std::max(0, extent.height() - client.height()));
+    v->setPageStep(std::max(LineStep, client.height() - 2 * WheelNotch));
+    h->setRange(0, std::max(0, extent.width() - client.width()));
+    h->setPageStep(std::max(LineStep, client.width()));
+}
+
+int CTomelyView::scrollX() const
+{
+    return horizontalScrollBar()->value();
+}
+
+int CTomelyView::scrollY() const
+{
+    return verticalScrollBar()->value();
+}
+
+void CTomelyView::scrollToY(int y)
+{
+    verticalScrollBar()->setValue(y);
+}
+
+void CTomelyView::scrollContentsBy(int, int)
+{
+    if (caretVisible_)
+        placeCaret();
+    viewport()->update();
+}
+
+void CTomelyView::wheelEvent(QWheelEvent* event)
+{
+    QScrollBar* v = verticalScrollBar();
+    if (v->maximum() <= 0) {
+        event->ignore();
+        return;
+    }
+    // 25 pixels a notch of 120; finer touchpad steps add up to the same.
+    wheelRemainder_ += event->angleDelta().y() * WheelNotch;
+    const int pixels = wheelRemainder_ / 120;
+    wheelRemainder_ -= pixels * 120;
+    if (pixels != 0)
+        v->setValue(std::clamp(v->value() - pixels, 0, v->maximum()));
+    event->accept();
+}
+
+// ---- caret --------------------------------------------------------------------
+
+void CTomelyView::placeCaret()
+{
+    caretVisible_ = false;
+    const CharCell* cell = model_.caret;
+    if (!hasPage() || !model_.current || !model_.current->isText() || !cell)
+        return;
+    const int x = int(DrawnLeft(cell)) - scrollX();
+    const int y = int(cell->y) - scrollY();
+    caretRect_ = QRect(x, y, 2, std::max(1, cell->size));
+    caretVisible_ = true;
+}
+
+void CTomelyView::ShowCaret()
+{
+    if (caretVisible_)
+        viewport()->update(caretRect_);
+    placeCaret();
+    if (!caretVisible_) {
+        caretTimer_.stop();
+        return;
+    }
+    const int clientWidth = viewport()->width();
+    const int clientHeight = viewport()->height();
+    QScrollBar* v = verticalScrollBar();
+    QScrollBar* h = horizontalScrollBar();
+    const int y = caretRect_.y();
+    if (y > clientHeight - 8)
+        v->setValue(v->value() + (y - (clientHeight - 8)));
+    else if (y < 5)
+        v->setValue(v->value() - (5 - y));
+    const int x = caretRect_.x();
+    if (x > clientWidth - 33)
+        h->setValue(h->value() + (x - (clientWidth - 33)));
+    else if (x < 5)
+        h->setValue(h->value() - (5 - x));
+    placeCaret();
+    caretBlinkOn_ = true;
+    if (hasFocus())
+        caretTimer_.start();
+    viewport()->update(caretRect_);
+}
+
+bool CTomelyView::moveCaret(int key)
+{
+    Chunk* line = model_.current;
+    CharCell* caret = model_.caret;
+    if (!hasPage() || !line || !caret)
+        return false;
+    Chunk* target = nullptr;
+    CharCell* cell = nullptr;
+    switch (key) {
+    case Qt::Key_Left:
+        if (caret->prev) {
+            target = line;
+            cell = caret->prev;
+        } else if (Chunk* prev = PageModel::LastLeaf(PageModel::PrevInOrder(line))) {
+            target = prev;
+            cell = PageModel::LastCell(prev);
+        }
+        break;
+    case Qt::Key_Right:
+        if (!caret->isEndOfLine() && caret->next) {
+            target = line;
+            cell = caret->next;
+        } else if (Chunk* next = PageModel::FirstBlock(PageModel::NextInOrder(line))) {
+            target = next;
+            cell = next->firstCell;
+        }
+        break;
+    case Qt::Key_Up:
+        target = PageModel::LastLeaf(PageModel::PrevInOrder(line));
+        cell = PageModel::LastCell(target);
+        break;
+    case Qt::Key_Down:
+        target = PageModel::FirstBlock(PageModel::NextInOrder(line));
+        cell = PageModel::LastCell(target);
+        break;
+    default:
+        return false;
+    }
+    if (target && cell && target->isText()) {
+        model_.current = target;
+        model_.caret = cell;
+    }
+    return true;
+}
+
+void CTomelyView::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const bool caretKey = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up ||
+                          key == Qt::Key_Down;
+    if (caretKey && event->modifiers() == Qt::NoModifier) {
+        if (!model_.selection.empty()) {
+            model_.ClearSelection();
+            viewport()->update();
+        }
+        moveCaret(key);
+        ShowCaret();
+        event->accept();
+        return;
+    }
+    // Page keys belong to the main frame; everything else is the editor's.
+    event->ignore();
+}
+
+void CTomelyView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    if (caretVisible_)
+        caretTimer_.start();
+}
+
+void CTomelyView::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    caretTimer_.stop();
+    caretBlinkOn_ = true;
+    if (caretVisible_)
+        viewport()->update(caretRect_);
+}
+
+// ---- context menu -------------------------------------------------------------
+
+void CTomelyView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!menu_)
+        return;
+    fullScreenAction_->setChecked(fullScreen_);
+    menu_->exec(event->globalPos());
+    event->accept();
+}
+
+// ---- size and painting --------------------------------------------------------
+
+void CTomelyView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    syncClientSize();
+    if (!initialised_) {
+        updateScrollBars();
+        return;
+    }
+    if (fullScreen_) {
+        relayout();
+        return;
+    }
+    UpdateMargin(model_);
+    updateScrollBars();
+    if (caretVisible_)
+        placeCaret();
+}
+
+bool CTomelyView::viewportEvent(QEvent* event)
+{
+    // The surface covers every pixel: no background erase.
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void CTomelyView::paintEvent(QPaintEvent* event)
+{
+    if (painting_)
+        return;
+    painting_ = true;
+    QElapsedTimer timer;
+    timer.start();
+    const QSize client = viewport()->size();
+    const QSize wanted(std::max(client.width(), model_.scrollExtent.width()), client.height());
+    if (surface_.size() != wanted)
+        surface_ = QImage(wanted, QImage::Format_RGB32);
+    {
+        QPainter sp(&surface_);
+        paintSurface(sp, event->rect());
+    }
+    QPainter p(viewport());
+    p.drawImage(QPoint(-scrollX(), 0), surface_);
+    if (caretVisible_ && caretBlinkOn_ && hasFocus()) {
+        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        p.fillRect(caretRect_, Qt::white);
+    }
+    lastPaintMicros_ = timer.nsecsElapsed() / 1000;
+    painting_ = false;
+}
+
+void CTomelyView::paintSurface(QPainter& painter, const QRect&)
+{
+    const int bg = colourState().bg;
+    painter.fillRect(surface_.rect(), QColor(bg & 0xff, (bg >> 8) & 0xff, (bg >> 16) & 0xff));
+}
+
+} // namespace lumora

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "app/ReaderSettings.h"
+#include "page/PageModel.h"
+
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <QTimer>
+
+class QMenu;
+
+namespace lumora {
+
+// The page view: holds the open chapter page, draws it over its background
+// through an off-screen surface, scrolls it, shows the caret and handles the
+// page's own commands and context menu.
+class CTomelyView : public QAbstractScrollArea, public PageObserver {
+    Q_OBJECT
+public:
+    explicit CTomelyView(QWidget* parent = nullptr);
+    ~CTomelyView() override;
+
+    // First initial update: reads the settings and builds the picture
+    // catalogs, fits the page width to the client area. Call once the view
+    // has its first size.
+    void initialUpdate();
+
+    PageModel& page() { return model_; }
+    const PageModel& page() const { return model_; }
+    // A page counts as open when the view holds a page model.
+    bool hasPage() const { return model_.body != nullptr; }
+
+    // The page operations the main frame uses.
+    void openPage(const QString& folder, const QString& path);
+    bool savePage(const QString& folder, const QString& path);
+    void clearPage();
+    void setInputEnabled(bool enabled);
+
+    // A command of the view; false when the view has no such command.
+    bool handleCommand(int command);
+
+    bool isFullScreenMode() const { return fullScreen_; }
+    // Esc: the flag goes off and the margins follow the size handling.
+    void clearFullScreenFlag() { fullScreen_ = false; }
+
+    const ViewTextSettings& textSettings() const { return text_; }
+    QString backgroundPicture() const { return text_.backgroundPicture; }
+
+    int scrollX() const;
+    int scrollY() const;
+    // Scrolls to a logical y, kept within the scroll extent.
+    void scrollToY(int y);
+    // Places the caret and scrolls it into sight.
+    void ShowCaret();
+    // The caret rectangle in window pixels; empty when no caret shows.
+    QRect caretRect() const { return caretVisible_ ? caretRect_ : QRect(); }
+
+    void ReportInternalError(int kind);
+    QString errorLogPath() const;
+
+    QMenu* contextMenu() const { return menu_; }
+    // Drawing time of the last paint, in microseconds (for measurements).
+    qint64 lastPaintMicros() const { return lastPaintMicros_; }
+
+Q_SIGNALS:
+    // "下一页"/"上一页" of the view go through the library tree.
+    void nextPageRequested();
+    void previousPageRequested();
+    // The frame moves itself so that the view covers the screen, and back.
+    void enterFullScreenRequested();
+    void leaveFullScreenRequested();
+    // After an internal error: the application ends through its main window.
+    void closeRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
+    // PageObserver
+    void repaintRequested() override;
+    void inputEnabled(bool enabled) override;
+    void surfaceChanged(QSize surface, QSize scrollExtent) override;
+    void internalErrorReported(int kind, const QString& kindText) override;
+
+private:
+    void buildContextMenu();
+    void updateScrollBars();
+    void relayout();
+    void toggleFullScreen();
+    void changePageWidth(int delta);
+    void randomBars();
+    void randomLines();
+    void boldParagraph();
+    void changeBackground(bool forward);
+    bool moveCaret(int key);
+    void placeCaret();
+    void paintSurface(QPainter& painter, const QRect& exposed);
+    void syncClientSize();
+    int scrollBarWidth() const;
+
+    PageModel model_;
+    ViewTextSettings text_;
+    QImage surface_;
+    QMenu* menu_ = nullptr;
+    QAction* fullScreenAction_ = nullptr;
+    bool fullScreen_ = false;
+    bool painting_ = false;
+    bool initialised_ = false;
+    int wheelRemainder_ = 0;
+    QRect caretRect_;
+    bool caretVisible_ = false;
+    bool caretBlinkOn_ = true;
+    QTimer caretTimer_;
+    qint64 lastPaintMicros_ = 0;
+};
+
+} // namespace lumora

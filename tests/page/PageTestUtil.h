@@ -1,0 +1,67 @@
+#pragma once
+
+#include "page/Layout.h"
+#include "page/PageModel.h"
+
+#include <QString>
+#include <vector>
+
+namespace lumora::test {
+
+// A page laid out as a reader sees it by default: text size 22, page width
+// 1000, a client area wide enough for it.
+inline void setUpPage(PageModel& page, int textSize = 22, int pageWidth = 1000)
+{
+    page.textSize = textSize;
+    page.pageWidth = pageWidth;
+    page.clientWidth = 1300;
+    page.clientHeight = 800;
+    page.marginLeft = 20;
+    page.NewEmptyPage();
+}
+
+inline std::vector<Chunk*> paragraphs(const PageModel& page)
+{
+    std::vector<Chunk*> out;
+    for (Chunk* p = page.body ? page.body->firstChild : nullptr; p; p = p->following())
+        out.push_back(p);
+    return out;
+}
+
+inline std::vector<Chunk*> lines(const Chunk* paragraph)
+{
+    std::vector<Chunk*> out;
+    for (Chunk* l = paragraph->firstChild; l; l = l->following())
+        out.push_back(l);
+    return out;
+}
+
+// The line's characters with the end-of-line mark shown as "|".
+inline QString shown(const Chunk* line)
+{
+    QString s;
+    for (const CharCell* c = line->firstCell; c; c = c->next) {
+        s += c->isEndOfLine() ? QChar(u'|') : QChar(c->unit);
+        if (c->low)
+            s += QChar(c->low);
+    }
+    return s;
+}
+
+inline int cellCount(const Chunk* line)
+{
+    int n = 0;
+    for (const CharCell* c = line->firstCell; c; c = c->next)
+        ++n;
+    return n;
+}
+
+inline QString chinese(int count, int start = 0)
+{
+    QString s;
+    for (int i = 0; i < count; ++i)
+        s += QChar(char16_t(0x4E00 + (start + i) % 2000));
+    return s;
+}
+
+} // namespace lumora::test
