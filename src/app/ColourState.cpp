@@ -1,0 +1,121 @@
+#include "app/ColourState.h"
+
+#include "platform/SafeFile.h"
+#include "platform/TextCodec.h"
+
+#include <pugixml.hpp>
+#include <sstream>
+
+namespace lumora {
+
+namespace {
+
+const QString UnnamedScheme = QStringLiteral("未命名");
+
+// The integer value of an attribute; 0 when missing or empty.
+int intAttribute(const pugi::xml_node& node, const char* name)
+{
+    return leadingInt(QString::fromUtf8(node.attribute(name).value()));
+}
+
+// The UTF-16LE units of the file, up to the first NUL unit; an odd last byte
+// is ignored.
+QString utf16Text(const QByteArray& bytes)
+{
+    qsizetype start = 0;
+    if (bytes.startsWith("\xFF\xFE"))
+        start = 2;
+    const qsizetype units = (bytes.size() - start) / 2;
+    QString text(units, Qt::Uninitialized);
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData() + start);
+    for (qsizetype i = 0; i < units; ++i)
+        text[i] = QChar(char16_t(p[2 * i] | (p[2 * i + 1] << 8)));
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    if (nul >= 0)
+        text.truncate(nul);
+    return text;
+}
+
+} // namespace
+
+ColourState& colourState()
+{
+    static ColourState state;
+    return state;
+}
+
+QString colourFilePath(const QString& appDir)
+{
+    return appDir + QStringLiteral("control/Color.xml");
+}
+
+void parseColourXml(const QByteArray& bytes, ColourState& state)
+{
+    const QByteArray utf8 = utf16Text(bytes).toUtf8();
+    pugi::xml_document doc;
+    if (!doc.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default,
+                         pugi::encoding_utf8))
+        return;
+    const pugi::xml_node page = doc.child("Page");
+    if (!page)
+        return;
+    state.bg = intAttribute(page, "Bg");
+    state.text = intAttribute(page, "Text");
+    const int count = intAttribute(page, "Count");
+    const pugi::xml_attribute alternate = page.attribute("Balternate");
+    if (alternate && *alternate.value())
+        state.alternate = intAttribute(page, "Balternate");
+    if (count <= 0)
+        return;
+    for (pugi::xml_node c = page.child("CORLOR"); c; c = c.next_sibling("CORLOR")) {
+        ColourScheme scheme;
+        scheme.Name = QString::fromUtf8(c.attribute("Name").value());
+        if (scheme.Name.isEmpty())
+            scheme.Name = UnnamedScheme;
+        scheme.Bg = intAttribute(c, "Bg");
+        scheme.Text = intAttribute(c, "Text");
+        state.schemes.push_back(std::move(scheme));
+    }
+}
+
+QByteArray colourXmlBytes(const ColourState& state)
+{
+    pugi::xml_document doc;
+    pugi::xml_node page = doc.append_child("Page");
+    page.append_attribute("Count") = qlonglong(state.schemes.size());
+    page.append_attribute("Balternate") = state.alternate;
+    page.append_attribute("Bg") = state.bg;
+    page.append_attribute("Text") = state.text;
+    for (const ColourScheme& s : state.schemes) {
+        pugi::xml_node c = page.append_child("CORLOR");
+        c.append_attribute("Name") = s.Name.toUtf8().constData();
+        c.append_attribute("Bg") = s.Bg;
+        c.append_attribute("Text") = s.Text;
+    }
+    std::ostringstream out;
+    doc.save(out, "\t", pugi::format_default | pugi::format_no_declaration, pugi::encoding_utf8);
+    const std::string utf8 = out.str();
+    const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    QByteArray bytes;
+    bytes.reserve(text.size() * 2);
+    for (QChar ch : text) {
+        bytes.append(char(ch.unicode() & 0xFF));
+        bytes.append(char(ch.unicode() >> 8));
+    }
+    return bytes;
+}
+
+void loadColourState(const QString& appDir, ColourState& state)
+{
+    bool ok = false;
+    const QByteArray bytes = readWholeFile(colourFilePath(appDir), &ok);
+    if (ok)
+        parseColourXml(bytes, state);
+}
+
+bool saveColourState(const QString& appDir, const ColourState& state)
+{
+    return writeFileAtomically(colourFilePath(appDir), colourXmlBytes(state));
+}
+
+} // namespace lumora
