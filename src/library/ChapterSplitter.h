@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <utility>
+
+namespace lumora {
+
+// Finds where the chapters of a decoded novel begin. Positions are UTF-16
+// code-unit indexes; -1 means "not found". Only LF separates lines; carriage
+// returns stay in the text.
+
+struct BookChapter {
+    int number = 0; // 1, 2, 3 ... in text order
+    QString title;  // heading line; only the keyword strategy fills it
+    QString text;   // a contiguous piece of the book text
+};
+
+enum class CutStrategy { Keyword, Numbered, Roman, FixedSize };
+
+struct ChapterSplit {
+    CutStrategy strategy = CutStrategy::FixedSize;
+    QList<BookChapter> chapters;
+};
+
+namespace heading {
+inline constexpr qsizetype LineWindow = 100;
+inline constexpr qsizetype LookAhead = 40;
+inline constexpr qsizetype FirstGap = 100;
+inline constexpr qsizetype ProbeStart = 1000;
+inline constexpr qsizetype VolumeProbeStart = 5000;
+inline constexpr qsizetype RomanSpaceDistance = 15;
+inline constexpr qsizetype RomanFirstGap = 200;
+inline constexpr qsizetype RomanStep = 6;
+inline constexpr qsizetype PartSize = 9000;
+} // namespace heading
+
+// Index just after the last LF before p; 0 when there is none.
+qsizetype LineStartAt(QStringView text, qsizetype p);
+// Index just after the first LF at or after p; the text length when p is -1
+// or no LF follows.
+qsizetype NextLineStart(QStringView text, qsizetype p);
+// The trimmed line around p, or empty when p's line does not start and end
+// within 100 code units of p.
+QString HeadingLineAt(QStringView text, qsizetype p);
+bool IsHeadingAt(QStringView text, qsizetype p);
+// The book's heading keyword: the first probe that passes, else userKeyword.
+QString ChooseHeadingKeyword(QStringView text, const QString& userKeyword);
+// Line start of the next accepted heading at or after `from`; of a run of
+// heading lines only the last one counts.
+qsizetype FindNextHeading(QStringView text, QStringView keyword, qsizetype from);
+// (first heading's line start, start of the chapter that follows it).
+std::pair<qsizetype, qsizetype> FindFirstHeading(QStringView text, QStringView keyword);
+QString RomanNumeral(int n);
+// Tries the keyword, numbered, roman and fixed-size strategies in turn; the
+// last always yields at least one part.
+ChapterSplit SplitIntoChapters(QStringView text, const QString& userKeyword);
+
+} // namespace lumora
