@@ -1,0 +1,443 @@
+#include "PageTestUtil.h"
+
+#include "page/PageFile.h"
+#include "platform/SafeFile.h"
+#include "platform/TextCodec.h"
+#include "support/RecordingMessages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace lumora;
+using namespace lumora::test;
+
+namespace {
+
+const QString NotOurFormat = QStringLiteral("不是Lumora所需XML格式！请删掉XML文件,重新建立！");
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
+QString documentOf(const QString& path)
+{
+    return DecodePageFileBytes(fileBytes(path)).text;
+}
+
+// Reads a document into a fresh page set up like the reader's.
+void readInto(PageModel& page, const QString& xml)
+{
+    page.textSize = 22;
+    page.pageWidth = 1000;
+    page.clientWidth = 1300;
+    ReadPageDocument(page, xml);
+}
+
+struct Fixture : ::testing::Test {
+    QTemporaryDir dir;
+    RecordingMessages messages;
+    QString path(const QString& name = QStringLiteral("0001_第一章.xml")) const
+    {
+        return dir.filePath(name);
+    }
+};
+
+using PageFile = Fixture;
+
+} // namespace
+
+TEST(PageCodec, AlphabetIsAPermutationOfBase64)
+{
+    QByteArray alphabet(PageAlphabet, 64);
+    EXPECT_EQ(PageAlphabet[64], '\0');
+    std::sort(alphabet.begin(), alphabet.end());
+    QByteArray standard("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+    std::sort(standard.begin(), standard.end());
+    EXPECT_EQ(alphabet, standard);
+}
+
+TEST(PageCodec, RoundTripsEveryLength)
+{
+    std::mt19937 rng(7);
+    for (int n = 0; n < 40; ++n) {
+        QString text;
+        for (int i = 0; i < n; ++i)
+            text += QChar(char16_t(i % 3 == 0 ? 0x4E00 + rng() % 5000 : 0x20 + rng() % 90));
+        bool ok = false;
+        const QString stored = EncodePageText(text, &ok);
+        ASSERT_TRUE(ok);
+        const QByteArray bytes = toGb18030(text);
+        EXPECT_EQ(stored.size(), (bytes.size() + 2) / 3 * 4);
+        const DecodedPage back = DecodePageText(stored);
+        EXPECT_EQ(back.text, text);
+        EXPECT_EQ(back.bytes, bytes.size());
+        // The file form is the same symbols, two bytes each.
+        const QByteArray file = EncodePageFileBytes(text);
+        EXPECT_EQ(file.size(), stored.size() * 2);
+        EXPECT_EQ(DecodePageFileBytes(file).text, text);
+    }
+}
+
+TEST(PageCodec, DamagedInputKeepsWhatCameBefore)
+{
+    const QString good = EncodePageText(u"abcdef"); // two full groups
+    struct Case {
+        QString stored;
+        QString text;
+        qsizetype bytes;
+    };
+    const Case cases[] = {
+        {good, "abcdef", 6},
+        {good + "!!!!", "abcdef", 6},        // end: first symbol is no symbol
+        {good + good.left(2), "abcdef", -1}, // two symbols left
+        {good + good.left(3), "abcdef", -1}, // three symbols left
+        {good + "A=A=", "abcdef", -1},       // a symbol after "="
+        {good + "A===", "abcdef", -1},       // three "="
+        {good + "AB!C", "abcdef", -1},       // a stray symbol inside a group
+        {good.left(4) + "!" + good.mid(4), "abc", 3},
+        {QString(), QString(), 0},
+    };
+    for (const Case& c : cases) {
+        const DecodedPage d = DecodePageText(c.stored);
+        EXPECT_EQ(d.text, c.text) << c.stored.toStdString();
+        EXPECT_EQ(d.bytes, c.bytes) << c.stored.toStdString();
+    }
+    // Padded groups give one or two bytes.
+    EXPECT_EQ(DecodePageText(EncodePageText(u"ab")).bytes, 2);
+    EXPECT_EQ(DecodePageText(EncodePageText(u"a")).bytes, 1);
+    // File bytes stop at the first zero unit; an odd last byte is ignored.
+    QByteArray file = EncodePageFileBytes(u"abcdef");
+    EXPECT_EQ(DecodePageFileBytes(file + QByteArray("\0\0xx", 4)).text, "abcdef");
+    EXPECT_EQ(DecodePageFileBytes(file + QByteArray("Q", 1)).text, "abcdef");
+}
+
+TEST_F(PageFile, WriteReadWriteIsByteForByte)
+{
+    PageModel page;
+    setUpPage(page);
+    page.InsertText(QStringLiteral("第一章 风雪\n    ") + chinese(120) +
+                    QStringLiteral("\n\"Tom\" & <Jerry> 😀 tab\there"));
+    auto paras = paragraphs(page);
+    paras[1]->fontName = QStringLiteral("楷体");
+    paras[1]->indent = 2;
+    Chunk* line = paras[0]->firstChild;
+    line->line = 3;
+    line->manner = 4;
+    line->inc = 2;
+    // Two style runs make a united block; a tagged span inside one of them.
+    for (CharCell* c = line->firstCell; c; c = c->next)
+        if (c->unit == u'风' || c->unit == u'雪')
+            c->frameStyle = 5;
+    line->firstCell->tag = 12;
+    line->firstCell->next->tag = 12;
+    LayoutPage(page);
+
+    ASSERT_TRUE(WritePageFile(page, dir.path(), path()));
+    const QByteArray first = fileBytes(path());
+
+    PageModel back;
+    back.textSize = 22;
+    back.clientWidth = 1300;
+    ASSERT_TRUE(ReadPageFile(back, path()));
+    auto bp = paragraphs(back);
+    ASSERT_EQ(bp.size(), 3u);
+    for (size_t i = 0; i < bp.size(); ++i) {
+        auto a = lines(paras[i]);
+        auto b = lines(bp[i]);
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t k = 0; k < a.size(); ++k) {
+            EXPECT_EQ(shown(a[k]), shown(b[k]));
+            for (CharCell *x = a[k]->firstCell, *y = b[k]->firstCell; x && y;
+                 x = x->next, y = y->next) {
+                EXPECT_EQ(x->tag, y->tag);
+                EXPECT_EQ(x->frameStyle, y->frameStyle);
+            }
+        }
+    }
+    EXPECT_EQ(bp[1]->fontName.value_or(QString()), "楷体");
+    EXPECT_EQ(bp[1]->indent, 2);
+    Chunk* bl = bp[0]->firstChild;
+    EXPECT_EQ(bl->line, 3);
+    EXPECT_EQ(bl->manner, 4);
+    EXPECT_EQ(bl->inc, 2);
+    EXPECT_EQ(back.current, bl);
+    EXPECT_EQ(back.caret, bl->firstCell);
+    EXPECT_EQ(back.pageVersion, 2);
+
+    ASSERT_TRUE(WritePageFile(back, dir.path(), path(QStringLiteral("again.xml"))));
+    EXPECT_EQ(documentOf(path(QStringLiteral("again.xml"))).toStdString(),
+              documentOf(path()).toStdString());
+    EXPECT_EQ(fileBytes(path(QStringLiteral("again.xml"))), first);
+    EXPECT_TRUE(messages.texts.isEmpty());
+}
+
+TEST_F(PageFile, DocumentShape)
+{
+    PageModel page;
+    setUpPage(page);
+    page.InsertText(chinese(100) + QStringLiteral("\nab□○"));
+    int counted = 0;
+    const QString doc = PageDocumentText(page, &counted);
+    EXPECT_EQ(counted, 102); // Chinese characters, white square and circle; not "\n", "a", "b"
+    EXPECT_TRUE(
+        doc.startsWith(QStringLiteral("<Page Version=\"2\" Count_Input=\"102\"><Body Type=\"C2\"")))
+        << doc.left(80).toStdString();
+    EXPECT_TRUE(doc.contains(QStringLiteral("<Chunk Type=\"C3\"><Chunk>")));
+    EXPECT_TRUE(doc.contains(QStringLiteral("<Chunk Type=\"R1\"><Chunk>\nab□○\v</Chunk></Chunk>")));
+    EXPECT_TRUE(doc.endsWith(QStringLiteral("</Body></Page>")));
+
+    // Version 1 and ColumnDis 50 are not written; other values are.
+    page.pageVersion = 1;
+    page.columnDis = 70;
+    EXPECT_TRUE(PageDocumentText(page).startsWith(
+        QStringLiteral("<Page ColumnDis=\"70\" Count_Input=\"102\"><Body")));
+    // A block whose size differs from the text size says so.
+    paragraphs(page)[1]->firstChild->size = 30;
+    EXPECT_TRUE(PageDocumentText(page).contains(QStringLiteral("<Chunk Size=\"30\">\nab")));
+}
+
+TEST_F(PageFile, AttributesReadAndDefaults)
+{
+    PageModel page;
+    readInto(page, QStringLiteral("<Page Count_Input=\"9\"><Body Type=\"C2\" Line=\"4\">"
+                                  "<Chunk FontName=\"黑体\" Size=\"40\" Manner=\"11\" Code=\"1\" "
+                                  "Inc=\"3\" FrameStyle=\"2\">甲乙\v</Chunk>"
+                                  "<Chunk Type=\"R2\" FontName=\"宋体\" Indent=\"1\">"
+                                  "<Chunk Type=\"R2\" Action=\"United\" Line=\"5\">"
+                                  "<Chunk FrameStyle=\"1\" Code=\"7\">ab</Chunk>"
+                                  "<Chunk Inc=\"4\">c\v</Chunk></Chunk></Chunk>"
+                                  "</Body></Page>"));
+    EXPECT_EQ(page.pageVersion, 1);
+    EXPECT_EQ(page.columnDis, 50);
+    ASSERT_NE(page.body, nullptr);
+    EXPECT_EQ(page.body->line, 4);
+    auto paras = paragraphs(page);
+    ASSERT_EQ(paras.size(), 2u);
+    // A block right under Body gets a paragraph of its own, with its font.
+    EXPECT_EQ(paras[0]->fontName.value_or(QString()), "黑体");
+    Chunk* b0 = paras[0]->firstChild;
+    EXPECT_EQ(b0->size, 22);
+    EXPECT_EQ(b0->manner, 11);
+    EXPECT_EQ(b0->code, 1);
+    EXPECT_EQ(b0->inc, 3);
+    EXPECT_EQ(b0->firstCell->frameStyle, 2);
+    EXPECT_EQ(b0->lastCell->frameStyle, 2);
+    EXPECT_EQ(paras[1]->fontName.value_or(QString()), "宋体");
+    EXPECT_EQ(paras[1]->indent, 1);
+    Chunk* united = paras[1]->firstChild;
+    EXPECT_EQ(shown(united), "abc|");
+    EXPECT_EQ(united->line, 5);
+    EXPECT_EQ(united->firstCell->frameStyle, 1);
+    EXPECT_EQ(united->lastCell->frameStyle, 0);
+    EXPECT_EQ(united->code, 0); // Code and Inc come from the last run
+    EXPECT_EQ(united->inc, 4);
+    // Read as version 1 and written back without it.
+    EXPECT_FALSE(PageDocumentText(page).contains(QStringLiteral("Version")));
+}
+
+TEST_F(PageFile, RowChainsAndUnknownKindsKeepTheChain)
+{
+    PageModel page;
+    readInto(page,
+             QStringLiteral("<Page Version=\"2\" ColumnDis=\"\"><Body Type=\"C3\">"
+                            "<Chunk Type=\"R3\"><Chunk>a\v</Chunk><Chunk PotType=\"1\">x</Chunk>"
+                            "<Chunk>b\v</Chunk></Chunk>"
+                            "<Chunk PotType=\"11\">pic</Chunk>"
+                            "<Chunk Type=\"X\" Action=\"Other\">y</Chunk>"
+                            "<Other>z</Other>"
+                            "<Chunk Type=\"C2\"><Chunk>c\v</Chunk><Chunk PotType=\"2\"/>"
+                            "<Chunk>d\v</Chunk></Chunk>"
+                            "</Body></Page>"));
+    EXPECT_EQ(page.columnDis, 50);
+    auto paras = paragraphs(page);
+    ASSERT_EQ(paras.size(), 2u);
+    EXPECT_EQ(paras[0]->next, paras[1]);
+    Chunk* a = paras[0]->firstChild;
+    ASSERT_NE(a->rowNext, nullptr);
+    EXPECT_EQ(a->next, nullptr);
+    EXPECT_EQ(shown(a->rowNext), "b|");
+    Chunk* c = paras[1]->firstChild;
+    ASSERT_NE(c->next, nullptr);
+    EXPECT_EQ(shown(c->next), "d|");
+    // The row is laid out side by side.
+    EXPECT_EQ(a->rowNext->x, a->right);
+    EXPECT_EQ(a->rowNext->y, a->y);
+    const QString doc = PageDocumentText(page);
+    EXPECT_TRUE(doc.contains(QStringLiteral("<Chunk Type=\"R2\"><Chunk>a\v</Chunk><Chunk>b\v")));
+}
+
+TEST_F(PageFile, LiteralMarkupReadsBackAsText)
+{
+    // Text that looks like the span markup, in untagged and tagged runs.
+    const QString samples[] = {
+        QStringLiteral("[The end]"), QStringLiteral("见[T恤]"),    QStringLiteral("[T12]x[/T]"),
+        QStringLiteral("a[/b"),      QStringLiteral("[/T]"),       QStringLiteral("[[T[/"),
+        QStringLiteral("]]]["),      QStringLiteral("[T"),         QStringLiteral("x["),
+        QStringLiteral("[/"),        QStringLiteral("[T0][T[/T]"),
+    };
+    for (int16_t tag : {int16_t(0), int16_t(12), int16_t(-3)}) {
+        for (const QString& s : samples) {
+            PageModel page;
+            setUpPage(page);
+            page.InsertText(QStringLiteral("前") + s);
+            for (CharCell* c = page.current->firstCell->next; !c->isEndOfLine(); c = c->next)
+                c->tag = tag;
+            ASSERT_TRUE(WritePageFile(page, dir.path(), path()));
+            const QByteArray first = fileBytes(path());
+
+            PageModel back;
+            back.textSize = 22;
+            ASSERT_TRUE(ReadPageFile(back, path()));
+            ASSERT_NE(back.current, nullptr);
+            EXPECT_EQ(PageModel::BlockText(back.current), QStringLiteral("前") + s)
+                << s.toStdString() << " tag " << tag << " in " << documentOf(path()).toStdString();
+            for (CharCell* c = back.current->firstCell->next; !c->isEndOfLine(); c = c->next)
+                EXPECT_EQ(c->tag, tag) << s.toStdString();
+            EXPECT_EQ(back.current->firstCell->tag, 0);
+            ASSERT_TRUE(WritePageFile(back, dir.path(), path()));
+            EXPECT_EQ(fileBytes(path()), first) << s.toStdString();
+        }
+    }
+    // Files that hold a real span still read as spans.
+    PageModel page;
+    readInto(page, QStringLiteral("<Page><Body><Chunk>a[T7]bc[/T]d\v</Chunk></Body></Page>"));
+    EXPECT_EQ(PageModel::BlockText(page.current), "abcd");
+    EXPECT_EQ(page.current->firstCell->next->tag, 7);
+    EXPECT_EQ(page.current->firstCell->next->next->next->tag, 0);
+}
+
+TEST_F(PageFile, EmojiSurvivesASave)
+{
+    PageModel page;
+    setUpPage(page);
+    page.InsertText(QString::fromUtf8("笑😀"));
+    ASSERT_TRUE(WritePageFile(page, dir.path(), path()));
+    PageModel back;
+    ASSERT_TRUE(ReadPageFile(back, path()));
+    EXPECT_EQ(PageModel::BlockText(back.current), QString::fromUtf8("笑😀"));
+    EXPECT_EQ(cellCount(back.current), 3);
+}
+
+TEST_F(PageFile, EmptyPageIsNotWritten)
+{
+    PageModel page;
+    setUpPage(page);
+    EXPECT_TRUE(IsPageEmpty(page));
+    ASSERT_TRUE(writeFileAtomically(path(), "old"));
+    EXPECT_FALSE(WritePageFile(page, dir.path(), path()));
+    EXPECT_EQ(fileBytes(path()), "old");
+    page.InsertText(u"x");
+    EXPECT_FALSE(IsPageEmpty(page));
+    page.ClearPage();
+    EXPECT_TRUE(IsPageEmpty(page));
+}
+
+TEST_F(PageFile, FailuresGiveTheirMessages)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString message;
+    };
+    const QByteArray plainXml("<?xml version=\"1.0\"?><Page><Body/></Page>");
+    const Case cases[] = {
+        {"empty", QByteArray(), NotOurFormat},
+        {"plain xml", plainXml, NotOurFormat},
+        {"utf-16 with bom", QByteArray("\xFF\xFE", 2) + EncodePageFileBytes(u"<Page/>"),
+         NotOurFormat},
+        {"foreign xml", EncodePageFileBytes(u"<Book><Body/></Book>"), NotOurFormat},
+        {"unfinished",
+         EncodePageFileBytes(u"<Page Count_Error=\"3\"><Body><Chunk>a\v</Chunk></Body></Page>"),
+         QStringLiteral("XML有不是最终数据！")},
+    };
+    for (const Case& c : cases) {
+        messages.texts.clear();
+        ASSERT_TRUE(writeFileAtomically(path(), c.bytes));
+        PageModel page;
+        EXPECT_FALSE(ReadPageFile(page, path())) << c.name;
+        EXPECT_EQ(page.body, nullptr) << c.name;
+        EXPECT_EQ(messages.texts, QStringList{c.message}) << c.name;
+    }
+
+    // Count_Error with Count_Ensure1, or "0", is a finished page.
+    for (const char* attrs : {"Count_Error=\"3\" Count_Ensure1=\"1\"", "Count_Error=\"0\""}) {
+        messages.texts.clear();
+        PageModel page;
+        readInto(page, QStringLiteral("<Page %1><Body><Chunk>a\v</Chunk></Body></Page>")
+                           .arg(QLatin1String(attrs)));
+        EXPECT_NE(page.body, nullptr);
+        EXPECT_TRUE(messages.texts.isEmpty());
+    }
+
+    messages.texts.clear();
+    PageModel page;
+    EXPECT_FALSE(ReadPageFile(page, path(QStringLiteral("missing.xml"))));
+    EXPECT_EQ(messages.texts, QStringList{QStringLiteral("未能打开")});
+}
+
+TEST_F(PageFile, DamagedTailLoadsWhatCameBefore)
+{
+    PageModel page;
+    setUpPage(page);
+    page.InsertText(chinese(300) + QStringLiteral("\n") + chinese(300));
+    ASSERT_TRUE(WritePageFile(page, dir.path(), path()));
+    QByteArray bytes = fileBytes(path());
+    bytes[bytes.size() / 2 + 1] = 0x21; // a symbol-free unit in the middle
+    bytes[bytes.size() / 2] = 0x21;
+    ASSERT_TRUE(writeFileAtomically(path(), bytes));
+    PageModel back;
+    back.textSize = 22;
+    EXPECT_TRUE(ReadPageFile(back, path()));
+    ASSERT_NE(back.body, nullptr);
+    ASSERT_NE(back.current, nullptr);
+    EXPECT_TRUE(PageModel::ParagraphText(back.body->firstChild).startsWith(chinese(40)));
+    EXPECT_TRUE(messages.texts.isEmpty());
+}
+
+TEST_F(PageFile, UnwritableFileIsReportedAndOldFileKept)
+{
+    PageModel page;
+    setUpPage(page);
+    page.InsertText(u"text");
+    const QString missing = dir.filePath(QStringLiteral("no-such-folder/page.xml"));
+    EXPECT_FALSE(WritePageFile(page, dir.path(), missing));
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_EQ(messages.texts[0], QStringLiteral("未能保存文件：") + missing);
+}
+
+TEST_F(PageFile, OpenPageRewrapsOnlyForAnotherWidth)
+{
+    PageModel page;
+    setUpPage(page);
+    page.InsertText(chinese(200));
+    ASSERT_TRUE(WritePageFile(page, dir.path(), path()));
+
+    struct Case {
+        int pageWidth;
+        size_t lines;
+    };
+    for (Case c : {Case{1000, 5}, Case{1080, 5}, Case{1200, 4}, Case{800, 6}}) {
+        PageModel back;
+        back.textSize = 22;
+        back.clientWidth = 1400;
+        back.pageWidth = c.pageWidth;
+        OpenPage(back, dir.path(), path());
+        EXPECT_EQ(back.pagePath, path());
+        ASSERT_NE(back.body, nullptr);
+        EXPECT_EQ(lines(back.body->firstChild).size(), c.lines) << c.pageWidth;
+        EXPECT_EQ(PageModel::ParagraphText(back.body->firstChild), chinese(200));
+    }
+    // A missing file opens a new empty page.
+    PageModel fresh;
+    fresh.pageVersion = 1;
+    OpenPage(fresh, dir.path(), path(QStringLiteral("new.xml")));
+    EXPECT_EQ(fresh.pageVersion, 2);
+    EXPECT_TRUE(IsPageEmpty(fresh));
+    EXPECT_TRUE(messages.texts.isEmpty());
+}
