@@ -260,3 +260,43 @@ TEST(SettingsFile, GarbageFilesNeverBreakLoading)
 }
 
 } // namespace
+
+namespace {
+
+void copyTree(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    const QDir source(from);
+    for (const QFileInfo& info :
+         source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (info.isDir())
+            copyTree(info.filePath(), to + "/" + info.fileName());
+        else
+            QFile::copy(info.filePath(), to + "/" + info.fileName());
+    }
+}
+
+TEST(DefaultControlFolder, FirstStartIsDecorated)
+{
+    QTemporaryDir tmp;
+    const QString app = tmp.path() + u'/';
+    copyTree(QStringLiteral(LUMORA_SOURCE_DIR "/res/control"), app + "control");
+    ReaderSettings settings;
+    ViewTextSettings view;
+    PictureCatalogs catalogs;
+    ASSERT_TRUE(loadReaderSettings(app, settings, view, catalogs));
+    EXPECT_GE(catalogs.size(PictureKind::Background), 2);
+    EXPECT_GE(catalogs.size(PictureKind::Bar), 2);
+    EXPECT_TRUE(catalogs.barsPaired());
+    EXPECT_GE(catalogs.size(PictureKind::Line), 2);
+    EXPECT_FALSE(QImage(view.backgroundPicture).isNull()) << view.backgroundPicture.toStdString();
+    EXPECT_TRUE(view.fontName.isEmpty());
+    EXPECT_TRUE(settings.updateServer.isEmpty());
+    for (const QString& kind : {QStringLiteral("竖栏/竹节"), QStringLiteral("行线/花边")}) {
+        settings.barFolder = app + "control/IMG/" + kind;
+        catalogs.buildStandard(PictureKind::Bar, settings);
+        EXPECT_GE(catalogs.size(PictureKind::Bar), 2) << kind.toStdString();
+    }
+}
+
+} // namespace
