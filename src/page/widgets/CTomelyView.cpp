@@ -510,8 +510,8 @@ bool CTomelyView::moveCaret(int key)
 void CTomelyView::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
-    const bool caretKey = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up ||
-                          key == Qt::Key_Down;
+    const bool caretKey =
+        key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
     if (caretKey && event->modifiers() == Qt::NoModifier) {
         if (!model_.selection.empty()) {
             model_.ClearSelection();

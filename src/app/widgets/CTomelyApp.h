@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QLockFile;
+
+namespace lumora {
+
+class CMainFrame;
+class QtMessageSink;
+
+// The application object: fixes the application directory, keeps only one
+// copy of the reader running, builds and shows the main window, and writes
+// the stores back when the window has closed.
+class CTomelyApp {
+public:
+    struct Options {
+        QString exePath;     // the running program
+        QString fallbackDir; // application directory when the program's folder is read-only
+        QString lockPath;    // the single-instance lock; defaultLockPath() when empty
+        bool show = true;    // tests build the window without showing it
+        bool installMessageBoxes = true; // tests keep their recording sink
+    };
+
+    explicit CTomelyApp(Options options);
+    ~CTomelyApp();
+    CTomelyApp(const CTomelyApp&) = delete;
+    CTomelyApp& operator=(const CTomelyApp&) = delete;
+
+    // Start-up. False when the program must end without a window (another
+    // copy runs, or the window could not be made).
+    bool initInstance();
+    // Exit, after the main window has closed: writes the colour schemes, then
+    // the settings. Returns the files written, in order.
+    QStringList exitInstance();
+
+    CMainFrame* mainFrame() const { return frame_.get(); }
+
+    // The lock is per user: the runtime folder when there is one, else the
+    // temporary folder; named after the product.
+    static QString defaultLockPath();
+    static QString productBanner();
+
+private:
+    bool takeSingleInstanceLock();
+
+    Options options_;
+    std::unique_ptr<QtMessageSink> sink_;
+    std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+} // namespace lumora

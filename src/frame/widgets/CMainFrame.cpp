@@ -1,0 +1,344 @@
+#include "frame/widgets/CMainFrame.h"
+
+#include "app/AppGlobals.h"
+#include "frame/widgets/Commands.h"
+#include "frame/widgets/FullScreen.h"
+#include "frame/widgets/LockKeyIndicators.h"
+#include "frame/widgets/ToolbarIcons.h"
+#include "library/widgets/CTomelyTreeView.h"
+#include "page/widgets/CTomelyView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QLabel>
+#include <QLayout>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace lumora {
+
+namespace {
+
+constexpr int TreeWidth = 80;
+constexpr int ViewWidth = 500;
+
+// Commands the page view handles itself when it is the active pane.
+bool isViewCommand(int command)
+{
+    using namespace cmd;
+    switch (command) {
+    case FullScreen:
+    case Colours:
+    case Bold:
+    case FontDialog:
+    case NextBackground:
+    case PrevBackground:
+    case Preset:
+    case RandomBars:
+    case RandomLines:
+    case SelectAll:
+    case Copy:
+    case Cut:
+    case Paste:
+    case ExtendUp:
+    case ExtendDown:
+    case ExtendLeft:
+    case ExtendRight:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QString CMainFrame::windowBanner()
+{
+    return QStringLiteral("Lumora—");
+}
+
+CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
+{
+    setWindowIcon(lumora::windowIcon());
+    buildClientArea();
+    buildToolBar();
+    buildStatusBar();
+    buildAccelerators();
+    setAcceptDrops(true);
+    connect(qApp, &QApplication::focusChanged, this, &CMainFrame::focusChanged);
+}
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::buildClientArea()
+{
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    tree_ = new CTomelyTreeView(splitter_);
+    view_ = new CTomelyView(splitter_);
+    splitter_->addWidget(tree_);
+    splitter_->addWidget(view_);
+    splitter_->setChildrenCollapsible(false);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setSizes({TreeWidth, ViewWidth});
+    setCentralWidget(splitter_);
+
+    connect(view_, &CTomelyView::enterFullScreenRequested, this, &CMainFrame::enterFullScreen);
+    connect(view_, &CTomelyView::leaveFullScreenRequested, this, &CMainFrame::leaveFullScreen);
+    connect(view_, &CTomelyView::closeRequested, this, &QWidget::close, Qt::QueuedConnection);
+
+    libraryRoot_ = appDirectory() + libraryFolderName();
+    QDir().mkpath(libraryRoot_);
+}
+
+QAction* CMainFrame::makeAction(int command, const QString& label)
+{
+    auto* a = new QAction(toolbarIcon(command), label, this);
+    a->setToolTip(label);
+    connect(a, &QAction::triggered, this, [this, command] { onCommand(command); });
+    actions_.insert(command, a);
+    return a;
+}
+
+void CMainFrame::buildToolBar()
+{
+    using namespace cmd;
+    toolbar_ = new QToolBar(QStringLiteral("工具栏"), this);
+    toolbar_->setObjectName(QStringLiteral("toolbar"));
+    toolbar_->setMovable(false);
+    toolbar_->setFloatable(false);
+    toolbar_->setIconSize(QSize(48, 48));
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    toolbar_->setContextMenuPolicy(Qt::PreventContextMenu);
+    const std::pair<int, const char16_t*> slots[] = {
+        {NewFolder, u"新建目录"},
+        {NewArticle, u"新建文章"},
+        {Save, u"保存"},
+        {Bold, u"粗体"},
+        {FontDialog, u"字体"},
+        {0, nullptr},
+        {Colours, u"配色"},
+        {RandomBars, u"换竖边"},
+        {RandomLines, u"换横线"},
+        {NextBackground, u"下一个背景"},
+        {PrevBackground, u"上一个背景"},
+        {FullScreen, u"全屏"},
+        {PrevChapter, u"上一页"},
+        {NextChapter, u"下一页"},
+        {0, nullptr},
+        {Preset, u"设置"},
+        {BookPacks, u"roda"},
+        {Exit, u"退出"},
+    };
+    for (const auto& [command, label] : slots) {
+        if (!label) {
+            toolbar_->addSeparator();
+            continue;
+        }
+        toolbar_->addAction(makeAction(command, QString::fromUtf16(label)));
+        if (auto* button =
+                qobject_cast<QToolButton*>(toolbar_->widgetForAction(actions_[command]))) {
+            button->setMinimumWidth(40);
+            button->setMaximumWidth(80);
+            button->setFocusPolicy(Qt::NoFocus);
+        }
+    }
+    addToolBar(Qt::TopToolBarArea, toolbar_);
+}
+
+void CMainFrame::buildStatusBar()
+{
+    statusBar()->showMessage(QStringLiteral("就绪"));
+    indicators_ = new LockKeyIndicators(statusBar());
+    statusBar()->addPermanentWidget(indicators_);
+}
+
+void CMainFrame::buildAccelerators()
+{
+    using namespace cmd;
+    const std::pair<QKeySequence, int> keys[] = {
+        {QKeySequence(Qt::Key_PageDown), NextChapter},
+        {QKeySequence(Qt::Key_PageUp), PrevChapter},
+        {QKeySequence(Qt::Key_Escape), LeaveFullScreen},
+        {QKeySequence(Qt::CTRL | Qt::Key_S), Save},
+        {QKeySequence(Qt::CTRL | Qt::Key_C), Copy},
+        {QKeySequence(Qt::CTRL | Qt::Key_X), Cut},
+        {QKeySequence(Qt::CTRL | Qt::Key_V), Paste},
+        {QKeySequence(Qt::CTRL | Qt::Key_A), SelectAll},
+        {QKeySequence(Qt::SHIFT | Qt::Key_Up), ExtendUp},
+        {QKeySequence(Qt::SHIFT | Qt::Key_Down), ExtendDown},
+        {QKeySequence(Qt::SHIFT | Qt::Key_Left), ExtendLeft},
+        {QKeySequence(Qt::SHIFT | Qt::Key_Right), ExtendRight},
+        {QKeySequence(Qt::CTRL | Qt::Key_Down), CtrlDown},
+        {QKeySequence(Qt::CTRL | Qt::Key_Up), CtrlUp},
+        {QKeySequence(Qt::CTRL | Qt::Key_Left), CtrlLeft},
+        {QKeySequence(Qt::CTRL | Qt::Key_Right), CtrlRight},
+    };
+    for (const auto& [sequence, command] : keys) {
+        auto* a = new QAction(this);
+        a->setShortcut(sequence);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, [this, command = command] { onCommand(command); });
+        addAction(a);
+    }
+}
+
+void CMainFrame::initialUpdate(bool show)
+{
+    // Lay the window out at its maximised size first, so that the page view
+    // fits its page width to the real client area.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+    splitter_->setSizes({TreeWidth, std::max(ViewWidth, width() - TreeWidth)});
+    if (layout())
+        layout()->activate();
+    view_->initialUpdate();
+    setWindowTitle(windowBanner());
+    if (show)
+        showMaximized();
+}
+
+// ---- routing ----------------------------------------------------------------
+
+void CMainFrame::focusChanged(QWidget*, QWidget* now)
+{
+    if (!now)
+        return;
+    if (now == view_ || view_->isAncestorOf(now))
+        viewActive_ = true;
+    else if (now == tree_ || tree_->isAncestorOf(now))
+        viewActive_ = false;
+}
+
+void CMainFrame::activatePageView(bool view)
+{
+    viewActive_ = view;
+    if (view)
+        view_->setFocus(Qt::OtherFocusReason);
+    else
+        tree_->setFocus(Qt::OtherFocusReason);
+}
+
+bool CMainFrame::routeToPageView(int command)
+{
+    using namespace cmd;
+    switch (command) {
+    case FullScreen:
+    case Colours:
+    case Bold:
+    case FontDialog:
+    case RandomBars:
+    case RandomLines:
+        // Page commands mean nothing without a page.
+        if (view_->hasPage())
+            view_->handleCommand(command);
+        return true;
+    case NextBackground:
+    case PrevBackground:
+    case Preset:
+        view_->handleCommand(command);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CMainFrame::onCommand(int command)
+{
+    using namespace cmd;
+    if (viewActive_ && isViewCommand(command)) {
+        view_->handleCommand(command);
+        return;
+    }
+    if (routeToPageView(command))
+        return;
+    switch (command) {
+    case Save:
+        saveOpenPage();
+        break;
+    case LeaveFullScreen:
+        view_->clearFullScreenFlag();
+        leaveFullScreen();
+        break;
+    case Exit:
+        close();
+        break;
+    default:
+        // The editing keys reach the view only when it is active; the
+        // arrow-key accelerators have no action.
+        break;
+    }
+}
+
+void CMainFrame::saveOpenPage()
+{}
+
+// ---- full screen ------------------------------------------------------------
+
+void CMainFrame::enterFullScreen()
+{
+    if (!savedRect_.isEmpty())
+        return;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize screenSize = screen ? screen->geometry().size() : QSize(1024, 768);
+    const QRect viewRect(view_->mapToGlobal(QPoint(0, 0)), view_->size());
+    targetRect_ = FullScreenRect(frameGeometry(), viewRect, screenSize);
+    savedRect_ = geometry();
+    savedState_ = windowState();
+    savedSizes_ = splitter_->sizes();
+    // Window managers keep frames inside the screen, so instead of pushing
+    // the frame's edges past it, the chrome and the tree step aside and the
+    // window takes the whole screen: the page view then covers it exactly.
+    toolbar_->hide();
+    statusBar()->hide();
+    tree_->hide();
+    showFullScreen();
+    view_->setFocus(Qt::OtherFocusReason);
+}
+
+void CMainFrame::leaveFullScreen()
+{
+    if (savedRect_.isEmpty())
+        return;
+    toolbar_->show();
+    statusBar()->show();
+    tree_->show();
+    splitter_->setSizes(savedSizes_);
+    if (savedState_ & Qt::WindowMaximized) {
+        showMaximized();
+    } else {
+        showNormal();
+        setGeometry(savedRect_);
+    }
+    savedRect_ = QRect();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    targetRect_ = QRect(QPoint(0, 0), screen ? screen->geometry().size() : QSize());
+}
+
+// ---- close ------------------------------------------------------------------
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (closing_) {
+        event->accept();
+        return;
+    }
+    closing_ = true;
+    hide();
+    if (!libraryRoot_.isEmpty())
+        saveOpenPage();
+    if (tree_->model())
+        tree_->setModel(nullptr);
+    view_->clearPage();
+    if (waitForUpdateCheck_)
+        waitForUpdateCheck_();
+    event->accept();
+    Q_EMIT closed();
+}
+
+} // namespace lumora
