@@ -1,0 +1,583 @@
+#include "page/PagePainter.h"
+
+#include "app/ColourState.h"
+#include "app/PictureCatalogs.h"
+#include "app/ReaderSettings.h"
+
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace lumora {
+
+namespace {
+
+const QString FullWidthFace = QStringLiteral("方正楷体S-超大字符集");
+const QString HalfWidthFace = QStringLiteral("宋体");
+// Installed faces that hold Chinese, tried when a face lacks a character, so
+// that text never shows as empty boxes.
+const char* const FallbackFaces[] = {"WenQuanYi Micro Hei", "Noto Sans CJK SC", "Noto Serif CJK SC",
+                                     "Droid Sans Fallback", "AR PL UMing CN",   "DejaVu Sans"};
+// Blocks this far above the window still get drawn (tall glyphs reach up).
+constexpr int DrawnAbove = 28;
+constexpr int TallParagraph = 80;
+const QColor BracketHighlight(255, 232, 140);
+
+const QStringList& fallbackFamilies()
+{
+    static const QStringList families = [] {
+        QStringList out;
+        const QStringList installed = QFontDatabase::families();
+        for (const char* face : FallbackFaces) {
+            const QString name = QString::fromLatin1(face);
+            if (installed.contains(name, Qt::CaseInsensitive))
+                out << name;
+        }
+        return out;
+    }();
+    return families;
+}
+
+bool isBlockLeaf(const Chunk* c)
+{
+    return c && !c->isGroup();
+}
+
+// The next character block after `block` inside `scope`, in document order.
+Chunk* nextBlockIn(const Chunk* block, const Chunk* scope)
+{
+    const Chunk* c = block;
+    while (c && c != scope) {
+        if (Chunk* n = c->next) {
+            if (Chunk* leaf = PageModel::FirstBlock(n); isBlockLeaf(leaf))
+                return leaf;
+            c = n; // an empty group: go on after it
+            continue;
+        }
+        c = c->parent;
+    }
+    return nullptr;
+}
+
+Chunk* firstBlockIn(Chunk* scope)
+{
+    Chunk* leaf = PageModel::FirstBlock(scope);
+    if (isBlockLeaf(leaf))
+        return leaf;
+    return scope && scope->firstChild ? nextBlockIn(scope->firstChild, scope) : nullptr;
+}
+
+int lineCount(Chunk* paragraph)
+{
+    int n = 0;
+    for (Chunk* b = firstBlockIn(paragraph); b; b = nextBlockIn(b, paragraph))
+        ++n;
+    return n;
+}
+
+const Chunk* paragraphOf(const Chunk* chunk)
+{
+    while (chunk && chunk->level > 2 && chunk->parent)
+        chunk = chunk->parent;
+    return chunk;
+}
+
+QString cellText(const CharCell& cell)
+{
+    const QChar chars[2] = {QChar(cell.unit), QChar(cell.low)};
+    return QString(chars, cell.low ? 2 : 1);
+}
+
+bool isOpenBracket(uint16_t u)
+{
+    return u == u'(' || u == 0xFF08;
+}
+
+bool isCloseBracket(uint16_t u)
+{
+    return u == u')' || u == 0xFF09;
+}
+
+} // namespace
+
+QColor colourFromRef(int bgr)
+{
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+// A face at one pixel size: the matched font and the raw fonts its glyphs
+// come from (the matched face first, then the installed CJK faces).
+struct PagePainter::FontEntry {
+    struct Glyph {
+        int raw = -1; // index into raws; -1: no face has it
+        quint32 index = 0;
+    };
+    QFont font;
+    std::vector<QRawFont> raws;
+    QHash<uint, Glyph> glyphs;
+
+    Glyph glyph(const CharCell& cell)
+    {
+        const uint key = cell.low ? (uint(cell.unit) << 16 | cell.low) : cell.unit;
+        auto it = glyphs.constFind(key);
+        if (it != glyphs.constEnd())
+            return *it;
+        const QChar chars[2] = {QChar(cell.unit), QChar(cell.low)};
+        const int n = cell.low ? 2 : 1;
+        Glyph found;
+        for (size_t r = 0; r < raws.size() && found.raw < 0; ++r) {
+            quint32 indexes[2] = {0, 0};
+            int count = 2;
+            if (raws[r].glyphIndexesForChars(chars, n, indexes, &count) && count >= 1 &&
+                indexes[0] != 0) {
+                found.raw = int(r);
+                found.index = indexes[0];
+            }
+        }
+        glyphs.insert(key, found);
+        return found;
+    }
+};
+
+// Glyphs of one raw font and colour waiting to be drawn in one call.
+struct PagePainter::Run {
+    const QRawFont* raw = nullptr;
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+
+    void flush(QPainter& painter)
+    {
+        if (raw && !indexes.isEmpty()) {
+            QGlyphRun run;
+            run.setRawFont(*raw);
+            run.setGlyphIndexes(indexes);
+            run.setPositions(positions);
+            painter.drawGlyphRun(QPointF(0, 0), run);
+        }
+        indexes.clear();
+        positions.clear();
+        raw = nullptr;
+    }
+    void add(QPainter& painter, const QRawFont* font, quint32 index, QPointF at)
+    {
+        if (font != raw)
+            flush(painter);
+        raw = font;
+        indexes.append(index);
+        positions.append(at);
+    }
+};
+
+PagePainter::PagePainter(ReaderSettings& settings, ColourState& colours, PictureCatalogs& catalogs)
+    : settings_(settings), colours_(colours), catalogs_(catalogs)
+{}
+
+PagePainter::~PagePainter() = default;
+
+int PagePainter::FontPixelSize(int size)
+{
+    const double tenths = std::trunc(7.5 * size) - 5;
+    return std::max(1, int(std::lround(tenths / 10.0 * 96.0 / 72.0)));
+}
+
+QString PagePainter::FaceFor(const PageModel& page, const CharCell& cell)
+{
+    const Chunk* paragraph = paragraphOf(cell.owner);
+    if (paragraph && paragraph->fontName && !paragraph->fontName->isEmpty())
+        return *paragraph->fontName;
+    if (!page.viewFontName.isEmpty())
+        return page.viewFontName;
+    return cell.isFullWidth() ? FullWidthFace : HalfWidthFace;
+}
+
+PagePainter::FontEntry& PagePainter::font(const QString& face, int pixelSize)
+{
+    const QString key = face + QChar(u'\0') + QString::number(pixelSize);
+    auto it = fonts_.find(key);
+    if (it != fonts_.end())
+        return **it;
+    auto entry = std::make_shared<FontEntry>();
+    entry->font.setFamilies(QStringList{face} + fallbackFamilies());
+    entry->font.setPixelSize(pixelSize);
+    entry->raws.push_back(QRawFont::fromFont(entry->font));
+    for (const QString& family : fallbackFamilies()) {
+        QFont f(family);
+        f.setPixelSize(pixelSize);
+        entry->raws.push_back(QRawFont::fromFont(f));
+    }
+    std::erase_if(entry->raws, [](const QRawFont& r) { return !r.isValid(); });
+    fonts_.insert(key, entry);
+    return *entry;
+}
+
+bool PagePainter::PaintPage(QPainter& painter, PageModel& page, const PaintRequest& request)
+{
+    if (painting_)
+        return false;
+    painting_ = true;
+    catalogs_.cache().beginPaint();
+
+    const QRect surface(QPoint(0, 0), request.surface);
+    const QString& path = request.backgroundPicture;
+    const bool pictureNamed = path.contains(QLatin1String(".jpg")) ||
+                              path.contains(QLatin1String(".bmp")) ||
+                              path.contains(QLatin1String(".tif"));
+    const QImage* picture = pictureNamed ? &catalogs_.cache().picture(path, -1) : nullptr;
+    // A picture that cannot be loaded shows the page colour instead.
+    if (!picture || picture->isNull() || picture->hasAlphaChannel())
+        painter.fillRect(surface, colourFromRef(colours_.bg));
+    if (picture && !picture->isNull())
+        catalogs_.cache().draw(painter, QRectF(surface), path, -1);
+
+    const int top = request.top;
+    const int bottom = top + request.surface.height();
+    painter.save();
+    painter.translate(0, -top);
+    if (page.body) {
+        DrawDecorations(painter, page, page.body->firstChild, top, bottom);
+        paintBlocks(painter, page, top, bottom);
+    }
+    painter.restore();
+    painting_ = false;
+    return true;
+}
+
+void PagePainter::DrawDecorations(QPainter& painter, PageModel& page, Chunk* paragraph, int top,
+                                  int bottom)
+{
+    const Chunk* body = page.body;
+    if (!body)
+        return;
+    while (paragraph && paragraph->level > 2 && paragraph->parent)
+        paragraph = paragraph->parent;
+    const double right = std::max(page.marginLeft + page.pageWidth + 20, body->right);
+    for (Chunk* p = paragraph; p; p = p->next) {
+        if (p->bottom < top)
+            continue;
+        if (p->y > bottom)
+            break;
+        const Chunk* following = p->next;
+        const bool lastLine = !(following && following->bottom - following->y > TallParagraph);
+        const bool tall = p->bottom - p->y > TallParagraph;
+        if (tall) {
+            if (p->barIndex == -1 && catalogs_.size(PictureKind::Bar) > 0)
+                p->barIndex = catalogs_.randomIndex(PictureKind::Bar);
+            if (p->barIndex >= 0)
+                catalogs_.DrawBarPictures(painter, body->x, p->y, right,
+                                          p->bottom - page.paraSpacing, p->barIndex, settings_);
+        }
+        const bool haveLines = catalogs_.size(PictureKind::Line) > 0;
+        if (p->linePictureIndex == -1 && haveLines)
+            p->linePictureIndex = catalogs_.randomIndex(PictureKind::Line);
+        if (tall) {
+            if (p->separatorIndex == -1 && haveLines)
+                p->separatorIndex = catalogs_.randomIndex(PictureKind::Line);
+            if (p->separatorIndex >= 0)
+                catalogs_.DrawLinePicture(painter, body->x, p->y - page.paraSpacing / 2 - 2,
+                                          body->right, p->bottom - page.rowSpacing,
+                                          p->separatorIndex, true, settings_);
+        }
+        for (Chunk* line = firstBlockIn(p); line; line = nextBlockIn(line, p)) {
+            Chunk* after = nextBlockIn(line, p);
+            if (!after && !lastLine)
+                break;
+            if (line->y > bottom)
+                break;
+            if (line->bottom >= top)
+                catalogs_.DrawLinePicture(painter, body->x, line->y, body->right,
+                                          line->bottom - page.rowSpacing, p->linePictureIndex,
+                                          false, settings_);
+        }
+    }
+}
+
+void PagePainter::paintBlocks(QPainter& painter, PageModel& page, int top, int bottom)
+{
+    findBracketPair(page);
+    for (Chunk* p = page.body->firstChild; p; p = p->next) {
+        if (p->bottom < top - DrawnAbove && p->isGroup())
+            continue;
+        if (p->y > bottom)
+            return;
+        for (Chunk* block = firstBlockIn(p); block; block = nextBlockIn(block, p)) {
+            if (block->y > bottom)
+                return;
+            if (block->y < top - DrawnAbove)
+                continue;
+            if (colours_.alternate)
+                chooseColours(page, p);
+            else
+                p->schemeIndex = -1;
+            drawBlock(painter, page, block);
+        }
+    }
+}
+
+void PagePainter::chooseColours(PageModel& page, Chunk* paragraph)
+{
+    (void)page;
+    Chunk* f = paragraph;
+    if (f->schemeIndex != -1) {
+        alternateParagraph_ = f;
+        f->schemeIndex = PickScheme(f->schemeIndex);
+        return;
+    }
+    if (f == alternateParagraph_)
+        return;
+    alternateLines_ += lineCount(f);
+    alternateParagraph_ = f;
+    if (alternateLines_ > 14) {
+        f->schemeIndex = PickScheme(f->prev ? f->prev->schemeIndex + 1 : 0);
+        alternateLines_ = 0;
+    } else if (f->prev) {
+        f->schemeIndex = f->prev->schemeIndex;
+    } else {
+        f->schemeIndex = PickScheme(0);
+    }
+}
+
+int PagePainter::PickScheme(int index)
+{
+    const int n = int(colours_.schemes.size());
+    if (n < 2)
+        return -1;
+    if (index < 0 || index >= n) {
+        index = lastPicked_ + 1;
+        if (index < 0 || index >= n)
+            index = 0;
+    }
+    colours_.bg = colours_.schemes[size_t(index)].Bg;
+    colours_.text = colours_.schemes[size_t(index)].Text;
+    lastPicked_ = index;
+    return index;
+}
+
+void PagePainter::ResetAlternation()
+{
+    alternateParagraph_ = nullptr;
+    alternateLines_ = 0;
+}
+
+void PagePainter::findBracketPair(const PageModel& page)
+{
+    openBracket_ = closeBracket_ = nullptr;
+    const CharCell* caret = page.caret;
+    if (!caret || !page.current)
+        return;
+    int depth = 0;
+    for (const CharCell* c = caret->prev; c; c = c->prev) {
+        if (isCloseBracket(c->unit)) {
+            ++depth;
+        } else if (isOpenBracket(c->unit)) {
+            if (depth == 0) {
+                openBracket_ = c;
+                break;
+            }
+            --depth;
+        }
+    }
+    if (!openBracket_)
+        return;
+    depth = 0;
+    for (const CharCell* c = caret; c; c = c->next) {
+        if (isOpenBracket(c->unit)) {
+            ++depth;
+        } else if (isCloseBracket(c->unit)) {
+            if (depth == 0) {
+                closeBracket_ = c;
+                break;
+            }
+            --depth;
+        }
+    }
+    if (!closeBracket_)
+        openBracket_ = nullptr;
+}
+
+void PagePainter::drawBlock(QPainter& painter, const PageModel& page, Chunk* block)
+{
+    // Fonts need the GUI application; a headless caller gets the decorations.
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    textColour_ = colourFromRef(colours_.text);
+    painter.setPen(textColour_);
+    const Chunk* paragraph = paragraphOf(block);
+    const QString paragraphFace =
+        paragraph && paragraph->fontName && !paragraph->fontName->isEmpty() ? *paragraph->fontName
+                                                                            : page.viewFontName;
+    const double halfStep = 0.5 - block->inc / 10.0;
+    int halves = 0;
+    Run run;
+    FontEntry* entry = nullptr;
+    QString entryFace;
+    int entrySize = -1;
+    for (const CharCell* cell = block->firstCell; cell; cell = cell->next) {
+        const bool full = cell->isFullWidth();
+        const double left = cell->x - halves * cell->size * halfStep;
+        if (!full)
+            ++halves;
+        if (cell->unit == EndOfLineMark || cell->unit == 8)
+            continue;
+        const double right = left + (full ? cell->size : (0.5 + block->inc / 10.0) * cell->size);
+        const QRectF rect(QPointF(left + 1, cell->y + 1), QPointF(right - 1, cell->bottom - 1));
+
+        const bool highlighted = cell == openBracket_ || cell == closeBracket_;
+        const bool atPoint = cell->unit == u'&' || cell->unit == u'_' || cell->unit == u'j';
+        const int k = cell->tag > 19 ? cell->tag - 20 : cell->tag;
+        if (cell->selected || highlighted || k == 4) {
+            run.flush(painter);
+            drawSpecial(painter, page, *cell, rect, highlighted);
+        } else {
+            const QString& face =
+                !paragraphFace.isEmpty() ? paragraphFace : (full ? FullWidthFace : HalfWidthFace);
+            const int pixels = FontPixelSize(cell->size);
+            if (!entry || pixels != entrySize || face != entryFace) {
+                entry = &font(face, pixels);
+                entryFace = face;
+                entrySize = pixels;
+            }
+            const FontEntry::Glyph g = entry->glyph(*cell);
+            if (g.raw >= 0) {
+                const QRawFont& raw = entry->raws[size_t(g.raw)];
+                const double ascent = raw.ascent(), descent = raw.descent();
+                const double baseline =
+                    atPoint ? rect.top() - 2 + ascent
+                            : rect.top() + (rect.height() - ascent - descent) / 2 + ascent;
+                run.add(painter, &raw, g.index, QPointF(rect.left(), baseline));
+            } else {
+                run.flush(painter);
+                painter.setFont(entry->font);
+                const QString text = cellText(*cell);
+                painter.drawText(
+                    rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
+                    text);
+            }
+        }
+        if (k != 0 && k != 4 && cell->tag != 20) {
+            run.flush(painter);
+            drawTagMark(painter, *cell, rect, textColour_);
+        }
+    }
+    run.flush(painter);
+}
+
+void PagePainter::drawSpecial(QPainter& painter, const PageModel& page, const CharCell& cell,
+                              const QRectF& rect, bool highlighted)
+{
+    const QString face = FaceFor(page, cell);
+    FontEntry& entry = font(face, FontPixelSize(cell.size));
+    const QString text = cellText(cell);
+    painter.save();
+    painter.setFont(entry.font);
+    const int k = cell.tag > 19 ? cell.tag - 20 : cell.tag;
+    const QFontMetricsF metrics(entry.font);
+    if (cell.selected) {
+        painter.fillRect(rect, Qt::black);
+        painter.setPen(Qt::white);
+        painter.drawText(
+            rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, text);
+    } else if (k == 4) {
+        painter.fillRect(rect, Qt::black);
+        painter.setPen(Qt::white);
+        painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip, text);
+    } else if (highlighted) {
+        const QRectF box(rect.left(), rect.top() - 2, metrics.horizontalAdvance(text),
+                         metrics.height());
+        painter.fillRect(box, BracketHighlight);
+        painter.setPen(textColour_);
+        painter.drawText(QPointF(rect.left(), rect.top() - 2 + metrics.ascent()), text);
+    }
+    painter.restore();
+    painter.setPen(textColour_);
+}
+
+void PagePainter::drawTagMark(QPainter& painter, const CharCell& cell, const QRectF& rect,
+                              QColor text)
+{
+    const int k = cell.tag > 19 ? cell.tag - 20 : cell.tag;
+    const double q = rect.height() / 4;
+    const QRectF corner(rect.right() - q, rect.bottom() - q, q, q);
+    const QPointF mid[4] = {{rect.center().x(), rect.top()},
+                            {rect.right(), rect.center().y()},
+                            {rect.center().x(), rect.bottom()},
+                            {rect.left(), rect.center().y()}};
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(text, 1));
+    painter.setBrush(Qt::NoBrush);
+    const auto diamond = [&](double grow) {
+        const QPointF d[4] = {mid[0] + QPointF(0, -grow), mid[1] + QPointF(grow, 0),
+                              mid[2] + QPointF(0, grow), mid[3] + QPointF(-grow, 0)};
+        painter.drawPolygon(d, 4);
+    };
+    const auto leftArc = [&] {
+        painter.drawArc(rect.adjusted(-2, 0, -rect.width() / 2, 0), 90 * 16, 180 * 16);
+    };
+    const auto rightArc = [&] {
+        painter.drawArc(rect.adjusted(rect.width() / 2, 0, 2, 0), -90 * 16, 180 * 16);
+    };
+    switch (k) {
+    case 1:
+        painter.drawEllipse(corner.adjusted(1, 1, -1, -1));
+        break;
+    case 2:
+        painter.setBrush(text);
+        painter.drawEllipse(QRectF(corner.left() + q / 3, corner.top(), q / 3, q / 3));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawArc(corner.adjusted(0, q / 3, 0, 0), 180 * 16, 180 * 16);
+        break;
+    case 3: {
+        painter.setBrush(text);
+        painter.drawChord(QRectF(corner.left(), corner.top(), q, q), 180 * 16, 180 * 16);
+        break;
+    }
+    case 6:
+        leftArc();
+        rightArc();
+        break;
+    case 7:
+        diamond(0);
+        break;
+    case 8:
+        painter.drawRoundedRect(rect, 10, 10);
+        break;
+    case 9:
+        leftArc();
+        break;
+    case 10:
+        rightArc();
+        break;
+    case 11:
+        diamond(0);
+        diamond(2);
+        break;
+    case 12:
+        painter.drawRoundedRect(rect, 10, 10);
+        painter.drawRoundedRect(rect.adjusted(-2, -2, 2, 2), 10, 10);
+        break;
+    case 13:
+        painter.drawEllipse(rect);
+        break;
+    default:
+        break;
+    }
+    painter.restore();
+}
+
+PagePainter& pagePainter()
+{
+    static PagePainter painter(readerSettings(), colourState(), pictureCatalogs());
+    return painter;
+}
+
+bool PaintPage(QPainter& painter, PageModel& page, const PaintRequest& request)
+{
+    return pagePainter().PaintPage(painter, page, request);
+}
+
+} // namespace lumora

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "page/PageModel.h"
+
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QRawFont>
+#include <QSize>
+#include <QString>
+#include <memory>
+
+class QPainter;
+
+namespace lumora {
+
+struct ReaderSettings;
+struct ColourState;
+class PictureCatalogs;
+
+// One paint of the page onto the view's off-screen surface: the surface's x
+// axis is the page's logical x, its y axis the window's y.
+struct PaintRequest {
+    int top = 0;               // logical y of the window's top edge
+    QSize surface;             // size of the surface the painter draws on
+    QString backgroundPicture; // full path, or empty for the page colour
+};
+
+// Colours are 0x00BBGGRR, as the colour store keeps them.
+QColor colourFromRef(int bgr);
+
+// Draws a laid-out page: background picture or colour, the decoration
+// pictures of the visible paragraphs, then the visible characters. Decoded
+// pictures and fonts are cached between paints (pictures are re-checked
+// against the disk on every paint), so a paint costs drawing, not decoding.
+class PagePainter {
+public:
+    PagePainter(ReaderSettings& settings, ColourState& colours, PictureCatalogs& catalogs);
+    ~PagePainter();
+    PagePainter(const PagePainter&) = delete;
+    PagePainter& operator=(const PagePainter&) = delete;
+
+    // False, drawing nothing, when a paint is already running.
+    bool PaintPage(QPainter& painter, PageModel& page, const PaintRequest& request);
+
+    // Bars, separators and line pictures of the paragraphs from `paragraph`
+    // on that meet the window rows [top, bottom] (logical y). The painter
+    // draws in logical coordinates.
+    void DrawDecorations(QPainter& painter, PageModel& page, Chunk* paragraph, int top, int bottom);
+
+    // One character into its cell (painter in logical coordinates).
+    void DrawCell(QPainter& painter, const PageModel& page, const CharCell& cell);
+
+    // Makes scheme `index` the page's colours while alternating; the index
+    // used, or -1 with fewer than two schemes.
+    int PickScheme(int index);
+
+    // Forgets the paragraph whose colours were chosen last (a page was
+    // closed; its chunks are gone).
+    void ResetAlternation();
+
+    // The face a cell is drawn in before fallback.
+    static QString FaceFor(const PageModel& page, const CharCell& cell);
+    // Pixel size of the font of a cell of `size` pixels: (7.5 x size - 5)
+    // tenths of a point at 96 dots per inch.
+    static int FontPixelSize(int size);
+
+private:
+    struct FontEntry;
+    struct Run;
+    FontEntry& font(const QString& face, int pixelSize);
+    void paintBlocks(QPainter& painter, PageModel& page, int top, int bottom);
+    void chooseColours(PageModel& page, Chunk* paragraph);
+    void drawBlock(QPainter& painter, const PageModel& page, Chunk* block);
+    void drawSpecial(QPainter& painter, const PageModel& page, const CharCell& cell,
+                     const QRectF& rect, bool highlighted);
+    void drawTagMark(QPainter& painter, const CharCell& cell, const QRectF& rect, QColor text);
+    void findBracketPair(const PageModel& page);
+
+    ReaderSettings& settings_;
+    ColourState& colours_;
+    PictureCatalogs& catalogs_;
+    QHash<QString, std::shared_ptr<FontEntry>> fonts_;
+    QColor textColour_;
+    bool painting_ = false;
+    // Alternation: the paragraph whose colours were chosen last, the lines
+    // counted since the last change and the scheme picked last.
+    const Chunk* alternateParagraph_ = nullptr;
+    int alternateLines_ = 0;
+    int lastPicked_ = -1;
+    // The bracket pair around the caret, highlighted while drawn.
+    const CharCell* openBracket_ = nullptr;
+    const CharCell* closeBracket_ = nullptr;
+};
+
+// The painter of the page view, over the process-wide settings, colours and
+// catalogs.
+PagePainter& pagePainter();
+
+// Shorthand for pagePainter().PaintPage(...).
+bool PaintPage(QPainter& painter, PageModel& page, const PaintRequest& request);
+
+} // namespace lumora

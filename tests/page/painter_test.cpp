@@ -1,0 +1,280 @@
+#include "PageTestUtil.h"
+#include "app/ColourState.h"
+#include "app/PictureCatalogs.h"
+#include "app/ReaderSettings.h"
+#include "page/PagePainter.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace lumora;
+using namespace lumora::test;
+
+namespace {
+
+// Fonts need a GUI application; one for the whole program, offscreen.
+void ensureGuiApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "test_page";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication app(argc, argv);
+}
+
+void solidPicture(const QString& path, int w, int h, QColor colour)
+{
+    QDir().mkpath(path.left(path.lastIndexOf(u'/')));
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(path));
+}
+
+bool near(QColor a, QColor b, int tolerance = 8)
+{
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+int countPixels(const QImage& image, const QRect& area, auto&& predicate)
+{
+    int n = 0;
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += predicate(image.pixelColor(x, y)) ? 1 : 0;
+    return n;
+}
+
+const QColor Paper(20, 200, 20);
+const QColor Bar(220, 0, 0);
+const QColor Line(0, 0, 200);
+
+class PainterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensureGuiApplication();
+        ASSERT_TRUE(tmp.isValid());
+        const QString d = tmp.path();
+        solidPicture(d + "/bg/paper.bmp", 64, 64, Paper);
+        solidPicture(d + "/bars/a.bmp", 30, 300, Bar);
+        solidPicture(d + "/lines/a.bmp", 100, 4, Line);
+        settings.barFolder = d + "/bars";
+        settings.lineFolder = d + "/lines";
+        settings.backgroundFolder = d + "/bg";
+        settings.nVertical = 0;
+        settings.nHorize = 4;
+        settings.nPramWidth = 0;
+        catalogs.buildStandard(PictureKind::Bar, settings);
+        catalogs.buildStandard(PictureKind::Line, settings);
+        catalogs.buildStandard(PictureKind::Background, settings);
+        background = d + "/bg/paper.bmp";
+
+        page.textSize = 22;
+        page.pageWidth = 600;
+        page.clientWidth = 1000;
+        page.clientHeight = 600;
+        page.marginLeft = 100;
+        page.rowSpacing = 10;
+        page.paraSpacing = 20;
+        page.NewEmptyPage();
+    }
+
+    QImage paint(int top = 0)
+    {
+        QImage surface(1000, 600, QImage::Format_ARGB32_Premultiplied);
+        surface.fill(Qt::magenta);
+        QPainter p(&surface);
+        EXPECT_TRUE(painter.PaintPage(p, page, {top, surface.size(), background}));
+        return surface;
+    }
+
+    std::vector<Chunk*> paras() const { return paragraphs(page); }
+
+    QTemporaryDir tmp;
+    ReaderSettings settings;
+    ColourState colours;
+    PictureCatalogs catalogs;
+    PagePainter painter{settings, colours, catalogs};
+    PageModel page;
+    QString background;
+};
+
+TEST_F(PainterTest, PaintsBackgroundBarsLinePicturesAndCharacters)
+{
+    // A tall paragraph (three lines) and a short one.
+    page.InsertText(chinese(80) + QStringLiteral("\n") + QStringLiteral("国"));
+    LayoutPage(page);
+    const auto ps = paras();
+    ASSERT_EQ(ps.size(), 2u);
+    Chunk* tall = ps[0];
+    ASSERT_GT(tall->bottom - tall->y, 80);
+    const QImage image = paint();
+
+    // Background: an empty corner of the page.
+    EXPECT_TRUE(near(image.pixelColor(5, 590), Paper))
+        << image.pixelColor(5, 590).name().toStdString();
+
+    // Bar: 30 x 300 picture, paragraph height minus paraSpacing, left of the text.
+    const int barHeight = tall->bottom - page.paraSpacing - tall->y;
+    const int barWidth = barHeight * 30 / 300;
+    const QPoint barPixel(page.body->x - barWidth / 2, tall->y + barHeight / 2);
+    EXPECT_TRUE(near(image.pixelColor(barPixel), Bar))
+        << image.pixelColor(barPixel).name().toStdString();
+
+    // Line picture under the first line, in the row gap below the characters.
+    const Chunk* line = tall->firstChild;
+    const int lineY = line->bottom - page.rowSpacing;
+    const QPoint linePixel(page.body->x + 50, lineY);
+    EXPECT_TRUE(near(image.pixelColor(linePixel), Line))
+        << image.pixelColor(linePixel).name().toStdString();
+
+    // A character: dark ink inside the cell of 国.
+    const Chunk* shortLine = ps[1]->firstChild;
+    const CharCell* guo = shortLine->firstCell;
+    const QRect cell(int(guo->x), int(guo->y) - 0, guo->size, int(guo->bottom - guo->y));
+    EXPECT_GT(countPixels(image, cell, [](QColor c) { return c.lightness() < 80; }), 20);
+
+    // The short paragraph has a line picture but no bars at its sides.
+    const int shortMid = (ps[1]->y + ps[1]->bottom) / 2;
+    EXPECT_TRUE(near(image.pixelColor(page.body->x - 5, shortMid), Paper));
+    EXPECT_TRUE(
+        near(image.pixelColor(page.body->x + 50, shortLine->bottom - page.rowSpacing), Line));
+    image.save(QStringLiteral(LUMORA_BINARY_DIR "/painter_test.png"));
+}
+
+TEST_F(PainterTest, ShortParagraphRulesAndSeparators)
+{
+    settings.nPramWidth = 6;
+    // Short, tall, short: the first paragraph's last line has no line picture
+    // since a tall paragraph follows; the tall one gets a separator and bars.
+    page.InsertText(QStringLiteral("甲乙\n") + chinese(80) + QStringLiteral("\n丙"));
+    LayoutPage(page);
+    const auto ps = paras();
+    ASSERT_EQ(ps.size(), 3u);
+    const QImage image = paint();
+    const Chunk* first = ps[0]->firstChild;
+    const int x = page.body->x + 200; // beyond the two characters
+    EXPECT_FALSE(near(image.pixelColor(x, first->bottom - page.rowSpacing), Line));
+    // Separator of the tall paragraph: y = top - nPramWidth / 2 - 1 over 6 rows.
+    const int sepTop = ps[1]->y - page.paraSpacing / 2 - 2 - 3 - 1;
+    EXPECT_TRUE(near(image.pixelColor(x, sepTop + 3), Line));
+    EXPECT_GE(ps[1]->barIndex, 0);
+    EXPECT_EQ(ps[0]->barIndex, -1); // short paragraphs choose no bar
+    EXPECT_GE(ps[0]->linePictureIndex, 0);
+}
+
+TEST_F(PainterTest, BackgroundFallsBackToPageColour)
+{
+    page.InsertText(u"字");
+    LayoutPage(page);
+    colours.bg = 0x00302010; // BGR
+    const QString png = tmp.path() + "/bg/paper.png";
+    solidPicture(png, 8, 8, Qt::yellow);
+    for (const QString& path : {QString(), png, tmp.path() + "/bg/missing.jpg"}) {
+        background = path;
+        const QImage image = paint();
+        EXPECT_EQ(image.pixelColor(5, 590), QColor(0x10, 0x20, 0x30)) << path.toStdString();
+    }
+}
+
+TEST_F(PainterTest, SelectedCellIsWhiteOnBlack)
+{
+    colours.text = 0x0000FF; // red text
+    page.InsertText(u"国国");
+    LayoutPage(page);
+    CharCell* first = page.body->firstChild->firstChild->firstCell;
+    first->selected = 1;
+    const QImage image = paint();
+    const QRect selected(int(first->x) + 2, int(first->y) + 2, first->size - 4,
+                         int(first->bottom - first->y) - 4);
+    const int area = selected.width() * selected.height();
+    EXPECT_GT(countPixels(image, selected, [](QColor c) { return c.lightness() < 30; }), area / 3);
+    EXPECT_GT(countPixels(image, selected, [](QColor c) { return c.lightness() > 220; }), 10);
+    const CharCell* second = first->next;
+    const QRect plain(int(second->x) + 2, int(second->y) + 2, second->size - 4,
+                      int(second->bottom - second->y) - 4);
+    EXPECT_GT(countPixels(image, plain, [](QColor c) { return c.red() > 180 && c.green() < 80; }),
+              10);
+}
+
+TEST_F(PainterTest, PaintsOnlyTheVisibleBandAndCachesPictures)
+{
+    QString text;
+    for (int i = 0; i < 60; ++i)
+        text += chinese(40, i) + u'\n';
+    page.InsertText(text);
+    LayoutPage(page);
+    paint();
+    const qsizetype decodes = catalogs.cache().decodeCount();
+    const QImage scrolled = paint(1200);
+    EXPECT_EQ(catalogs.cache().decodeCount(), decodes);
+    // Paragraphs far below the window were never decorated.
+    EXPECT_EQ(paras().back()->linePictureIndex, -1);
+    // A character visible after scrolling by 1200 pixels.
+    for (Chunk* p : paras()) {
+        if (p->y >= 1300) {
+            const CharCell* c = p->firstChild->firstCell;
+            const QRect cell(int(c->x), int(c->y) - 1200, c->size, int(c->bottom - c->y));
+            EXPECT_GT(countPixels(scrolled, cell, [](QColor q) { return q.lightness() < 80; }), 20);
+            break;
+        }
+    }
+}
+
+TEST_F(PainterTest, AlternatingSchemesChangeAfterFourteenLines)
+{
+    colours.alternate = 1;
+    colours.schemes = {
+        {"a", 0x111111, 0x010101}, {"b", 0x222222, 0x020202}, {"c", 0x333333, 0x030303}};
+    QString text;
+    for (int i = 0; i < 12; ++i)
+        text += chinese(50, i) + u'\n'; // two lines each
+    page.InsertText(text);
+    LayoutPage(page);
+    QImage surface(1000, 6000, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&surface);
+    ASSERT_TRUE(painter.PaintPage(p, page, {0, surface.size(), {}}));
+    const auto ps = paras();
+    EXPECT_EQ(ps[0]->schemeIndex, 0);
+    EXPECT_EQ(ps[6]->schemeIndex, 0); // 14 lines so far: no change yet
+    EXPECT_EQ(ps[7]->schemeIndex, 1); // the count exceeds 14
+    EXPECT_EQ(ps[8]->schemeIndex, 1);
+
+    colours.alternate = 0;
+    painter.PaintPage(p, page, {0, surface.size(), {}});
+    EXPECT_EQ(ps[7]->schemeIndex, -1);
+}
+
+TEST_F(PainterTest, PickSchemeAndFonts)
+{
+    EXPECT_EQ(painter.PickScheme(0), -1); // fewer than two schemes
+    colours.schemes = {{"a", 1, 2}, {"b", 3, 4}};
+    EXPECT_EQ(painter.PickScheme(1), 1);
+    EXPECT_EQ(colours.bg, 3);
+    EXPECT_EQ(colours.text, 4);
+    EXPECT_EQ(painter.PickScheme(7), 0); // past the end after the last pick
+    EXPECT_EQ(painter.PickScheme(-3), 1);
+
+    EXPECT_EQ(PagePainter::FontPixelSize(22), 21); // 16 points
+    page.InsertText(u"国a");
+    Chunk* para = page.body->firstChild;
+    const CharCell* guo = para->firstChild->firstCell;
+    EXPECT_EQ(PagePainter::FaceFor(page, *guo), QStringLiteral("方正楷体S-超大字符集"));
+    EXPECT_EQ(PagePainter::FaceFor(page, *guo->next), QStringLiteral("宋体"));
+    page.viewFontName = "楷体";
+    EXPECT_EQ(PagePainter::FaceFor(page, *guo), QStringLiteral("楷体"));
+    para->fontName = QStringLiteral("隶书");
+    EXPECT_EQ(PagePainter::FaceFor(page, *guo->next), QStringLiteral("隶书"));
+}
+
+} // namespace
