@@ -1,0 +1,183 @@
+#include "update/Download.h"
+
+#include "update/ByteSize.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QThread>
+#include <curl/curl.h>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace lumora {
+
+CCallback::Line CCallback::progressLine(qint64 received, qint64 total)
+{
+    Line line;
+    const QString got = formatByteSize(received).left(255);
+    if (total > 0) {
+        line.text = QStringLiteral("Downloaded %1 of %2").arg(got, formatByteSize(total).left(255));
+        line.percent = static_cast<int>(received * 100 / total);
+    } else {
+        line.text = QStringLiteral("Downloaded %1 (total size unknown)").arg(got);
+        line.percent = 0;
+    }
+    return line;
+}
+
+void CCallback::OnProgress(qint64 received, qint64 total)
+{
+    ProgressReceiver* r = receiver();
+    if (!r)
+        return;
+    const Line line = progressLine(received, total);
+    r->ShowProgress(line.text, line.percent);
+}
+
+namespace {
+
+void initCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer {
+    QSaveFile* out = nullptr;
+    CCallback* progress = nullptr;
+    const std::atomic<bool>* cancel = nullptr;
+    curl_off_t lastNow = -1;
+    curl_off_t lastTotal = -1;
+
+    void report(curl_off_t now, curl_off_t total)
+    {
+        // libcurl calls back many times with unchanged counts, and with 0/0
+        // before the response headers arrive; neither says anything new.
+        if (!progress || (now == lastNow && total == lastTotal) || (now == 0 && total == 0))
+            return;
+        lastNow = now;
+        lastTotal = total;
+        progress->OnProgress(now, total);
+    }
+};
+
+size_t writeData(char* data, size_t size, size_t count, void* user)
+{
+    auto* t = static_cast<Transfer*>(user);
+    const qint64 n = static_cast<qint64>(size * count);
+    return t->out->write(data, n) == n ? size * count : 0;
+}
+
+int transferInfo(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t)
+{
+    auto* t = static_cast<Transfer*>(user);
+    if (t->cancel && t->cancel->load())
+        return 1;
+    t->report(dlnow, dltotal);
+    return 0;
+}
+
+int runTransfer(const QString& url, const QString& localPath, CCallback* progress,
+                const DownloadOptions& options)
+{
+    QSaveFile out(localPath);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly))
+        return -CURLE_WRITE_ERROR;
+
+    Transfer t{&out, progress, options.cancel};
+    CURL* curl = curl_easy_init();
+    if (!curl)
+        return -CURLE_FAILED_INIT;
+    const QByteArray address = url.toUtf8();
+    curl_easy_setopt(curl, CURLOPT_URL, address.constData());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Lumora");
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT,
+                     static_cast<long>(options.connectTimeout.count()));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stallTimeout.count()));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(options.totalTimeout.count()));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeData);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, transferInfo);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+
+    const CURLcode rc = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_off_t total = 0;
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+    curl_off_t received = 0;
+    curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &received);
+    curl_easy_cleanup(curl);
+
+    if (status >= 400)
+        return -static_cast<int>(status);
+    if (rc != CURLE_OK)
+        return -static_cast<int>(rc);
+    // The last report may have been swallowed by libcurl's own pacing.
+    t.report(received, total > 0 ? total : 0);
+    if (!out.commit())
+        return -CURLE_WRITE_ERROR;
+    return 0;
+}
+
+} // namespace
+
+DownloadResult DownloadFile(const QString& url, const QString& localPath, CCallback* progress,
+                            const DownloadOptions& options)
+{
+    initCurlOnce();
+    DownloadResult result;
+    std::atomic<bool> done{false};
+    QAbstractEventDispatcher* dispatcher =
+        QCoreApplication::instance() ? QThread::currentThread()->eventDispatcher() : nullptr;
+
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            result.code = runTransfer(url, localPath, progress, options);
+            done.store(true);
+            if (dispatcher)
+                dispatcher->wakeUp();
+        });
+    } catch (const std::system_error&) {
+        result.code = kDownloadNotStarted;
+        return result;
+    }
+    if (dispatcher) {
+        // Keep repaints, progress updates and clicks flowing; the worker
+        // wakes the dispatcher when it ends.
+        while (!done.load())
+            dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    worker.join();
+    result.started = true;
+    return result;
+}
+
+bool CreateFoldersAlongPath(const QString& path)
+{
+    QDir root;
+    for (qsizetype i = path.indexOf(u'/'); i >= 0; i = path.indexOf(u'/', i + 1)) {
+        const QString part = path.left(i);
+        if (part.isEmpty() || QFileInfo(part).isDir())
+            continue;
+        if (!root.mkdir(part) && !QFileInfo(part).isDir())
+            return false;
+    }
+    return true;
+}
+
+} // namespace lumora

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <chrono>
+
+namespace lumora {
+
+// What one download reports back. `code` is 0 on success and negative on
+// failure: minus the libcurl error code (1..99), minus the HTTP status for a
+// status of 400 or more, kDownloadNotStarted when there was no worker.
+struct DownloadResult {
+    bool started = false;
+    int code = 0;
+
+    bool succeeded() const { return started && code >= 0; }
+};
+
+inline constexpr int kDownloadNotStarted = -1000;
+
+// Receives the progress of a running download. Called on the worker thread:
+// a receiver that updates windows must hand the update to its own thread.
+class ProgressReceiver {
+public:
+    virtual ~ProgressReceiver() = default;
+    virtual void ShowProgress(const QString& text, int percent) = 0;
+};
+
+// The progress callback of downloads: turns byte counts into the progress
+// line and percent and passes them to its receiver. Owned by its user and
+// reused for every download of that user.
+class CCallback {
+public:
+    explicit CCallback(ProgressReceiver* receiver = nullptr) : receiver_(receiver) {}
+
+    void setReceiver(ProgressReceiver* receiver) { receiver_.store(receiver); }
+    ProgressReceiver* receiver() const { return receiver_.load(); }
+
+    // One progress report: `total` is 0 while the size is unknown.
+    void OnProgress(qint64 received, qint64 total);
+
+    struct Line {
+        QString text;
+        int percent = 0;
+    };
+    static Line progressLine(qint64 received, qint64 total);
+
+private:
+    std::atomic<ProgressReceiver*> receiver_;
+};
+
+// Limits of one download. A server that connects but then sends nothing
+// must not hold a caller (and a closing program) for ever.
+struct DownloadOptions {
+    std::chrono::seconds connectTimeout{15};
+    // Abort when fewer than one byte per second arrived over this span.
+    std::chrono::seconds stallTimeout{30};
+    // Whole transfer; 0 means no limit.
+    std::chrono::seconds totalTimeout{0};
+    // When set and it becomes true, the transfer is abandoned within about a second.
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+// Fetches `url` (http or https) into `localPath` on a worker thread. The data
+// goes to a temporary file in the target's folder that replaces the target
+// only when the whole transfer succeeded, so a failure never leaves a partial
+// file under the real name. A caller with an event loop keeps handling its
+// events during the wait; other threads simply block.
+DownloadResult DownloadFile(const QString& url, const QString& localPath, CCallback* progress,
+                            const DownloadOptions& options = {});
+
+// Creates every missing folder along `path` up to, not including, its last
+// component. False when a folder could not be created.
+bool CreateFoldersAlongPath(const QString& path);
+
+} // namespace lumora

@@ -1,0 +1,151 @@
+#include "update/UpdateCheck.h"
+
+#include "app/AppGlobals.h"
+#include "platform/IniFile.h"
+#include "update/PackageSignature.h"
+#include "update/UpdateClient.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <system_error>
+
+namespace lumora {
+
+void ManualResetEvent::set()
+{
+    {
+        std::lock_guard lock(mutex_);
+        set_ = true;
+    }
+    changed_.notify_all();
+}
+
+void ManualResetEvent::reset()
+{
+    std::lock_guard lock(mutex_);
+    set_ = false;
+}
+
+bool ManualResetEvent::isSet() const
+{
+    std::lock_guard lock(mutex_);
+    return set_;
+}
+
+void ManualResetEvent::wait() const
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return set_; });
+}
+
+bool ManualResetEvent::waitFor(std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return set_; });
+}
+
+namespace {
+
+QString settingsPath(const QString& appDir)
+{
+    QString dir = appDir;
+    if (!dir.endsWith(u'/'))
+        dir += u'/';
+    return dir + QStringLiteral("control/preSet.ini");
+}
+
+} // namespace
+
+QString readLocalVersion(const QString& appDir)
+{
+    const QString path = settingsPath(appDir);
+    if (!QFileInfo::exists(path))
+        return {};
+    return readProfileString(path, u"Version", u"Version", QStringLiteral("1.0"))
+        .left(IniFile::MaxValueLength);
+}
+
+UpdateCheckSetup updateCheckSetupFromSettings()
+{
+    UpdateCheckSetup setup;
+    setup.appDir = appDirectory();
+    if (QCoreApplication::instance())
+        setup.programPath = QCoreApplication::applicationFilePath();
+    setup.server = readProfileString(settingsPath(setup.appDir), u"Update", u"Server", QString());
+    setup.publicKey = builtInPackagePublicKey();
+    return setup;
+}
+
+void RunStartupUpdateCheck(const UpdateCheckSetup& setup, ManualResetEvent& done)
+{
+    struct SignalAtEnd {
+        ManualResetEvent& event;
+        ~SignalAtEnd() { event.set(); }
+    } signalAtEnd{done};
+
+    if (setup.server.trimmed().isEmpty())
+        return;
+    const QString localVersion = readLocalVersion(setup.appDir);
+
+    UpdateClient client;
+    client.useServer(setup.server);
+    client.localFolder = setup.appDir;
+    while (client.localFolder.size() > 1 && client.localFolder.endsWith(u'/'))
+        client.localFolder.chop(1);
+    client.programPath = setup.programPath;
+    client.publicKey = setup.publicKey;
+    client.downloadOptions = setup.options;
+    if (client.IsUpdateAvailable(localVersion) && client.SelfUpdate())
+        setInstalledVersion(client.installedVersionAfterUpdate());
+}
+
+UpdateCheckThread::UpdateCheckThread(UpdateCheckSetup setup) : setup_(std::move(setup))
+{
+    setup_.options.cancel = &stop_;
+}
+
+UpdateCheckThread::~UpdateCheckThread()
+{
+    requestStop();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+bool UpdateCheckThread::start()
+{
+    if (thread_.joinable())
+        return true;
+    done_.reset();
+    try {
+        thread_ = std::thread([this] { RunStartupUpdateCheck(setup_, done_); });
+    } catch (const std::system_error&) {
+        done_.set();
+        return false;
+    }
+    return true;
+}
+
+void UpdateCheckThread::requestStop()
+{
+    stop_.store(true);
+}
+
+void UpdateCheckThread::wait()
+{
+    if (!thread_.joinable())
+        return;
+    done_.wait();
+    thread_.join();
+}
+
+bool UpdateCheckThread::waitFor(std::chrono::milliseconds timeout)
+{
+    if (!thread_.joinable())
+        return true;
+    if (!done_.waitFor(timeout))
+        return false;
+    thread_.join();
+    return true;
+}
+
+} // namespace lumora

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "update/Download.h"
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace lumora {
+
+// An event that stays signalled once set, until reset.
+class ManualResetEvent {
+public:
+    void set();
+    void reset();
+    bool isSet() const;
+    void wait() const;
+    // True when the event was set within the time.
+    bool waitFor(std::chrono::milliseconds timeout) const;
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    bool set_ = false;
+};
+
+// Everything the start-up check needs, gathered on the user-interface thread
+// before the check starts.
+struct UpdateCheckSetup {
+    QString appDir;      // application directory, with or without a final "/"
+    QString programPath; // the program file a self-update replaces
+    QString server;      // update server base address; empty: no request at all
+    QByteArray publicKey;
+    DownloadOptions options;
+};
+
+// The setup of this program: the application directory, the running program,
+// the `Server` key of section `Update` in "control/preSet.ini" and the
+// built-in release key.
+UpdateCheckSetup updateCheckSetupFromSettings();
+
+// The installed version as "control/preSet.ini" records it: key `Version` of
+// section `Version`, "1.0" when the key is missing, empty without the file.
+QString readLocalVersion(const QString& appDir);
+
+// The body of the start-up check: fetch the list and, when it names another
+// version, replace the program with the signed package. On success the new
+// version is stored with setInstalledVersion(). Signals `done` at its end.
+void RunStartupUpdateCheck(const UpdateCheckSetup& setup, ManualResetEvent& done);
+
+// The start-up update-check thread. The main frame starts it once; its close
+// waits for UpdateCheckDone(). Every download of the check gives up when the
+// server accepts no connection for 15 s or sends nothing for 30 s, and the
+// list download after 60 s in all, so the wait at closing is bounded;
+// requestStop() ends a running check within about a second, restoring the
+// program file when a self-update was under way.
+class UpdateCheckThread {
+public:
+    explicit UpdateCheckThread(UpdateCheckSetup setup = updateCheckSetupFromSettings());
+    ~UpdateCheckThread();
+    UpdateCheckThread(const UpdateCheckThread&) = delete;
+    UpdateCheckThread& operator=(const UpdateCheckThread&) = delete;
+
+    // Starts the check; false when the thread could not be started, in which
+    // case UpdateCheckDone() is signalled at once.
+    bool start();
+    void requestStop();
+    // Blocks until the check has ended (at once when it never started).
+    void wait();
+    bool waitFor(std::chrono::milliseconds timeout);
+
+    const ManualResetEvent& UpdateCheckDone() const { return done_; }
+
+private:
+    UpdateCheckSetup setup_;
+    std::atomic<bool> stop_{false};
+    ManualResetEvent done_;
+    std::thread thread_;
+};
+
+} // namespace lumora

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "update/Download.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace lumora {
+
+// One user of the update server: the start-up check owns one for its run,
+// the book-pack dialog one for its lifetime. Paths use "/" and folders carry
+// no trailing separator.
+class UpdateClient {
+public:
+    UpdateClient();
+
+    // Progress callback for pack downloads; none for the start-up check.
+    CCallback* progress = nullptr;
+    QString packBaseUrl;
+    QString listUrl;
+    QString localFolder;
+    QString diskUrl;
+    QStringList packNames;
+
+    // The program package, its detached signature and the key it must verify
+    // against; the program file a self-update replaces.
+    QString packageUrl;
+    QString signatureUrl;
+    QByteArray publicKey;
+    QString programPath;
+    DownloadOptions downloadOptions;
+
+    // Derives every server address from the server's base address (for
+    // example "http://host:8080"); an empty one leaves them all empty.
+    void useServer(const QString& server);
+
+    // localFolder := the application directory; programPath := the running program.
+    void UseProgramFolder();
+
+    QString listFilePath() const;
+
+    bool DownloadList();
+    // Fetches the list and returns the version its first line names, or empty.
+    QString ReadRemoteVersion();
+    bool IsUpdateAvailable(const QString& localVersion);
+    // Replaces the program with the signed package of the announced version.
+    // True only when the package was verified and unpacked whole; the version
+    // now installed is then installedVersionAfterUpdate().
+    bool SelfUpdate();
+    QString installedVersionAfterUpdate() const { return updatedVersion_; }
+
+    // Fills diskUrl and packNames from the list file on disk; tells the user
+    // and returns false when it cannot be read.
+    bool LoadPackList();
+    // Fetches pack k into the program folder and unpacks a ".zip" pack into
+    // the folder of its path; tells the user "下载失败" on a failed download.
+    bool DownloadPack(int k);
+
+private:
+    QString remoteVersion_;
+    QString updatedVersion_;
+};
+
+} // namespace lumora

@@ -1,0 +1,71 @@
+#pragma once
+
+// Builds small zip archives for the tests, with full control over entry
+// names, attributes and times (header-only: the GUI tests use it too).
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <minizip/zip.h>
+#include <vector>
+#include <zlib.h>
+
+namespace lumora::test {
+
+struct ZipEntry {
+    QByteArray name; // raw bytes as stored
+    QByteArray data;
+    bool directory = false;
+    unsigned unixMode = 0; // 0: DOS-made entry without Unix permissions
+    bool utf8Flag = true;
+    int year = 2020, month = 5, day = 17, hour = 10, minute = 30, second = 20;
+};
+
+inline bool writeZip(const QString& path, const std::vector<ZipEntry>& entries)
+{
+    zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    if (!zip)
+        return false;
+    bool ok = true;
+    for (const ZipEntry& e : entries) {
+        zip_fileinfo info{};
+        info.tmz_date.tm_year = static_cast<uInt>(e.year);
+        info.tmz_date.tm_mon = static_cast<uInt>(e.month - 1);
+        info.tmz_date.tm_mday = static_cast<uInt>(e.day);
+        info.tmz_date.tm_hour = static_cast<uInt>(e.hour);
+        info.tmz_date.tm_min = static_cast<uInt>(e.minute);
+        info.tmz_date.tm_sec = static_cast<uInt>(e.second);
+        uLong madeBy = 20; // DOS
+        if (e.unixMode) {
+            madeBy = (3u << 8) | 20;
+            info.external_fa = static_cast<uLong>(e.unixMode) << 16;
+        }
+        if (e.directory)
+            info.external_fa |= 0x10;
+        const uLong flags = e.utf8Flag ? 0x800 : 0;
+        ok = ok && zipOpenNewFileInZip4_64(zip, e.name.constData(), &info, nullptr, 0, nullptr, 0,
+                                           nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0,
+                                           -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr,
+                                           0, madeBy, flags, 0) == ZIP_OK;
+        if (ok && !e.data.isEmpty())
+            ok = zipWriteInFileInZip(zip, e.data.constData(),
+                                     static_cast<unsigned>(e.data.size())) == ZIP_OK;
+        ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
+    }
+    return zipClose(zip, nullptr) == ZIP_OK && ok;
+}
+
+inline QByteArray zipBytes(const QString& scratchPath, const std::vector<ZipEntry>& entries)
+{
+    if (!writeZip(scratchPath, entries))
+        return {};
+    QFile f(scratchPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = f.readAll();
+    f.close();
+    f.remove();
+    return bytes;
+}
+
+} // namespace lumora::test

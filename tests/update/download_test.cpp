@@ -1,0 +1,189 @@
+#include "update/ByteSize.h"
+#include "update/Download.h"
+#include "update/UpdateTestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <vector>
+
+using namespace lumora;
+using lumora::test::readAll;
+using lumora::test::sharedServer;
+
+namespace {
+
+struct Recorder : ProgressReceiver {
+    std::mutex mutex;
+    std::vector<std::pair<QString, int>> calls;
+    void ShowProgress(const QString& text, int percent) override
+    {
+        std::lock_guard lock(mutex);
+        calls.emplace_back(text, percent);
+    }
+};
+
+QByteArray pattern(int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(i * 7 + 3);
+    return bytes;
+}
+
+} // namespace
+
+TEST(ByteSize, FollowsTheShellStyle)
+{
+    const std::vector<std::pair<qint64, QString>> cases = {
+        {0, "0 bytes"},
+        {532, "532 bytes"},
+        {999, "999 bytes"},
+        {1000, "0.97 KB"},
+        {1024, "1.00 KB"},
+        {1340, "1.30 KB"},
+        {23506, "22.9 KB"},
+        {1023 * 1024, "0.99 MB"},
+        {2400016, "2.28 MB"},
+        {2400000000LL, "2.23 GB"},
+        {std::numeric_limits<qint64>::max(), "7.99 EB"},
+    };
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(formatByteSize(bytes), text) << bytes;
+}
+
+TEST(Progress, TextAndPercentRule)
+{
+    struct Case {
+        qint64 received, total;
+        QString text;
+        int percent;
+    };
+    const std::vector<Case> cases = {
+        {1, 3, "Downloaded 1 bytes of 3 bytes", 33},
+        {3, 3, "Downloaded 3 bytes of 3 bytes", 100},
+        {2048, 0, "Downloaded 2.00 KB (total size unknown)", 0},
+        {5000000000LL, 10000000000LL, "Downloaded 4.65 GB of 9.31 GB", 50},
+    };
+    for (const Case& c : cases) {
+        const auto line = CCallback::progressLine(c.received, c.total);
+        EXPECT_EQ(line.text, c.text);
+        EXPECT_EQ(line.percent, c.percent);
+    }
+    Recorder r;
+    CCallback cb(&r);
+    cb.OnProgress(1, 3);
+    cb.setReceiver(nullptr);
+    cb.OnProgress(2, 3); // no receiver: nothing to tell
+    ASSERT_EQ(r.calls.size(), 1u);
+    EXPECT_EQ(r.calls[0].second, 33);
+}
+
+TEST(CreateFoldersAlongPath, CreatesEveryFolderButNotTheFile)
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.path() + "/A/B/c.zip";
+    EXPECT_TRUE(CreateFoldersAlongPath(path));
+    EXPECT_TRUE(QFileInfo(tmp.path() + "/A").isDir());
+    EXPECT_TRUE(QFileInfo(tmp.path() + "/A/B").isDir());
+    EXPECT_FALSE(QFileInfo::exists(path));
+    // A file in the way of a folder cannot be turned into one.
+    QFile(tmp.path() + "/F").open(QIODevice::WriteOnly);
+    EXPECT_FALSE(CreateFoldersAlongPath(tmp.path() + "/F/x/y.zip"));
+}
+
+class DownloadTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(sharedServer().isRunning()); }
+    QTemporaryDir tmp;
+};
+
+TEST_F(DownloadTest, FetchesWithProgressUpToAHundred)
+{
+    const QByteArray body = pattern(300000);
+    ASSERT_TRUE(sharedServer().put("dl/big.bin", body));
+    Recorder r;
+    CCallback cb(&r);
+    const QString target = tmp.filePath("big.bin");
+    const DownloadResult res =
+        DownloadFile(sharedServer().baseUrl("slow") + "/dl/big.bin", target, &cb);
+    EXPECT_TRUE(res.started);
+    EXPECT_EQ(res.code, 0);
+    EXPECT_TRUE(res.succeeded());
+    EXPECT_EQ(readAll(target), body);
+    ASSERT_FALSE(r.calls.empty());
+    EXPECT_EQ(r.calls.back(), std::make_pair(QString("Downloaded 292 KB of 292 KB"), 100));
+    int last = 0;
+    for (const auto& [text, percent] : r.calls) {
+        EXPECT_GE(percent, last) << text.toStdString();
+        last = percent;
+    }
+    // Nothing but the target is left in the folder.
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files), QStringList{"big.bin"});
+}
+
+TEST_F(DownloadTest, UnknownLengthKeepsTheBarAtZero)
+{
+    ASSERT_TRUE(sharedServer().put("dl/nolen.bin", pattern(5000)));
+    Recorder r;
+    CCallback cb(&r);
+    const QString target = tmp.filePath("nolen.bin");
+    EXPECT_TRUE(DownloadFile(sharedServer().baseUrl("nolength") + "/dl/nolen.bin", target, &cb)
+                    .succeeded());
+    EXPECT_EQ(readAll(target).size(), 5000);
+    ASSERT_FALSE(r.calls.empty());
+    for (const auto& [text, percent] : r.calls) {
+        EXPECT_TRUE(text.endsWith("(total size unknown)")) << text.toStdString();
+        EXPECT_EQ(percent, 0);
+    }
+    EXPECT_EQ(r.calls.back().first, "Downloaded 4.88 KB (total size unknown)");
+}
+
+TEST_F(DownloadTest, FailuresLeaveTheTargetAlone)
+{
+    const QString target = tmp.filePath("keep.txt");
+    lumora::test::writeAll(target, "old");
+    struct Case {
+        QString url;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {sharedServer().baseUrl() + "/dl/missing.bin", -404},
+        {"file:///etc/hostname", -1},       // only http and https
+        {"http://127.0.0.1:1/nothing", -7}, // nobody listens
+    };
+    for (const Case& c : cases) {
+        const DownloadResult res = DownloadFile(c.url, target, nullptr);
+        EXPECT_TRUE(res.started);
+        EXPECT_EQ(res.code, c.code) << c.url.toStdString();
+        EXPECT_FALSE(res.succeeded());
+        EXPECT_EQ(readAll(target), "old");
+    }
+    // A target folder that does not exist fails before any request.
+    EXPECT_FALSE(DownloadFile(sharedServer().baseUrl() + "/dl/nolen.bin",
+                              tmp.filePath("no/such/dir/x"), nullptr)
+                     .succeeded());
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files), QStringList{"keep.txt"});
+}
+
+TEST_F(DownloadTest, StalledServerAndCancelGiveUp)
+{
+    ASSERT_TRUE(sharedServer().put("dl/stall.bin", pattern(100000)));
+    const QString url = sharedServer().baseUrl("stall") + "/dl/stall.bin";
+    const QString target = tmp.filePath("stall.bin");
+
+    DownloadOptions stall;
+    stall.stallTimeout = std::chrono::seconds(1);
+    const DownloadResult stalled = DownloadFile(url, target, nullptr, stall);
+    EXPECT_EQ(stalled.code, -CURLE_OPERATION_TIMEDOUT);
+    EXPECT_FALSE(QFileInfo::exists(target));
+
+    std::atomic<bool> cancel{true};
+    DownloadOptions cancelled;
+    cancelled.cancel = &cancel;
+    EXPECT_EQ(DownloadFile(url, target, nullptr, cancelled).code, -CURLE_ABORTED_BY_CALLBACK);
+    EXPECT_FALSE(QFileInfo::exists(target));
+}

@@ -1,0 +1,113 @@
+#include "platform/TextCodec.h"
+#include "support/RecordingMessages.h"
+#include "update/UpdateClient.h"
+#include "update/UpdateList.h"
+#include "update/UpdateTestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace lumora;
+
+TEST(ListFile, LinesAndFields)
+{
+    EXPECT_EQ(splitListLines("2.0-2014\r\nhttp://pan\n0-a.zip"),
+              (QStringList{"2.0-2014", "http://pan", "0-a.zip"}));
+    EXPECT_EQ(splitListLines("one\n\ntwo\n"), (QStringList{"one", "", "two"}));
+    EXPECT_TRUE(splitListLines("").isEmpty());
+    EXPECT_EQ(splitListLines(toGb18030(u"1-书籍库\\西游记.zip")),
+              QStringList{"1-书籍库\\西游记.zip"});
+
+    struct Case {
+        QString line;
+        int n;
+        QString field;
+    };
+    const std::vector<Case> cases = {
+        {"2.0-2014", 0, "2.0"}, {"2.0-2014", 1, "2014"}, {"2.0", 0, "2.0"},
+        {"2.0", 1, ""},         {"a-b-c", 2, "c"},       {"a-b-c", 3, ""},
+        {"-x", 0, ""},          {"-x", 1, "x"},          {"", 0, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(listField(c.line, c.n), c.field) << c.line.toStdString() << " " << c.n;
+
+    EXPECT_EQ(remoteVersionFromList({"2.0-2014"}), "2.0");
+    EXPECT_EQ(remoteVersionFromList({"1.2A"}), "1.2A");
+    EXPECT_EQ(remoteVersionFromList({}), "");
+}
+
+TEST(ListFile, SafePackPaths)
+{
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"x.zip", "x.zip"},
+        {"书籍库\\x.zip", "书籍库/x.zip"},
+        {"..\\x.zip", ""},
+        {"a/../../x.zip", ""},
+        {"\\abs.zip", ""},
+        {"/etc/passwd", ""},
+        {"C:\\x.zip", ""},
+        {"dir\\", ""},
+        {"", ""},
+        {"a/.", ""},
+        {"a..b.zip", "a..b.zip"},
+    };
+    for (const auto& [name, path] : cases)
+        EXPECT_EQ(safePackPath(name), path) << name.toStdString();
+}
+
+TEST(ListFile, PackEntriesFollowFlagsAndWhatIsOnDisk)
+{
+    QTemporaryDir app;
+    const QStringList lines = {
+        "2.0-x",
+        "https://pan.example/s-1",
+        "0-西游记.zip",
+        "1-水浒传.zip",
+        "2-x.zip",
+        "abc-garbage.zip",
+        "0-..\\evil.zip",
+        "1-/abs.zip",
+        "1",
+        "",
+        "1-书籍库\\y.zip",
+    };
+    PackList list = parsePackList(lines, app.path());
+    EXPECT_EQ(list.diskUrl, "https://pan.example/s");
+    // A flag that is not a number reads as 0.
+    EXPECT_EQ(list.packNames,
+              (QStringList{"西游记.zip", "水浒传.zip", "garbage.zip", "书籍库\\y.zip"}));
+
+    // Unpacked before: flag 0 is no longer offered (letter case ignored), flag 1 still is.
+    QDir(app.path()).mkdir("西游记");
+    list = parsePackList(lines, app.path());
+    EXPECT_EQ(list.packNames, (QStringList{"水浒传.zip", "garbage.zip", "书籍库\\y.zip"}));
+    QDir(app.path()).rmdir("西游记");
+    EXPECT_EQ(parsePackList({"v", "u", "0-Abc.zip"}, app.path()).packNames, QStringList{"Abc.zip"});
+    QDir(app.path()).mkdir("aBC");
+    EXPECT_TRUE(parsePackList({"v", "u", "0-Abc.zip"}, app.path()).packNames.isEmpty());
+
+    EXPECT_TRUE(parsePackList({"2.0", "http://pan"}, app.path()).packNames.isEmpty());
+    EXPECT_EQ(parsePackList({"2.0"}, app.path()).diskUrl, "");
+}
+
+TEST(ListFile, LoadPackListReadsTheFileOrNamesIt)
+{
+    QTemporaryDir app;
+    lumora::test::RecordingMessages messages;
+    UpdateClient client;
+    client.localFolder = app.path();
+    client.packNames = {"stale"};
+    EXPECT_FALSE(client.LoadPackList());
+    EXPECT_TRUE(client.packNames.isEmpty());
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_EQ(messages.texts[0], app.path() + "/control/TempUpdate.txt was not found.");
+
+    QDir(app.path()).mkpath("control");
+    lumora::test::writeAll(client.listFilePath(),
+                           toGb18030(u"2.0-2014\r\nhttp://pan\r\n1-三国.zip\r\n"));
+    EXPECT_TRUE(client.LoadPackList());
+    EXPECT_EQ(client.diskUrl, "http://pan");
+    EXPECT_EQ(client.packNames, QStringList{"三国.zip"});
+    EXPECT_EQ(messages.texts.size(), 1);
+}

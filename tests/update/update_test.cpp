@@ -1,0 +1,286 @@
+#include "app/AppGlobals.h"
+#include "platform/IniFile.h"
+#include "platform/TextCodec.h"
+#include "support/RecordingMessages.h"
+#include "update/PackageSignature.h"
+#include "update/TestZip.h"
+#include "update/UpdateCheck.h"
+#include "update/UpdateClient.h"
+#include "update/UpdateTestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace lumora;
+using lumora::test::readAll;
+using lumora::test::sharedServer;
+using lumora::test::writeAll;
+using lumora::test::ZipEntry;
+
+namespace {
+
+const std::pair<QByteArray, QByteArray>& testKeys()
+{
+    static const auto keys = generatePackageKeyPair();
+    return keys;
+}
+
+// One application folder and one folder of the server per test.
+class UpdateTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(sharedServer().isRunning());
+        static int counter = 0;
+        prefix = QStringLiteral("u%1").arg(++counter);
+        QDir(app.path()).mkpath("control");
+        writeAll(program(), "old program");
+        QFile::setPermissions(program(), QFile::permissions(program()) | QFile::ExeOwner);
+        writeProfileString(settings(), u"Version", u"Version", "1.0");
+        setInstalledVersion("unchanged");
+    }
+
+    QString program() const { return app.filePath("lumora"); }
+    QString settings() const { return app.filePath("control/preSet.ini"); }
+    QString server() const { return sharedServer().baseUrl() + '/' + prefix; }
+
+    void put(const QString& rel, const QByteArray& bytes)
+    {
+        ASSERT_TRUE(sharedServer().put(prefix + '/' + rel, bytes));
+    }
+    QByteArray zip(const std::vector<ZipEntry>& entries)
+    {
+        return lumora::test::zipBytes(scratch.filePath("p.zip"), entries);
+    }
+    // Publishes a list naming `version` and a package signed for `signedFor`.
+    void publish(const QString& version, const QByteArray& package,
+                 const QString& signedFor = QString(), const QByteArray& secret = QByteArray())
+    {
+        put("down/TempUpdate.txt", toGb18030(version + "-2014\r\nhttp://pan\r\n1-a.zip\r\n"));
+        put("down/shuvella.zip", package);
+        const QString file = scratch.filePath("sign.zip");
+        writeAll(file, package);
+        put("down/shuvella.zip.sig", signPackage(file, signedFor.isEmpty() ? version : signedFor,
+                                                 secret.isEmpty() ? testKeys().second : secret));
+    }
+    QByteArray newProgramPackage()
+    {
+        ZipEntry exe{"lumora", "new program"};
+        exe.unixMode = 0100755;
+        return zip({exe, {"control/new.txt", "fresh"}});
+    }
+    UpdateCheckSetup setup() const
+    {
+        UpdateCheckSetup s;
+        s.appDir = app.path() + '/';
+        s.programPath = program();
+        s.server = server();
+        s.publicKey = testKeys().first;
+        s.options.stallTimeout = std::chrono::seconds(2);
+        return s;
+    }
+    void runCheck()
+    {
+        ManualResetEvent done;
+        RunStartupUpdateCheck(setup(), done);
+        EXPECT_TRUE(done.isSet());
+    }
+    int requestsFor(const QString& path) const
+    {
+        return static_cast<int>(sharedServer().requests().count('/' + prefix + path));
+    }
+    void expectOldProgramKept()
+    {
+        EXPECT_EQ(readAll(program()), "old program");
+        EXPECT_FALSE(QFileInfo::exists(program() + ".PRE"));
+        EXPECT_FALSE(QFileInfo::exists(app.filePath("shuvella.zip")));
+        EXPECT_FALSE(QFileInfo::exists(app.filePath("shuvella.zip.sig")));
+        EXPECT_EQ(installedVersion(), "unchanged");
+    }
+
+    QTemporaryDir app, scratch;
+    QString prefix;
+};
+
+} // namespace
+
+TEST_F(UpdateTest, FullSelfUpdateThenNoSecondUpdate)
+{
+    publish("2.0", newProgramPackage());
+    runCheck();
+    EXPECT_EQ(readAll(program()), "new program");
+    EXPECT_TRUE(QFileInfo(program()).isExecutable());
+    EXPECT_EQ(readAll(program() + ".PRE"), "old program");
+    EXPECT_EQ(readAll(app.filePath("control/new.txt")), "fresh");
+    EXPECT_FALSE(QFileInfo::exists(app.filePath("shuvella.zip")));
+    EXPECT_EQ(installedVersion(), "2.0");
+    EXPECT_EQ(requestsFor("/down/shuvella.zip"), 1);
+    EXPECT_EQ(requestsFor("/down/TempUpdate.txt"), 2); // refreshed after the update
+    EXPECT_TRUE(QFileInfo::exists(app.filePath("control/TempUpdate.txt")));
+
+    // The settings writer stores the new version at exit; the next start
+    // then finds nothing to do.
+    writeProfileString(settings(), u"Version", u"Version", installedVersion());
+    runCheck();
+    EXPECT_EQ(requestsFor("/down/shuvella.zip"), 1);
+    EXPECT_EQ(readAll(program()), "new program");
+}
+
+TEST_F(UpdateTest, RefusesPackagesThatDoNotVerify)
+{
+    struct Case {
+        const char* what;
+        std::function<void(UpdateTest&)> serve;
+    };
+    const std::vector<Case> cases = {
+        {"another key",
+         [](UpdateTest& t) {
+             t.publish("2.0", t.newProgramPackage(), {}, generatePackageKeyPair().second);
+         }},
+        {"signed for another version",
+         [](UpdateTest& t) {
+             t.publish("2.0", t.newProgramPackage(), "1.9");
+         }},
+        {"tampered package",
+         [](UpdateTest& t) {
+             t.publish("2.0", t.newProgramPackage());
+             QByteArray other = t.zip({{"lumora", "evil program"}});
+             t.put("down/shuvella.zip", other);
+         }},
+        {"no signature",
+         [](UpdateTest& t) {
+             t.publish("2.0", t.newProgramPackage());
+             t.put("down/shuvella.zip.sig", "");
+         }},
+        {"no package",
+         [](UpdateTest& t) {
+             t.put("down/TempUpdate.txt", "2.0\r\n");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        c.serve(*this);
+        runCheck();
+        expectOldProgramKept();
+        EXPECT_FALSE(QFileInfo::exists(app.filePath("control/new.txt")));
+    }
+}
+
+TEST_F(UpdateTest, FailedExtractionKeepsTheOldVersion)
+{
+    // The program entry comes after the bad one, so the old program must return.
+    publish("2.0", zip({{"control/a.txt", "a"}, {"../escape.txt", "x"}, {"lumora", "new"}}));
+    runCheck();
+    EXPECT_EQ(readAll(app.filePath("control/a.txt")), "a");
+    EXPECT_FALSE(QFileInfo::exists(app.path() + "/../escape.txt"));
+    EXPECT_EQ(readAll(program()), "old program");
+    EXPECT_EQ(installedVersion(), "unchanged"); // the next start tries again
+    EXPECT_FALSE(QFileInfo::exists(app.filePath("shuvella.zip")));
+
+    // A package without a program file leaves the program in place too.
+    SetUp();
+    publish("3.0", zip({{"control/data.txt", "d"}}));
+    runCheck();
+    EXPECT_EQ(readAll(program()), "old program");
+    EXPECT_EQ(installedVersion(), "3.0");
+}
+
+TEST_F(UpdateTest, VersionComparison)
+{
+    UpdateClient client;
+    client.useServer(server());
+    client.localFolder = app.path();
+    put("down/TempUpdate.txt", "1.2A-note\r\n");
+    EXPECT_FALSE(client.IsUpdateAvailable("1.2a"));
+    EXPECT_TRUE(client.IsUpdateAvailable("1.2"));
+    EXPECT_TRUE(client.IsUpdateAvailable(""));
+    put("down/TempUpdate.txt", "");
+    EXPECT_FALSE(client.IsUpdateAvailable(""));
+    client.useServer(sharedServer().baseUrl() + "/nowhere");
+    EXPECT_FALSE(client.IsUpdateAvailable("1.0"));
+    // A failed list download leaves the previous list for the book-pack dialog.
+    EXPECT_EQ(readAll(client.listFilePath()), "");
+
+    EXPECT_EQ(readLocalVersion(app.path()), "1.0");
+    writeAll(settings(), "[Other]\r\nx=1\r\n");
+    EXPECT_EQ(readLocalVersion(app.path()), "1.0");
+    QFile::remove(settings());
+    EXPECT_EQ(readLocalVersion(app.path()), "");
+}
+
+TEST_F(UpdateTest, MissingSettingsFileMeansAnyVersionUpdates)
+{
+    QFile::remove(settings());
+    publish("1.0", newProgramPackage());
+    runCheck();
+    EXPECT_EQ(readAll(program()), "new program");
+    EXPECT_EQ(installedVersion(), "1.0");
+}
+
+TEST_F(UpdateTest, ThreadWithoutServerMakesNoRequest)
+{
+    const int before = static_cast<int>(sharedServer().requests().size());
+    UpdateCheckSetup s = setup();
+    s.server.clear();
+    UpdateCheckThread thread(s);
+    EXPECT_TRUE(thread.start());
+    thread.wait();
+    EXPECT_TRUE(thread.UpdateCheckDone().isSet());
+    EXPECT_EQ(static_cast<int>(sharedServer().requests().size()), before);
+
+    UpdateCheckThread never(s);
+    EXPECT_TRUE(never.waitFor(std::chrono::milliseconds(0))); // nothing to wait for
+}
+
+TEST_F(UpdateTest, StalledServerDoesNotHoldTheThread)
+{
+    put("down/TempUpdate.txt", QByteArray(100000, 'v'));
+    UpdateCheckSetup s = setup();
+    s.server = sharedServer().baseUrl("stall") + '/' + prefix;
+    s.options.stallTimeout = std::chrono::seconds(30);
+    UpdateCheckThread thread(s);
+    ASSERT_TRUE(thread.start());
+    EXPECT_FALSE(thread.waitFor(std::chrono::milliseconds(300)));
+    thread.requestStop();
+    EXPECT_TRUE(thread.waitFor(std::chrono::seconds(5)));
+    expectOldProgramKept();
+
+    // On its own the thread gives up once the stall time has passed.
+    s.options.stallTimeout = std::chrono::seconds(1);
+    UpdateCheckThread alone(s);
+    ASSERT_TRUE(alone.start());
+    EXPECT_TRUE(alone.waitFor(std::chrono::seconds(10)));
+}
+
+TEST_F(UpdateTest, PacksGoBelowTheProgramFolder)
+{
+    lumora::test::RecordingMessages messages;
+    put("down/TempUpdate.txt",
+        toGb18030(u"1.0\r\nhttp://pan\r\n1-书籍库\\西游 记.zip\r\n1-readme.txt\r\n1-gone.zip\r\n"));
+    put("down/西游 记.zip", zip({{"西游记/第一回.xml", "chapter"}}));
+    put("down/readme.txt", "read me");
+
+    UpdateClient client;
+    client.useServer(server());
+    client.localFolder = app.path();
+    ASSERT_TRUE(client.DownloadList());
+    ASSERT_TRUE(client.LoadPackList());
+    ASSERT_EQ(client.packNames.size(), 3);
+
+    EXPECT_TRUE(client.DownloadPack(0));
+    EXPECT_EQ(requestsFor("/down/西游 记.zip"), 1);
+    EXPECT_EQ(readAll(app.filePath("书籍库/西游记/第一回.xml")), "chapter");
+    EXPECT_FALSE(QFileInfo::exists(app.filePath("书籍库/西游 记.zip")));
+
+    EXPECT_TRUE(client.DownloadPack(1)); // not a zip: stays as downloaded
+    EXPECT_EQ(readAll(app.filePath("readme.txt")), "read me");
+
+    EXPECT_TRUE(messages.texts.isEmpty());
+    EXPECT_FALSE(client.DownloadPack(2));
+    EXPECT_EQ(messages.texts, QStringList{"下载失败"});
+    EXPECT_FALSE(QFileInfo::exists(app.filePath("gone.zip")));
+    EXPECT_FALSE(client.DownloadPack(3)); // no such entry
+}
