@@ -1,0 +1,184 @@
+#include "frame/ChapterSwitcher.h"
+
+#include "library/PageViewPort.h"
+#include "platform/Messages.h"
+
+#include <QDir>
+
+namespace lumora {
+
+ChapterSwitcher::ChapterSwitcher(LibraryTreeModel& tree, PageViewPort& view)
+    : tree_(tree), view_(view)
+{
+    tree_.addObserver(this);
+}
+
+ChapterSwitcher::~ChapterSwitcher()
+{
+    tree_.removeObserver(this);
+}
+
+QString ChapterSwitcher::chapterBanner()
+{
+    return QStringLiteral("Lumora 小说阅读 —— ");
+}
+
+QString ChapterSwitcher::tooDeepMessage()
+{
+    return QStringLiteral("这篇文章所在的目录超过10层，无法打开");
+}
+
+QString ChapterSwitcher::libraryRoot() const
+{
+    return tree_.root() ? tree_.root()->label() : QString();
+}
+
+ChapterSwitcher::PagePath ChapterSwitcher::formPaths(const Labels& labels,
+                                                     const Labels& names) const
+{
+    PagePath out;
+    out.folder = libraryRoot();
+    int i = 0;
+    for (; i < MaxLevels && !LibraryItem::IsPageLabel(labels[size_t(i)]); ++i) {
+        if (labels[size_t(i)].isEmpty())
+            break;
+        out.folder += u'/' + names[size_t(i)];
+    }
+    // mkpath also brings back a library folder deleted while we run, so the
+    // page is not lost for want of its folder. Failures show when writing.
+    if (!QDir(out.folder).exists())
+        QDir().mkpath(out.folder);
+    if (i < MaxLevels && LibraryItem::IsPageLabel(labels[size_t(i)]))
+        out.file = out.folder + u'/' + names[size_t(i)];
+    return out;
+}
+
+void ChapterSwitcher::selectionChanged(LibraryItem* selected)
+{
+    if (!selected || !selected->isPage())
+        return; // a folder changes nothing; the open page stays open
+    if (selected->depth() > MaxLevels) {
+        // The label list cannot hold its path: keep the open page.
+        showMessage(tooDeepMessage());
+        return;
+    }
+
+    previous_ = current_;
+    previousNames_ = currentNames_;
+    current_ = {};
+    currentNames_ = {};
+    std::vector<const LibraryItem*> chain;
+    for (const LibraryItem* p = selected; p && !p->isRoot(); p = p->parent())
+        chain.push_back(p);
+    for (size_t i = 0; i < chain.size(); ++i) {
+        const LibraryItem* item = chain[chain.size() - 1 - i];
+        current_[i] = item->label();
+        currentNames_[i] = item->name();
+    }
+
+    view_.setInputEnabled(false);
+    view_.activateTree();
+    if (!previous_[0].isEmpty()) {
+        const PagePath old = formPaths(previous_, previousNames_);
+        view_.savePage(old.folder, old.file);
+        view_.clearPage();
+    }
+    const PagePath now = formPaths(current_, currentNames_);
+    view_.openPage(now.folder, now.file);
+
+    QString chapter = selected->label();
+    if (chapter.endsWith(QLatin1String(".xml")))
+        chapter.chop(4);
+    else
+        chapter.remove(chapter.indexOf(QLatin1String(".xml")), 4);
+    setTitle(chapterBanner() + selected->parent()->label() + QStringLiteral("------") + chapter);
+}
+
+void ChapterSwitcher::nextChapter()
+{
+    const LibraryItem* c = tree_.selectedItem();
+    if (!c)
+        return;
+    LibraryItem* n = c->nextSibling();
+    if (!n && c->parent())
+        n = c->parent()->nextSibling();
+    while (n && n->hasChildren())
+        n = n->firstChild();
+    if (n)
+        tree_.selectItem(n);
+}
+
+void ChapterSwitcher::previousChapter()
+{
+    const LibraryItem* c = tree_.selectedItem();
+    if (!c)
+        return;
+    LibraryItem* p = c->previousSibling();
+    if (!p && c->parent())
+        p = c->parent()->previousSibling();
+    if (!p)
+        return;
+    if (p->hasChildren()) {
+        while (p->hasChildren())
+            p = p->firstChild();
+        p = p->parent()->lastChild();
+    }
+    tree_.selectItem(p);
+}
+
+void ChapterSwitcher::save()
+{
+    if (libraryRoot().isEmpty() || current_[0].isEmpty())
+        return;
+    const PagePath path = formPaths(current_, currentNames_);
+    view_.setInputEnabled(false);
+    view_.activateTree();
+    view_.savePage(path.folder, path.file);
+    view_.setInputEnabled(true);
+}
+
+QString ChapterSwitcher::currentFolderPath() const
+{
+    if (current_[0].isEmpty())
+        return {};
+    QString folder = libraryRoot();
+    for (int i = 0; i < MaxLevels && !current_[size_t(i)].isEmpty() &&
+                    !LibraryItem::IsPageLabel(current_[size_t(i)]);
+         ++i)
+        folder += u'/' + currentNames_[size_t(i)];
+    return folder;
+}
+
+QString ChapterSwitcher::currentFilePath() const
+{
+    for (int i = 0; i < MaxLevels; ++i) {
+        if (LibraryItem::IsPageLabel(current_[size_t(i)]))
+            return currentFolderPath() + u'/' + currentNames_[size_t(i)];
+    }
+    return {};
+}
+
+void ChapterSwitcher::clearCurrentLabels()
+{
+    current_ = {};
+    currentNames_ = {};
+}
+
+void ChapterSwitcher::renameLabel(int level, const QString& oldLabel, const QString& newLabel,
+                                  const QString& newName)
+{
+    const int i = level - 2;
+    if (i < 0 || i >= MaxLevels || current_[size_t(i)] != oldLabel)
+        return;
+    current_[size_t(i)] = newLabel;
+    currentNames_[size_t(i)] = newName.isEmpty() ? newLabel : newName;
+}
+
+void ChapterSwitcher::setTitle(const QString& title)
+{
+    title_ = title;
+    if (onTitle_)
+        onTitle_(title_);
+}
+
+} // namespace lumora

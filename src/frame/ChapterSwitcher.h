@@ -1,0 +1,86 @@
+#pragma once
+
+#include "library/LibraryTreeModel.h"
+
+#include <QString>
+#include <array>
+#include <functional>
+
+namespace lumora {
+
+class PageViewPort;
+
+// The main frame's chapter logic without any widget: which page is open,
+// saving it when another page is selected or on "保存", opening the new one,
+// next and previous chapter, and the window title.
+//
+// The switcher listens to the tree model: selecting a page item, by a click
+// or by the importer, switches chapters synchronously.
+class ChapterSwitcher final : public LibraryTreeObserver {
+public:
+    static constexpr int MaxLevels = 10;
+    using Labels = std::array<QString, MaxLevels>;
+
+    ChapterSwitcher(LibraryTreeModel& tree, PageViewPort& view);
+    ~ChapterSwitcher() override;
+    ChapterSwitcher(const ChapterSwitcher&) = delete;
+    ChapterSwitcher& operator=(const ChapterSwitcher&) = delete;
+
+    // The fixed line the window title begins with when a chapter is open.
+    static QString chapterBanner();
+    // Shown when a page lies deeper than MaxLevels below the root.
+    static QString tooDeepMessage();
+
+    // The library root: the root item's label, the library folder's path.
+    QString libraryRoot() const;
+
+    // Tree selection changed: save the open page, open the selected one.
+    void selectionChanged(LibraryItem* selected);
+    // "下一页" / "上一页": move the selection to the neighbouring page.
+    void nextChapter();
+    void previousChapter();
+    // "保存": write the open page to its file; it stays open.
+    void save();
+
+    bool isPageOpen() const { return !current_[0].isEmpty(); }
+    const Labels& currentLabels() const { return current_; }
+    const Labels& previousLabels() const { return previous_; }
+    // Folder and file path of the open page, built from on-disk names.
+    QString currentFolderPath() const;
+    QString currentFilePath() const;
+
+    // For the library editing commands: forget the open page (delete), or
+    // follow a renamed item at `level` (2 = child of the root).
+    void clearCurrentLabels();
+    void renameLabel(int level, const QString& oldLabel, const QString& newLabel,
+                     const QString& newName = QString());
+
+    QString windowTitle() const { return title_; }
+    // Called whenever the window title text changes.
+    void setTitleHandler(std::function<void(const QString&)> handler)
+    {
+        onTitle_ = std::move(handler);
+    }
+
+    void librarySelectionChanged(LibraryItem* selected) override { selectionChanged(selected); }
+
+private:
+    struct PagePath {
+        QString folder;
+        QString file;
+    };
+    // Forms the page's paths from its names, creating missing folders.
+    PagePath formPaths(const Labels& labels, const Labels& names) const;
+    void setTitle(const QString& title);
+
+    LibraryTreeModel& tree_;
+    PageViewPort& view_;
+    Labels current_;
+    Labels previous_;
+    Labels currentNames_; // on-disk names beside the labels
+    Labels previousNames_;
+    QString title_;
+    std::function<void(const QString&)> onTitle_;
+};
+
+} // namespace lumora
