@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace lumora {
+
+struct PageViewHooks;
+
+// ---- number fields --------------------------------------------------------
+
+// The message that refuses `text` as an integer in lo..hi, or nullopt when it
+// is one: "Enter an integer." for text that is not a whole number (blanks
+// around it allowed), "Enter an integer between lo and hi." for one out of
+// range.
+std::optional<QString> integerFieldError(const QString& text, int lo, int hi);
+
+// ---- font list --------------------------------------------------------------
+
+struct FontFace {
+    enum class Kind { Raster, TrueType, Other };
+    QString name;
+    Kind kind = Kind::TrueType;
+};
+
+struct FontList {
+    QStringList entries; // "默认" first
+    int selected = -1;   // the entry showing the current font, -1 for none
+};
+
+// The font list of the preset and font dialogs from the enumerated faces:
+// raster faces are skipped, other non-TrueType faces add an empty entry; the
+// list is sorted, duplicates and names beginning with "@" are removed; the
+// first entry equal to `current` (when not empty) is selected; "默认" comes
+// first.
+FontList buildFontList(const std::vector<FontFace>& faces, const QString& current);
+
+// The font families of the screen: scalable faces count as TrueType, bitmap
+// ones as raster. Needs a QGuiApplication.
+std::vector<FontFace> screenFontFaces();
+
+// ---- applying the preset --------------------------------------------------
+
+struct PresetValues {
+    int textSize = 28;
+    int rowSpacing = 0;
+    int paraSpacing = 0;
+    QString fontName; // "默认" or empty: the default font
+    QString titleKeyword;
+};
+
+// The values the dialog starts from: the page view's text settings and the
+// main frame's title keyword.
+PresetValues currentPresetValues(const PageViewHooks& hooks);
+
+// "确定": the title keyword, the view's four text settings, and the settings
+// file (TextSize, Row, Pram and, when not empty, FontName as chosen, so
+// "默认" is written as such). A font name "默认" then clears the view's font.
+// Returns whether the text size changed.
+bool applyPresetValues(const PresetValues& values, const PageViewHooks& hooks,
+                       const QString& appDir);
+
+// After the dialog closed by either button: when a page is open it is laid
+// out again (re-flowed from the top when the text size changed) and redrawn,
+// unless an import is filling pages.
+void relayoutAfterPreset(const PageViewHooks& hooks, bool textSizeChanged);
+
+} // namespace lumora
