@@ -32,7 +32,8 @@ QString fromUtf16(QByteArrayView bytes, bool bigEndian)
     return out;
 }
 
-// Cuts the text at its first NUL and replaces unpaired surrogates.
+// Cuts the text at its first NUL, replaces unpaired surrogates, and turns
+// U+000B, which pages use as their end-of-line mark, into a space.
 void clean(QString& text)
 {
     const qsizetype nul = text.indexOf(QChar(0));
@@ -42,6 +43,8 @@ void clean(QString& text)
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = s[i];
+        if (c == 0x000B)
+            s[i] = u' ';
         if (c < 0xD800 || c > 0xDFFF)
             continue;
         if (c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {

@@ -14,7 +14,8 @@ TxtEncoding DetectTxtEncoding(QByteArrayView bytes);
 
 // Decodes a TXT file's bytes without the byte-order mark. The text ends at
 // its first NUL. Lone surrogates of UTF-16 input and invalid sequences become
-// U+FFFD, so the text holds only well-formed characters.
+// U+FFFD, so the text holds only well-formed characters; U+000B (the end-of-
+// line mark of pages) becomes a space.
 QString DecodeTxtBytes(QByteArrayView bytes, TxtEncoding* used = nullptr);
 
 // The book name of a TXT path: the file name without its folder and without
