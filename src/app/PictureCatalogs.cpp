@@ -15,7 +15,7 @@ namespace {
 // is drawn straight from the decoded picture, which costs no memory.
 constexpr int MaxScaledSide = 8192;
 constexpr qint64 MaxScaledPixels = qint64(4096) * 4096;
-constexpr size_t ScaledPerPicture = 4;
+constexpr size_t ScaledPerPicture = 16;
 // Pictures of a kind a reader cycles through stay decoded up to this many
 // bytes; the least recently used go first.
 constexpr qint64 CacheBudgetBytes = qint64(256) << 20;
@@ -33,6 +33,9 @@ QString joinPath(const QString& folder, const QString& name)
 // Pixels whose red, green and blue all lie in [low, 255] become transparent.
 QImage applyColourKey(QImage image, int low)
 {
+    // Opaque pictures without a key stay opaque, which makes drawing them a copy.
+    if (low < 0 && !image.hasAlphaChannel())
+        return image.convertToFormat(QImage::Format_RGB32);
     image = image.convertToFormat(QImage::Format_ARGB32);
     if (low >= 0 && low <= 255) {
         const uint bound = uint(low);

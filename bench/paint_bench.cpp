@@ -1,0 +1,137 @@
+// Paints a full 1920 x 1080 surface of a laid-out chapter (Chinese text at
+// text size 22) over the default decorations: background picture, bars,
+// separators and line pictures.
+
+#include "app/ColourState.h"
+#include "app/PictureCatalogs.h"
+#include "app/ReaderSettings.h"
+#include "page/Layout.h"
+#include "page/PageModel.h"
+#include "page/PagePainter.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <memory>
+
+using namespace lumora;
+
+namespace {
+
+const QSize Surface(1920, 1080);
+
+QString chapterText()
+{
+    QFile f(QStringLiteral(LUMORA_CORPUS_DIR "/hongloumeng.utf8.txt"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QString(20000, QChar(0x56FD));
+    // About one long chapter.
+    return QString::fromUtf8(f.readAll()).mid(2000, 12000);
+}
+
+// Settings and catalogs as the default control folder gives them.
+struct Look {
+    ReaderSettings settings;
+    ColourState colours;
+    PictureCatalogs catalogs;
+    ViewTextSettings view;
+
+    Look()
+    {
+        const QString app = QStringLiteral(LUMORA_SOURCE_DIR "/res/");
+        // res/control is the control folder below an application directory "res/".
+        loadReaderSettings(app, settings, view, catalogs);
+        settings.bLineMode = 0; // a picture per paragraph: the dearer case
+    }
+};
+
+struct Chapter {
+    PageModel page;
+    explicit Chapter(const ViewTextSettings& view)
+    {
+        page.textSize = 22;
+        page.rowSpacing = view.rowSpacing;
+        page.paraSpacing = view.paraSpacing;
+        page.pageWidth = 1000;
+        page.clientWidth = Surface.width();
+        page.clientHeight = Surface.height();
+        page.marginLeft = (Surface.width() - 1000) / 2;
+        page.NewEmptyPage();
+        page.InsertText(chapterText());
+        LayoutPage(page);
+    }
+};
+
+double paintOnce(PagePainter& painter, PageModel& page, QImage& surface, const QString& bg, int top)
+{
+    QElapsedTimer t;
+    t.start();
+    QPainter p(&surface);
+    painter.PaintPage(p, page, {top, Surface, bg});
+    p.end();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// New caches each time: pictures decoded, glyphs looked up again.
+void BM_PaintColdCaches(benchmark::State& state)
+{
+    Look look;
+    Chapter chapter(look.view);
+    QImage surface(Surface, QImage::Format_RGB32);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto catalogs = std::make_unique<PictureCatalogs>(look.catalogs);
+        catalogs->cache().clear();
+        auto painter = std::make_unique<PagePainter>(look.settings, look.colours, *catalogs);
+        state.ResumeTiming();
+        QPainter p(&surface);
+        painter->PaintPage(p, chapter.page, {400, Surface, look.view.backgroundPicture});
+    }
+}
+BENCHMARK(BM_PaintColdCaches)->Unit(benchmark::kMillisecond);
+
+// The steady state: the same painter paints again, scrolling a little.
+void BM_PaintSteady(benchmark::State& state)
+{
+    Look look;
+    Chapter chapter(look.view);
+    PagePainter painter(look.settings, look.colours, look.catalogs);
+    QImage surface(Surface, QImage::Format_RGB32);
+    int top = 0;
+    paintOnce(painter, chapter.page, surface, look.view.backgroundPicture, top);
+    for (auto _ : state) {
+        top = (top + 40) % 2000;
+        QPainter p(&surface);
+        painter.PaintPage(p, chapter.page, {top, Surface, look.view.backgroundPicture});
+    }
+}
+BENCHMARK(BM_PaintSteady)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    {
+        // The very first paint of the process, fonts and pictures cold.
+        Look look;
+        Chapter chapter(look.view);
+        PagePainter painter(look.settings, look.colours, look.catalogs);
+        QImage surface(Surface, QImage::Format_RGB32);
+        const double first =
+            paintOnce(painter, chapter.page, surface, look.view.backgroundPicture, 0);
+        std::printf("first paint of the process: %.2f ms (%d pictures decoded)\n", first,
+                    int(look.catalogs.cache().decodeCount()));
+        if (qEnvironmentVariableIsSet("LUMORA_PAINT_PNG"))
+            surface.save(qEnvironmentVariable("LUMORA_PAINT_PNG"));
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
