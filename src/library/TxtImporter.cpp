@@ -152,8 +152,8 @@ ImportStatus TxtImporter::ImportBookText(const QString& bookName, const QString&
         if (target->depth() + 1 > LibraryTreeModel::MaxDepth)
             return ImportStatus::TooDeep;
         const QString label = FreeBookName(target, safeName, true) + QStringLiteral(".xml");
-        insertPage(label, text);
-        books_.append({label, true, CutStrategy::FixedSize, pages_});
+        LibraryItem* item = insertPage(label, text);
+        books_.append({label, tree_.LibraryItemPath(item), true, CutStrategy::FixedSize, pages_});
         return ImportStatus::Imported;
     }
 
@@ -161,8 +161,10 @@ ImportStatus TxtImporter::ImportBookText(const QString& bookName, const QString&
     if (target->depth() + depthNeeded(split) > LibraryTreeModel::MaxDepth)
         return ImportStatus::TooDeep;
     const QString name = FreeBookName(target, safeName, false);
-    if (!tree_.InsertLibraryItem(name))
+    LibraryItem* book = tree_.InsertLibraryItem(name);
+    if (!book)
         return ImportStatus::TooDeep;
+    const QString bookPath = tree_.LibraryItemPath(book);
 
     for (qsizetype i = 0; i < split.chapters.size(); ++i) {
         const BookChapter& ch = split.chapters[i];
@@ -180,7 +182,7 @@ ImportStatus TxtImporter::ImportBookText(const QString& bookName, const QString&
         else
             insertPage(base + QStringLiteral(".xml"), ch.text);
     }
-    books_.append({name, false, split.strategy, pages_});
+    books_.append({name, bookPath, false, split.strategy, pages_});
     return ImportStatus::Imported;
 }
 

@@ -15,6 +15,7 @@ class PageViewPort;
 // One book the importer filed.
 struct ImportedBook {
     QString name; // label of the book folder, or of the single page
+    QString path; // where its pages are written
     bool singlePage = false;
     CutStrategy strategy = CutStrategy::FixedSize; // when not a single page
     int pages = 0;                                 // page items created

@@ -1,0 +1,150 @@
+// lumora-import [--keyword TEXT] APPDIR PATH...
+//
+// Imports TXT files and folders into the library of an application folder,
+// as a drop on the library's root item would, and saves the last page. One
+// line per book: its folder or page name, the strategy and the pages written.
+#include "app/AppGlobals.h"
+#include "app/PictureCatalogs.h"
+#include "app/ReaderSettings.h"
+#include "frame/ChapterSwitcher.h"
+#include "library/LibraryTreeModel.h"
+#include "library/PageViewPort.h"
+#include "library/TxtDecoder.h"
+#include "library/TxtImporter.h"
+#include "page/PageModel.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <cstdio>
+
+using namespace lumora;
+
+namespace {
+
+void err(const QString& text)
+{
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+}
+
+const char* strategyName(const ImportedBook& book)
+{
+    if (book.singlePage)
+        return "single-page";
+    switch (book.strategy) {
+    case CutStrategy::Keyword:
+        return "keyword";
+    case CutStrategy::Numbered:
+        return "numbered";
+    case CutStrategy::Roman:
+        return "roman";
+    case CutStrategy::FixedSize:
+        return "fixed-size";
+    }
+    return "";
+}
+
+int pagesOnDisk(const QString& path)
+{
+    if (QFileInfo(path).isFile())
+        return 1;
+    int n = 0;
+    QDirIterator it(path, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        if (it.next().contains(QLatin1String(".xml")))
+            ++n;
+    }
+    return n;
+}
+
+int usage()
+{
+    err(QStringLiteral("usage: lumora-import [--keyword TEXT] APPDIR PATH..."));
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    QString keyword;
+    if (!args.isEmpty() && args.first() == QLatin1String("--keyword")) {
+        if (args.size() < 2)
+            return usage();
+        keyword = args[1];
+        args = args.mid(2);
+    }
+    if (args.size() < 2)
+        return usage();
+
+    const QString appDir = QDir(args.takeFirst()).absolutePath() + u'/';
+    setAppDirectory(appDir);
+    const QString libraryRoot = appDir + libraryFolderName();
+    if (!QDir().mkpath(libraryRoot)) {
+        err(QStringLiteral("无法创建书籍库：") + libraryRoot);
+        return 1;
+    }
+
+    PageModel page;
+    ReaderSettings settings;
+    ViewTextSettings text;
+    PictureCatalogs catalogs;
+    if (loadReaderSettings(appDir, settings, text, catalogs)) {
+        page.pageWidth = settings.nPageWidth;
+        page.textSize = text.textSize;
+        page.rowSpacing = text.rowSpacing;
+        page.paraSpacing = text.paraSpacing;
+        page.viewFontName = text.fontName;
+    }
+
+    LibraryTreeModel tree;
+    ModelPageView view(page);
+    ChapterSwitcher switcher(tree, view);
+    TxtImporter importer(tree, view);
+    LibraryItem* root = tree.loadLibrary(libraryRoot);
+
+    int status = 0;
+    setImporting(true);
+    for (const QString& path : args) {
+        const QFileInfo info(path);
+        tree.selectItem(root);
+        if (info.isDir()) {
+            if (!QDir(path).isReadable()) {
+                err(QStringLiteral("无法读取：") + path);
+                status = 1;
+                continue;
+            }
+            importer.ImportTxtFolder(info.absoluteFilePath(), root, keyword);
+            continue;
+        }
+        const QString lower = path.toLower();
+        if (info.exists() && !lower.contains(QLatin1String(".txt"))) {
+            err(QStringLiteral("不是TXT文件，已忽略：") + path);
+            continue;
+        }
+        switch (importer.ImportTxtFile(info.absoluteFilePath(), keyword, BookNameFromPath(lower))) {
+        case ImportStatus::Imported:
+            break;
+        case ImportStatus::Empty:
+            err(QStringLiteral("文件没有文字，未导入：") + path);
+            break;
+        default:
+            err(QStringLiteral("无法读取：") + path);
+            status = 1;
+            break;
+        }
+    }
+    switcher.save();
+    setImporting(false);
+
+    for (const ImportedBook& book : importer.books()) {
+        std::printf("%s\t%s\t%d\n", book.name.toUtf8().constData(), strategyName(book),
+                    pagesOnDisk(book.path));
+    }
+    if (view.failedWrites() > 0)
+        status = 1;
+    return status;
+}
