@@ -1,0 +1,126 @@
+// The two command-line tools on real novels: what lumora-import files,
+// lumora-page gives back, character for character.
+#include "library/PageText.h"
+#include "library/TxtDecoder.h"
+#include "platform/SafeFile.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString appBin = QStringLiteral(LUMORA_BINARY_DIR "/app/");
+const QString corpus = QStringLiteral(LUMORA_CORPUS_DIR "/");
+
+struct ToolRun {
+    int status = -1;
+    QString out;
+    QString err;
+    QByteArray raw;
+};
+
+ToolRun run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(appBin + program, args);
+    p.waitForFinished(120000);
+    ToolRun r;
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.raw = p.readAllStandardOutput();
+    r.out = QString::fromUtf8(r.raw);
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+class Tools : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QFileInfo::exists(appBin + QStringLiteral("lumora-import")) ||
+            !QFileInfo::exists(appBin + QStringLiteral("lumora-page")))
+            GTEST_SKIP() << "build lumora-import and lumora-page first";
+    }
+    QString library() const { return app.path() + QStringLiteral("/书籍库"); }
+    QStringList pages(const QString& book) const
+    {
+        QStringList out;
+        QDirIterator it(library() + u'/' + book, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out << it.next();
+        out.sort();
+        return out;
+    }
+    QTemporaryDir app;
+};
+
+TEST_F(Tools, ImportedNovelsReadBackAsTheirText)
+{
+    const ToolRun r = run(QStringLiteral("lumora-import"),
+                          {app.path(), corpus + QStringLiteral("hongloumeng.gbk.txt"),
+                           corpus + QStringLiteral("aqzhengzhuan.utf16le-bom.txt"),
+                           corpus + QStringLiteral("pride-and-prejudice.utf8bom.txt")});
+    ASSERT_EQ(r.status, 0) << qPrintable(r.err);
+    EXPECT_EQ(r.out, QStringLiteral("hongloumeng.gbk\tkeyword\t120\n"
+                                    "aqzhengzhuan.utf16le-bom\tkeyword\t9\n"
+                                    "pride-and-prejudice.utf8bom\tnumbered\t70\n"));
+
+    // Keyword chapters hold the whole text; pages give it back without CRs
+    // (the short book through lumora-page, the long one in process).
+    const auto expected = [](const char* file) {
+        QString text =
+            lumora::DecodeTxtBytes(lumora::readWholeFile(corpus + QString::fromUtf8(file)));
+        return text.remove(u'\r');
+    };
+    QByteArray joined;
+    for (const QString& page : pages(QStringLiteral("aqzhengzhuan.utf16le-bom"))) {
+        const ToolRun cat = run(QStringLiteral("lumora-page"), {QStringLiteral("cat"), page});
+        ASSERT_EQ(cat.status, 0) << qPrintable(page) << qPrintable(cat.err);
+        joined += cat.raw;
+    }
+    EXPECT_TRUE(QString::fromUtf8(joined) == expected("aqzhengzhuan.utf8.txt"));
+    QString novel;
+    for (const QString& page : pages(QStringLiteral("hongloumeng.gbk"))) {
+        QString text;
+        ASSERT_TRUE(lumora::ReadPageText(page, &text)) << qPrintable(page);
+        novel += text;
+    }
+    EXPECT_TRUE(novel == expected("hongloumeng.utf8.txt"));
+}
+
+TEST_F(Tools, ErrorsGoToStandardErrorWithAFailureStatus)
+{
+    const ToolRun missing = run(QStringLiteral("lumora-import"),
+                                {app.path(), app.path() + QStringLiteral("/none.txt")});
+    EXPECT_NE(missing.status, 0);
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("none.txt")));
+    EXPECT_TRUE(missing.out.isEmpty());
+
+    const ToolRun notPage = run(QStringLiteral("lumora-page"),
+                                {QStringLiteral("cat"), corpus + QStringLiteral("alice.utf8.txt")});
+    EXPECT_NE(notPage.status, 0);
+    EXPECT_FALSE(notPage.err.isEmpty());
+    EXPECT_TRUE(notPage.out.isEmpty());
+
+    EXPECT_EQ(run(QStringLiteral("lumora-import"), {app.path()}).status, 2);
+}
+
+TEST_F(Tools, KeywordOptionCutsAtTheUsersHeadings)
+{
+    QString text;
+    for (int i = 1; i <= 3; ++i)
+        text += QStringLiteral("甲篇%1 标题\n").arg(i) + QStringLiteral("正文，").repeated(3000) +
+                u'\n';
+    const QString path = app.path() + QStringLiteral("/篇.txt");
+    ASSERT_TRUE(lumora::writeFileAtomically(path, text.toUtf8()));
+    const ToolRun r = run(QStringLiteral("lumora-import"),
+                          {QStringLiteral("--keyword"), QStringLiteral("篇"), app.path(), path});
+    ASSERT_EQ(r.status, 0) << qPrintable(r.err);
+    EXPECT_EQ(r.out, QStringLiteral("篇\tkeyword\t3\n"));
+    EXPECT_TRUE(QFileInfo::exists(library() + QStringLiteral("/篇/0002_甲篇2 标题.xml")));
+}
+
+} // namespace
