@@ -1,0 +1,397 @@
+#include "page/Selection.h"
+
+#include "page/Clipboard.h"
+#include "page/Layout.h"
+#include "platform/Messages.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace lumora {
+
+namespace clipmsg {
+QString copyNotText()
+{
+    return QStringLiteral("只提供纯文本请选择字符数据！");
+}
+QString cutNotText()
+{
+    return QStringLiteral("目前只提供纯文本（无格式）字符数据剪切，请选择字符数据！");
+}
+QString pasteOutside()
+{
+    return QStringLiteral("请在字符数据块中粘贴文本！");
+}
+QString cannotOpen()
+{
+    return QStringLiteral("不能打开剪贴板！");
+}
+QString cannotEmpty()
+{
+    return QStringLiteral("不能清空剪贴板！");
+}
+QString cannotSet()
+{
+    return QStringLiteral("不能复制到剪贴板！");
+}
+QString noText()
+{
+    return QStringLiteral("不能获取剪贴板数据！");
+}
+} // namespace clipmsg
+
+namespace {
+
+// The extent a point's y is tested against: the chunk's, 5 pixels lower.
+bool holdsY(const Chunk* c, int y)
+{
+    return y >= c->y + 5 && y <= c->bottom + 5;
+}
+
+bool holdsPoint(const Chunk* c, QPoint p)
+{
+    return p.x() >= c->x && p.x() <= c->right && p.y() >= c->y && p.y() <= c->bottom;
+}
+
+Chunk* hitIn(const Chunk* group, int y)
+{
+    for (Chunk* col = group->firstChild; col; col = col->next) {
+        for (Chunk* c = col; c; c = c->rowNext) {
+            if (!holdsY(c, y))
+                continue;
+            if (c->isText())
+                return c;
+            if (c->isGroup())
+                if (Chunk* hit = hitIn(c, y))
+                    return hit;
+        }
+    }
+    return nullptr;
+}
+
+const Chunk* paragraphOf(const Chunk* chunk)
+{
+    while (chunk && chunk->parent && chunk->level > 2)
+        chunk = chunk->parent;
+    return chunk;
+}
+
+// Flips a cell's selection: a newly selected cell is appended, a cell no
+// longer selected leaves the list (its last entry), so that copy never
+// picks up a cell the reader unselected.
+void toggle(PageModel& page, CharCell* cell)
+{
+    if (cell->selected) {
+        cell->selected = 0;
+        auto& sel = page.selection;
+        auto it = std::find(sel.rbegin(), sel.rend(), cell);
+        if (it != sel.rend())
+            sel.erase(std::next(it).base());
+    } else {
+        cell->selected = 1;
+        page.selection.push_back(cell);
+    }
+}
+
+// The block after `block` in document order.
+Chunk* nextBlock(PageModel& page, Chunk* block)
+{
+    if (block->next)
+        return block->next;
+    return PageModel::FirstBlock(PageModel::NextInOrder(page.ParagraphOf(block)));
+}
+
+bool onlyCharacters(const PageModel& page)
+{
+    return std::all_of(page.selection.begin(), page.selection.end(),
+                       [](const CharCell* c) { return c->owner && c->owner->isText(); });
+}
+
+void appendUnit(QString& out, const CharCell* c)
+{
+    out += QChar(c->unit);
+    if (c->isHighSurrogate() && c->low)
+        out += QChar(c->low);
+}
+
+bool putOnClipboard(Clipboard& clipboard, const QString& text)
+{
+    if (!clipboard.open()) {
+        showMessage(clipmsg::cannotOpen());
+        return false;
+    }
+    if (!clipboard.empty()) {
+        showMessage(clipmsg::cannotEmpty());
+        clipboard.close();
+        return false;
+    }
+    const bool ok = clipboard.setText(text);
+    if (!ok)
+        showMessage(clipmsg::cannotSet());
+    clipboard.close();
+    return ok;
+}
+
+} // namespace
+
+// ---- hit testing -----------------------------------------------------------------
+
+Chunk* HitBlock(const PageModel& page, QPoint point)
+{
+    return page.body ? hitIn(page.body, point.y()) : nullptr;
+}
+
+CharCell* HitCell(const PageModel& page, const Chunk* block, int x)
+{
+    if (!block || !block->firstCell)
+        return nullptr;
+    int halves = 0;
+    for (CharCell* c = block->firstCell; c->next; c = c->next) {
+        if (!c->isFullWidth())
+            ++halves;
+        // Half-width cells are drawn packed, so the drawn cell lies left of
+        // its laid-out box by this much.
+        const double d = halves * c->size * (0.5 - block->inc / 10.0);
+        if (x >= c->x - 5 - d && x <= c->right - 5 - d)
+            return c;
+    }
+    return x <= page.marginLeft ? block->firstCell : block->lastCell;
+}
+
+// ---- keyboard selection ------------------------------------------------------------
+
+bool SelectParagraph(PageModel& page)
+{
+    if (!page.current)
+        return false;
+    Chunk* para = page.ParagraphOf(page.current);
+    page.SelectChunk(para ? para : page.current);
+    return true;
+}
+
+bool ExtendSelectionBackward(PageModel& page)
+{
+    if (!page.current || !page.current->isText() || !page.caret || !page.caret->prev)
+        return false;
+    page.caret = page.caret->prev;
+    toggle(page, page.caret);
+    return true;
+}
+
+bool ExtendSelectionForward(PageModel& page)
+{
+    if (!page.current || !page.current->isText() || !page.caret || !page.caret->next)
+        return false;
+    toggle(page, page.caret);
+    page.caret = page.caret->next;
+    return true;
+}
+
+// ---- mouse selection ----------------------------------------------------------------
+
+SelectionFeedback MousePress(PageModel& page, QPoint logical)
+{
+    SelectionFeedback fb;
+    if (!page.body)
+        return fb;
+    Chunk* block = HitBlock(page, logical);
+    if (block) {
+        page.current = block;
+        page.caret = HitCell(page, block, logical.x());
+    }
+    fb.repaint = !page.selection.empty();
+    page.ClearSelection();
+    if (block)
+        fb.showCaret = fb.repaint = true;
+    return fb;
+}
+
+SelectionFeedback MouseDrag(PageModel& page, QPoint logical)
+{
+    SelectionFeedback fb;
+    Chunk* block = page.current;
+    if (!page.body || !block || !block->isText() || !page.caret || page.caret->owner != block)
+        return fb;
+    if (!holdsPoint(block, logical)) {
+        fb.guide = QLineF(block->x, block->y, block->x, logical.y());
+        return fb;
+    }
+    CharCell* old = page.caret;
+    CharCell* now = HitCell(page, block, logical.x());
+    if (!now)
+        return fb;
+    page.caret = now;
+    fb.showCaret = now != old;
+    if (now == old->next) {
+        toggle(page, old);
+    } else if (now == old->prev) {
+        toggle(page, now);
+    } else if (now != old) {
+        // Too fast to follow cell by cell: start again.
+        page.ClearSelection();
+        fb.repaint = true;
+        return fb;
+    }
+    fb.underlines.reserve(page.selection.size());
+    for (const CharCell* c : page.selection) {
+        const double left = DrawnLeft(c);
+        fb.underlines.emplace_back(left, c->bottom, left + DrawnWidth(c), c->bottom);
+    }
+    return fb;
+}
+
+SelectionFeedback MouseRelease(PageModel& page, QPoint logical)
+{
+    SelectionFeedback fb;
+    Chunk* r = HitBlock(page, logical);
+    Chunk* c = page.current;
+    if (!r || !c)
+        return fb;
+    if (r->next || r->prev) {
+        if (r->y != c->y) {
+            Chunk* upper = r->y < c->y ? r : c;
+            Chunk* lower = upper == r ? c : r;
+            for (Chunk* b = upper; b; b = nextBlock(page, b)) {
+                page.SelectChunk(b);
+                if (b == lower)
+                    break;
+            }
+        }
+    } else {
+        Chunk* rp = page.ParagraphOf(r);
+        Chunk* cp = page.ParagraphOf(c);
+        if (rp && cp && rp != cp) {
+            Chunk* upper = rp->y < cp->y ? rp : cp;
+            Chunk* lower = upper == rp ? cp : rp;
+            for (Chunk* p = upper; p; p = PageModel::NextInOrder(p)) {
+                page.SelectChunk(p);
+                if (p == lower)
+                    break;
+            }
+        }
+    }
+    fb.showCaret = fb.repaint = true;
+    return fb;
+}
+
+SelectionFeedback MouseDoubleClick(PageModel& page, QPoint logical)
+{
+    SelectionFeedback fb;
+    page.ClearSelection();
+    fb.repaint = true;
+    if (!page.body || !page.current)
+        return fb;
+    if (holdsPoint(page.body, logical))
+        page.SelectChunk(page.current);
+    else if (logical.x() < page.body->x)
+        page.SelectChunk(page.ParagraphOf(page.current));
+    return fb;
+}
+
+// ---- clipboard ----------------------------------------------------------------------
+
+std::vector<const CharCell*> SelectionInOrder(const PageModel& page, bool* backwards)
+{
+    const auto& sel = page.selection;
+    const bool back = sel.size() >= 2 && sel[1] != sel[0]->next;
+    if (backwards)
+        *backwards = back;
+    std::vector<const CharCell*> out;
+    out.reserve(sel.size());
+    std::unordered_set<const CharCell*> seen;
+    seen.reserve(sel.size());
+    auto take = [&](const CharCell* c) {
+        // A cell selected twice (Ctrl+A over a selection) is copied once.
+        if (c->selected && seen.insert(c).second)
+            out.push_back(c);
+    };
+    if (back)
+        std::for_each(sel.rbegin(), sel.rend(), take);
+    else
+        std::for_each(sel.begin(), sel.end(), take);
+    return out;
+}
+
+QString CopyText(const PageModel& page)
+{
+    bool back = false;
+    const auto cells = SelectionInOrder(page, &back);
+    QString out;
+    out.reserve(qsizetype(cells.size()) + 16);
+    const Chunk* a = cells.empty() ? nullptr : paragraphOf(cells.front()->owner);
+    for (const CharCell* c : cells) {
+        const Chunk* b = paragraphOf(c->owner);
+        if (b != a)
+            out += QLatin1String("\r\n");
+        else if (!(back ? c->unit == 0x08 : c->unit == 0x0A))
+            appendUnit(out, c);
+        a = b;
+    }
+    return out;
+}
+
+QString CutText(const PageModel& page)
+{
+    QString out;
+    for (const CharCell* c : SelectionInOrder(page))
+        if (!c->isEndOfLine())
+            appendUnit(out, c);
+    return out;
+}
+
+bool CopySelection(PageModel& page, Clipboard& clipboard)
+{
+    if (page.selection.empty())
+        return false;
+    if (!onlyCharacters(page)) {
+        showMessage(clipmsg::copyNotText());
+        return false;
+    }
+    return putOnClipboard(clipboard, CopyText(page));
+}
+
+bool CutSelection(PageModel& page, Clipboard& clipboard)
+{
+    if (page.selection.empty())
+        return false;
+    if (!onlyCharacters(page)) {
+        showMessage(clipmsg::cutNotText());
+        return false;
+    }
+    // Deleting before the text is safely on the clipboard would lose it.
+    if (!putOnClipboard(clipboard, CutText(page)))
+        return false;
+    page.DeleteSelection();
+    return true;
+}
+
+bool PasteClipboard(PageModel& page, Clipboard& clipboard)
+{
+    if (!page.current || !page.current->isText() || !page.caret) {
+        showMessage(clipmsg::pasteOutside());
+        return false;
+    }
+    if (!clipboard.open()) {
+        showMessage(clipmsg::cannotOpen());
+        return false;
+    }
+    std::optional<QString> text = clipboard.text();
+    clipboard.close();
+    if (text) {
+        // The text ends at its first NUL, as Unicode clipboard text does.
+        const qsizetype nul = text->indexOf(QChar(0));
+        if (nul >= 0)
+            text->truncate(nul);
+        // Our own copies carry U+000B after every line; inside the page it
+        // is the end-of-line mark, so a pasted one would split lines.
+        text->remove(QChar(EndOfLineMark));
+    }
+    if (!text || text->isEmpty()) {
+        showMessage(clipmsg::noText());
+        return false;
+    }
+    page.InsertText(*text);
+    return true;
+}
+
+} // namespace lumora

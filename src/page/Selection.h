@@ -1,0 +1,92 @@
+#pragma once
+
+#include "page/PageModel.h"
+
+#include <QColor>
+#include <QLineF>
+#include <QPoint>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace lumora {
+
+class Clipboard;
+
+// Texts of the selection and clipboard messages.
+namespace clipmsg {
+QString copyNotText();  // a copied selection holds something else than characters
+QString cutNotText();   // the same for cut
+QString pasteOutside(); // the caret is not in a character block
+QString cannotOpen();   // the clipboard cannot be opened
+QString cannotEmpty();  // the clipboard cannot be emptied
+QString cannotSet();    // the text cannot be placed on the clipboard
+QString noText();       // the clipboard holds no Unicode text
+} // namespace clipmsg
+
+// ---- hit testing (logical page coordinates) -------------------------------
+
+// The character block whose vertical extent, moved 5 pixels down, holds y;
+// searched through the groups whose extent (same rule) holds it.
+Chunk* HitBlock(const PageModel& page, QPoint point);
+// The cell at x in a block; left of the text gives the first cell, right of
+// it the end-of-line mark.
+CharCell* HitCell(const PageModel& page, const Chunk* block, int x);
+
+// ---- keyboard selection -------------------------------------------------------
+
+// Ctrl+A: adds the current paragraph to the selection. False without a page.
+bool SelectParagraph(PageModel& page);
+// Shift+Up / Shift+Down: extend or shrink the selection by one character
+// within the current line. False when nothing changed.
+bool ExtendSelectionBackward(PageModel& page);
+bool ExtendSelectionForward(PageModel& page);
+
+// ---- mouse selection ------------------------------------------------------------
+
+// What the view must do after a mouse step. The drag feedback is drawn over
+// the page until the next repaint: a guide line from the pressed line's
+// top-left corner to the pointer's height, or a line under every selected
+// cell.
+struct SelectionFeedback {
+    bool repaint = false;
+    bool showCaret = false;
+    std::optional<QLineF> guide;
+    std::vector<QLineF> underlines;
+};
+// The pen of the drag feedback: dashed, 6 pixels, this colour.
+inline constexpr int FeedbackPenWidth = 6;
+inline QColor feedbackColour()
+{
+    return QColor(200, 0, 0);
+}
+
+SelectionFeedback MousePress(PageModel& page, QPoint logical);
+// A move with the left button alone held.
+SelectionFeedback MouseDrag(PageModel& page, QPoint logical);
+SelectionFeedback MouseRelease(PageModel& page, QPoint logical);
+SelectionFeedback MouseDoubleClick(PageModel& page, QPoint logical);
+
+// ---- clipboard ------------------------------------------------------------------
+
+// The selected cells in reading order, each once: forwards, unless the
+// selection was made backwards (its second entry is not the next cell of its
+// first). Entries whose cell is no longer selected are left out.
+std::vector<const CharCell*> SelectionInOrder(const PageModel& page, bool* backwards = nullptr);
+// Copy's text: end-of-line marks kept as U+000B, "\r\n" where a paragraph
+// boundary lies (in place of the new paragraph's first character).
+QString CopyText(const PageModel& page);
+// Cut's text: the characters without end-of-line marks and without breaks.
+QString CutText(const PageModel& page);
+
+// Ctrl+C: true when the text reached the clipboard. Failures show their
+// message.
+bool CopySelection(PageModel& page, Clipboard& clipboard);
+// Ctrl+X: the selection is deleted only once its text is on the clipboard;
+// on any failure the page stays as it was.
+bool CutSelection(PageModel& page, Clipboard& clipboard);
+// Ctrl+V: inserts the clipboard's text at the caret (CR dropped, LF starts a
+// paragraph). True when the page changed.
+bool PasteClipboard(PageModel& page, Clipboard& clipboard);
+
+} // namespace lumora

@@ -1,0 +1,409 @@
+#include "PageTestUtil.h"
+
+#include "page/Clipboard.h"
+#include "page/EditInput.h"
+#include "page/Selection.h"
+#include "support/RecordingMessages.h"
+
+#include <gtest/gtest.h>
+
+using namespace lumora;
+using namespace lumora::test;
+
+namespace {
+
+struct FakeClipboard : Clipboard {
+    bool failOpen = false;
+    bool failEmpty = false;
+    bool failSet = false;
+    std::optional<QString> content;
+    int opens = 0;
+    int closes = 0;
+    bool open() override
+    {
+        ++opens;
+        return !failOpen;
+    }
+    bool empty() override
+    {
+        if (failEmpty)
+            return false;
+        content.reset();
+        return true;
+    }
+    bool setText(const QString& t) override
+    {
+        if (failSet)
+            return false;
+        content = t;
+        return true;
+    }
+    std::optional<QString> text() override { return content; }
+    void close() override { ++closes; }
+};
+
+// Two paragraphs of wrapped Chinese text: about nine characters a line.
+struct Page {
+    explicit Page(const QString& text = chinese(30) + u'\n' + chinese(30, 100))
+    {
+        setUpPage(model, 22, 200);
+        model.InsertText(text);
+        LayoutPage(model);
+    }
+    Chunk* para(int i) { return paragraphs(model)[size_t(i)]; }
+    Chunk* line(int p, int l) { return lines(para(p))[size_t(l)]; }
+    static QPoint centre(const CharCell* c)
+    {
+        return QPoint(int((c->x + c->right) / 2) + 5, int(c->y + c->bottom) / 2 + 5);
+    }
+    static CharCell* cell(Chunk* line, int i)
+    {
+        CharCell* c = line->firstCell;
+        while (i-- > 0)
+            c = c->next;
+        return c;
+    }
+    QString text() const
+    {
+        QString all;
+        for (Chunk* p : paragraphs(model))
+            all += PageModel::ParagraphText(p) + u'|';
+        return all;
+    }
+    void caretAt(Chunk* line, CharCell* cell)
+    {
+        model.current = line;
+        model.caret = cell;
+    }
+    PageModel model;
+};
+
+} // namespace
+
+TEST(Selection, HitBlockAndHitCellFindTheCellUnderThePointer)
+{
+    Page p;
+    Chunk* l = p.line(0, 1);
+    CharCell* third = Page::cell(l, 2);
+    EXPECT_EQ(HitBlock(p.model, Page::centre(third)), l);
+    EXPECT_EQ(HitCell(p.model, l, Page::centre(third).x()), third);
+    EXPECT_EQ(HitCell(p.model, l, p.model.marginLeft - 3), l->firstCell);
+    EXPECT_EQ(HitCell(p.model, l, 5000), l->lastCell);
+    // The extent is moved 5 pixels down: just below a line still hits it.
+    EXPECT_EQ(HitBlock(p.model, QPoint(100, l->bottom + 4)), l);
+    EXPECT_EQ(HitBlock(p.model, QPoint(100, 100000)), nullptr);
+}
+
+TEST(Selection, DraggingCellByCellSelectsAndFastDragClears)
+{
+    Page p;
+    Chunk* l = p.line(0, 0);
+    MousePress(p.model, Page::centre(Page::cell(l, 1)));
+    EXPECT_EQ(p.model.caret, Page::cell(l, 1));
+    MouseDrag(p.model, Page::centre(Page::cell(l, 2)));
+    const SelectionFeedback fb = MouseDrag(p.model, Page::centre(Page::cell(l, 3)));
+    ASSERT_EQ(p.model.selection.size(), 2u);
+    EXPECT_EQ(p.model.selection[0], Page::cell(l, 1));
+    EXPECT_EQ(p.model.selection[1], Page::cell(l, 2));
+    EXPECT_EQ(fb.underlines.size(), 2u);
+    // Back one cell unselects it again.
+    MouseDrag(p.model, Page::centre(Page::cell(l, 2)));
+    EXPECT_EQ(p.model.selection.size(), 1u);
+    EXPECT_FALSE(Page::cell(l, 2)->selected);
+    // A jump over several cells starts again.
+    const SelectionFeedback jump = MouseDrag(p.model, Page::centre(Page::cell(l, 7)));
+    EXPECT_TRUE(p.model.selection.empty());
+    EXPECT_TRUE(jump.repaint);
+    // Outside the pressed line: a guide line and nothing selected.
+    const SelectionFeedback out = MouseDrag(p.model, Page::centre(Page::cell(p.line(1, 0), 1)));
+    ASSERT_TRUE(out.guide.has_value());
+    EXPECT_EQ(out.guide->x1(), l->x);
+    EXPECT_TRUE(p.model.selection.empty());
+    // Releasing in the pressed line selects nothing more.
+    MouseRelease(p.model, Page::centre(Page::cell(l, 5)));
+    EXPECT_TRUE(p.model.selection.empty());
+}
+
+TEST(Selection, PressAndReleaseThreeLinesLowerCopiesLinesAndParagraphBreak)
+{
+    Page p;
+    const auto first = lines(p.para(0));
+    ASSERT_GE(first.size(), 3u);
+    Chunk* from = first[first.size() - 2];
+    Chunk* to = p.line(1, 1);
+    MousePress(p.model, Page::centre(Page::cell(from, 2)));
+    MouseRelease(p.model, Page::centre(Page::cell(to, 3)));
+    for (Chunk* l : {from, first.back(), p.line(1, 0), to})
+        for (CharCell* c = l->firstCell; c; c = c->next)
+            EXPECT_TRUE(c->selected);
+    EXPECT_FALSE(first[0]->firstCell->selected);
+
+    FakeClipboard clip;
+    ASSERT_TRUE(CopySelection(p.model, clip));
+    const QString vt = QString(QChar(EndOfLineMark));
+    // The new paragraph's first character, the line feed, becomes "\r\n".
+    const QString expected = PageModel::BlockText(from) + vt + PageModel::BlockText(first.back()) +
+                             vt + "\r\n" + PageModel::BlockText(p.line(1, 0)).mid(1) + vt +
+                             PageModel::BlockText(to) + vt;
+    EXPECT_EQ(clip.content, expected);
+    EXPECT_EQ(clip.closes, 1);
+}
+
+TEST(Selection, ReleaseInAnotherSingleLineParagraphSelectsWholeParagraphs)
+{
+    Page p(QStringLiteral("一二三\n四五六\n七八九"));
+    MousePress(p.model, Page::centre(Page::cell(p.line(0, 0), 1)));
+    MouseRelease(p.model, Page::centre(Page::cell(p.line(2, 0), 1)));
+    FakeClipboard clip;
+    CopySelection(p.model, clip);
+    const QString vt = QString(QChar(EndOfLineMark));
+    EXPECT_EQ(clip.content, QStringLiteral("一二三") + vt + "\r\n四五六" + vt + "\r\n七八九" + vt);
+}
+
+TEST(Selection, ShiftKeysSelectInReadingOrder)
+{
+    Page p(QStringLiteral("甲乙丙丁戊"));
+    Chunk* l = p.line(0, 0);
+    FakeClipboard clip;
+
+    p.caretAt(l, l->firstCell);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(ExtendSelectionForward(p.model));
+    CopySelection(p.model, clip);
+    EXPECT_EQ(clip.content, QStringLiteral("甲乙丙"));
+
+    p.model.ClearSelection();
+    p.caretAt(l, l->lastCell);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(ExtendSelectionBackward(p.model));
+    CopySelection(p.model, clip);
+    EXPECT_EQ(clip.content, QStringLiteral("丙丁戊"));
+    // Shrinking again unselects: the cell is not copied any more.
+    EXPECT_TRUE(ExtendSelectionForward(p.model));
+    CopySelection(p.model, clip);
+    EXPECT_EQ(clip.content, QStringLiteral("丁戊"));
+
+    // Both stay within the line.
+    p.caretAt(l, l->firstCell);
+    EXPECT_FALSE(ExtendSelectionBackward(p.model));
+    p.caretAt(l, l->lastCell);
+    EXPECT_FALSE(ExtendSelectionForward(p.model));
+}
+
+TEST(Selection, SelectAllTakesTheCurrentParagraphOnceAndDoubleClick)
+{
+    Page p;
+    p.caretAt(p.line(1, 1), p.line(1, 1)->firstCell);
+    SelectParagraph(p.model);
+    SelectParagraph(p.model); // again: the cells are not copied twice
+    FakeClipboard clip;
+    CopySelection(p.model, clip);
+    QString expected;
+    for (Chunk* l : lines(p.para(1)))
+        expected += PageModel::BlockText(l) + QChar(EndOfLineMark);
+    expected.remove(0, 1); // the paragraph's leading line feed
+    EXPECT_EQ(clip.content, expected);
+    EXPECT_FALSE(p.line(0, 0)->firstCell->selected);
+
+    // Double click in the body: the line; left of it: the paragraph.
+    Chunk* l = p.line(1, 1);
+    MouseDoubleClick(p.model, Page::centre(Page::cell(l, 1)));
+    EXPECT_EQ(p.model.selection.size(), size_t(cellCount(l)));
+    MouseDoubleClick(p.model, QPoint(p.model.body->x - 2, l->y + 5));
+    size_t all = 0;
+    for (Chunk* each : lines(p.para(1)))
+        all += size_t(cellCount(each));
+    EXPECT_EQ(p.model.selection.size(), all);
+}
+
+TEST(Selection, CutOfAWholeLineKeepsItsMark)
+{
+    Page p(QStringLiteral("甲乙丙\n丁戊"));
+    Chunk* l = p.line(1, 0);
+    p.caretAt(l, l->firstCell);
+    p.model.SelectChunk(l);
+    FakeClipboard clip;
+    ASSERT_TRUE(CutSelection(p.model, clip));
+    EXPECT_EQ(clip.content, QStringLiteral("\n丁戊"));
+    EXPECT_EQ(shown(p.line(1, 0)), "|");
+    // Only the mark stays selected.
+    ASSERT_EQ(p.model.selection.size(), 1u);
+    EXPECT_TRUE(p.model.selection[0]->isEndOfLine());
+}
+
+TEST(Selection, ClipboardFailuresShowTheirMessageAndKeepThePage)
+{
+    struct Case {
+        const char* name;
+        bool failOpen, failEmpty, failSet;
+        QString message;
+    };
+    const Case cases[] = {
+        {"open", true, false, false, clipmsg::cannotOpen()},
+        {"empty", false, true, false, clipmsg::cannotEmpty()},
+        {"set", false, false, true, clipmsg::cannotSet()},
+    };
+    for (const Case& c : cases) {
+        for (bool cut : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (cut ? " cut" : " copy"));
+            Page p(QStringLiteral("甲乙丙丁"));
+            const QString before = p.text();
+            p.model.SelectChunk(p.line(0, 0));
+            const size_t selected = p.model.selection.size();
+            FakeClipboard clip;
+            clip.failOpen = c.failOpen;
+            clip.failEmpty = c.failEmpty;
+            clip.failSet = c.failSet;
+            RecordingMessages messages;
+            EXPECT_FALSE(cut ? CutSelection(p.model, clip) : CopySelection(p.model, clip));
+            EXPECT_EQ(messages.texts, QStringList{c.message});
+            EXPECT_EQ(p.text(), before);
+            EXPECT_EQ(p.model.selection.size(), selected);
+            EXPECT_EQ(clip.closes, c.failOpen ? 0 : 1);
+        }
+    }
+}
+
+TEST(Selection, EmptySelectionCopiesNothing)
+{
+    Page p;
+    FakeClipboard clip;
+    clip.content = QStringLiteral("old");
+    RecordingMessages messages;
+    EXPECT_FALSE(CopySelection(p.model, clip));
+    EXPECT_FALSE(CutSelection(p.model, clip));
+    EXPECT_EQ(clip.opens, 0);
+    EXPECT_TRUE(messages.texts.isEmpty());
+}
+
+TEST(Selection, PasteInsertsParagraphsAndPairs)
+{
+    Page p(QStringLiteral("甲乙"));
+    Chunk* l = p.line(0, 0);
+    p.caretAt(l, l->firstCell->next);
+    FakeClipboard clip;
+    clip.content =
+        QStringLiteral("子\r\n丑") + QChar(EndOfLineMark) + QStringLiteral("\U00020000寅");
+    RecordingMessages messages;
+    ASSERT_TRUE(PasteClipboard(p.model, clip));
+    EXPECT_TRUE(messages.texts.isEmpty());
+    // A line feed starts a new paragraph after the current one.
+    EXPECT_EQ(p.text(), QStringLiteral("甲子乙|\n丑\U00020000寅|"));
+    for (Chunk* para : paragraphs(p.model))
+        for (Chunk* line : lines(para))
+            EXPECT_EQ(line->lastCell->isEndOfLine(), true);
+}
+
+TEST(Selection, PasteRefusals)
+{
+    {
+        Page p;
+        const QString before = p.text();
+        FakeClipboard clip;
+        RecordingMessages messages;
+        EXPECT_FALSE(PasteClipboard(p.model, clip)); // nothing on it
+        clip.content = QString();
+        EXPECT_FALSE(PasteClipboard(p.model, clip)); // empty text
+        clip.failOpen = true;
+        EXPECT_FALSE(PasteClipboard(p.model, clip));
+        EXPECT_EQ(messages.texts,
+                  QStringList({clipmsg::noText(), clipmsg::noText(), clipmsg::cannotOpen()}));
+        EXPECT_EQ(p.text(), before);
+    }
+    {
+        PageModel empty;
+        FakeClipboard clip;
+        clip.content = QStringLiteral("x");
+        RecordingMessages messages;
+        EXPECT_FALSE(PasteClipboard(empty, clip));
+        EXPECT_EQ(messages.texts, QStringList{clipmsg::pasteOutside()});
+        EXPECT_EQ(clip.opens, 0);
+    }
+}
+
+TEST(Selection, PasteOfAWholeNovelStaysWellFormed)
+{
+    Page p(QStringLiteral("甲"));
+    QString novel;
+    for (int i = 0; i < 400; ++i)
+        novel += chinese(120, i) + QStringLiteral("\r\n");
+    FakeClipboard clip;
+    clip.content = novel;
+    ASSERT_TRUE(PasteClipboard(p.model, clip));
+    EXPECT_EQ(paragraphs(p.model).size(), 401u);
+    for (Chunk* para : paragraphs(p.model))
+        for (Chunk* line : lines(para))
+            EXPECT_LE(line->right, p.model.marginLeft + p.model.pageWidth + p.model.textSize);
+}
+
+// ---- typing -------------------------------------------------------------------
+
+TEST(EditInput, KeysTypeDeleteAndLeaveCommandsAlone)
+{
+    Page p(QStringLiteral("甲乙"));
+    Chunk* l = p.line(0, 0);
+    p.caretAt(l, l->lastCell);
+    EXPECT_TRUE(HandleEditKey(p.model, Qt::Key_A, Qt::NoModifier, u"a").handled);
+    EXPECT_TRUE(HandleEditKey(p.model, Qt::Key_Tab, Qt::NoModifier, u"\t").handled);
+    EXPECT_FALSE(HandleEditKey(p.model, Qt::Key_C, Qt::ControlModifier, u"\x03").handled);
+    EXPECT_FALSE(HandleEditKey(p.model, Qt::Key_Escape, Qt::NoModifier, u"\x1b").handled);
+    EXPECT_TRUE(HandleEditKey(p.model, Qt::Key_At, Qt::ShiftModifier, u"@").handled);
+    EXPECT_EQ(p.text(), QStringLiteral("甲乙a\t@|"));
+
+    HandleEditKey(p.model, Qt::Key_Backspace, Qt::NoModifier, u"\b");
+    EXPECT_EQ(p.text(), QStringLiteral("甲乙a\t|"));
+    p.caretAt(l, l->firstCell);
+    HandleEditKey(p.model, Qt::Key_Delete, Qt::NoModifier, u"\x7f");
+    EXPECT_EQ(p.text(), QStringLiteral("乙a\t|"));
+
+    // Enter: a new paragraph that starts with four spaces.
+    HandleEditKey(p.model, Qt::Key_Return, Qt::NoModifier, u"\r");
+    EXPECT_EQ(p.text(), QStringLiteral("乙a\t|    |"));
+}
+
+TEST(EditInput, SelectionIsDeletedByBackspaceAndEndedByTyping)
+{
+    Page p(QStringLiteral("甲乙丙丁"));
+    Chunk* l = p.line(0, 0);
+    p.caretAt(l, l->firstCell);
+    ExtendSelectionForward(p.model);
+    ExtendSelectionForward(p.model);
+    HandleEditKey(p.model, Qt::Key_Backspace, Qt::NoModifier, u"\b");
+    EXPECT_EQ(p.text(), QStringLiteral("丙丁|"));
+    EXPECT_TRUE(p.model.selection.empty());
+
+    p.caretAt(l, l->firstCell);
+    ExtendSelectionForward(p.model);
+    HandleEditKey(p.model, Qt::Key_X, Qt::NoModifier, u"x");
+    EXPECT_EQ(p.text(), QStringLiteral("丙x丁|"));
+    EXPECT_TRUE(p.model.selection.empty());
+    EXPECT_FALSE(l->firstCell->selected);
+}
+
+TEST(EditInput, InputMethodKeepsPairsAndSkipsTheFourCharacters)
+{
+    Page p(QStringLiteral("甲"));
+    Chunk* l = p.line(0, 0);
+    p.caretAt(l, l->lastCell);
+    InputMethodText ime;
+    const QString pair = QStringLiteral("\U00020001");
+    EXPECT_TRUE(ime.commit(p.model, QStringLiteral("中%@％＠文")).handled);
+    EXPECT_FALSE(ime.commit(p.model, QStringView(pair).left(1)).handled);
+    EXPECT_TRUE(ime.pending());
+    EXPECT_TRUE(ime.commit(p.model, QStringView(pair).mid(1)).handled);
+    // A high surrogate without its partner is no character.
+    ime.commit(p.model, QString(QChar(0xD840)) + QStringLiteral("字"));
+    EXPECT_EQ(p.text(), QStringLiteral("甲中文\U00020001字|"));
+    int cells = 0;
+    for (CharCell* c = l->firstCell; c; c = c->next)
+        ++cells;
+    EXPECT_EQ(cells, 6);
+}
+
+TEST(EditInput, NothingHappensWithoutAPage)
+{
+    PageModel page;
+    InputMethodText ime;
+    EXPECT_FALSE(HandleEditKey(page, Qt::Key_A, Qt::NoModifier, u"a").handled);
+    EXPECT_FALSE(ime.commit(page, u"中").handled);
+}
