@@ -1,0 +1,401 @@
+// The colour and decoration dialog, driven offscreen: colours, schemes,
+// random colours, picture folders, sliders, check boxes, the two closing
+// buttons, and the painted page.
+
+#include "app/AppGlobals.h"
+#include "app/ColourState.h"
+#include "app/PictureCatalogs.h"
+#include "app/ReaderSettings.h"
+#include "dialogs/widgets/CCodeCorlorDlg.h"
+#include "dialogs/widgets/CCodeCorlorNameDlg.h"
+#include "dialogs/widgets/ColourButton.h"
+#include "page/PageModel.h"
+#include "page/PagePainter.h"
+#include "support/RecordingMessages.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+using namespace lumora;
+using namespace lumora::test;
+
+namespace {
+
+void writePicture(const QString& path, QColor colour)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(colour);
+    image.save(path);
+}
+
+// Picks an entry the way a user does: the list shows it and reports it.
+void choose(QComboBox* box, const QString& entry)
+{
+    const int index = box->findText(entry, Qt::MatchExactly);
+    QVERIFY2(index >= 0, qPrintable(entry));
+    box->setCurrentIndex(index);
+    Q_EMIT box->activated(index);
+}
+
+QStringList items(const QComboBox* box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+} // namespace
+
+class ColourDialogTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        setAppDirectory(dir->path() + "/");
+        colourState() = ColourState{};
+        readerSettings() = ReaderSettings{};
+        for (PictureKind k : {PictureKind::Background, PictureKind::Bar, PictureKind::Line})
+            pictureCatalogs().clear(k);
+        view = std::make_unique<QWidget>();
+        repaints = barResets = lineResets = 0;
+        background.clear();
+        hooks = PageViewHooks{};
+        hooks.page = &page;
+        hooks.repaint = [this] {
+            ++repaints;
+        };
+        hooks.randomBars = [this] {
+            ++barResets;
+        };
+        hooks.randomLines = [this] {
+            ++lineResets;
+        };
+        hooks.setBackgroundPicture = [this](const QString& p) {
+            background = p;
+        };
+    }
+    void cleanup()
+    {
+        view.reset(); // takes the dialog with it
+        QVERIFY(colourDialog() == nullptr);
+    }
+
+    void slidersTakeRangesFirstAndWriteWhenShown()
+    {
+        ReaderSettings& s = readerSettings();
+        s.nVertical = 40;
+        s.nVerticalWidth = 150; // below the slider's range
+        s.nHorize = 20;         // above it
+        s.nPramLen = 70;
+        s.nPramWidth = 12;
+        CCodeCorlorDlg* dlg = openColourDialog(view.get(), hooks);
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(dlg->windowTitle(), QStringLiteral("颜色设置"));
+        QCOMPARE(dlg->slider(CCodeCorlorDlg::VerticalWidth)->minimum(), 200);
+        QCOMPARE(dlg->slider(CCodeCorlorDlg::VerticalWidth)->maximum(), 1000);
+        QCOMPARE(dlg->slider(CCodeCorlorDlg::LineHeight)->maximum(), 13);
+        QCOMPARE(dlg->slider(CCodeCorlorDlg::SeparatorHeight)->maximum(), 50);
+        QCOMPARE(dlg->slider(CCodeCorlorDlg::VerticalIndent)->value(), 40);
+        QCOMPARE(dlg->slider(CCodeCorlorDlg::SeparatorLength)->value(), 70);
+        // Shown means drawn: out-of-range settings become the slider's value.
+        QCOMPARE(s.nVerticalWidth, 200);
+        QCOMPARE(s.nHorize, 13);
+        QCOMPARE(s.nVertical, 40);
+
+        const int before = repaints;
+        dlg->slider(CCodeCorlorDlg::VerticalWidth)->setValue(640);
+        QCOMPARE(s.nVerticalWidth, 640);
+        QTest::keyClick(dlg->slider(CCodeCorlorDlg::SeparatorHeight), Qt::Key_Right);
+        QCOMPARE(s.nPramWidth, 13);
+        QVERIFY(repaints >= before + 2);
+
+        QTest::mouseClick(dlg->checkBox(CCodeCorlorDlg::LineMode), Qt::LeftButton);
+        QCOMPARE(s.bLineMode, 1);
+        QCOMPARE(s.bVerticalMode, 0);
+        dlg->checkBox(CCodeCorlorDlg::SeparatorMode)->click();
+        QCOMPARE(s.bPramMode, 1);
+        dlg->selectRadio(1)->click();
+        QCOMPARE(s.nSelect, 1);
+        QCOMPARE(lineResets, 0); // the radio re-picks nothing now
+    }
+
+    void closingButtonsAndAlternation()
+    {
+        ScriptedColourPicker picker;
+        colourState().bg = 0x00FFFFFF;
+        colourState().text = 0;
+        CCodeCorlorDlg* dlg = openColourDialog(view.get(), hooks);
+
+        picker.answers = {0x00332211, std::nullopt};
+        dlg->backgroundButton()->click();
+        QCOMPARE(picker.shown.back(), 0x00FFFFFF); // the picker shows the current colour
+        QCOMPARE(colourState().bg, 0x00332211);
+        QCOMPARE(dlg->backgroundButton()->colour(), 0x00332211);
+        dlg->textButton()->click(); // cancelled: nothing
+        QCOMPARE(colourState().text, 0);
+
+        // "交替配色": the button colours and alternation on, dialog hidden.
+        colourState().bg = 5;
+        dlg->alternateButton()->click();
+        QVERIFY(!dlg->isVisible());
+        QCOMPARE(colourState().alternate, 1);
+        QCOMPARE(colourState().bg, 0x00332211);
+
+        // "整体配色" alone leaves alternation on and changes no colour.
+        QCOMPARE(openColourDialog(view.get(), hooks), dlg);
+        dlg->wholeButton()->click();
+        QVERIFY(!dlg->isVisible());
+        QCOMPARE(colourState().alternate, 1);
+        QCOMPARE(dlg->copies().bg, 0x00332211);
+
+        // Picking a colour turns it off again.
+        openColourDialog(view.get(), hooks);
+        picker.answers = {0x00010203};
+        dlg->textButton()->click();
+        QCOMPARE(colourState().alternate, 0);
+        QCOMPARE(colourState().text, 0x00010203);
+
+        // Esc and the close box act as "交替配色".
+        QTest::keyClick(dlg, Qt::Key_Escape);
+        QVERIFY(!dlg->isVisible());
+        QCOMPARE(colourState().alternate, 1);
+        colourState().alternate = 0;
+        openColourDialog(view.get(), hooks);
+        dlg->close();
+        QVERIFY(!dlg->isVisible());
+        QCOMPARE(colourState().alternate, 1);
+        QCOMPARE(colourState().text, 0x00010203);
+    }
+
+    void laterOpeningsKeepControlsAndRefreshCopies()
+    {
+        readerSettings().nPramLen = 30;
+        CCodeCorlorDlg* dlg = openColourDialog(view.get(), hooks);
+        dlg->slider(CCodeCorlorDlg::SeparatorLength)->setValue(55);
+        dlg->wholeButton()->click();
+        QCOMPARE(dlg->copies().nPramLen, 55);
+        readerSettings().nPramLen = 10;
+        readerSettings().nHorize = 9;
+        colourState().text = 77;
+        QCOMPARE(openColourDialog(view.get(), hooks), dlg);
+        QCOMPARE(dlg->copies().text, 77);
+        QCOMPARE(dlg->slider(CCodeCorlorDlg::SeparatorLength)->value(), 55);
+        // Shown again, the sliders write the positions they kept.
+        QCOMPARE(readerSettings().nPramLen, 55);
+        QCOMPARE(readerSettings().nHorize, 3);
+    }
+
+    void schemesChooseSaveAndReplace()
+    {
+        RecordingMessages messages;
+        ScriptedModals modals;
+        ColourState& state = colourState();
+        state.schemes = {{"夜间", 0x00202020, 0x00C0C0C0}, {"Beige", 0x00DCF5F5, 0}};
+        state.alternate = 1;
+        CCodeCorlorDlg* dlg = openColourDialog(view.get(), hooks);
+        QCOMPARE(items(dlg->schemeList()), QStringList({"Beige", "夜间"}));
+        QCOMPARE(dlg->schemeList()->currentIndex(), -1);
+
+        const int before = repaints;
+        choose(dlg->schemeList(), "夜间");
+        QCOMPARE(state.bg, 0x00202020);
+        QCOMPARE(state.text, 0x00C0C0C0);
+        QCOMPARE(state.alternate, 0);
+        QCOMPARE(dlg->backgroundButton()->colour(), 0x00202020);
+        QCOMPARE(dlg->copies().text, 0x00C0C0C0);
+        QCOMPARE(repaints, before + 1);
+
+        // A name whose scheme is gone changes only the flag, with no redraw.
+        state.schemes.erase(state.schemes.begin());
+        state.alternate = 1;
+        choose(dlg->schemeList(), "夜间");
+        QCOMPARE(state.alternate, 0);
+        QCOMPARE(repaints, before + 1);
+
+        auto name = [](const QString& n) {
+            return [n](QDialog& d) {
+                auto* ask = qobject_cast<CCodeCorlorNameDlg*>(&d);
+                if (!ask)
+                    return false;
+                ask->nameEdit()->setText(n);
+                return true;
+            };
+        };
+        state.bg = 0x00112233;
+        state.text = 0x00445566;
+        modals.steps = {name("<晨&\"光\">"), name(""), [](QDialog&) {
+                            return false;
+                        }};
+        dlg->saveSchemeButton()->click();
+        dlg->saveSchemeButton()->click(); // empty name
+        dlg->saveSchemeButton()->click(); // "取消"
+        QCOMPARE(modals.runs, 3);
+        QCOMPARE(state.schemes.size(), size_t(2));
+        QCOMPARE(state.schemes.back().Name, QStringLiteral("<晨&\"光\">"));
+        QCOMPARE(state.schemes.back().Bg, 0x00112233);
+        QCOMPARE(items(dlg->schemeList()), QStringList({"<晨&\"光\">", "Beige", "夜间"}));
+        QVERIFY(messages.texts.isEmpty());
+
+        // An existing name asks first; No leaves everything, Yes replaces.
+        state.bg = 0x00999999;
+        messages.answers = {MessageAnswer::No, MessageAnswer::Yes};
+        modals.steps = {name("Beige"), name("Beige"), name("beige")};
+        dlg->saveSchemeButton()->click();
+        QCOMPARE(messages.texts, QStringList({"有重名配色方案，是否将其替换"}));
+        QCOMPARE(state.schemes[0].Bg, 0x00DCF5F5);
+        dlg->saveSchemeButton()->click();
+        QCOMPARE(state.schemes[0].Bg, 0x00999999);
+        QCOMPARE(state.schemes.size(), size_t(2));
+        dlg->saveSchemeButton()->click(); // differs in case only: a new scheme
+        QCOMPARE(messages.texts.size(), 2);
+        QCOMPARE(state.schemes.size(), size_t(3));
+        QCOMPARE(dlg->schemeList()->count(), 4);
+
+        // The schemes reach Color.xml and come back whole.
+        QDir().mkpath(appDirectory() + "control");
+        QVERIFY(saveColourState(appDirectory(), state));
+        ColourState loaded;
+        loadColourState(appDirectory(), loaded);
+        QCOMPARE(loaded.schemes.size(), size_t(3));
+        QCOMPARE(loaded.schemes[1].Name, QStringLiteral("<晨&\"光\">"));
+        QCOMPARE(loaded.schemes[2].Name, QStringLiteral("beige"));
+    }
+
+    void randomColoursFollowTheSecond()
+    {
+        CCodeCorlorDlg* dlg = openColourDialog(view.get(), hooks);
+        qint64 now = 1'800'000'000;
+        dlg->setClock([&now] { return now; });
+        colourState().alternate = 1;
+        const CCodeCorlorDlg::Copies copies = dlg->copies();
+        dlg->randomButton()->click();
+        const int bg = colourState().bg, text = colourState().text;
+        QCOMPARE(colourState().alternate, 0);
+        QCOMPARE(dlg->backgroundButton()->colour(), bg);
+        QCOMPARE(dlg->textButton()->colour(), text);
+        QCOMPARE(dlg->copies().bg, copies.bg);
+        dlg->randomButton()->click(); // the same second: the same pair
+        QCOMPARE(colourState().bg, bg);
+        for (now = 0; now < 200; ++now) {
+            dlg->randomButton()->click();
+            for (int c : {colourState().bg, colourState().text})
+                for (int shift : {0, 8, 16})
+                    QVERIFY(((c >> shift) & 0xFF) != 0xFF);
+        }
+        QVERIFY(colourState().bg != bg);
+    }
+
+    void pictureFoldersFillSelectAndRebuild()
+    {
+        ScriptedFolderBrowser browser;
+        const QString bgBase = pictureBaseFolder(appDirectory(), PictureKind::Background);
+        const QString barBase = pictureBaseFolder(appDirectory(), PictureKind::Bar);
+        const QString lineBase = pictureBaseFolder(appDirectory(), PictureKind::Line);
+        writePicture(bgBase + "/山水/a.jpg", Qt::red);
+        writePicture(bgBase + "/花鸟/b.jpg", Qt::green);
+        writePicture(barBase + "/对称/L/l.png", Qt::blue);
+        writePicture(barBase + "/对称/x.png", Qt::blue);
+        writePicture(lineBase + "/细线/1.png", Qt::black);
+        readerSettings().backgroundFolder = bgBase + "/花鸟";
+        readerSettings().barFolder = "/somewhere/else";
+
+        CCodeCorlorDlg* dlg = openColourDialog(view.get(), hooks);
+        QComboBox* bgList = dlg->pictureList(PictureKind::Background);
+        QCOMPARE(items(bgList), QStringList({"无", "山水", "花鸟", "自定义"}));
+        QCOMPARE(bgList->currentText(), QStringLiteral("花鸟"));
+        QCOMPARE(dlg->pictureList(PictureKind::Bar)->currentIndex(), -1);
+        QCOMPARE(items(dlg->pictureList(PictureKind::Line)), QStringList({"无", "细线", "自定义"}));
+
+        choose(bgList, "山水");
+        QCOMPARE(readerSettings().backgroundFolder, bgBase + "/山水");
+        QCOMPARE(readerSettings().Count, 1);
+        QCOMPARE(readerSettings().Index, 0);
+        QCOMPARE(background, bgBase + "/山水/a.jpg");
+
+        choose(bgList, "无");
+        QCOMPARE(readerSettings().Count, 0);
+        QCOMPARE(background, QString());
+
+        // "自定义": cancelled changes nothing and the list shows "无" again.
+        choose(bgList, "自定义");
+        QCOMPARE(browser.calls, 1);
+        QCOMPARE(bgList->currentText(), QStringLiteral("无"));
+        QCOMPARE(readerSettings().backgroundFolder, bgBase + "/无");
+        const QString mine = dir->path() + "/mine";
+        writePicture(mine + "/p.JPG", Qt::gray);
+        writePicture(mine + "/q.bmp", Qt::yellow);
+        writePicture(mine + "/r.png", Qt::gray);
+        browser.answers = {mine};
+        choose(bgList, "自定义");
+        QCOMPARE(readerSettings().backgroundFolder, mine);
+        QCOMPARE(pictureCatalogs().entries(PictureKind::Background), QStringList({"q.bmp"}));
+        QCOMPARE(background, mine + "/q.bmp");
+
+        choose(dlg->pictureList(PictureKind::Bar), "对称");
+        QCOMPARE(pictureCatalogs().entries(PictureKind::Bar), QStringList({"l.png"}));
+        QCOMPARE(barResets, 1);
+        choose(dlg->pictureList(PictureKind::Line), "细线");
+        QCOMPARE(pictureCatalogs().size(PictureKind::Line), 1);
+        QCOMPARE(lineResets, 1);
+        choose(dlg->pictureList(PictureKind::Line), "无");
+        QCOMPARE(pictureCatalogs().size(PictureKind::Line), 0);
+        QCOMPARE(lineResets, 2);
+    }
+
+    void paintedPageShowsTheNewBackground()
+    {
+        // The page as the view paints it, after each change of the dialog.
+        PagePainter painter(readerSettings(), colourState(), pictureCatalogs());
+        QImage surface(200, 120, QImage::Format_RGB32);
+        page.NewEmptyPage();
+        auto paint = [&] {
+            surface.fill(Qt::magenta);
+            QPainter p(&surface);
+            PaintRequest request;
+            request.surface = surface.size();
+            request.backgroundPicture = background;
+            painter.PaintPage(p, page, request);
+        };
+        hooks.repaint = paint;
+        ScriptedColourPicker picker;
+        ScriptedFolderBrowser browser;
+        CCodeCorlorDlg* dlg = openColourDialog(view.get(), hooks);
+
+        picker.answers = {0x00336699}; // red 0x99, green 0x66, blue 0x33
+        dlg->backgroundButton()->click();
+        QCOMPARE(surface.pixel(5, 100), qRgb(0x99, 0x66, 0x33));
+
+        const QString pictures = dir->path() + "/pics";
+        writePicture(pictures + "/sky.bmp", QColor(10, 200, 30));
+        browser.answers = {pictures};
+        choose(dlg->pictureList(PictureKind::Background), "自定义");
+        QCOMPARE(surface.pixel(100, 60), qRgb(10, 200, 30));
+
+        choose(dlg->pictureList(PictureKind::Background), "无");
+        QCOMPARE(surface.pixel(100, 60), qRgb(0x99, 0x66, 0x33));
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<QWidget> view;
+    PageModel page;
+    PageViewHooks hooks;
+    QString background;
+    int repaints = 0, barResets = 0, lineResets = 0;
+};
+
+QTEST_MAIN(ColourDialogTest)
+#include "colour_dialog.moc"
