@@ -20,7 +20,8 @@ struct Chunk;
 
 inline constexpr uint16_t EndOfLineMark = 0x000B;
 
-// One character of a line. Fields are ordered for packing: a cell is 80 bytes.
+// One character of a line. Fields are ordered for packing: a cell is 72 bytes,
+// and a chapter holds tens of thousands of them.
 struct CharCell {
     double x = 0;
     double y = 0;
@@ -30,8 +31,8 @@ struct CharCell {
     CharCell* next = nullptr;
     Chunk* owner = nullptr;
     int32_t size = 0;
-    uint32_t raise = 0; // extra height, used only when the block's manner is 11
-    uint32_t selected = 0;
+    uint16_t raise = 0;    // extra height, used only when the block's manner is 11
+    uint16_t selected = 0; // selection flag
     int16_t frameStyle = 0;
     uint16_t unit = 0; // the UTF-16 code unit
     uint16_t low = 0;  // second unit when `unit` is a high surrogate, else 0
@@ -82,5 +83,7 @@ struct Chunk {
     // The sibling after this one: `next`, or `rowNext` where there is no `next`.
     Chunk* following() const { return next ? next : rowNext; }
 };
+
+static_assert(sizeof(CharCell) <= 72, "CharCell grew: every character of a page pays for it");
 
 } // namespace lumora

@@ -125,6 +125,16 @@ size_t PageModel::allocatedBytes() const
     return cells_->bytes() + chunks_->bytes();
 }
 
+size_t PageModel::cellCount() const
+{
+    return cells_->live();
+}
+
+size_t PageModel::chunkCount() const
+{
+    return chunks_->live();
+}
+
 // ---- navigation ------------------------------------------------------------
 
 Chunk* PageModel::FirstBlock(Chunk* chunk)

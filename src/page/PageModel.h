@@ -123,6 +123,9 @@ public:
 
     // Bytes held by the tree's pools (for measurements).
     size_t allocatedBytes() const;
+    // Cells and chunks alive in the tree.
+    size_t cellCount() const;
+    size_t chunkCount() const;
 
 private:
     void newParagraph(bool layout);

@@ -1,0 +1,67 @@
+// Page file reader on arbitrary input. The first byte picks the layer:
+// even = file bytes (stored text), odd = the XML document as UTF-8.
+// A page that loads must survive write -> read -> write unchanged.
+#include "page/Layout.h"
+#include "page/PageFile.h"
+#include "platform/Messages.h"
+
+#include <QString>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+struct SilentMessages : lumora::MessageSink {
+    lumora::MessageAnswer show(const QString&, lumora::MessageButtons, lumora::MessageIcon) override
+    {
+        return lumora::MessageAnswer::Ok;
+    }
+};
+
+void setUp(lumora::PageModel& page)
+{
+    page.textSize = 22;
+    page.pageWidth = 1000;
+    page.clientWidth = 1300;
+    page.clientHeight = 800;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static SilentMessages silent;
+    lumora::setMessageSink(&silent);
+    if (size == 0)
+        return 0;
+    const QByteArrayView rest(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    QString document =
+        (data[0] & 1) ? QString::fromUtf8(rest) : lumora::DecodePageFileBytes(rest).text;
+    lumora::PageModel page;
+    setUp(page);
+    if (!lumora::ReadPageDocument(page, document) || !page.body)
+        return 0;
+
+    // Editing and re-wrapping must keep the tree sound.
+    if (data[0] & 2) {
+        page.pageWidth = 300 + (data[0] >> 2) * 10;
+        lumora::RewrapAll(page);
+        page.TypeCharacter(u'字');
+        page.TypeCharacter(13);
+        page.DeleteBeforeCaret();
+        page.DeleteBeforeCaret();
+    }
+
+    const QString first = lumora::PageDocumentText(page);
+    lumora::PageModel again;
+    setUp(again);
+    if (!lumora::ReadPageDocument(again, first))
+        std::abort();
+    const QString second = lumora::PageDocumentText(again);
+    lumora::PageModel third;
+    setUp(third);
+    lumora::ReadPageDocument(third, second);
+    if (lumora::PageDocumentText(third) != second)
+        std::abort();
+    return 0;
+}
