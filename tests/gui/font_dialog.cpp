@@ -1,0 +1,178 @@
+// The font settings dialog, driven offscreen: the caret's paragraph, a
+// selection over several paragraphs, the height bounds and the font list.
+
+#include "app/AppGlobals.h"
+#include "dialogs/widgets/CSizeDlg.h"
+#include "page/Layout.h"
+#include "page/PageModel.h"
+#include "support/RecordingMessages.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QtTest>
+
+using namespace lumora;
+using namespace lumora::test;
+
+namespace {
+
+CSizeDlg* sizeDialog(QDialog& d)
+{
+    auto* dlg = qobject_cast<CSizeDlg*>(&d);
+    if (!dlg)
+        qFatal("not the font dialog");
+    return dlg;
+}
+
+std::vector<Chunk*> paragraphs(const PageModel& page)
+{
+    std::vector<Chunk*> out;
+    for (Chunk* p = page.body->firstChild; p; p = p->following())
+        out.push_back(p);
+    return out;
+}
+
+} // namespace
+
+class FontDialogTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        page.ClearPage();
+        page.textSize = 22;
+        page.pageWidth = 1000;
+        page.clientWidth = 1300;
+        page.clientHeight = 800;
+        page.NewEmptyPage();
+        page.InsertText(QStringLiteral("第一段\n第二段\n第三段\n第四段"));
+        LayoutPage(page);
+        paras = paragraphs(page);
+        QCOMPARE(paras.size(), size_t(4));
+        repaints = 0;
+        hooks = PageViewHooks{};
+        hooks.page = &page;
+        hooks.repaint = [this] {
+            ++repaints;
+        };
+    }
+
+    void caretOutsideCharacterBlockIsRefused()
+    {
+        RecordingMessages messages;
+        ScriptedModals modals;
+        page.current = paras[0]; // a paragraph, not a character block
+        runFontDialog(&parent, hooks);
+        QCOMPARE(messages.texts, QStringList({"请选择字符数据块！"}));
+        QCOMPARE(modals.runs, 0);
+        page.current = nullptr;
+        runFontDialog(&parent, hooks);
+        QCOMPARE(messages.texts.size(), 2);
+        QCOMPARE(modals.runs, 0);
+    }
+
+    void heightBoundsAndDefaultFontForTheCaretParagraph()
+    {
+        RecordingMessages messages;
+        ScriptedModals modals;
+        paras[1]->size = 40;
+        paras[1]->fontName = QStringLiteral("No Such Face 123");
+        page.current = paras[1]->firstChild;
+        page.caret = page.current->firstCell;
+        QStringList shown;
+        modals.steps = {
+            [&](QDialog& d) {
+                CSizeDlg* dlg = sizeDialog(d);
+                shown << dlg->windowTitle() << dlg->heightEdit()->text()
+                      << QString::number(dlg->fontList()->currentIndex())
+                      << dlg->fontList()->itemText(0);
+                for (const char* bad : {"0", "1001", "", "1e3", "九"}) {
+                    dlg->heightEdit()->setText(bad);
+                    dlg->accept();
+                    if (dlg->result() == QDialog::Accepted)
+                        return false;
+                }
+                dlg->heightEdit()->setText("1000");
+                return true; // the face no longer installed stays
+            },
+            [&](QDialog& d) {
+                CSizeDlg* dlg = sizeDialog(d);
+                dlg->heightEdit()->setText("1");
+                dlg->fontList()->setCurrentIndex(0); // "默认"
+                return true;
+            },
+            [&](QDialog& d) {
+                sizeDialog(d)->heightEdit()->setText("500");
+                return false; // "取消"
+            },
+        };
+        runFontDialog(&parent, hooks);
+        QCOMPARE(shown, QStringList({"字体设置", "40", "-1", "默认"}));
+        QCOMPARE(messages.texts,
+                 QStringList({"Enter an integer between 1 and 1000.",
+                              "Enter an integer between 1 and 1000.", "Enter an integer.",
+                              "Enter an integer.", "Enter an integer."}));
+        QCOMPARE(paras[1]->size, 1000);
+        QCOMPARE(paras[1]->firstChild->size, 1000);
+        QCOMPARE(paras[1]->fontName.value_or("<none>"), QStringLiteral("No Such Face 123"));
+        QCOMPARE(repaints, 1);
+
+        runFontDialog(&parent, hooks);
+        QCOMPARE(paras[1]->size, 1);
+        QVERIFY(!paras[1]->fontName.has_value());
+        QCOMPARE(paras[0]->size, paras[2]->size);
+
+        runFontDialog(&parent, hooks);
+        QCOMPARE(paras[1]->size, 1);
+        QCOMPARE(repaints, 2);
+    }
+
+    void selectionChangesEveryParagraphItTouches()
+    {
+        ScriptedModals modals;
+        paras[3]->size = 33;
+        paras[3]->fontName = QStringLiteral("Face Of Caret");
+        // From the middle of the first paragraph to the middle of the third.
+        for (Chunk* line : {paras[0]->firstChild, paras[1]->firstChild, paras[2]->firstChild})
+            for (CharCell* c = line->firstCell; c; c = c->next) {
+                if ((line == paras[0]->firstChild && c == line->firstCell) ||
+                    (line == paras[2]->firstChild && c->isEndOfLine()))
+                    continue;
+                c->selected = 1;
+                page.selection.push_back(c);
+            }
+        page.current = paras[3]->firstChild; // the caret lies outside the selection
+        QString face;
+        QString shownHeight;
+        modals.steps = {[&](QDialog& d) {
+            CSizeDlg* dlg = sizeDialog(d);
+            shownHeight = dlg->heightEdit()->text();
+            if (dlg->fontList()->count() < 2)
+                return false;
+            face = dlg->fontList()->itemText(1);
+            dlg->fontList()->setCurrentIndex(1);
+            dlg->heightEdit()->setText("48");
+            return true;
+        }};
+        runFontDialog(&parent, hooks);
+        QCOMPARE(shownHeight, QStringLiteral("33"));
+        QVERIFY(!face.isEmpty());
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(paras[i]->size, 48);
+            QCOMPARE(paras[i]->fontName.value_or(""), face);
+        }
+        QCOMPARE(paras[3]->size, 33);
+        QCOMPARE(paras[3]->fontName.value_or(""), QStringLiteral("Face Of Caret"));
+    }
+
+private:
+    QWidget parent;
+    PageModel page;
+    std::vector<Chunk*> paras;
+    PageViewHooks hooks;
+    int repaints = 0;
+};
+
+QTEST_MAIN(FontDialogTest)
+#include "font_dialog.moc"

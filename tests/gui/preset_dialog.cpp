@@ -1,0 +1,238 @@
+// The preset dialog, driven offscreen over a real page view: validation
+// messages in field order, the four values written on "确定", re-flow on a
+// new text size, the font list, and the page-width buttons.
+
+#include "app/AppGlobals.h"
+#include "app/ReaderSettings.h"
+#include "dialogs/widgets/CSetPreDlg.h"
+#include "frame/widgets/Commands.h"
+#include "page/widgets/CTomelyView.h"
+#include "platform/IniFile.h"
+#include "support/RecordingMessages.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+using namespace lumora;
+using namespace lumora::test;
+
+namespace {
+
+CSetPreDlg* preset(QDialog& d)
+{
+    auto* dlg = qobject_cast<CSetPreDlg*>(&d);
+    if (!dlg)
+        qFatal("not the preset dialog");
+    return dlg;
+}
+
+void setFields(CSetPreDlg* dlg, const QString& size, const QString& row, const QString& pram)
+{
+    dlg->textSizeEdit()->setText(size);
+    dlg->rowSpacingEdit()->setText(row);
+    dlg->paraSpacingEdit()->setText(pram);
+}
+
+int lineCount(const PageModel& page)
+{
+    int n = 0;
+    for (Chunk* p = page.body->firstChild; p; p = p->following())
+        for (Chunk* l = p->firstChild; l; l = l->following())
+            ++n;
+    return n;
+}
+
+} // namespace
+
+class PresetDialogTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        setAppDirectory(dir->path() + "/");
+        QDir().mkpath(appDirectory() + "control");
+        readerSettings() = ReaderSettings{};
+        view = std::make_unique<CTomelyView>();
+        view->resize(1200, 700);
+        view->show();
+        view->initialUpdate();
+        keyword = "回";
+        repaints = 0;
+        hooks = PageViewHooks{};
+        hooks.page = &view->page();
+        hooks.repaint = [this] {
+            ++repaints;
+            view->viewport()->update();
+        };
+        hooks.changePageWidth = [this](int delta) {
+            view->handleCommand(delta > 0 ? cmd::WiderPage : cmd::NarrowerPage);
+        };
+        hooks.titleKeyword = [this] {
+            return keyword;
+        };
+        hooks.setTitleKeyword = [this](const QString& k) {
+            keyword = k;
+        };
+    }
+    void cleanup() { view.reset(); }
+
+    void refusesBadFieldsInOrderThenWritesTheFourValues()
+    {
+        RecordingMessages messages;
+        ScriptedModals modals;
+        PageModel& page = view->page();
+        page.NewEmptyPage();
+        page.InsertText(QString(40, QChar(0x4E00)));
+        const int linesBefore = lineCount(page);
+        QStringList shownAtOpen;
+
+        modals.steps = {[&](QDialog& d) {
+            CSetPreDlg* dlg = preset(d);
+            if (dlg->windowTitle() != QStringLiteral("预设置"))
+                return false;
+            shownAtOpen << dlg->textSizeEdit()->text() << dlg->rowSpacingEdit()->text()
+                        << dlg->paraSpacingEdit()->text() << dlg->keywordEdit()->text();
+            struct Try {
+                const char *size, *row, *pram, *message;
+            };
+            const Try tries[] = {
+                {"21", "x", "500", "Enter an integer between 22 and 100."},
+                {"101", "0", "0", "Enter an integer between 22 and 100."},
+                {"abc", "0", "0", "Enter an integer."},
+                {"100", "7.5", "-3", "Enter an integer."},
+                {"100", "101", "0", "Enter an integer between 0 and 100."},
+                {"100", "100", "-1", "Enter an integer between 0 and 100."},
+            };
+            for (const Try& t : tries) {
+                setFields(dlg, t.size, t.row, t.pram);
+                dlg->accept();
+                if (messages.texts.isEmpty() || messages.texts.back() != t.message)
+                    return false;
+                if (dlg->result() == QDialog::Accepted)
+                    return false;
+            }
+            // Nothing was stored while a field was refused.
+            if (QFile::exists(settingsFilePath(appDirectory())))
+                return false;
+            setFields(dlg, " 60 ", "100", "0");
+            dlg->keywordEdit()->clear();
+            return true;
+        }};
+        runPresetDialog(view.get(), hooks);
+        QCOMPARE(shownAtOpen, QStringList({"28", "0", "0", "回"}));
+        QCOMPARE(messages.texts.size(), 6);
+        QCOMPARE(modals.runs, 1);
+
+        QCOMPARE(page.textSize, 60);
+        QCOMPARE(page.rowSpacing, 100);
+        QCOMPARE(page.paraSpacing, 0);
+        QCOMPARE(keyword, QString()); // an empty keyword replaces the old one
+        const IniFile ini = IniFile::load(settingsFilePath(appDirectory()));
+        QCOMPARE(ini.value(u"Size", u"TextSize", "?"), QStringLiteral("60"));
+        QCOMPARE(ini.value(u"Distance", u"Row", "?"), QStringLiteral("100"));
+        QCOMPARE(ini.value(u"Distance", u"Pram", "?"), QStringLiteral("0"));
+        QVERIFY(!ini.value(u"FontName", u"FontName").has_value()); // no font was chosen
+        // The larger size re-flowed the page; the caret is at its beginning.
+        QVERIFY(lineCount(page) > linesBefore);
+        QCOMPARE(page.caret, page.body->firstChild->firstChild->firstCell);
+        QVERIFY(repaints >= 1);
+    }
+
+    void fontListDefaultAndMissingFace()
+    {
+        ScriptedModals modals;
+        PageModel& page = view->page();
+        page.viewFontName = "No Such Face 123";
+        QString firstFace;
+        modals.steps = {
+            [&](QDialog& d) {
+                QComboBox* fonts = preset(d)->fontList();
+                if (fonts->count() < 2 || fonts->itemText(0) != QStringLiteral("默认"))
+                    return false;
+                if (fonts->currentIndex() != -1) // not installed: nothing selected
+                    return false;
+                firstFace = fonts->itemText(1);
+                return true;
+            },
+            [&](QDialog& d) {
+                QComboBox* fonts = preset(d)->fontList();
+                fonts->setCurrentIndex(fonts->findText(firstFace));
+                return true;
+            },
+            [&](QDialog& d) {
+                QComboBox* fonts = preset(d)->fontList();
+                if (fonts->currentText() != firstFace)
+                    return false;
+                fonts->setCurrentIndex(0);
+                return true;
+            },
+        };
+        runPresetDialog(view.get(), hooks);
+        QCOMPARE(page.viewFontName, QStringLiteral("No Such Face 123"));
+        const QString file = settingsFilePath(appDirectory());
+        QCOMPARE(readProfileString(file, u"FontName", u"FontName", "?"),
+                 QStringLiteral("No Such Face 123"));
+        QVERIFY(!firstFace.isEmpty());
+        runPresetDialog(view.get(), hooks);
+        QCOMPARE(page.viewFontName, firstFace);
+        runPresetDialog(view.get(), hooks);
+        QCOMPARE(page.viewFontName, QString()); // the default font
+        QCOMPARE(readProfileString(file, u"FontName", u"FontName", "?"), QStringLiteral("默认"));
+    }
+
+    void widthButtonsActAtOnceAndSurviveCancel()
+    {
+        ScriptedModals modals;
+        PageModel& page = view->page();
+        page.NewEmptyPage();
+        page.InsertText(QString(60, QChar(0x4E00)));
+        const int start = page.pageWidth;
+        QVERIFY(start + 50 < page.clientWidth);
+        int seenInside = 0;
+        modals.steps = {[&](QDialog& d) {
+            CSetPreDlg* dlg = preset(d);
+            dlg->widerButton()->click();
+            seenInside = page.pageWidth;
+            return false; // "取消"
+        }};
+        runPresetDialog(view.get(), hooks);
+        QCOMPARE(seenInside, start + 50);
+        QCOMPARE(page.pageWidth, start + 50);
+        QCOMPARE(readerSettings().nPageWidth, start + 50);
+        QVERIFY(!QFile::exists(settingsFilePath(appDirectory())));
+
+        // Narrowing stops above 400 pixels, widening below the client width.
+        modals.steps = {[&](QDialog& d) {
+            for (int i = 0; i < 40; ++i)
+                preset(d)->narrowerButton()->click();
+            return false;
+        }};
+        runPresetDialog(view.get(), hooks);
+        QVERIFY(page.pageWidth > 400 && page.pageWidth <= 450);
+        modals.steps = {[&](QDialog& d) {
+            for (int i = 0; i < 40; ++i)
+                preset(d)->widerButton()->click();
+            return false;
+        }};
+        runPresetDialog(view.get(), hooks);
+        QVERIFY(page.pageWidth < page.clientWidth);
+        QVERIFY(page.pageWidth + 50 >= page.clientWidth);
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<CTomelyView> view;
+    PageViewHooks hooks;
+    QString keyword;
+    int repaints = 0;
+};
+
+QTEST_MAIN(PresetDialogTest)
+#include "preset_dialog.moc"
