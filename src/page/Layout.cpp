@@ -16,6 +16,13 @@ inline Chunk* chainNext(const Chunk* c)
     return c->rowNext ? c->rowNext : c->next;
 }
 
+// A paragraph's indent in pixels. Bounded, so that a damaged file with huge
+// indents cannot push positions past the integer range.
+int indentPixels(const Chunk* chunk)
+{
+    return int(std::min<long long>(static_cast<long long>(chunk->indent) * chunk->size, 20000));
+}
+
 int widthByVersion(const PageModel& page, const Chunk* chunk, bool forAncestor)
 {
     const int natural = Width(page, chunk);
@@ -145,7 +152,7 @@ int Height(const PageModel& /*page*/, const Chunk* chunk)
         h = chunk->height;
     }
     if (chunk->level == 2)
-        h += int(chunk->indent) * chunk->size;
+        h += indentPixels(chunk);
     return h;
 }
 
@@ -243,7 +250,7 @@ void Place(PageModel& page, Chunk* chunk)
         chunk->y = chunk->prev && !chunk->rowPrev ? chunk->prev->bottom : p->y;
     }
     if (chunk->level == 2) {
-        chunk->y += int(chunk->indent) * chunk->size;
+        chunk->y += indentPixels(chunk);
         if (page.body)
             chunk->width = page.body->width;
     }

@@ -6,6 +6,7 @@
 #include "platform/SafeFile.h"
 #include "platform/TextCodec.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -683,7 +684,7 @@ bool WritePageFile(const PageModel& page, const QString& /*folder*/, const QStri
     }
     if (!writeFileAtomically(path, bytes)) {
         // The reader's text must not vanish without a word.
-        showMessage(QStringLiteral("未能保存文件：") + path);
+        showMessage(QStringLiteral("未能保存文件：") + QDir::toNativeSeparators(path));
         return false;
     }
     return true;
