@@ -1,0 +1,61 @@
+#include "library/ImportChoice.h"
+
+#include "app/AppGlobals.h"
+#include "library/LibraryTreeModel.h"
+#include "library/PageViewPort.h"
+#include "library/TxtImporter.h"
+
+namespace lumora {
+
+void ImportChoice::browse(Source source, FileChooser& chooser)
+{
+    if (source == Folder) {
+        files.clear();
+        const QString folder = chooser.chooseFolder();
+        if (folder.isEmpty())
+            return;
+        path = folder;
+        folderMode = true;
+        return;
+    }
+    const QStringList chosen = chooser.chooseTxtFiles();
+    if (chosen.isEmpty())
+        return;
+    files.clear();
+    for (const QString& file : chosen) {
+        path = file;
+        files << file;
+    }
+    folderMode = false;
+}
+
+bool ImportChoice::import(LibraryTreeModel& tree, TxtImporter& importer, PageViewPort& view)
+{
+    if (path.isEmpty() || isImporting())
+        return false;
+    setImporting(true);
+    LibraryItem* target = tree.selectedItem();
+    if (target && target->isPage()) {
+        target = target->parent();
+        tree.selectItem(target);
+        tree.requestFocus();
+    }
+    if (folderMode) {
+        if (target)
+            importer.ImportTxtFolder(path, target, keyword);
+    } else {
+        const QStringList chosen = files;
+        files.clear();
+        for (const QString& file : chosen) {
+            tree.selectItem(target);
+            path = file;
+            importer.ImportTxtFile(file, keyword);
+        }
+    }
+    setImporting(false);
+    // Nothing was laid out while importing: show the page that stayed open.
+    view.refresh();
+    return true;
+}
+
+} // namespace lumora

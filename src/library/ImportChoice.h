@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace lumora {
+
+class LibraryTreeModel;
+class PageViewPort;
+class TxtImporter;
+
+// The platform's choosers, behind an interface so tests can script them.
+class FileChooser {
+public:
+    virtual ~FileChooser() = default;
+    // Existing TXT files, several at once; empty when cancelled.
+    virtual QStringList chooseTxtFiles() = 0;
+    // A folder; empty when cancelled.
+    virtual QString chooseFolder() = 0;
+};
+
+// What the import dialog collects and how it starts the import: TXT files
+// chosen with the browse button, or a folder, and the chapter keyword.
+class ImportChoice {
+public:
+    enum Source { Files = 0, Folder = 1 };
+
+    // "。。。": asks the chooser for what the source list names.
+    void browse(Source source, FileChooser& chooser);
+    // "导入": imports into the selected folder (the parent of a selected
+    // page). False when there is nothing to import. In file mode only the
+    // browsed files count, and they are used once.
+    bool import(LibraryTreeModel& tree, TxtImporter& importer, PageViewPort& view);
+
+    QString path;
+    QStringList files;
+    QString keyword = QStringLiteral("第");
+    bool folderMode = false;
+};
+
+} // namespace lumora

@@ -1,0 +1,166 @@
+// The import dialog's choice and the window's drops, end to end.
+#include "../library/LibraryFixture.h"
+#include "app/AppGlobals.h"
+#include "frame/ChapterSwitcher.h"
+#include "frame/DropImport.h"
+#include "library/ImportChoice.h"
+#include "library/PageViewPort.h"
+#include "library/TxtImporter.h"
+#include "page/PageFile.h"
+#include "page/PageModel.h"
+#include "platform/SafeFile.h"
+#include "support/RecordingMessages.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace lumora;
+using lumora::test::LibraryFolder;
+
+namespace {
+
+struct ScriptedChooser : FileChooser {
+    QStringList files;
+    QString folder;
+    int asked = 0;
+    QStringList chooseTxtFiles() override
+    {
+        ++asked;
+        return files;
+    }
+    QString chooseFolder() override
+    {
+        ++asked;
+        return folder;
+    }
+};
+
+struct Library {
+    Library()
+    {
+        page.clientWidth = 1300;
+        lib.add(QStringLiteral("书/"));
+        PageModel m;
+        m.NewEmptyPage();
+        m.InsertText(u"页");
+        WritePageFile(m, lib.root() + QStringLiteral("/书"),
+                      lib.root() + QStringLiteral("/书/0001.xml"));
+        tree.loadLibrary(lib.root());
+        tree.selectItem(tree.root());
+    }
+    QString write(const QString& name, const QString& text)
+    {
+        const QString path = input.path() + u'/' + name;
+        QDir().mkpath(QFileInfo(path).path());
+        writeFileAtomically(path, text.toUtf8());
+        return path;
+    }
+    QStringList labels(const LibraryItem* item) const
+    {
+        QStringList out;
+        for (int i = 0; i < item->childCount(); ++i)
+            out << item->child(i)->label();
+        return out;
+    }
+    test::RecordingMessages messages;
+    LibraryFolder lib;
+    QTemporaryDir input;
+    LibraryTreeModel tree;
+    PageModel page;
+    ModelPageView view{page};
+    ChapterSwitcher switcher{tree, view};
+    TxtImporter importer{tree, view};
+};
+
+} // namespace
+
+TEST(ImportChoice, FilesChosenByBrowsingAreImportedOnceInOrder)
+{
+    Library l;
+    ImportChoice choice;
+    EXPECT_EQ(choice.keyword, QStringLiteral("第"));
+    ScriptedChooser chooser;
+    chooser.files = {l.write(QStringLiteral("c.txt"), QStringLiteral("丙")),
+                     l.write(QStringLiteral("a.txt"), QStringLiteral("甲")),
+                     l.write(QStringLiteral("b.txt"), QStringLiteral("乙"))};
+    choice.browse(ImportChoice::Files, chooser);
+    EXPECT_EQ(choice.path, chooser.files.last());
+    EXPECT_FALSE(choice.folderMode);
+
+    // With a page selected, the books land in its folder.
+    LibraryItem* book =
+        LibraryTreeModel::findChildIgnoringCase(l.tree.root(), QStringLiteral("书"));
+    l.tree.ExpandLibraryItem(book);
+    l.tree.selectItem(book->child(0));
+    EXPECT_TRUE(choice.import(l.tree, l.importer, l.view));
+    EXPECT_FALSE(isImporting());
+    EXPECT_EQ(l.labels(book), QStringList({"0001.xml", "c.xml", "a.xml", "b.xml"}));
+    // A second press finds the list empty.
+    EXPECT_TRUE(choice.import(l.tree, l.importer, l.view));
+    EXPECT_EQ(book->childCount(), 4);
+
+    // A path typed by hand imports nothing in file mode.
+    choice.path = l.write(QStringLiteral("typed.txt"), QStringLiteral("丁"));
+    choice.import(l.tree, l.importer, l.view);
+    EXPECT_EQ(book->childCount(), 4);
+    // Cancelling the chooser keeps the earlier choice.
+    chooser.files.clear();
+    choice.files = {QStringLiteral("kept")};
+    choice.browse(ImportChoice::Files, chooser);
+    EXPECT_EQ(choice.files, QStringList{QStringLiteral("kept")});
+    EXPECT_TRUE(l.messages.texts.isEmpty());
+}
+
+TEST(ImportChoice, FolderModeImportsTheFieldsFolderAndEmptyPathOnlyHides)
+{
+    Library l;
+    ImportChoice choice;
+    ScriptedChooser chooser;
+    EXPECT_FALSE(choice.import(l.tree, l.importer, l.view)); // empty path
+    l.write(QStringLiteral("卷/x.txt"), QStringLiteral("甲"));
+    chooser.folder = l.input.path() + QStringLiteral("/卷");
+    choice.files = {QStringLiteral("old")};
+    choice.browse(ImportChoice::Folder, chooser);
+    EXPECT_TRUE(choice.folderMode);
+    EXPECT_TRUE(choice.files.isEmpty());
+    // The field's text is what is imported, typed or chosen.
+    choice.path = l.input.path();
+    EXPECT_TRUE(choice.import(l.tree, l.importer, l.view));
+    LibraryItem* folder =
+        LibraryTreeModel::findChildIgnoringCase(l.tree.root(), QStringLiteral("卷"));
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(l.labels(folder), QStringList{"x.xml"});
+}
+
+TEST(ImportChoice, NoSecondImportWhileOneRuns)
+{
+    Library l;
+    ImportChoice choice;
+    choice.path = l.write(QStringLiteral("a.txt"), QStringLiteral("甲"));
+    choice.files = {choice.path};
+    setImporting(true);
+    EXPECT_FALSE(choice.import(l.tree, l.importer, l.view));
+    EXPECT_FALSE(ImportDrop(l.importer, {QUrl::fromLocalFile(choice.path)}, QString()));
+    setImporting(false);
+    EXPECT_EQ(l.tree.root()->childCount(), 1);
+}
+
+TEST(DropImport, LocalPathsInDropOrderAndVanishedFilesSayNothing)
+{
+    Library l;
+    const QString two = l.write(QStringLiteral("Two.TXT"), QStringLiteral("乙"));
+    const QString one = l.write(QStringLiteral("one.txt"), QStringLiteral("甲"));
+    EXPECT_EQ(DroppedLocalPaths({QUrl(QStringLiteral("https://example.com/a.txt")),
+                                 QUrl::fromLocalFile(two), QUrl::fromLocalFile(one)}),
+              QStringList({two, one}));
+    const QList<QUrl> urls = {QUrl::fromLocalFile(two), QUrl::fromLocalFile(one),
+                              QUrl::fromLocalFile(l.input.path() + QStringLiteral("/gone.txt"))};
+    EXPECT_TRUE(ImportDrop(l.importer, urls, QString()));
+    EXPECT_EQ(l.labels(l.tree.root()), QStringList({"书", "two.xml", "one.xml"}));
+    EXPECT_TRUE(l.messages.texts.isEmpty());
+    EXPECT_FALSE(isImporting());
+    EXPECT_FALSE(
+        ImportDrop(l.importer, {QUrl(QStringLiteral("https://example.com/x.txt"))}, QString()));
+}
