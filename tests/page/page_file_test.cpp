@@ -441,3 +441,36 @@ TEST_F(PageFile, OpenPageRewrapsOnlyForAnotherWidth)
     EXPECT_TRUE(IsPageEmpty(fresh));
     EXPECT_TRUE(messages.texts.isEmpty());
 }
+
+TEST_F(PageFile, RealChapterRoundTrips)
+{
+    QFile novel(QStringLiteral(LUMORA_CORPUS_DIR "/xiyouji.utf8.txt"));
+    ASSERT_TRUE(novel.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(novel.read(90000));
+    PageModel page;
+    setUpPage(page);
+    page.InsertText(text);
+    ASSERT_TRUE(WritePageFile(page, dir.path(), path()));
+    const QByteArray first = fileBytes(path());
+
+    PageModel back;
+    back.textSize = 22;
+    back.pageWidth = 1000;
+    back.clientWidth = 1300;
+    OpenPage(back, dir.path(), path());
+    auto a = paragraphs(page);
+    auto b = paragraphs(back);
+    ASSERT_EQ(a.size(), b.size());
+    QString joined;
+    for (size_t i = 0; i < a.size(); ++i) {
+        ASSERT_EQ(lines(a[i]).size(), lines(b[i]).size());
+        joined += PageModel::ParagraphText(b[i]);
+    }
+    QString expected = text;
+    expected.remove(QChar(u'\r'));
+    if (expected.back().isHighSurrogate())
+        expected.chop(1);
+    EXPECT_EQ(joined, expected);
+    ASSERT_TRUE(WritePageFile(back, dir.path(), path()));
+    EXPECT_EQ(fileBytes(path()), first);
+}
