@@ -100,7 +100,9 @@ bool applyPresetValues(const PresetValues& values, const PageViewHooks& hooks,
         page.textSize = values.textSize;
         page.rowSpacing = values.rowSpacing;
         page.paraSpacing = values.paraSpacing;
-        page.viewFontName = values.fontName == defaultFontLabel() ? QString() : values.fontName;
+        // The view keeps at most 99 characters of a face name.
+        page.viewFontName =
+            values.fontName == defaultFontLabel() ? QString() : values.fontName.left(99);
     }
     writeTextSettings(appDir, values.textSize, values.rowSpacing, values.paraSpacing,
                       values.fontName);

@@ -11,6 +11,7 @@
 #include "dialogs/widgets/ColourButton.h"
 #include "page/PageModel.h"
 #include "page/PagePainter.h"
+#include "page/widgets/CTomelyView.h"
 #include "support/RecordingMessages.h"
 #include "support/ScriptedDialogs.h"
 
@@ -386,6 +387,24 @@ private Q_SLOTS:
 
         choose(dlg->pictureList(PictureKind::Background), "无");
         QCOMPARE(surface.pixel(100, 60), qRgb(0x99, 0x66, 0x33));
+    }
+
+    void pageViewRepaintsInTheNewColour()
+    {
+        CTomelyView pageView;
+        pageView.resize(600, 400);
+        pageView.show();
+        pageView.initialUpdate();
+        hooks.page = &pageView.page();
+        hooks.repaint = [&pageView] {
+            pageView.viewport()->update();
+        };
+        ScriptedColourPicker picker;
+        picker.answers = {0x00336699};
+        CCodeCorlorDlg* dlg = openColourDialog(&pageView, hooks);
+        dlg->backgroundButton()->click();
+        const QImage shot = pageView.viewport()->grab().toImage();
+        QCOMPARE(shot.pixel(30, 300), qRgb(0x99, 0x66, 0x33));
     }
 
 private:
