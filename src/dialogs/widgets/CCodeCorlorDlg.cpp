@@ -177,8 +177,14 @@ QWidget* CCodeCorlorDlg::buildSizeBox()
     for (int i = 0; i < 5; ++i, ++row) {
         sliders_[i] = new QSlider(Qt::Horizontal);
         sliders_[i]->setMinimumWidth(200);
+        // The number beside the slider, so the reader sees what it sets.
+        auto* value = sliderValues_[i] = new QLabel;
+        value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("0000")));
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        connect(sliders_[i], &QSlider::valueChanged, value, [value](int v) { value->setNum(v); });
         grid->addWidget(new QLabel(text(sliderSpecs[i].label)), row, 0);
         grid->addWidget(sliders_[i], row, 1, 1, 2);
+        grid->addWidget(value, row, 3);
     }
     for (int i = 0; i < 3; ++i) {
         checks_[i] = new QCheckBox(text(checkSpecs[i].label));
@@ -195,10 +201,12 @@ QWidget* CCodeCorlorDlg::buildSizeBox()
 
 void CCodeCorlorDlg::fillControls()
 {
+    // Filled before the dialog's own handlers are connected, so filling
+    // writes no setting.
     for (int i = 0; i < 5; ++i) {
-        const QSignalBlocker quiet(sliders_[i]);
         sliders_[i]->setRange(sliderSpecs[i].low, sliderSpecs[i].high);
         sliders_[i]->setValue(copies_.*sliderSpecs[i].copy);
+        sliderValues_[i]->setNum(sliders_[i]->value());
     }
     bgButton_->setColour(copies_.bg);
     textButton_->setColour(copies_.text);

@@ -11,6 +11,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QPushButton;
 class QRadioButton;
 class QSlider;
@@ -108,6 +109,7 @@ private:
     std::array<QStringList, 3> pictureEntries_;
     std::array<int, 3> pictureIndex_{-1, -1, -1};
     std::array<QSlider*, 5> sliders_{};
+    std::array<QLabel*, 5> sliderValues_{};
     std::array<QCheckBox*, 3> checks_{};
     QButtonGroup* radios_;
     QPushButton* wholeButton_;
