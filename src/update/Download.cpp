@@ -47,6 +47,7 @@ void initCurlOnce()
 }
 
 struct Transfer {
+    CURL* curl = nullptr;
     QSaveFile* out = nullptr;
     CCallback* progress = nullptr;
     const std::atomic<bool>* cancel = nullptr;
@@ -58,6 +59,11 @@ struct Transfer {
         // libcurl calls back many times with unchanged counts, and with 0/0
         // before the response headers arrive; neither says anything new.
         if (!progress || (now == lastNow && total == lastTotal) || (now == 0 && total == 0))
+            return;
+        // The body of an error response is not the file the user waits for.
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 400)
             return;
         lastNow = now;
         lastTotal = total;
@@ -89,10 +95,10 @@ int runTransfer(const QString& url, const QString& localPath, CCallback* progres
     if (!out.open(QIODevice::WriteOnly))
         return -CURLE_WRITE_ERROR;
 
-    Transfer t{&out, progress, options.cancel};
     CURL* curl = curl_easy_init();
     if (!curl)
         return -CURLE_FAILED_INIT;
+    Transfer t{curl, &out, progress, options.cancel};
     const QByteArray address = url.toUtf8();
     curl_easy_setopt(curl, CURLOPT_URL, address.constData());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -120,14 +126,16 @@ int runTransfer(const QString& url, const QString& localPath, CCallback* progres
     curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
     curl_off_t received = 0;
     curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &received);
+    if (status < 400 && rc == CURLE_OK) {
+        // The last report may have been swallowed by libcurl's own pacing.
+        t.report(received, total > 0 ? total : 0);
+    }
     curl_easy_cleanup(curl);
 
     if (status >= 400)
         return -static_cast<int>(status);
     if (rc != CURLE_OK)
         return -static_cast<int>(rc);
-    // The last report may have been swallowed by libcurl's own pacing.
-    t.report(received, total > 0 ? total : 0);
     if (!out.commit())
         return -CURLE_WRITE_ERROR;
     return 0;

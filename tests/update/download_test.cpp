@@ -155,13 +155,16 @@ TEST_F(DownloadTest, FailuresLeaveTheTargetAlone)
         {"file:///etc/hostname", -1},       // only http and https
         {"http://127.0.0.1:1/nothing", -7}, // nobody listens
     };
+    Recorder r;
+    CCallback cb(&r);
     for (const Case& c : cases) {
-        const DownloadResult res = DownloadFile(c.url, target, nullptr);
+        const DownloadResult res = DownloadFile(c.url, target, &cb);
         EXPECT_TRUE(res.started);
         EXPECT_EQ(res.code, c.code) << c.url.toStdString();
         EXPECT_FALSE(res.succeeded());
         EXPECT_EQ(readAll(target), "old");
     }
+    EXPECT_TRUE(r.calls.empty()); // an error page is no progress
     // A target folder that does not exist fails before any request.
     EXPECT_FALSE(DownloadFile(sharedServer().baseUrl() + "/dl/nolen.bin",
                               tmp.filePath("no/such/dir/x"), nullptr)
