@@ -89,8 +89,9 @@ SaveSchemeResult saveScheme(ColourState& state, const QStringList& listed, const
 QStringList pictureFolderEntries(const QString& catalogFolder)
 {
     QStringList entries{QStringLiteral("无")};
-    entries +=
-        QDir(catalogFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    // By name, since Linux lists folders in no useful order; hidden folders
+    // are not picture sets.
+    entries += QDir(catalogFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     entries << QStringLiteral("自定义");
     return entries;
 }

@@ -176,6 +176,7 @@ TEST_F(PictureFolders, ListShowsNoneSubfoldersAndCustom)
     touchFile(bg + "/山水/a.jpg");
     touchFile(bg + "/花鸟/b.jpg");
     touchFile(bg + "/loose.jpg");
+    touchFile(bg + "/.cache/c.jpg");
     const QStringList list = pictureFolderEntries(bg);
     EXPECT_EQ(list, QStringList({"无", "山水", "花鸟", "自定义"}));
 
