@@ -1,0 +1,189 @@
+// Chapter detection speed, and the whole import of a 20 MB novel against
+// the floor of work no import can avoid (decode, encode each page, write).
+#include "app/AppGlobals.h"
+#include "frame/ChapterSwitcher.h"
+#include "library/ChapterSplitter.h"
+#include "library/LibraryTreeModel.h"
+#include "library/PageViewPort.h"
+#include "library/TxtDecoder.h"
+#include "library/TxtImporter.h"
+#include "page/PageFile.h"
+#include "page/PageModel.h"
+#include "platform/SafeFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace lumora;
+
+namespace {
+
+const QString corpus = QStringLiteral(LUMORA_CORPUS_DIR "/");
+
+QByteArray corpusFile(const char* name)
+{
+    return readWholeFile(corpus + QString::fromUtf8(name));
+}
+
+// A novel of at least 20 MB (UTF-8): the corpus books one after another,
+// over and over.
+const QByteArray& bigNovel()
+{
+    static const QByteArray bytes = [] {
+        const char* books[] = {"hongloumeng.utf8.txt",    "xiyouji.utf8.txt",
+                               "xiyouji-rain8.utf8.txt",  "suitangyanyi.utf8.txt",
+                               "jingshitongyan.utf8.txt", "liaozhai-partial.utf8.txt",
+                               "aqzhengzhuan.utf8.txt",   "alice.utf8.txt"};
+        QByteArray out;
+        while (out.size() < 20 * 1000 * 1000) {
+            for (const char* b : books)
+                out += corpusFile(b);
+        }
+        return out;
+    }();
+    return bytes;
+}
+
+const QString& bigNovelPath()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString p = dir.path() + QStringLiteral("/big.txt");
+        writeFileAtomically(p, bigNovel());
+        return p;
+    }();
+    return path;
+}
+
+void splitBench(benchmark::State& state, const QByteArray& bytes)
+{
+    const QString text = DecodeTxtBytes(bytes);
+    qsizetype chapters = 0;
+    for (auto _ : state) {
+        const ChapterSplit split = SplitIntoChapters(text, QString());
+        chapters = split.chapters.size();
+        benchmark::DoNotOptimize(split);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+    state.counters["chapters"] = double(chapters);
+    state.counters["file_MB"] = double(bytes.size()) / 1e6;
+}
+
+void BM_SplitLargestBook(benchmark::State& state)
+{
+    splitBench(state, corpusFile("hongloumeng.utf8.txt"));
+}
+BENCHMARK(BM_SplitLargestBook)->Unit(benchmark::kMillisecond);
+
+void BM_Split20MB(benchmark::State& state)
+{
+    splitBench(state, bigNovel());
+}
+BENCHMARK(BM_Split20MB)->Unit(benchmark::kMillisecond);
+
+// The whole import as lumora-import runs it: decode, split, every page
+// inserted, opened, filled and written through the chapter switcher.
+void BM_Import20MB(benchmark::State& state)
+{
+    const QString path = bigNovelPath();
+    int pages = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto dir = std::make_unique<QTemporaryDir>();
+        const QString root = dir->path() + QStringLiteral("/书籍库");
+        QDir().mkpath(root);
+        state.ResumeTiming();
+
+        PageModel page;
+        LibraryTreeModel tree;
+        ModelPageView view(page);
+        ChapterSwitcher switcher(tree, view);
+        TxtImporter importer(tree, view);
+        tree.loadLibrary(root);
+        tree.selectItem(tree.root());
+        setImporting(true);
+        importer.ImportTxtFile(path, QString());
+        switcher.save();
+        setImporting(false);
+        pages = view.writes();
+
+        state.PauseTiming();
+        dir.reset();
+        state.ResumeTiming();
+    }
+    state.counters["pages"] = pages;
+    state.SetBytesProcessed(int64_t(state.iterations()) * bigNovel().size());
+}
+BENCHMARK(BM_Import20MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The floor: decode the bytes, then for the same pages encode each page's
+// text in the page file's stored form and write it. `atomic` writes each
+// file as the pages are written (temporary file, flush to disk, rename);
+// otherwise a plain write.
+void importFloor(benchmark::State& state, bool atomic)
+{
+    const QString path = bigNovelPath();
+    // The page texts of the real import, cut beforehand (not timed).
+    QStringList pageTexts;
+    {
+        const ChapterSplit split = SplitIntoChapters(DecodeTxtBytes(bigNovel()), QString());
+        for (const BookChapter& ch : split.chapters) {
+            // Over-long chapters become parts, as the import files them.
+            if (ch.text.size() <= TxtImporter::ChapterSplitLimit ||
+                split.strategy == CutStrategy::FixedSize) {
+                pageTexts << ch.text;
+                continue;
+            }
+            qsizetype start = 0;
+            for (qsizetype e = ch.text.indexOf(u'\n', TxtImporter::SplitPartSize);
+                 e != -1 && start < ch.text.size();
+                 e = ch.text.indexOf(u'\n', start + TxtImporter::SplitPartSize)) {
+                pageTexts << ch.text.mid(start, e - start);
+                start = e + 1;
+            }
+            pageTexts << ch.text.mid(start);
+        }
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto dir = std::make_unique<QTemporaryDir>();
+        state.ResumeTiming();
+        const QString text = DecodeTxtBytes(readWholeFile(path));
+        benchmark::DoNotOptimize(text);
+        int n = 0;
+        for (const QString& t : pageTexts) {
+            const QByteArray bytes = EncodePageFileBytes(t);
+            const QString file = dir->path() + QStringLiteral("/%1.xml").arg(++n);
+            if (atomic) {
+                writeFileAtomically(file, bytes);
+            } else {
+                QFile f(file);
+                if (f.open(QIODevice::WriteOnly))
+                    f.write(bytes);
+            }
+        }
+        state.PauseTiming();
+        dir.reset();
+        state.ResumeTiming();
+    }
+    state.counters["pages"] = double(pageTexts.size());
+    state.SetBytesProcessed(int64_t(state.iterations()) * bigNovel().size());
+}
+
+void BM_ImportFloorAtomicWrites(benchmark::State& state)
+{
+    importFloor(state, true);
+}
+BENCHMARK(BM_ImportFloorAtomicWrites)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ImportFloorPlainWrites(benchmark::State& state)
+{
+    importFloor(state, false);
+}
+BENCHMARK(BM_ImportFloorPlainWrites)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,34 @@
+// Decoding and chapter detection of arbitrary TXT bytes: no crash, no
+// undefined behaviour, and the chapters are consecutive pieces of the text.
+#include "library/ChapterSplitter.h"
+#include "library/TxtDecoder.h"
+#include "library/TxtImporter.h"
+
+#include <cstddef>
+#include <cstdint>
+
+using namespace lumora;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const QString keywords[] = {QString(), QStringLiteral("第"), QStringLiteral("章"),
+                                       QStringLiteral("1"), QStringLiteral("CHAPTER")};
+    const QString keyword = size > 0 ? keywords[data[size - 1] % 5] : QString();
+    const QString text =
+        DecodeTxtBytes(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
+    const ChapterSplit split = SplitIntoChapters(text, keyword);
+    if (split.chapters.isEmpty())
+        __builtin_trap();
+    QString joined;
+    for (const BookChapter& ch : split.chapters) {
+        joined += ch.text;
+        const QString name = TxtImporter::SafeNamePart(ch.title, 200);
+        if (name.isEmpty() || name.contains(u'/') || name.toUtf8().size() > 200)
+            __builtin_trap();
+    }
+    if (!text.endsWith(joined))
+        __builtin_trap();
+    if (split.strategy == CutStrategy::Keyword && joined.size() != text.size())
+        __builtin_trap();
+    return 0;
+}
