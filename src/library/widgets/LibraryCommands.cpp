@@ -1,0 +1,102 @@
+#include "library/widgets/LibraryCommands.h"
+
+#include "frame/DropImport.h"
+#include "library/TxtImporter.h"
+#include "library/widgets/CTreeName.h"
+#include "library/widgets/ImportProgress.h"
+#include "library/widgets/XiaoshuoDlg.h"
+
+#include <QMenu>
+#include <QTimer>
+
+namespace lumora {
+
+LibraryCommands::LibraryCommands(LibraryTreeModel& tree, ChapterSwitcher& chapters,
+                                 PageViewPort& view, QWidget* window)
+    : QObject(window), tree_(tree), view_(view), window_(window), editor_(tree, chapters, view)
+{
+    menu_ = new QMenu(window);
+    auto add = [this](const QString& text, int command) {
+        menu_->addAction(text, this, [this, command] { run(command); });
+    };
+    add(QStringLiteral("新建文章"), NewArticle);
+    add(QStringLiteral("新建目录"), NewFolder);
+    menu_->addSeparator();
+    add(QStringLiteral("更改名称"), Rename);
+    add(QStringLiteral("删除"), Delete);
+    menu_->addSeparator();
+    add(QStringLiteral("导入小说"), ImportNovel);
+}
+
+LibraryCommands::~LibraryCommands()
+{
+    delete nameDialog_;
+    delete importDialog_;
+}
+
+CTreeName* LibraryCommands::nameDialog() const
+{
+    return nameDialog_;
+}
+
+XiaoshuoDlg* LibraryCommands::importDialog() const
+{
+    return importDialog_;
+}
+
+void LibraryCommands::showMenu(const QPoint& globalPos)
+{
+    menu_->popup(globalPos);
+}
+
+void LibraryCommands::run(int command)
+{
+    using Mode = LibraryEditor::Mode;
+    switch (command) {
+    case NewArticle:
+    case NewFolder:
+    case Rename:
+        if (!nameDialog_)
+            nameDialog_ = new CTreeName(editor_, window_);
+        nameDialog_->start(command == NewArticle  ? Mode::NewArticle
+                           : command == NewFolder ? Mode::NewFolder
+                                                  : Mode::Rename);
+        return;
+    case Delete:
+        editor_.deleteSelected();
+        return;
+    case ImportNovel:
+        if (!importDialog_) {
+            importDialog_ = new XiaoshuoDlg(tree_, view_, window_);
+            importDialog_->setFileChooser(chooser_);
+            importDialog_->show();
+        } else {
+            importDialog_->showAgain();
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+void LibraryCommands::setFileChooser(FileChooser* chooser)
+{
+    chooser_ = chooser;
+    if (importDialog_)
+        importDialog_->setFileChooser(chooser);
+}
+
+void LibraryCommands::importDrop(const QList<QUrl>& urls, const QString& titleKeyword)
+{
+    // The drag source waits for the drop to end: import afterwards.
+    QTimer::singleShot(0, this, [this, urls, titleKeyword] { importDropNow(urls, titleKeyword); });
+}
+
+bool LibraryCommands::importDropNow(const QList<QUrl>& urls, const QString& titleKeyword)
+{
+    ImportProgress progress(tree_, window_);
+    TxtImporter importer(tree_, view_);
+    return ImportDrop(importer, urls, titleKeyword);
+}
+
+} // namespace lumora

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "frame/LibraryEditor.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+class QMenu;
+class QWidget;
+
+namespace lumora {
+
+class ChapterSwitcher;
+class CTreeName;
+class FileChooser;
+class LibraryTreeModel;
+class PageViewPort;
+class XiaoshuoDlg;
+
+// The library tree's context menu and what it starts: the name dialog, the
+// delete command and the import dialog; also the window's file drops.
+class LibraryCommands : public QObject {
+    Q_OBJECT
+public:
+    enum Command { Rename = 1, NewArticle = 2, NewFolder = 3, Delete = 4, ImportNovel = 5 };
+
+    LibraryCommands(LibraryTreeModel& tree, ChapterSwitcher& chapters, PageViewPort& view,
+                    QWidget* window);
+    ~LibraryCommands() override;
+
+    QMenu* menu() const { return menu_; }
+    // The tree's right click: the menu at the pointer, for the selected item.
+    void showMenu(const QPoint& globalPos);
+    void run(int command);
+
+    // Files dropped on the window; imported once the drop has ended.
+    void importDrop(const QList<QUrl>& urls, const QString& titleKeyword);
+    // The same, at once (tests, and callers outside a drop).
+    bool importDropNow(const QList<QUrl>& urls, const QString& titleKeyword);
+
+    LibraryEditor& editor() { return editor_; }
+    CTreeName* nameDialog() const;
+    XiaoshuoDlg* importDialog() const;
+    // Tests script the import dialog's choosers, also before it exists.
+    void setFileChooser(FileChooser* chooser);
+
+private:
+    LibraryTreeModel& tree_;
+    PageViewPort& view_;
+    QWidget* window_;
+    LibraryEditor editor_;
+    QMenu* menu_ = nullptr;
+    QPointer<CTreeName> nameDialog_;
+    QPointer<XiaoshuoDlg> importDialog_;
+    FileChooser* chooser_ = nullptr;
+};
+
+} // namespace lumora

@@ -1,0 +1,129 @@
+#include "page/PageEditing.h"
+
+#include "app/AppGlobals.h"
+
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace lumora {
+
+namespace {
+
+EditOutcome changed(bool happened)
+{
+    const bool show = happened && !isImporting();
+    return {true, show, show};
+}
+
+} // namespace
+
+EditOutcome PageEditing::keyPress(const QKeyEvent& event)
+{
+    return HandleEditKey(page_, event.key(), event.modifiers(), event.text());
+}
+
+EditOutcome PageEditing::inputMethod(const QInputMethodEvent& event)
+{
+    if (event.commitString().isEmpty())
+        return {};
+    return ime_.commit(page_, event.commitString());
+}
+
+bool PageEditing::isCommand(int command) const
+{
+    switch (command) {
+    case SelectAll:
+    case ExtendUp:
+    case ExtendDown:
+    case Copy:
+    case Paste:
+    case Cut:
+        return true;
+    default:
+        return false;
+    }
+}
+
+EditOutcome PageEditing::command(int command)
+{
+    switch (command) {
+    case SelectAll:
+        return {true, false, SelectParagraph(page_) && !isImporting()};
+    case ExtendUp:
+        ExtendSelectionBackward(page_);
+        return changed(true);
+    case ExtendDown:
+        ExtendSelectionForward(page_);
+        return changed(true);
+    case Copy:
+        CopySelection(page_, *clipboard_);
+        return {true, false, false};
+    case Cut:
+        return changed(CutSelection(page_, *clipboard_));
+    case Paste:
+        return changed(PasteClipboard(page_, *clipboard_));
+    default:
+        return {};
+    }
+}
+
+EditOutcome PageEditing::fromFeedback(const SelectionFeedback& fb)
+{
+    return {true, fb.showCaret && !isImporting(), fb.repaint && !isImporting()};
+}
+
+EditOutcome PageEditing::mousePress(const QMouseEvent& event, QPoint scroll)
+{
+    if (event.button() != Qt::LeftButton)
+        return {};
+    pressed_ = true;
+    feedback_ = {};
+    return fromFeedback(MousePress(page_, event.position().toPoint() + scroll));
+}
+
+EditOutcome PageEditing::mouseMove(const QMouseEvent& event, QPoint scroll)
+{
+    // Only a drag with the left button alone, no other button or modifier.
+    if (!pressed_ || event.buttons() != Qt::LeftButton || event.modifiers() != Qt::NoModifier)
+        return {};
+    feedback_ = MouseDrag(page_, event.position().toPoint() + scroll);
+    EditOutcome out = fromFeedback(feedback_);
+    // The feedback is drawn over the page, so the window is painted anyway.
+    out.repaint = true;
+    return out;
+}
+
+EditOutcome PageEditing::mouseRelease(const QMouseEvent& event, QPoint scroll)
+{
+    if (event.button() != Qt::LeftButton || !pressed_)
+        return {};
+    pressed_ = false;
+    feedback_ = {};
+    return fromFeedback(MouseRelease(page_, event.position().toPoint() + scroll));
+}
+
+EditOutcome PageEditing::mouseDoubleClick(const QMouseEvent& event, QPoint scroll)
+{
+    if (event.button() != Qt::LeftButton)
+        return {};
+    feedback_ = {};
+    return fromFeedback(MouseDoubleClick(page_, event.position().toPoint() + scroll));
+}
+
+void PageEditing::drawFeedback(QPainter& painter, QPoint scroll) const
+{
+    if (!feedback_.guide && feedback_.underlines.empty())
+        return;
+    painter.save();
+    painter.setPen(QPen(feedbackColour(), FeedbackPenWidth, Qt::DashLine));
+    painter.translate(-scroll);
+    if (feedback_.guide)
+        painter.drawLine(*feedback_.guide);
+    for (const QLineF& line : feedback_.underlines)
+        painter.drawLine(line);
+    painter.restore();
+}
+
+} // namespace lumora

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "page/EditInput.h"
+#include "page/Selection.h"
+
+class QInputMethodEvent;
+class QKeyEvent;
+class QMouseEvent;
+class QPainter;
+
+namespace lumora {
+
+class Clipboard;
+
+// The page view's editing input in one place: keys, input-method text, the
+// mouse selection and the selection and clipboard commands. The view hands
+// its events over with its scroll position and acts on the outcome: show the
+// caret, repaint, and draw the drag feedback over the page.
+class PageEditing {
+public:
+    // The command identifiers of the selection and clipboard commands.
+    enum Command : int {
+        SelectAll = 32970,
+        ExtendUp = 33034,
+        ExtendDown = 33035,
+        Copy = 33379,
+        Paste = 33380,
+        Cut = 33381,
+    };
+
+    PageEditing(PageModel& page, Clipboard& clipboard) : page_(page), clipboard_(&clipboard) {}
+    void setClipboard(Clipboard& clipboard) { clipboard_ = &clipboard; }
+
+    EditOutcome keyPress(const QKeyEvent& event);
+    EditOutcome inputMethod(const QInputMethodEvent& event);
+    // False when the command is none of the above.
+    bool isCommand(int command) const;
+    EditOutcome command(int command);
+
+    // Mouse events in window pixels; `scroll` is the view's scroll position.
+    EditOutcome mousePress(const QMouseEvent& event, QPoint scroll);
+    EditOutcome mouseMove(const QMouseEvent& event, QPoint scroll);
+    EditOutcome mouseRelease(const QMouseEvent& event, QPoint scroll);
+    EditOutcome mouseDoubleClick(const QMouseEvent& event, QPoint scroll);
+
+    // The drag feedback of the last mouse move; cleared by the other steps.
+    const SelectionFeedback& feedback() const { return feedback_; }
+    // Draws the feedback on the window (painter in window pixels).
+    void drawFeedback(QPainter& painter, QPoint scroll) const;
+
+private:
+    EditOutcome fromFeedback(const SelectionFeedback& fb);
+
+    PageModel& page_;
+    Clipboard* clipboard_;
+    InputMethodText ime_;
+    SelectionFeedback feedback_;
+    bool pressed_ = false;
+};
+
+} // namespace lumora
