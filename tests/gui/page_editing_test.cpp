@@ -1,0 +1,162 @@
+// Typing, the input method, mouse selection and the clipboard through the
+// real page view and the system clipboard.
+
+#include "page/Layout.h"
+#include "page/PageEditing.h"
+#include "page/Selection.h"
+#include "page/widgets/CTomelyView.h"
+#include "page/widgets/QtClipboard.h"
+#include "support/RecordingMessages.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+using namespace lumora;
+using lumora::test::RecordingMessages;
+
+namespace {
+
+constexpr int SelectAll = 32970;
+constexpr int Copy = 33379;
+constexpr int Paste = 33380;
+constexpr int Cut = 33381;
+
+QString pageText(const PageModel& page)
+{
+    QString all;
+    for (Chunk* p = page.body ? page.body->firstChild : nullptr; p; p = p->following())
+        all += PageModel::ParagraphText(p) + u'|';
+    return all;
+}
+
+QPoint centreOf(const CharCell* c)
+{
+    return QPoint(int((c->x + c->right) / 2) + 5, int(c->y + c->bottom) / 2 + 5);
+}
+
+void sendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button,
+               Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+struct View {
+    View()
+    {
+        view.resize(1100, 700);
+        view.show();
+        view.openPage(dir.path(), dir.path() + QStringLiteral("/p.xml"));
+        view.setInputEnabled(true);
+        view.setFocus();
+    }
+    PageModel& page() { return view.page(); }
+    QTemporaryDir dir;
+    CTomelyView view;
+};
+
+} // namespace
+
+class PageEditingTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void keysAndInputMethodType();
+    void copyCutAndPasteThroughTheSystemClipboard();
+    void pasteOfAnEmptyClipboardSaysSo();
+    void mouseDragSelectsAndDrawsFeedback();
+};
+
+void PageEditingTest::keysAndInputMethodType()
+{
+    View v;
+    QVERIFY(v.view.hasPage());
+    QTest::keyClicks(&v.view, QStringLiteral("ab"));
+    QInputMethodEvent ime;
+    ime.setCommitString(QStringLiteral("中文%＠"));
+    QApplication::sendEvent(&v.view, &ime);
+    QCOMPARE(pageText(v.page()), QStringLiteral("ab中文|"));
+    QTest::keyClick(&v.view, Qt::Key_Backspace);
+    QCOMPARE(pageText(v.page()), QStringLiteral("ab中|"));
+    QTest::keyClick(&v.view, Qt::Key_Return);
+    QCOMPARE(pageText(v.page()), QStringLiteral("ab中|    |"));
+}
+
+void PageEditingTest::copyCutAndPasteThroughTheSystemClipboard()
+{
+    View v;
+    RecordingMessages messages;
+    v.view.insertText(u"甲乙丙");
+    QVERIFY(v.view.handleCommand(SelectAll));
+    v.view.handleCommand(Copy);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("甲乙丙") + QChar(EndOfLineMark));
+    v.view.handleCommand(Cut);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("甲乙丙"));
+    QCOMPARE(pageText(v.page()), QStringLiteral("|"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("子\r\n丑"));
+    v.view.handleCommand(Paste);
+    QCOMPARE(pageText(v.page()), QStringLiteral("子|\n丑|"));
+    QVERIFY(messages.texts.isEmpty());
+}
+
+void PageEditingTest::pasteOfAnEmptyClipboardSaysSo()
+{
+    View v;
+    RecordingMessages messages;
+    v.view.insertText(u"甲");
+    QGuiApplication::clipboard()->clear();
+    QtClipboard clipboard;
+    PageEditing editing(v.page(), clipboard);
+    editing.command(PageEditing::Paste);
+    auto* image = new QMimeData;
+    image->setImageData(QImage(2, 2, QImage::Format_RGB32));
+    QGuiApplication::clipboard()->setMimeData(image);
+    editing.command(PageEditing::Paste);
+    QCOMPARE(messages.texts, QStringList(2, QStringLiteral("不能获取剪贴板数据！")));
+    QCOMPARE(pageText(v.page()), QStringLiteral("甲|"));
+}
+
+void PageEditingTest::mouseDragSelectsAndDrawsFeedback()
+{
+    View v;
+    v.view.insertText(u"甲乙丙丁戊己");
+    LayoutPage(v.page());
+    Chunk* line = v.page().body->firstChild->firstChild;
+    CharCell* c1 = line->firstCell->next;
+    QWidget* port = v.view.viewport();
+    const QPoint scroll(v.view.scrollX(), v.view.scrollY());
+    sendMouse(port, QEvent::MouseButtonPress, centreOf(c1) - scroll, Qt::LeftButton,
+              Qt::LeftButton);
+    QCOMPARE(v.page().caret, c1);
+    sendMouse(port, QEvent::MouseMove, centreOf(c1->next) - scroll, Qt::NoButton, Qt::LeftButton);
+    sendMouse(port, QEvent::MouseMove, centreOf(c1->next->next) - scroll, Qt::NoButton,
+              Qt::LeftButton);
+    QCOMPARE(int(v.page().selection.size()), 2);
+    QCOMPARE(v.view.editing().feedback().underlines.size(), size_t(2));
+
+    QImage image(1100, 700, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        v.view.editing().drawFeedback(p, scroll);
+    }
+    const QPoint under(int(DrawnLeft(c1) + 3) - scroll.x(), int(c1->bottom) - scroll.y());
+    QCOMPARE(QColor(image.pixel(under)), feedbackColour());
+
+    sendMouse(port, QEvent::MouseButtonRelease, centreOf(c1->next->next) - scroll, Qt::LeftButton,
+              Qt::NoButton);
+    QCOMPARE(int(v.page().selection.size()), 2);
+    QVERIFY(v.view.editing().feedback().underlines.empty());
+    v.view.handleCommand(Copy);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("乙丙"));
+}
+
+QTEST_MAIN(PageEditingTest)
+#include "page_editing_test.moc"
