@@ -1,19 +1,29 @@
 #include "frame/widgets/CMainFrame.h"
 
 #include "app/AppGlobals.h"
+#include "frame/ChapterSwitcher.h"
 #include "frame/widgets/Commands.h"
 #include "frame/widgets/FullScreen.h"
 #include "frame/widgets/LockKeyIndicators.h"
 #include "frame/widgets/ToolbarIcons.h"
+#include "library/LibraryTreeModel.h"
 #include "library/widgets/CTomelyTreeView.h"
+#include "library/widgets/CTreeName.h"
+#include "library/widgets/LibraryCommands.h"
+#include "library/widgets/XiaoshuoDlg.h"
 #include "page/widgets/CTomelyView.h"
+#include "update/UpdateCheck.h"
+#include "update/widgets/CCWebUpdatePrjDlg.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QMimeData>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -73,7 +83,21 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     connect(qApp, &QApplication::focusChanged, this, &CMainFrame::focusChanged);
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    if (updateCheck_) {
+        // Never leave the thread running behind a window that closed
+        // without the close sequence (tests, failed start-up).
+        updateCheck_->requestStop();
+        updateCheck_->wait();
+    }
+    // The switcher, the library commands and the tree's adapter refer to the
+    // library model: they go first.
+    delete bookPacks_;
+    delete commands_;
+    switcher_.reset();
+    tree_->setLibrary(nullptr);
+}
 
 void CMainFrame::buildClientArea()
 {
@@ -91,9 +115,31 @@ void CMainFrame::buildClientArea()
     connect(view_, &CTomelyView::enterFullScreenRequested, this, &CMainFrame::enterFullScreen);
     connect(view_, &CTomelyView::leaveFullScreenRequested, this, &CMainFrame::leaveFullScreen);
     connect(view_, &CTomelyView::closeRequested, this, &QWidget::close, Qt::QueuedConnection);
+    connect(view_, &CTomelyView::treeActivationRequested, this,
+            [this] { activatePageView(false); });
 
     libraryRoot_ = appDirectory() + libraryFolderName();
+    // A folder that cannot be made leaves a tree with the root alone.
     QDir().mkpath(libraryRoot_);
+    library_ = std::make_unique<LibraryTreeModel>();
+    switcher_ = std::make_unique<ChapterSwitcher>(*library_, *view_);
+    switcher_->setTitleHandler([this](const QString& title) { setWindowTitle(title); });
+    library_->loadLibrary(libraryRoot_);
+    tree_->setLibrary(library_.get());
+    connect(view_, &CTomelyView::nextPageRequested, this, [this] { switcher_->nextChapter(); });
+    connect(view_, &CTomelyView::previousPageRequested, this,
+            [this] { switcher_->previousChapter(); });
+    view_->setTitleKeywordAccess([this] { return titleKeyword_; },
+                                 [this](const QString& keyword) { titleKeyword_ = keyword; });
+
+    commands_ = new LibraryCommands(*library_, *switcher_, *view_, this);
+    connect(tree_, &CTomelyTreeView::contextMenuRequested, commands_, &LibraryCommands::showMenu);
+
+    updateCheck_ = std::make_unique<UpdateCheckThread>();
+    updateCheck_->start();
+    waitForUpdateCheck_ = [this] {
+        updateCheck_->wait();
+    };
 }
 
 QAction* CMainFrame::makeAction(int command, const QString& label)
@@ -261,12 +307,27 @@ void CMainFrame::onCommand(int command)
     case Save:
         saveOpenPage();
         break;
+    case NextChapter:
+        switcher_->nextChapter();
+        break;
+    case PrevChapter:
+        switcher_->previousChapter();
+        break;
     case LeaveFullScreen:
         view_->clearFullScreenFlag();
         leaveFullScreen();
         break;
     case Exit:
         close();
+        break;
+    case NewFolder:
+    case NewArticle:
+        commands_->run(command);
+        break;
+    case BookPacks:
+        if (!bookPacks_)
+            bookPacks_ = new CCWebUpdatePrjDlg(this);
+        bookPacks_->activate();
         break;
     default:
         // The editing keys reach the view only when it is active; the
@@ -276,7 +337,9 @@ void CMainFrame::onCommand(int command)
 }
 
 void CMainFrame::saveOpenPage()
-{}
+{
+    switcher_->save();
+}
 
 // ---- full screen ------------------------------------------------------------
 
@@ -320,6 +383,23 @@ void CMainFrame::leaveFullScreen()
     targetRect_ = QRect(QPoint(0, 0), screen ? screen->geometry().size() : QSize());
 }
 
+// ---- dropped files ----------------------------------------------------------
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty())
+        return;
+    event->acceptProposedAction();
+    commands_->importDrop(urls, titleKeyword_);
+}
+
 // ---- close ------------------------------------------------------------------
 
 void CMainFrame::closeEvent(QCloseEvent* event)
@@ -330,10 +410,13 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     closing_ = true;
     hide();
+    if (bookPacks_) {
+        bookPacks_->cancelDownload();
+        bookPacks_->hide();
+    }
     if (!libraryRoot_.isEmpty())
         saveOpenPage();
-    if (tree_->model())
-        tree_->setModel(nullptr);
+    library_->clear();
     view_->clearPage();
     if (waitForUpdateCheck_)
         waitForUpdateCheck_();

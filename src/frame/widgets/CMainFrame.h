@@ -13,7 +13,12 @@ class QToolBar;
 
 namespace lumora {
 
+class CCWebUpdatePrjDlg;
+class ChapterSwitcher;
+class LibraryCommands;
+class UpdateCheckThread;
 class CTomelyTreeView;
+class LibraryTreeModel;
 class CTomelyView;
 class LockKeyIndicators;
 
@@ -37,6 +42,8 @@ public:
     QSplitter* splitter() const { return splitter_; }
     QToolBar* toolBar() const { return toolbar_; }
     QString libraryRoot() const { return libraryRoot_; }
+    LibraryTreeModel& library() const { return *library_; }
+    ChapterSwitcher& chapters() const { return *switcher_; }
 
     // Runs a command as the toolbar or an accelerator would.
     void onCommand(int command);
@@ -57,8 +64,13 @@ public:
     // Saves the open page (no page open: nothing happens).
     void saveOpenPage();
 
-    // Waits at close for a started update check; set by whoever starts it.
+    // What the close waits for: the update check started at creation
+    // (tests replace it).
     void setUpdateCheckWait(std::function<void()> wait) { waitForUpdateCheck_ = std::move(wait); }
+    LibraryCommands* libraryCommands() const { return commands_; }
+    CCWebUpdatePrjDlg* bookPackDialog() const { return bookPacks_; }
+    // Title keyword for dropped TXT files; set by the preset dialog, not stored.
+    QString titleKeyword() const { return titleKeyword_; }
 
     static QString windowBanner(); // "Lumora—"
 
@@ -68,6 +80,8 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildClientArea();
@@ -78,6 +92,8 @@ private:
     bool routeToPageView(int command);
     void focusChanged(QWidget* old, QWidget* now);
 
+    std::unique_ptr<LibraryTreeModel> library_;
+    std::unique_ptr<ChapterSwitcher> switcher_;
     QSplitter* splitter_ = nullptr;
     CTomelyTreeView* tree_ = nullptr;
     CTomelyView* view_ = nullptr;
@@ -95,6 +111,10 @@ private:
     QList<int> savedSizes_;
 
     std::function<void()> waitForUpdateCheck_;
+    std::unique_ptr<UpdateCheckThread> updateCheck_;
+    LibraryCommands* commands_ = nullptr;
+    CCWebUpdatePrjDlg* bookPacks_ = nullptr;
+    QString titleKeyword_;
 };
 
 } // namespace lumora

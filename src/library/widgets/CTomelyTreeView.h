@@ -4,13 +4,41 @@
 
 namespace lumora {
 
+class LibraryItem;
+class LibraryItemModel;
+class LibraryTreeModel;
+
 // The library tree: folders and chapter pages below the library root, with
 // lines and expand buttons, the selection always shown and no in-place
-// editing. Folders are listed lazily as they are expanded.
+// editing. A folder is listed when it is expanded for the first time.
+// Selecting an item selects it in the library model, whose listeners (the
+// chapter switcher) react; selections the model makes show here too.
 class CTomelyTreeView : public QTreeView {
     Q_OBJECT
 public:
     explicit CTomelyTreeView(QWidget* parent = nullptr);
+    ~CTomelyTreeView() override;
+
+    void setLibrary(LibraryTreeModel* library);
+    LibraryTreeModel* library() const;
+    LibraryItem* itemAt(const QModelIndex& index) const;
+    QModelIndex indexOf(const LibraryItem* item) const;
+
+Q_SIGNALS:
+    // A right click: the library menu opens at `globalPos` for the selected
+    // item (the click does not move the selection).
+    void contextMenuRequested(const QPoint& globalPos);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    void showModelSelection(const QModelIndex& index);
+
+    LibraryItemModel* adapter_ = nullptr;
+    bool syncing_ = false;
 };
 
 } // namespace lumora

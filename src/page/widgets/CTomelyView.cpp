@@ -3,16 +3,22 @@
 #include "app/AppGlobals.h"
 #include "app/ColourState.h"
 #include "app/PictureCatalogs.h"
+#include "dialogs/widgets/CCodeCorlorDlg.h"
+#include "dialogs/widgets/CSetPreDlg.h"
+#include "dialogs/widgets/CSizeDlg.h"
 #include "frame/widgets/Commands.h"
 #include "page/Layout.h"
 #include "page/PageFile.h"
+#include "page/PagePainter.h"
 #include "platform/Messages.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
@@ -58,6 +64,7 @@ CTomelyView::CTomelyView(QWidget* parent) : QAbstractScrollArea(parent)
             viewport()->update(caretRect_);
     });
     buildContextMenu();
+    setAttribute(Qt::WA_InputMethodEnabled);
     setEnabled(false); // until a page is open
 }
 
@@ -137,16 +144,42 @@ void CTomelyView::openPage(const QString& folder, const QString& path)
     viewport()->update();
 }
 
-bool CTomelyView::savePage(const QString& folder, const QString& path)
+void CTomelyView::savePage(const QString& folder, const QString& path)
+{
+    if (!hasPage() || IsPageEmpty(model_))
+        return;
+    if (WritePageFile(model_, folder, path))
+        ++writes_;
+    else
+        ++failedWrites_;
+}
+
+void CTomelyView::insertText(QStringView text)
 {
     if (!hasPage())
-        return false;
-    return WritePageFile(model_, folder, path);
+        return;
+    model_.InsertText(text);
+    if (!isImporting()) {
+        ShowCaret();
+        viewport()->update();
+    }
+}
+
+void CTomelyView::refresh()
+{
+    if (!hasPage())
+        return;
+    LayoutPage(model_);
+    model_.notifySurface();
+    updateScrollBars();
+    ShowCaret();
+    viewport()->update();
 }
 
 void CTomelyView::clearPage()
 {
     model_.ClearPage();
+    pagePainter().ResetAlternation();
     caretVisible_ = false;
     caretTimer_.stop();
     viewport()->update();
@@ -192,20 +225,28 @@ bool CTomelyView::handleCommand(int command)
         changePageWidth(-PageWidthStep);
         return true;
     case Colours:
+        openColourDialog(this, hooks());
+        return true;
     case FontDialog:
+        if (hasPage())
+            runFontDialog(this, hooks());
+        return true;
     case Preset:
+        runPresetDialog(this, hooks());
+        return true;
     case SelectAll:
     case Copy:
     case Cut:
     case Paste:
     case ExtendUp:
     case ExtendDown:
+        if (hasPage())
+            apply(editing_.command(command));
+        return true;
     case ExtendLeft:
     case ExtendRight:
     case FontMenu:
-        // Dialogs and editing commands reach the view; they arrive with
-        // their own modules.
-        return true;
+        return true; // taken, without an action
     default:
         return false;
     }
@@ -316,8 +357,65 @@ void CTomelyView::changeBackground(bool forward)
                                  : catalogs.previousBackground(readerSettings(), &picture);
     if (!changed)
         return;
+    setBackgroundPicture(picture);
+}
+
+void CTomelyView::setBackgroundPicture(const QString& picture)
+{
     text_.backgroundPicture = picture;
     viewport()->update();
+}
+
+PageViewHooks CTomelyView::hooks()
+{
+    PageViewHooks h;
+    h.page = &model_;
+    h.repaint = [this] {
+        viewport()->update();
+    };
+    h.randomBars = [this] {
+        randomBars();
+    };
+    h.randomLines = [this] {
+        randomLines();
+    };
+    h.setBackgroundPicture = [this](const QString& picture) {
+        setBackgroundPicture(picture);
+    };
+    h.changePageWidth = [this](int delta) {
+        changePageWidth(delta);
+    };
+    h.textSettingsChanged = [this] {
+        text_.textSize = model_.textSize;
+        text_.rowSpacing = model_.rowSpacing;
+        text_.paraSpacing = model_.paraSpacing;
+        text_.fontName = model_.viewFontName;
+    };
+    h.pageLaidOut = [this] {
+        updateScrollBars();
+        ShowCaret();
+        viewport()->update();
+    };
+    h.titleKeyword = [this] {
+        return getKeyword_ ? getKeyword_() : QString();
+    };
+    h.setTitleKeyword = [this](const QString& keyword) {
+        if (setKeyword_)
+            setKeyword_(keyword);
+    };
+    return h;
+}
+
+void CTomelyView::apply(const EditOutcome& outcome)
+{
+    if (!outcome.handled || isImporting())
+        return;
+    if (outcome.showCaret)
+        ShowCaret();
+    if (outcome.repaint || outcome.showCaret) {
+        updateScrollBars();
+        viewport()->update();
+    }
 }
 
 // ---- internal errors --------------------------------------------------------
@@ -522,8 +620,57 @@ void CTomelyView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    // Page keys belong to the main frame; everything else is the editor's.
+    const EditOutcome outcome = hasPage() ? editing_.keyPress(*event) : EditOutcome{};
+    if (outcome.handled) {
+        apply(outcome);
+        event->accept();
+        return;
+    }
+    // Page keys belong to the main frame.
     event->ignore();
+}
+
+void CTomelyView::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (hasPage())
+        apply(editing_.inputMethod(*event));
+    event->accept();
+}
+
+QVariant CTomelyView::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if (query == Qt::ImCursorRectangle)
+        return QRectF(caretRect_.translated(viewport()->pos()));
+    if (query == Qt::ImEnabled)
+        return hasPage();
+    return QAbstractScrollArea::inputMethodQuery(query);
+}
+
+void CTomelyView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton || !hasPage()) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    apply(editing_.mousePress(*event, QPoint(scrollX(), scrollY())));
+}
+
+void CTomelyView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (hasPage())
+        apply(editing_.mouseMove(*event, QPoint(scrollX(), scrollY())));
+}
+
+void CTomelyView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (hasPage() && event->button() == Qt::LeftButton)
+        apply(editing_.mouseRelease(*event, QPoint(scrollX(), scrollY())));
+}
+
+void CTomelyView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (hasPage() && event->button() == Qt::LeftButton)
+        apply(editing_.mouseDoubleClick(*event, QPoint(scrollX(), scrollY())));
 }
 
 void CTomelyView::focusInEvent(QFocusEvent* event)
@@ -550,6 +697,18 @@ void CTomelyView::contextMenuEvent(QContextMenuEvent* event)
         return;
     fullScreenAction_->setChecked(fullScreen_);
     menu_->exec(event->globalPos());
+    // The right click also puts the caret on the clicked cell.
+    if (hasPage() && event->reason() == QContextMenuEvent::Mouse) {
+        const QPoint logical =
+            viewport()->mapFrom(this, event->pos()) + QPoint(scrollX(), scrollY());
+        if (Chunk* block = HitBlock(model_, logical)) {
+            if (CharCell* cell = HitCell(model_, block, logical.x())) {
+                model_.current = block;
+                model_.caret = cell;
+                ShowCaret();
+            }
+        }
+    }
     event->accept();
 }
 
@@ -596,6 +755,7 @@ void CTomelyView::paintEvent(QPaintEvent* event)
     }
     QPainter p(viewport());
     p.drawImage(QPoint(-scrollX(), 0), surface_);
+    editing_.drawFeedback(p, QPoint(scrollX(), scrollY()));
     if (caretVisible_ && caretBlinkOn_ && hasFocus()) {
         p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         p.fillRect(caretRect_, Qt::white);
@@ -606,8 +766,11 @@ void CTomelyView::paintEvent(QPaintEvent* event)
 
 void CTomelyView::paintSurface(QPainter& painter, const QRect&)
 {
-    const int bg = colourState().bg;
-    painter.fillRect(surface_.rect(), QColor(bg & 0xff, (bg >> 8) & 0xff, (bg >> 16) & 0xff));
+    PaintRequest request;
+    request.top = scrollY();
+    request.surface = surface_.size();
+    request.backgroundPicture = text_.backgroundPicture;
+    PaintPage(painter, model_, request);
 }
 
 } // namespace lumora

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "app/ReaderSettings.h"
+#include "dialogs/PageViewHooks.h"
+#include "library/PageViewPort.h"
+#include "page/PageEditing.h"
 #include "page/PageModel.h"
+#include "page/widgets/QtClipboard.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>
@@ -14,7 +18,7 @@ namespace lumora {
 // The page view: holds the open chapter page, draws it over its background
 // through an off-screen surface, scrolls it, shows the caret and handles the
 // page's own commands and context menu.
-class CTomelyView : public QAbstractScrollArea, public PageObserver {
+class CTomelyView : public QAbstractScrollArea, public PageObserver, public PageViewPort {
     Q_OBJECT
 public:
     explicit CTomelyView(QWidget* parent = nullptr);
@@ -30,11 +34,17 @@ public:
     // A page counts as open when the view holds a page model.
     bool hasPage() const { return model_.body != nullptr; }
 
-    // The page operations the main frame uses.
-    void openPage(const QString& folder, const QString& path);
-    bool savePage(const QString& folder, const QString& path);
-    void clearPage();
-    void setInputEnabled(bool enabled);
+    // The page operations the main frame and the importer use.
+    void openPage(const QString& folder, const QString& path) override;
+    void savePage(const QString& folder, const QString& path) override;
+    void clearPage() override;
+    void insertText(QStringView text) override;
+    void setInputEnabled(bool enabled) override;
+    void activateTree() override { Q_EMIT treeActivationRequested(); }
+    void refresh() override;
+    // Page files written since start, and writes that failed.
+    int pageWrites() const { return writes_; }
+    int failedPageWrites() const { return failedWrites_; }
 
     // A command of the view; false when the view has no such command.
     bool handleCommand(int command);
@@ -59,6 +69,16 @@ public:
     QString errorLogPath() const;
 
     QMenu* contextMenu() const { return menu_; }
+    // What the appearance dialogs may do to the view.
+    PageViewHooks hooks();
+    // The frame's title keyword for dropped files, which the preset dialog edits.
+    void setTitleKeywordAccess(std::function<QString()> get,
+                               std::function<void(const QString&)> set)
+    {
+        getKeyword_ = std::move(get);
+        setKeyword_ = std::move(set);
+    }
+    PageEditing& editing() { return editing_; }
     // Drawing time of the last paint, in microseconds (for measurements).
     qint64 lastPaintMicros() const { return lastPaintMicros_; }
 
@@ -71,6 +91,8 @@ Q_SIGNALS:
     void leaveFullScreenRequested();
     // After an internal error: the application ends through its main window.
     void closeRequested();
+    // The library tree should become the active pane.
+    void treeActivationRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -78,6 +100,12 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void scrollContentsBy(int dx, int dy) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -104,8 +132,14 @@ private:
     void paintSurface(QPainter& painter, const QRect& exposed);
     void syncClientSize();
     int scrollBarWidth() const;
+    void apply(const EditOutcome& outcome);
+    void setBackgroundPicture(const QString& picture);
 
     PageModel model_;
+    QtClipboard clipboard_;
+    PageEditing editing_{model_, clipboard_};
+    std::function<QString()> getKeyword_;
+    std::function<void(const QString&)> setKeyword_;
     ViewTextSettings text_;
     QImage surface_;
     QMenu* menu_ = nullptr;
@@ -119,6 +153,8 @@ private:
     bool caretBlinkOn_ = true;
     QTimer caretTimer_;
     qint64 lastPaintMicros_ = 0;
+    int writes_ = 0;
+    int failedWrites_ = 0;
 };
 
 } // namespace lumora

@@ -1,0 +1,353 @@
+// The main window driven as a reader would: command routing, choosing
+// chapters in the tree, saving, full screen and the close sequence.
+
+#include "app/AppGlobals.h"
+#include "app/ReaderSettings.h"
+#include "frame/ChapterSwitcher.h"
+#include "frame/widgets/CMainFrame.h"
+#include "frame/widgets/Commands.h"
+#include "frame/widgets/FullScreen.h"
+#include "library/LibraryTreeModel.h"
+#include "library/widgets/CTomelyTreeView.h"
+#include "page/Layout.h"
+#include "page/PageFile.h"
+#include "page/widgets/CTomelyView.h"
+#include "support/RecordingMessages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QScreen>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+
+using namespace lumora;
+using lumora::test::RecordingMessages;
+
+namespace {
+
+void writePage(const QString& path, const QString& text)
+{
+    PageModel m;
+    m.textSize = 22;
+    m.clientWidth = 1200;
+    m.NewEmptyPage();
+    m.InsertText(text);
+    LayoutPage(m);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QVERIFY(WritePageFile(m, QFileInfo(path).absolutePath(), path));
+}
+
+void copyTree(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    const QDir src(from);
+    for (const QFileInfo& e : src.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot)) {
+        if (e.isDir())
+            copyTree(e.filePath(), to + u'/' + e.fileName());
+        else
+            QFile::copy(e.filePath(), to + u'/' + e.fileName());
+    }
+}
+
+LibraryItem* findItem(LibraryItem* parent, const QString& label)
+{
+    for (int i = 0; parent && i < parent->childCount(); ++i) {
+        if (parent->child(i)->label() == label)
+            return parent->child(i);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class FrameTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<CMainFrame> frame_;
+    RecordingMessages messages_;
+
+    QString lib(const QString& rel) const
+    {
+        return dir_->filePath(libraryFolderName() + u'/' + rel);
+    }
+
+    // Two books of two chapters and a loose page, with the default
+    // decorations beside them.
+    void makeFrame(bool withControl = true)
+    {
+        dir_ = std::make_unique<QTemporaryDir>();
+        setAppDirectory(dir_->path());
+        if (withControl)
+            copyTree(QStringLiteral(LUMORA_SOURCE_DIR "/res/control"),
+                     dir_->filePath(QStringLiteral("control")));
+        writePage(lib(QStringLiteral("书一/0001_第一章.xml")), QStringLiteral("书一第一章正文"));
+        writePage(lib(QStringLiteral("书一/0002_第二章.xml")), QStringLiteral("书一第二章正文"));
+        writePage(lib(QStringLiteral("书二/0001_开篇.xml")), QStringLiteral("书二开篇正文"));
+        writePage(lib(QStringLiteral("书二/0002_终章.xml")), QStringLiteral("书二终章正文"));
+        frame_ = std::make_unique<CMainFrame>();
+        frame_->initialUpdate(false);
+        frame_->resize(1200, 800);
+        frame_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
+    }
+
+    CTomelyView* view() const { return frame_->pageView(); }
+    LibraryTreeModel& library() const { return frame_->library(); }
+    LibraryItem* book(const QString& label) const { return findItem(library().root(), label); }
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        frame_.reset();
+        dir_.reset();
+        messages_.texts.clear();
+    }
+
+    void buildsWindowAsDescribed()
+    {
+        makeFrame();
+        QVERIFY(QFileInfo(lib(QString())).isDir());
+        QVERIFY(!frame_->menuWidget());
+        QCOMPARE(frame_->windowTitle(), QStringLiteral("Lumora—"));
+        const QStringList expected = {
+            QStringLiteral("新建目录"),   QStringLiteral("新建文章"),   QStringLiteral("保存"),
+            QStringLiteral("粗体"),       QStringLiteral("字体"),       QString(),
+            QStringLiteral("配色"),       QStringLiteral("换竖边"),     QStringLiteral("换横线"),
+            QStringLiteral("下一个背景"), QStringLiteral("上一个背景"), QStringLiteral("全屏"),
+            QStringLiteral("上一页"),     QStringLiteral("下一页"),     QString(),
+            QStringLiteral("设置"),       QStringLiteral("roda"),       QStringLiteral("退出")};
+        QStringList labels;
+        for (QAction* a : frame_->toolBar()->actions())
+            labels << (a->isSeparator() ? QString() : a->text());
+        QCOMPARE(labels, expected);
+        QCOMPARE(frame_->toolBar()->iconSize(), QSize(48, 48));
+        for (QAction* a : frame_->toolBar()->actions())
+            QVERIFY(a->isSeparator() || !a->icon().isNull());
+        QCOMPARE(frame_->splitter()->widget(0), frame_->treeView());
+        QCOMPARE(frame_->splitter()->widget(1), view());
+        // The root and the two levels below it; each book shows one
+        // placeholder chapter until it is opened.
+        QCOMPARE(library().root()->label(), dir_->path() + u'/' + libraryFolderName());
+        QCOMPARE(library().root()->childCount(), 2);
+        QCOMPARE(book(QStringLiteral("书一"))->childCount(), 1);
+        QVERIFY(!view()->isEnabled());
+    }
+
+    void pageCommandsNeedAnOpenPage()
+    {
+        makeFrame();
+        QVERIFY(!frame_->pageViewActive());
+        const QString picture = view()->backgroundPicture();
+        for (int command : {cmd::FullScreen, cmd::Colours, cmd::Bold, cmd::FontDialog,
+                            cmd::RandomBars, cmd::RandomLines, cmd::Save, cmd::LeaveFullScreen,
+                            cmd::NextChapter, cmd::PrevChapter, cmd::Copy, cmd::CtrlDown}) {
+            frame_->onCommand(command);
+            QVERIFY2(!frame_->fullScreenOn(), qPrintable(QString::number(command)));
+            QVERIFY(!view()->isFullScreenMode());
+            QVERIFY(!view()->hasPage());
+        }
+        QCOMPARE(frame_->windowTitle(), QStringLiteral("Lumora—"));
+        // The background commands act without a page.
+        frame_->onCommand(cmd::NextBackground);
+        QVERIFY(view()->backgroundPicture() != picture);
+        frame_->onCommand(cmd::PrevBackground);
+        QCOMPARE(view()->backgroundPicture(), picture);
+        QVERIFY(messages_.texts.isEmpty());
+        // Nothing was written anywhere.
+        QCOMPARE(view()->pageWrites(), 0);
+    }
+
+    void selectingPagesSavesOpensAndTitles()
+    {
+        makeFrame();
+        LibraryItem* a = book(QStringLiteral("书一"));
+        library().selectItem(a->firstChild());
+        QVERIFY(view()->hasPage());
+        QVERIFY(view()->isEnabled());
+        QCOMPARE(frame_->windowTitle(),
+                 ChapterSwitcher::chapterBanner() + QStringLiteral("书一------0001_第一章"));
+        QCOMPARE(PageModel::ParagraphText(view()->page().body->firstChild),
+                 QStringLiteral("书一第一章正文"));
+
+        // Type into the page, go on with PageDown: the change reaches the file.
+        view()->insertText(QStringLiteral("新加"));
+        const QString first = lib(QStringLiteral("书一/0001_第一章.xml"));
+        QTest::keyClick(frame_.get(), Qt::Key_PageDown);
+        QCOMPARE(frame_->windowTitle(),
+                 ChapterSwitcher::chapterBanner() + QStringLiteral("书一------0002_第二章"));
+        PageModel check;
+        QVERIFY(ReadPageFile(check, first));
+        QVERIFY(PageModel::ParagraphText(check.body->firstChild).contains(QStringLiteral("新加")));
+
+        // Across books: the last chapter of 书一 leads to the first of 书二
+        // and back; past the end nothing happens.
+        QTest::keyClick(frame_.get(), Qt::Key_PageDown);
+        QVERIFY(frame_->windowTitle().endsWith(QStringLiteral("书二------0001_开篇")));
+        QTest::keyClick(frame_.get(), Qt::Key_PageUp);
+        QVERIFY(frame_->windowTitle().endsWith(QStringLiteral("书一------0002_第二章")));
+        frame_->onCommand(cmd::NextChapter);
+        frame_->onCommand(cmd::NextChapter);
+        QVERIFY(frame_->windowTitle().endsWith(QStringLiteral("书二------0002_终章")));
+        frame_->onCommand(cmd::NextChapter);
+        QVERIFY(frame_->windowTitle().endsWith(QStringLiteral("书二------0002_终章")));
+
+        // Selecting a folder leaves the open page open.
+        library().selectItem(book(QStringLiteral("书一")));
+        QVERIFY(view()->hasPage());
+        QVERIFY(frame_->windowTitle().endsWith(QStringLiteral("书二------0002_终章")));
+        QVERIFY(messages_.texts.isEmpty());
+    }
+
+    void treeClicksOpenPagesAndPageFolderComesBack()
+    {
+        makeFrame();
+        CTomelyTreeView* tree = frame_->treeView();
+        LibraryItem* chapter = book(QStringLiteral("书二"))->firstChild();
+        const QModelIndex index = tree->indexOf(chapter);
+        tree->expand(index.parent());
+        tree->scrollTo(index);
+        QCoreApplication::processEvents();
+        QTest::mouseClick(
+            tree->viewport(), Qt::LeftButton, {},
+            QPoint(tree->visualRect(index).left() + 4, tree->visualRect(index).center().y()));
+        QCOMPARE(library().selectedItem(), chapter);
+        QVERIFY(frame_->windowTitle().endsWith(QStringLiteral("书二------0001_开篇")));
+        // The folder disappears behind our back; "保存" brings it back.
+        view()->insertText(QStringLiteral("补"));
+        QVERIFY(QDir(lib(QStringLiteral("书二"))).removeRecursively());
+        QTest::keyClick(frame_.get(), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(QFile::exists(lib(QStringLiteral("书二/0001_开篇.xml"))));
+        QVERIFY(view()->hasPage());
+        QVERIFY(view()->isEnabled());
+    }
+
+    void viewCommandsWhenThePageViewIsActive()
+    {
+        makeFrame();
+        library().selectItem(book(QStringLiteral("书一"))->firstChild());
+        frame_->activatePageView(true);
+        QVERIFY(frame_->pageViewActive());
+        frame_->onCommand(cmd::Bold);
+        Chunk* paragraph = view()->page().ParagraphOf(view()->page().current);
+        QVERIFY(paragraph);
+        QCOMPARE(paragraph->fontName.value_or(QString()), QStringLiteral("隶书"));
+        // "随机换横栏" by nSelect: 1 renews only the separators.
+        paragraph->linePictureIndex = 2;
+        paragraph->separatorIndex = 2;
+        readerSettings().nSelect = 1;
+        frame_->onCommand(cmd::RandomLines);
+        QCOMPARE(paragraph->linePictureIndex, 2);
+        QCOMPARE(paragraph->separatorIndex, -1);
+        paragraph->barIndex = 1;
+        frame_->onCommand(cmd::RandomBars);
+        QCOMPARE(paragraph->barIndex, -1);
+        QCOMPARE(readerSettings().nVerticalMode, -1);
+        // The context menu as listed, "字体" greyed.
+        QStringList items;
+        for (QAction* a : view()->contextMenu()->actions())
+            items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(items.join(u'|'),
+                 QStringLiteral("全屏模式|-|上一页|下一页|-|配色设置|下一个背景|上一个背景|"
+                                "随机换竖栏|随机换横栏|-|字体设置|粗体|字体|-|预设置"));
+        QVERIFY(!view()->contextMenu()->actions().at(13)->isEnabled());
+    }
+
+    void fullScreenRectangle()
+    {
+        // Tree pane 80 wide beside the view: the frame must start further
+        // left than the tree is wide for the view to sit on the screen's edge.
+        const QSize screen(1600, 900);
+        const QRect frame(0, 0, 1600, 870);
+        const QRect view(88, 110, 1500, 700);
+        const QRect r = FullScreenRect(frame, view, screen);
+        QVERIFY(r.left() < -80);
+        QCOMPARE(QRect(view.topLeft() + r.topLeft() - frame.topLeft(),
+                       view.size() + r.size() - frame.size()),
+                 QRect(QPoint(0, 0), screen));
+        QCOMPARE(FullScreenRect(QRect(), view, screen), QRect(QPoint(0, 0), screen));
+        // A frame that would come out smaller than the screen is not used.
+        QCOMPARE(FullScreenRect(QRect(0, 0, 100, 100), QRect(0, 0, 1600, 900), QSize(800, 600)),
+                 QRect(0, 0, 800, 600));
+    }
+
+    void fullScreenOnAndOffRestoresTheFrame()
+    {
+        makeFrame();
+        frame_->showNormal();
+        frame_->setGeometry(QRect(60, 70, 1000, 700));
+        QTest::qWait(20);
+        const QRect before = frame_->geometry();
+        // Esc while the mode is off changes nothing.
+        QTest::keyClick(frame_.get(), Qt::Key_Escape);
+        QCOMPARE(frame_->geometry(), before);
+
+        library().selectItem(book(QStringLiteral("书一"))->firstChild());
+        frame_->onCommand(cmd::FullScreen);
+        QVERIFY(view()->isFullScreenMode());
+        QVERIFY(frame_->fullScreenOn());
+        QCOMPARE(frame_->savedRect(), before);
+        const QRect screen = frame_->screen()->geometry();
+        QTRY_COMPARE(QRect(view()->mapToGlobal(QPoint(0, 0)), view()->size()), screen);
+        // Entering again keeps the rectangle saved first.
+        frame_->enterFullScreen();
+        QCOMPARE(frame_->savedRect(), before);
+
+        frame_->onCommand(cmd::FullScreen);
+        QVERIFY(!view()->isFullScreenMode());
+        QVERIFY(!frame_->fullScreenOn());
+        QTRY_COMPARE(frame_->geometry(), before);
+        QVERIFY(frame_->treeView()->isVisible());
+        QVERIFY(frame_->toolBar()->isVisible());
+
+        // Maximised, left with Esc.
+        frame_->showMaximized();
+        QTRY_VERIFY(frame_->isMaximized() && frame_->geometry() != before);
+        const QRect maximised = frame_->geometry();
+        frame_->onCommand(cmd::FullScreen);
+        QTRY_COMPARE(QRect(view()->mapToGlobal(QPoint(0, 0)), view()->size()), screen);
+        QTest::keyClick(frame_.get(), Qt::Key_Escape);
+        QVERIFY(!view()->isFullScreenMode());
+        QTRY_VERIFY(frame_->isMaximized());
+        QTRY_COMPARE(frame_->geometry(), maximised);
+        QVERIFY(view()->page().marginLeft >= 20);
+    }
+
+    void closeSavesClearsThenWaits()
+    {
+        makeFrame();
+        library().selectItem(book(QStringLiteral("书一"))->firstChild());
+        view()->insertText(QStringLiteral("收尾"));
+        const QString file = lib(QStringLiteral("书一/0001_第一章.xml"));
+        QFile::remove(file);
+        QStringList steps;
+        frame_->setUpdateCheckWait([&] {
+            steps << QStringLiteral("wait");
+            QVERIFY(!frame_->isVisible());
+            QVERIFY(QFile::exists(file));
+            QVERIFY(!library().root());
+            QVERIFY(!view()->hasPage());
+        });
+        messages_.texts.clear();
+        connect(frame_.get(), &CMainFrame::closed, this,
+                [&] { steps << QStringLiteral("closed"); });
+        QVERIFY(frame_->close());
+        QCOMPARE(steps, (QStringList{QStringLiteral("wait"), QStringLiteral("closed")}));
+        QCOMPARE(messages_.texts, QStringList());
+    }
+
+    void exitButtonCloses()
+    {
+        makeFrame();
+        frame_->onCommand(cmd::Exit);
+        QVERIFY(!frame_->isVisible());
+    }
+};
+
+QTEST_MAIN(FrameTest)
+#include "frame_test.moc"
