@@ -284,3 +284,25 @@ TEST_F(UpdateTest, PacksGoBelowTheProgramFolder)
     EXPECT_FALSE(QFileInfo::exists(app.filePath("gone.zip")));
     EXPECT_FALSE(client.DownloadPack(3)); // no such entry
 }
+
+TEST_F(UpdateTest, SetupComesFromTheSettingsFile)
+{
+    const QString before = appDirectory();
+    setAppDirectory(app.path());
+    writeProfileString(settings(), u"Update", u"Server", "http://updates.example:8080/");
+    const UpdateCheckSetup s = updateCheckSetupFromSettings();
+    EXPECT_EQ(s.appDir, app.path() + '/');
+    EXPECT_EQ(s.server, "http://updates.example:8080/");
+    EXPECT_EQ(s.publicKey, builtInPackagePublicKey());
+    setAppDirectory(before);
+
+    UpdateClient client;
+    client.useServer(s.server);
+    EXPECT_EQ(client.listUrl, "http://updates.example:8080/down/TempUpdate.txt");
+    EXPECT_EQ(client.packageUrl, "http://updates.example:8080/down/shuvella.zip");
+    EXPECT_EQ(client.signatureUrl, "http://updates.example:8080/down/shuvella.zip.sig");
+    EXPECT_EQ(client.packBaseUrl, "http://updates.example:8080/down");
+    client.useServer("  ");
+    EXPECT_TRUE(client.listUrl.isEmpty());
+    EXPECT_FALSE(client.DownloadList());
+}

@@ -1,0 +1,101 @@
+// Throughput of the update module's local work: unpacking a book pack,
+// checking a package signature and reading a long list file.
+
+#include "platform/TextCodec.h"
+#include "update/PackageSignature.h"
+#include "update/UpdateList.h"
+#include "update/ZipExtract.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <minizip/zip.h>
+#include <zlib.h>
+
+using namespace lumora;
+
+namespace {
+
+QByteArray noise(int size, unsigned seed)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(((static_cast<unsigned>(i) + seed) * 2654435761u) >> 13);
+    return bytes;
+}
+
+// A pack like a book: `chapters` text-like files of `size` bytes each.
+bool writePack(const QString& path, int chapters, int size)
+{
+    zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    if (!zip)
+        return false;
+    for (int i = 0; i < chapters; ++i) {
+        const QByteArray name = QStringLiteral("书籍库/书/%1_第%1章.xml").arg(i).toUtf8();
+        const QByteArray data = noise(size, static_cast<unsigned>(i));
+        zip_fileinfo info{};
+        zipOpenNewFileInZip64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr,
+                              Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0);
+        zipWriteInFileInZip(zip, data.constData(), static_cast<unsigned>(data.size()));
+        zipCloseFileInZip(zip);
+    }
+    return zipClose(zip, nullptr) == ZIP_OK;
+}
+
+void BM_ExtractPack(benchmark::State& state)
+{
+    QTemporaryDir tmp;
+    const QString zip = tmp.filePath("pack.zip");
+    const int chapters = static_cast<int>(state.range(0));
+    const int size = 50000;
+    if (!writePack(zip, chapters, size)) {
+        state.SkipWithError("cannot write the pack");
+        return;
+    }
+    for (auto _ : state) {
+        const QString out = tmp.filePath("out");
+        if (!ExtractZipToFolder(zip, out))
+            state.SkipWithError("extraction failed");
+        state.PauseTiming();
+        QDir(out).removeRecursively();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * chapters * static_cast<int64_t>(size));
+}
+BENCHMARK(BM_ExtractPack)->Arg(200)->Unit(benchmark::kMillisecond);
+
+void BM_VerifyPackage(benchmark::State& state)
+{
+    QTemporaryDir tmp;
+    const QString package = tmp.filePath("shuvella.zip");
+    const int size = 20 * 1024 * 1024;
+    QFile f(package);
+    f.open(QIODevice::WriteOnly);
+    f.write(noise(size, 7));
+    f.close();
+    const auto [pk, sk] = generatePackageKeyPair();
+    const QByteArray sig = signPackage(package, QStringLiteral("2.0"), sk);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(verifyPackage(package, QStringLiteral("2.0"), sig, pk));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
+}
+BENCHMARK(BM_VerifyPackage)->Unit(benchmark::kMillisecond);
+
+void BM_ReadPackList(benchmark::State& state)
+{
+    QString text = QStringLiteral("2.0-2014\r\nhttps://pan.example/s\r\n");
+    for (int i = 0; i < 10000; ++i)
+        text += QStringLiteral("%1-书籍库\\第%2部.zip\r\n").arg(i % 2).arg(i);
+    const QByteArray bytes = toGb18030(text);
+    for (auto _ : state) {
+        const PackList list = parsePackList(splitListLines(bytes), QStringLiteral("/nonexistent"));
+        benchmark::DoNotOptimize(list.packNames.size());
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(BM_ReadPackList)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
