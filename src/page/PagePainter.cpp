@@ -181,8 +181,10 @@ PagePainter::~PagePainter() = default;
 
 int PagePainter::FontPixelSize(int size)
 {
-    const double tenths = std::trunc(7.5 * size) - 5;
-    return std::max(1, int(std::lround(tenths / 10.0 * 96.0 / 72.0)));
+    // Sizes from a damaged page file must not make glyphs the size of a wall.
+    constexpr int Largest = 600;
+    const double tenths = std::trunc(7.5 * std::clamp(size, 0, Largest)) - 5;
+    return std::clamp(int(std::lround(tenths / 10.0 * 96.0 / 72.0)), 1, Largest);
 }
 
 QString PagePainter::FaceFor(const PageModel& page, const CharCell& cell)
