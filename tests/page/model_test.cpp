@@ -388,3 +388,25 @@ TEST(PageModel, NewChunkBetweenCodeSiblingsTakesTheirStyle)
     EXPECT_EQ(paras[0]->next, mid);
     EXPECT_EQ(paras[1]->prev, mid);
 }
+
+TEST(PageModel, MissingChunkIsReportedToTheView)
+{
+    struct ErrorObserver : PageObserver {
+        std::vector<std::pair<int, QString>> errors;
+        void internalErrorReported(int kind, const QString& text) override
+        {
+            errors.emplace_back(kind, text);
+        }
+    };
+    PageModel page;
+    ErrorObserver obs;
+    page.setObserver(&obs);
+    setUpPage(page);
+    EXPECT_EQ(page.NewLine(nullptr, nullptr), nullptr);
+    ASSERT_EQ(obs.errors.size(), 1u);
+    EXPECT_EQ(obs.errors[0].first, 1);
+    EXPECT_EQ(obs.errors[0].second, QStringLiteral("Chunk等于NULL"));
+    EXPECT_EQ(internalErrorKindText(2), QStringLiteral("new操作失败"));
+    EXPECT_EQ(internalErrorKindText(3), QStringLiteral("malloc操作失败"));
+    EXPECT_EQ(internalErrorKindText(9), QStringLiteral("未知"));
+}
