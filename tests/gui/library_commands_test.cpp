@@ -285,6 +285,15 @@ void LibraryCommandsTest::dropsImportAfterTheDrop()
     QTRY_COMPARE(s.tree.root()->childCount(), 2);
     QCOMPARE(s.labels(s.tree.root()), QStringList({"书", "one.xml"}));
     QVERIFY(s.messages.texts.isEmpty());
+
+    // A drop during another import waits for it to end.
+    const QString two = s.input(QStringLiteral("two.txt"), QStringLiteral("乙"));
+    setImporting(true);
+    QVERIFY(!s.commands->importDropNow({QUrl::fromLocalFile(two)}, QString()));
+    QTest::qWait(LibraryCommands::RetryDropMs * 2);
+    QCOMPARE(s.tree.root()->childCount(), 2);
+    setImporting(false);
+    QTRY_COMPARE(s.tree.root()->childCount(), 3);
 }
 
 QTEST_MAIN(LibraryCommandsTest)

@@ -1,5 +1,6 @@
 #include "library/widgets/LibraryCommands.h"
 
+#include "app/AppGlobals.h"
 #include "frame/DropImport.h"
 #include "library/TxtImporter.h"
 #include "library/widgets/CTreeName.h"
@@ -94,6 +95,12 @@ void LibraryCommands::importDrop(const QList<QUrl>& urls, const QString& titleKe
 
 bool LibraryCommands::importDropNow(const QList<QUrl>& urls, const QString& titleKeyword)
 {
+    if (isImporting()) {
+        // One import at a time: this drop follows when the running one ends.
+        QTimer::singleShot(RetryDropMs, this,
+                           [this, urls, titleKeyword] { importDropNow(urls, titleKeyword); });
+        return false;
+    }
     ImportProgress progress(tree_, window_);
     TxtImporter importer(tree_, view_);
     return ImportDrop(importer, urls, titleKeyword);

@@ -37,8 +37,10 @@ public:
 
     // Files dropped on the window; imported once the drop has ended.
     void importDrop(const QList<QUrl>& urls, const QString& titleKeyword);
-    // The same, at once (tests, and callers outside a drop).
+    // The same, at once (tests, and callers outside a drop). While another
+    // import runs, the drop waits for it and false is returned.
     bool importDropNow(const QList<QUrl>& urls, const QString& titleKeyword);
+    static constexpr int RetryDropMs = 200;
 
     LibraryEditor& editor() { return editor_; }
     CTreeName* nameDialog() const;
