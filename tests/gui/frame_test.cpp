@@ -137,6 +137,11 @@ private Q_SLOTS:
         QCOMPARE(library().root()->childCount(), 2);
         QCOMPARE(book(QStringLiteral("书一"))->childCount(), 1);
         QVERIFY(!view()->isEnabled());
+        // The page width was fitted to the real client area, not to the
+        // default size of a widget that was not shown yet.
+        const int available = frame_->screen()->availableGeometry().width();
+        QVERIFY2(view()->page().pageWidth >= std::min(1000, available - 80 - 200 - 60),
+                 qPrintable(QString::number(view()->page().pageWidth)));
     }
 
     void pageCommandsNeedAnOpenPage()

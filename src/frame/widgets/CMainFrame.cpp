@@ -240,9 +240,9 @@ void CMainFrame::initialUpdate(bool show)
     // fits its page width to the real client area.
     if (QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());
-    splitter_->setSizes({TreeWidth, std::max(ViewWidth, width() - TreeWidth)});
     if (layout())
         layout()->activate();
+    splitter_->setSizes({TreeWidth, std::max(ViewWidth, splitter_->width() - TreeWidth)});
     view_->initialUpdate();
     setWindowTitle(windowBanner());
     if (show)

@@ -80,8 +80,13 @@ int CTomelyView::scrollBarWidth() const
 
 void CTomelyView::syncClientSize()
 {
-    model_.clientWidth = viewport()->width();
-    model_.clientHeight = viewport()->height();
+    // Before the first resize event of a hidden window the viewport still
+    // has its default size; the view's own rectangle is already right.
+    const bool laidOut =
+        testAttribute(Qt::WA_WState_Visible) || !testAttribute(Qt::WA_PendingResizeEvent);
+    const QSize client = laidOut ? viewport()->size() : contentsRect().size();
+    model_.clientWidth = client.width();
+    model_.clientHeight = client.height();
     model_.scrollBarWidth = scrollBarWidth();
 }
 

@@ -1,0 +1,201 @@
+// The reader's window driven offscreen: switching to the next chapter (save,
+// open, lay out, first paint), one wheel notch of scrolling, and start-up
+// with a large library. Also makes the screenshots of the portable folder:
+//   bench_window_bench --screenshot <app folder> <out.png> [--fullscreen]
+
+#include "app/AppGlobals.h"
+#include "app/widgets/CTomelyApp.h"
+#include "frame/widgets/CMainFrame.h"
+#include "frame/widgets/Commands.h"
+#include "library/LibraryTreeModel.h"
+#include "page/Layout.h"
+#include "page/PageFile.h"
+#include "page/widgets/CTomelyView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+using namespace lumora;
+
+namespace {
+
+QString corpusText()
+{
+    QFile f(QStringLiteral(LUMORA_CORPUS_DIR "/hongloumeng.utf8.txt"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QString(200000, QChar(0x4E2D));
+    return QString::fromUtf8(f.readAll());
+}
+
+void writePage(const QString& path, QStringView text)
+{
+    PageModel m;
+    m.textSize = 22;
+    m.clientWidth = 1400;
+    m.NewEmptyPage();
+    m.InsertText(text);
+    LayoutPage(m);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    WritePageFile(m, QFileInfo(path).absolutePath(), path);
+}
+
+void copyTree(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    for (const QFileInfo& e :
+         QDir(from).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot)) {
+        if (e.isDir())
+            copyTree(e.filePath(), to + u'/' + e.fileName());
+        else
+            QFile::copy(e.filePath(), to + u'/' + e.fileName());
+    }
+}
+
+// An application folder with the default decorations.
+std::unique_ptr<QTemporaryDir> makeAppDir()
+{
+    auto dir = std::make_unique<QTemporaryDir>();
+    copyTree(QStringLiteral(LUMORA_SOURCE_DIR "/res/control"),
+             dir->filePath(QStringLiteral("control")));
+    setAppDirectory(dir->path());
+    return dir;
+}
+
+std::unique_ptr<CMainFrame> makeFrame()
+{
+    auto frame = std::make_unique<CMainFrame>();
+    frame->setUpdateCheckWait({});
+    frame->initialUpdate(false);
+    frame->resize(1600, 900);
+    frame->show();
+    QCoreApplication::processEvents();
+    return frame;
+}
+
+void BM_NextChapter(benchmark::State& state)
+{
+    auto dir = makeAppDir();
+    const QString text = corpusText();
+    constexpr int Chapters = 8;
+    constexpr int Length = 20000;
+    for (int i = 0; i < Chapters; ++i)
+        writePage(dir->filePath(libraryFolderName() +
+                                QStringLiteral("/书/%1.xml").arg(i + 1, 4, 10, QChar(u'0'))),
+                  QStringView(text).mid(i * Length, Length));
+    auto frame = makeFrame();
+    LibraryTreeModel& library = frame->library();
+    LibraryItem* book = library.root()->firstChild();
+    library.selectItem(book->firstChild());
+    CTomelyView* view = frame->pageView();
+    for (auto _ : state) {
+        if (!library.selectedItem()->nextSibling()) {
+            state.PauseTiming();
+            library.selectItem(book->firstChild());
+            state.ResumeTiming();
+        }
+        frame->onCommand(cmd::NextChapter);
+        view->viewport()->repaint();
+    }
+    state.counters["writes"] = view->pageWrites();
+}
+BENCHMARK(BM_NextChapter)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
+
+void BM_WheelNotchRepaint(benchmark::State& state)
+{
+    auto dir = makeAppDir();
+    writePage(dir->filePath(libraryFolderName() + QStringLiteral("/书/0001.xml")),
+              QStringView(corpusText()).left(20000));
+    auto frame = makeFrame();
+    frame->library().selectItem(frame->library().root()->firstChild()->firstChild());
+    CTomelyView* view = frame->pageView();
+    QWidget* port = view->viewport();
+    const QPointF at(port->width() / 2.0, port->height() / 2.0);
+    int direction = -120;
+    for (auto _ : state) {
+        if (view->verticalScrollBar()->value() >= view->verticalScrollBar()->maximum() - 30)
+            direction = 120;
+        else if (view->verticalScrollBar()->value() <= 0)
+            direction = -120;
+        QWheelEvent wheel(at, port->mapToGlobal(at), QPoint(), QPoint(0, direction), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(port, &wheel);
+        port->repaint();
+    }
+    state.counters["paint_us"] = double(view->lastPaintMicros());
+}
+BENCHMARK(BM_WheelNotchRepaint)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
+
+void BM_StartupWith500Books(benchmark::State& state)
+{
+    auto dir = makeAppDir();
+    const QString text = corpusText();
+    for (int b = 0; b < 500; ++b) {
+        const QString book =
+            dir->filePath(libraryFolderName() + QStringLiteral("/书%1").arg(b, 3, 10, QChar(u'0')));
+        for (int c = 1; c <= 3; ++c)
+            writePage(book + QStringLiteral("/%1.xml").arg(c, 4, 10, QChar(u'0')),
+                      QStringView(text).mid(c * 300, 300));
+    }
+    for (auto _ : state) {
+        auto frame = makeFrame();
+        frame->repaint();
+        benchmark::DoNotOptimize(frame.get());
+        state.PauseTiming();
+        frame.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartupWith500Books)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
+
+int screenshot(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QString appDir = QString::fromLocal8Bit(argv[2]);
+    const QString out = QString::fromLocal8Bit(argv[3]);
+    const bool fullScreen = argc > 4 && QByteArray(argv[4]) == "--fullscreen";
+    CTomelyApp::Options options;
+    options.exePath = appDir + QStringLiteral("/lumora");
+    options.lockPath = QDir::tempPath() + QStringLiteral("/Lumora-screenshot.lock");
+    CTomelyApp tomely(options);
+    if (!tomely.initInstance())
+        return 1;
+    CMainFrame* frame = tomely.mainFrame();
+    LibraryItem* book = frame->library().root()->firstChild();
+    frame->library().selectItem(book && book->hasChildren() ? book->firstChild() : book);
+    if (fullScreen)
+        frame->onCommand(cmd::FullScreen);
+    QTimer::singleShot(1500, &app, [&] {
+        frame->grab().save(out);
+        app.quit();
+    });
+    app.exec();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 4 && QByteArray(argv[1]) == "--screenshot")
+        return screenshot(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
