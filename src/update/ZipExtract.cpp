@@ -6,7 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
+#include <cstdio>
 #include <minizip/unzip.h>
 #include <vector>
 
@@ -93,11 +94,14 @@ QDateTime timeOf(const unz_file_info64& info)
     return QDateTime(date, time);
 }
 
+// Inflates the current entry into a temporary file beside the target and
+// renames it over the target, so damaged data never replaces a good file.
+// Unlike QSaveFile this does not flush every file to disk: a pack holds
+// hundreds of small chapters and a lost extraction is simply repeated.
 bool writeEntryData(unzFile zip, const QString& target)
 {
-    QSaveFile out(target);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
+    QTemporaryFile out(target + QStringLiteral(".XXXXXX"));
+    if (!out.open())
         return false;
     if (unzOpenCurrentFile(zip) != UNZ_OK)
         return false;
@@ -112,9 +116,13 @@ bool writeEntryData(unzFile zip, const QString& target)
     }
     // Closing checks the CRC of what was read.
     const int closed = unzCloseCurrentFile(zip);
-    if (!ok || n < 0 || closed != UNZ_OK)
+    if (!ok || n < 0 || closed != UNZ_OK || !out.flush())
         return false;
-    return out.commit();
+    if (std::rename(QFile::encodeName(out.fileName()).constData(),
+                    QFile::encodeName(target).constData()) != 0)
+        return false;
+    out.setAutoRemove(false);
+    return true;
 }
 
 bool extractCurrent(unzFile zip, const QDir& base)
