@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -118,7 +119,16 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     {
-        // The very first paint of the process, fonts and pictures cold.
+        // A real window has drawn text (the library tree) before the page's
+        // first paint, so the font database is up by then; time it apart.
+        QElapsedTimer t;
+        t.start();
+        const qsizetype families = QFontDatabase::families().size();
+        std::printf("font database start-up: %.2f ms (%d families)\n",
+                    double(t.nsecsElapsed()) / 1e6, int(families));
+    }
+    {
+        // The first paint of the process: glyphs and pictures cold.
         Look look;
         Chapter chapter(look.view);
         PagePainter painter(look.settings, look.colours, look.catalogs);

@@ -169,7 +169,8 @@ TEST_F(PainterTest, ShortParagraphRulesAndSeparators)
     const int sepTop = ps[1]->y - page.paraSpacing / 2 - 2 - 3 - 1;
     EXPECT_TRUE(near(image.pixelColor(x, sepTop + 3), Line));
     EXPECT_GE(ps[1]->barIndex, 0);
-    EXPECT_EQ(ps[0]->barIndex, -1); // short paragraphs choose no bar
+    EXPECT_EQ(ps[0]->barIndex, -1); // short paragraphs choose no bar nor separator
+    EXPECT_EQ(ps[0]->separatorIndex, -1);
     EXPECT_GE(ps[0]->linePictureIndex, 0);
 }
 
