@@ -35,6 +35,13 @@ TEST(ListFile, LinesAndFields)
     EXPECT_EQ(remoteVersionFromList({"2.0-2014"}), "2.0");
     EXPECT_EQ(remoteVersionFromList({"1.2A"}), "1.2A");
     EXPECT_EQ(remoteVersionFromList({}), "");
+
+    // A huge line without a dash is the version as a whole; one without a
+    // pack name offers nothing.
+    const QByteArray huge(1 << 20, '7');
+    EXPECT_EQ(remoteVersionFromList(splitListLines(huge + "\n")).size(), 1 << 20);
+    EXPECT_TRUE(parsePackList(splitListLines("v\nu\n1-" + huge + "/\n"), "/nonexistent")
+                    .packNames.isEmpty());
 }
 
 TEST(ListFile, SafePackPaths)
