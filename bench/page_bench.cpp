@@ -101,6 +101,33 @@ void BM_WritePage(benchmark::State& state)
 }
 BENCHMARK(BM_WritePage)->Unit(benchmark::kMillisecond);
 
+// Opening split in its layers: the stored text, then the document.
+void BM_DecodeFile(benchmark::State& state)
+{
+    Chapter& c = chapter();
+    QFile f(c.path);
+    if (!f.open(QIODevice::ReadOnly))
+        std::abort();
+    const QByteArray bytes = f.readAll();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DecodePageFileBytes(bytes));
+}
+BENCHMARK(BM_DecodeFile)->Unit(benchmark::kMillisecond);
+
+void BM_ReadDocument(benchmark::State& state)
+{
+    Chapter& c = chapter();
+    QFile f(c.path);
+    if (!f.open(QIODevice::ReadOnly))
+        std::abort();
+    const QString document = DecodePageFileBytes(f.readAll()).text;
+    PageModel page;
+    setUp(page);
+    for (auto _ : state)
+        ReadPageDocument(page, document);
+}
+BENCHMARK(BM_ReadDocument)->Unit(benchmark::kMillisecond);
+
 // The same without the disk: document text and encoding only.
 void BM_EncodePage(benchmark::State& state)
 {
