@@ -19,8 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ChapterSplit split = SplitIntoChapters(text, keyword);
     if (split.chapters.isEmpty())
         __builtin_trap();
+    // Fixed-size parts drop the LF of each cut; other chapters are pieces
+    // running to the end of the text.
+    const bool fixed = split.strategy == CutStrategy::FixedSize;
     QString joined;
     for (const BookChapter& ch : split.chapters) {
+        if (fixed && !joined.isEmpty())
+            joined += u'\n';
         joined += ch.text;
         const QString name = TxtImporter::SafeNamePart(ch.title, 200);
         if (name.isEmpty() || name.contains(u'/') || name.toUtf8().size() > 200)
@@ -28,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (!text.endsWith(joined))
         __builtin_trap();
-    if (split.strategy == CutStrategy::Keyword && joined.size() != text.size())
+    if ((fixed || split.strategy == CutStrategy::Keyword || split.strategy == CutStrategy::Roman) &&
+        joined.size() != text.size())
         __builtin_trap();
     return 0;
 }

@@ -318,8 +318,7 @@ void fixedSizeStrategy(QStringView text, ChapterSplit& out)
     // The rest joins the last part. The last part runs on to the end of the
     // text, keeping the LF of the last cut: dropping it would merge the last
     // line of the part with the first line of the rest.
-    if (start < text.size())
-        out.chapters.last().text = text.sliced(partStart).toString();
+    out.chapters.last().text = text.sliced(partStart).toString();
 }
 
 } // namespace

@@ -233,7 +233,7 @@ TEST(FixedSizeStrategy, ShortAndEmptyTexts)
     const QString endsWithLf = QString(9000, u'a') + QChar(u'\n');
     const ChapterSplit split = SplitIntoChapters(endsWithLf, QString());
     ASSERT_EQ(split.chapters.size(), 1);
-    EXPECT_EQ(split.chapters[0].text, QString(9000, u'a'));
+    EXPECT_EQ(split.chapters[0].text, endsWithLf); // nothing of the text is dropped
 }
 
 } // namespace
