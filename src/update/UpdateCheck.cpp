@@ -83,9 +83,12 @@ void RunStartupUpdateCheck(const UpdateCheckSetup& setup, ManualResetEvent& done
         ~SignalAtEnd() { event.set(); }
     } signalAtEnd{done};
 
+    // The installed version is this thread's to read: the settings writer
+    // stores it back at exit, after waiting for this thread.
+    const QString localVersion = readLocalVersion(setup.appDir);
+    setInstalledVersion(localVersion);
     if (setup.server.trimmed().isEmpty())
         return;
-    const QString localVersion = readLocalVersion(setup.appDir);
 
     UpdateClient client;
     client.useServer(setup.server);

@@ -47,9 +47,11 @@ UpdateCheckSetup updateCheckSetupFromSettings();
 // section `Version`, "1.0" when the key is missing, empty without the file.
 QString readLocalVersion(const QString& appDir);
 
-// The body of the start-up check: fetch the list and, when it names another
-// version, replace the program with the signed package. On success the new
-// version is stored with setInstalledVersion(). Signals `done` at its end.
+// The body of the start-up check: records the installed version from the
+// settings file with setInstalledVersion(), then, when a server is set,
+// fetches the list and, when it names another version, replaces the program
+// with the signed package and records the new version. Signals `done` at
+// its end.
 void RunStartupUpdateCheck(const UpdateCheckSetup& setup, ManualResetEvent& done);
 
 // The start-up update-check thread. The main frame starts it once; its close

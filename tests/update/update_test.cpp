@@ -97,7 +97,7 @@ public:
         EXPECT_FALSE(QFileInfo::exists(program() + ".PRE"));
         EXPECT_FALSE(QFileInfo::exists(app.filePath("shuvella.zip")));
         EXPECT_FALSE(QFileInfo::exists(app.filePath("shuvella.zip.sig")));
-        EXPECT_EQ(installedVersion(), "unchanged");
+        EXPECT_EQ(installedVersion(), "1.0"); // as the settings file says
     }
 
     QTemporaryDir app, scratch;
@@ -177,7 +177,7 @@ TEST_F(UpdateTest, FailedExtractionKeepsTheOldVersion)
     EXPECT_EQ(readAll(app.filePath("control/a.txt")), "a");
     EXPECT_FALSE(QFileInfo::exists(app.path() + "/../escape.txt"));
     EXPECT_EQ(readAll(program()), "old program");
-    EXPECT_EQ(installedVersion(), "unchanged"); // the next start tries again
+    EXPECT_EQ(installedVersion(), "1.0"); // the next start tries again
     EXPECT_FALSE(QFileInfo::exists(app.filePath("shuvella.zip")));
 
     // A package without a program file leaves the program in place too.
@@ -230,6 +230,13 @@ TEST_F(UpdateTest, ThreadWithoutServerMakesNoRequest)
     thread.wait();
     EXPECT_TRUE(thread.UpdateCheckDone().isSet());
     EXPECT_EQ(static_cast<int>(sharedServer().requests().size()), before);
+    // Even without a server the installed version comes from the settings
+    // file, so the settings writer stores it back unchanged at exit.
+    EXPECT_EQ(installedVersion(), "1.0");
+    QFile::remove(settings());
+    ManualResetEvent done;
+    RunStartupUpdateCheck(s, done);
+    EXPECT_EQ(installedVersion(), "");
 
     UpdateCheckThread never(s);
     EXPECT_TRUE(never.waitFor(std::chrono::milliseconds(0))); // nothing to wait for
