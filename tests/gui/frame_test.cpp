@@ -346,6 +346,24 @@ private Q_SLOTS:
         QCOMPARE(messages_.texts, QStringList());
     }
 
+    void closeWaitsForARunningImport()
+    {
+        makeFrame();
+        library().selectItem(book(QStringLiteral("书一"))->firstChild());
+        view()->insertText(QStringLiteral("导入中"));
+        frame_->setUpdateCheckWait({});
+        setImporting(true);
+        QVERIFY(!frame_->close());
+        QVERIFY(frame_->isVisible());
+        QVERIFY(library().root());
+        setImporting(false);
+        QTRY_VERIFY(!frame_->isVisible());
+        PageModel check;
+        QVERIFY(ReadPageFile(check, lib(QStringLiteral("书一/0001_第一章.xml"))));
+        QVERIFY(
+            PageModel::ParagraphText(check.body->firstChild).contains(QStringLiteral("导入中")));
+    }
+
     void exitButtonCloses()
     {
         makeFrame();

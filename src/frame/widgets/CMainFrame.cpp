@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -406,6 +407,13 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 {
     if (closing_) {
         event->accept();
+        return;
+    }
+    if (isImporting()) {
+        // The importer is still filling the tree and the page: close once
+        // it has finished, so that nothing it writes is lost.
+        event->ignore();
+        QTimer::singleShot(100, this, &QWidget::close);
         return;
     }
     closing_ = true;
