@@ -13,6 +13,7 @@
 #include "page/PageFile.h"
 #include "page/widgets/CTomelyView.h"
 #include "support/RecordingMessages.h"
+#include "update/widgets/CCWebUpdatePrjDlg.h"
 
 #include <QDir>
 #include <QFile>
@@ -362,6 +363,19 @@ private Q_SLOTS:
         QVERIFY(ReadPageFile(check, lib(QStringLiteral("书一/0001_第一章.xml"))));
         QVERIFY(
             PageModel::ParagraphText(check.body->firstChild).contains(QStringLiteral("导入中")));
+    }
+
+    void bookPackDialogIsMadeOnce()
+    {
+        makeFrame();
+        QVERIFY(!frame_->bookPackDialog());
+        frame_->onCommand(cmd::BookPacks);
+        QPointer<CCWebUpdatePrjDlg> first = frame_->bookPackDialog();
+        QVERIFY(first && first->isVisible());
+        first->hide();
+        frame_->onCommand(cmd::BookPacks);
+        QCOMPARE(frame_->bookPackDialog(), first.data());
+        QVERIFY(first->isVisible());
     }
 
     void exitButtonCloses()
