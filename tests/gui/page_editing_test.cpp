@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -69,6 +70,7 @@ class PageEditingTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void keysAndInputMethodType();
+    void tabTypesATabBesideOtherFocusWidgets();
     void copyCutAndPasteThroughTheSystemClipboard();
     void pasteOfAnEmptyClipboardSaysSo();
     void mouseDragSelectsAndDrawsFeedback();
@@ -87,6 +89,26 @@ void PageEditingTest::keysAndInputMethodType()
     QCOMPARE(pageText(v.page()), QStringLiteral("ab中|"));
     QTest::keyClick(&v.view, Qt::Key_Return);
     QCOMPARE(pageText(v.page()), QStringLiteral("ab中|    |"));
+}
+
+void PageEditingTest::tabTypesATabBesideOtherFocusWidgets()
+{
+    // In the main window the tree could take the focus: Tab must stay a
+    // character of the page.
+    QTemporaryDir dir;
+    QWidget host;
+    auto* other = new QLineEdit(&host);
+    auto* view = new CTomelyView(&host);
+    other->setGeometry(0, 0, 100, 30);
+    view->setGeometry(0, 40, 1100, 700);
+    host.resize(1100, 760);
+    host.show();
+    view->openPage(dir.path(), dir.path() + QStringLiteral("/p.xml"));
+    view->setInputEnabled(true);
+    view->setFocus();
+    QTest::keyClicks(view, QStringLiteral("a"));
+    QTest::keyClick(view, Qt::Key_Tab);
+    QCOMPARE(pageText(view->page()), QStringLiteral("a\t|"));
 }
 
 void PageEditingTest::copyCutAndPasteThroughTheSystemClipboard()

@@ -471,6 +471,11 @@ void CTomelyView::surfaceChanged(QSize, QSize)
 
 // ---- scrolling --------------------------------------------------------------
 
+bool CTomelyView::focusNextPrevChild(bool next)
+{
+    return hasPage() ? false : QAbstractScrollArea::focusNextPrevChild(next);
+}
+
 void CTomelyView::updateScrollBars()
 {
     const QSize extent = model_.scrollExtent.isValid() ? model_.scrollExtent : QSize(100, 100);

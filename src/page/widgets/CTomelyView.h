@@ -110,6 +110,8 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    // Tab types a tab character into an open page instead of moving the focus.
+    bool focusNextPrevChild(bool next) override;
 
     // PageObserver
     void repaintRequested() override;
