@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 #include "platform/PathResolver.h"
+#include "platform/SafeFile.h"
 #include "platform/TextCodec.h"
 
 #include <QDir>
@@ -138,4 +139,16 @@ TEST(PathResolver, ResolvesLowerCaseLabelsToActualNames)
     // Unknown labels stay as they are.
     EXPECT_EQ(resolveCaseInsensitive(dir.path(), {QStringLiteral("books"), QStringLiteral("new")}),
               dir.path() + QStringLiteral("/Books/new"));
+}
+
+TEST(SafeFile, WritesNewAndReplacedFilesWholeAndLeavesNoTemporaries)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("页.xml"));
+    ASSERT_TRUE(writeFileAtomically(path, "first"));
+    ASSERT_TRUE(writeFileAtomically(path, "second"));
+    EXPECT_EQ(readAll(path), QByteArray("second"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("页.xml")});
+    EXPECT_FALSE(writeFileAtomically(dir.filePath(QStringLiteral("missing/a.xml")), "x"));
 }
