@@ -1,7 +1,7 @@
 // The reader's window driven offscreen: switching to the next chapter (save,
 // open, lay out, first paint), one wheel notch of scrolling, and start-up
 // with a large library. Also makes the screenshots of the portable folder:
-//   bench_window_bench --screenshot <app folder> <out.png> [--fullscreen]
+//   bench_window_bench --screenshot <app folder> <out.png> [--fullscreen | --colours]
 
 #include "app/AppGlobals.h"
 #include "app/widgets/CTomelyApp.h"
@@ -15,9 +15,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWheelEvent>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -167,6 +169,7 @@ int screenshot(int argc, char** argv)
     const QString appDir = QString::fromLocal8Bit(argv[2]);
     const QString out = QString::fromLocal8Bit(argv[3]);
     const bool fullScreen = argc > 4 && QByteArray(argv[4]) == "--fullscreen";
+    const bool colours = argc > 4 && QByteArray(argv[4]) == "--colours";
     CTomelyApp::Options options;
     options.exePath = appDir + QStringLiteral("/lumora");
     options.lockPath = QDir::tempPath() + QStringLiteral("/Lumora-screenshot.lock");
@@ -178,8 +181,13 @@ int screenshot(int argc, char** argv)
     frame->library().selectItem(book && book->hasChildren() ? book->firstChild() : book);
     if (fullScreen)
         frame->onCommand(cmd::FullScreen);
+    if (colours) // The colour dialog is a window of its own: grab the screen.
+        QTimer::singleShot(500, &app, [&] { frame->onCommand(cmd::Colours); });
     QTimer::singleShot(1500, &app, [&] {
-        frame->grab().save(out);
+        if (colours)
+            QGuiApplication::primaryScreen()->grabWindow(0).save(out);
+        else
+            frame->grab().save(out);
         app.quit();
     });
     app.exec();
