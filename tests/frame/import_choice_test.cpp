@@ -1,5 +1,5 @@
 // The import dialog's choice and the window's drops, end to end.
-#include "../library/LibraryFixture.h"
+#include "ImportWorld.h"
 #include "app/AppGlobals.h"
 #include "frame/ChapterSwitcher.h"
 #include "frame/DropImport.h"
@@ -37,7 +37,7 @@ struct ScriptedChooser : FileChooser {
     }
 };
 
-struct Library {
+struct Library : test::ImportWorld {
     Library()
     {
         page.clientWidth = 1300;
@@ -50,28 +50,6 @@ struct Library {
         tree.loadLibrary(lib.root());
         tree.selectItem(tree.root());
     }
-    QString write(const QString& name, const QString& text)
-    {
-        const QString path = input.path() + u'/' + name;
-        QDir().mkpath(QFileInfo(path).path());
-        writeFileAtomically(path, text.toUtf8());
-        return path;
-    }
-    QStringList labels(const LibraryItem* item) const
-    {
-        QStringList out;
-        for (int i = 0; i < item->childCount(); ++i)
-            out << item->child(i)->label();
-        return out;
-    }
-    test::RecordingMessages messages;
-    LibraryFolder lib;
-    QTemporaryDir input;
-    LibraryTreeModel tree;
-    PageModel page;
-    ModelPageView view{page};
-    ChapterSwitcher switcher{tree, view};
-    TxtImporter importer{tree, view};
 };
 
 } // namespace
@@ -82,9 +60,9 @@ TEST(ImportChoice, FilesChosenByBrowsingAreImportedOnceInOrder)
     ImportChoice choice;
     EXPECT_EQ(choice.keyword, QStringLiteral("第"));
     ScriptedChooser chooser;
-    chooser.files = {l.write(QStringLiteral("c.txt"), QStringLiteral("丙")),
-                     l.write(QStringLiteral("a.txt"), QStringLiteral("甲")),
-                     l.write(QStringLiteral("b.txt"), QStringLiteral("乙"))};
+    chooser.files = {l.writeText(QStringLiteral("c.txt"), QStringLiteral("丙")),
+                     l.writeText(QStringLiteral("a.txt"), QStringLiteral("甲")),
+                     l.writeText(QStringLiteral("b.txt"), QStringLiteral("乙"))};
     choice.browse(ImportChoice::Files, chooser);
     EXPECT_EQ(choice.path, chooser.files.last());
     EXPECT_FALSE(choice.folderMode);
@@ -102,7 +80,7 @@ TEST(ImportChoice, FilesChosenByBrowsingAreImportedOnceInOrder)
     EXPECT_EQ(book->childCount(), 4);
 
     // A path typed by hand imports nothing in file mode.
-    choice.path = l.write(QStringLiteral("typed.txt"), QStringLiteral("丁"));
+    choice.path = l.writeText(QStringLiteral("typed.txt"), QStringLiteral("丁"));
     choice.import(l.tree, l.importer, l.view);
     EXPECT_EQ(book->childCount(), 4);
     // Cancelling the chooser keeps the earlier choice.
@@ -119,7 +97,7 @@ TEST(ImportChoice, FolderModeImportsTheFieldsFolderAndEmptyPathOnlyHides)
     ImportChoice choice;
     ScriptedChooser chooser;
     EXPECT_FALSE(choice.import(l.tree, l.importer, l.view)); // empty path
-    l.write(QStringLiteral("卷/x.txt"), QStringLiteral("甲"));
+    l.writeText(QStringLiteral("卷/x.txt"), QStringLiteral("甲"));
     chooser.folder = l.input.path() + QStringLiteral("/卷");
     choice.files = {QStringLiteral("old")};
     choice.browse(ImportChoice::Folder, chooser);
@@ -138,7 +116,7 @@ TEST(ImportChoice, NoSecondImportWhileOneRuns)
 {
     Library l;
     ImportChoice choice;
-    choice.path = l.write(QStringLiteral("a.txt"), QStringLiteral("甲"));
+    choice.path = l.writeText(QStringLiteral("a.txt"), QStringLiteral("甲"));
     choice.files = {choice.path};
     setImporting(true);
     EXPECT_FALSE(choice.import(l.tree, l.importer, l.view));
@@ -150,8 +128,8 @@ TEST(ImportChoice, NoSecondImportWhileOneRuns)
 TEST(DropImport, LocalPathsInDropOrderAndVanishedFilesSayNothing)
 {
     Library l;
-    const QString two = l.write(QStringLiteral("Two.TXT"), QStringLiteral("乙"));
-    const QString one = l.write(QStringLiteral("one.txt"), QStringLiteral("甲"));
+    const QString two = l.writeText(QStringLiteral("Two.TXT"), QStringLiteral("乙"));
+    const QString one = l.writeText(QStringLiteral("one.txt"), QStringLiteral("甲"));
     EXPECT_EQ(DroppedLocalPaths({QUrl(QStringLiteral("https://example.com/a.txt")),
                                  QUrl::fromLocalFile(two), QUrl::fromLocalFile(one)}),
               QStringList({two, one}));

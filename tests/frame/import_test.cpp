@@ -1,5 +1,5 @@
 // The TXT import end to end: tree items, chapter switching and page files.
-#include "../library/LibraryFixture.h"
+#include "ImportWorld.h"
 #include "app/AppGlobals.h"
 #include "frame/ChapterSwitcher.h"
 #include "library/PageText.h"
@@ -20,7 +20,7 @@ using lumora::test::LibraryFolder;
 
 namespace {
 
-struct Library {
+struct Library : test::ImportWorld {
     Library()
     {
         setImporting(true);
@@ -30,13 +30,6 @@ struct Library {
     ~Library() { setImporting(false); }
     // Saves the page the import left open, as closing the window would.
     void finish() { switcher.save(); }
-    QString write(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = input.path() + u'/' + name;
-        QDir().mkpath(QFileInfo(path).path());
-        writeFileAtomically(path, bytes);
-        return path;
-    }
     // Every file below the library root, relative, sorted.
     QStringList files() const
     {
@@ -53,22 +46,6 @@ struct Library {
         EXPECT_TRUE(ReadPageText(lib.root() + u'/' + relative, &text)) << qPrintable(relative);
         return text;
     }
-    QStringList labels(const LibraryItem* item) const
-    {
-        QStringList out;
-        for (int i = 0; i < item->childCount(); ++i)
-            out << item->child(i)->label();
-        return out;
-    }
-
-    test::RecordingMessages messages;
-    LibraryFolder lib;
-    QTemporaryDir input;
-    LibraryTreeModel tree;
-    PageModel page;
-    ModelPageView view{page};
-    ChapterSwitcher switcher{tree, view};
-    TxtImporter importer{tree, view};
 };
 
 QString lines(int units)
