@@ -7,6 +7,18 @@
 
 namespace lumora {
 
+namespace {
+// A page label without its ".xml", as the banner shows it.
+QString chapterOfLabel(QString label)
+{
+    if (label.endsWith(QLatin1String(".xml")))
+        label.chop(4);
+    else
+        label.remove(label.indexOf(QLatin1String(".xml")), 4);
+    return label;
+}
+} // namespace
+
 ChapterSwitcher::ChapterSwitcher(LibraryTreeModel& tree, PageViewPort& view)
     : tree_(tree), view_(view)
 {
@@ -86,12 +98,14 @@ void ChapterSwitcher::selectionChanged(LibraryItem* selected)
     const PagePath now = formPaths(current_, currentNames_);
     view_.openPage(now.folder, now.file);
 
-    QString chapter = selected->label();
-    if (chapter.endsWith(QLatin1String(".xml")))
-        chapter.chop(4);
-    else
-        chapter.remove(chapter.indexOf(QLatin1String(".xml")), 4);
-    setTitle(chapterBanner() + selected->parent()->label() + QStringLiteral("------") + chapter);
+    titleParent_ = selected->parent()->label();
+    titleChapter_ = chapterOfLabel(selected->label());
+    setChapterTitle();
+}
+
+void ChapterSwitcher::setChapterTitle()
+{
+    setTitle(chapterBanner() + titleParent_ + QStringLiteral("------") + titleChapter_);
 }
 
 void ChapterSwitcher::nextChapter()
@@ -172,6 +186,17 @@ void ChapterSwitcher::renameLabel(int level, const QString& oldLabel, const QStr
         return;
     current_[size_t(i)] = newLabel;
     currentNames_[size_t(i)] = newName.isEmpty() ? newLabel : newName;
+    // The banner names the open page and its folder: keep it true.
+    int page = 0;
+    while (page + 1 < MaxLevels && !current_[size_t(page + 1)].isEmpty())
+        ++page;
+    if (i == page)
+        titleChapter_ = chapterOfLabel(newLabel);
+    else if (i == page - 1)
+        titleParent_ = newLabel;
+    else
+        return;
+    setChapterTitle();
 }
 
 void ChapterSwitcher::setTitle(const QString& title)

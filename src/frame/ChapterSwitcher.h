@@ -72,6 +72,7 @@ private:
     // Forms the page's paths from its names, creating missing folders.
     PagePath formPaths(const Labels& labels, const Labels& names) const;
     void setTitle(const QString& title);
+    void setChapterTitle();
 
     LibraryTreeModel& tree_;
     PageViewPort& view_;
@@ -80,6 +81,9 @@ private:
     Labels currentNames_; // on-disk names beside the labels
     Labels previousNames_;
     QString title_;
+    // The two parts of the chapter banner, kept so a rename can redo it.
+    QString titleParent_;
+    QString titleChapter_;
     std::function<void(const QString&)> onTitle_;
 };
 

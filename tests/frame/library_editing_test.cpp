@@ -158,6 +158,8 @@ TEST(LibraryEditing, TheOpenPageFollowsARenameOfItselfOrItsFolder)
     l.select(QStringLiteral("书"));
     EXPECT_EQ(l.editor.applyName(Mode::Rename, QStringLiteral("新书")), Outcome::Done);
     EXPECT_EQ(l.switcher.currentFilePath(), l.lib.root() + QStringLiteral("/新书/0001_a.xml"));
+    EXPECT_EQ(l.switcher.windowTitle(),
+              ChapterSwitcher::chapterBanner() + QStringLiteral("新书------0001_a"));
     l.switcher.save();
     EXPECT_EQ(l.text(QStringLiteral("新书/0001_a.xml")), QStringLiteral("改甲"));
     EXPECT_FALSE(l.lib.exists(QStringLiteral("书")));
@@ -165,6 +167,8 @@ TEST(LibraryEditing, TheOpenPageFollowsARenameOfItselfOrItsFolder)
     // Renaming the open page itself.
     l.select(QStringLiteral("新书/0001_a.xml"));
     EXPECT_EQ(l.editor.applyName(Mode::Rename, QStringLiteral("第一章")), Outcome::Done);
+    EXPECT_EQ(l.switcher.windowTitle(),
+              ChapterSwitcher::chapterBanner() + QStringLiteral("新书------第一章"));
     l.page.InsertText(QStringLiteral("再"));
     l.select(QStringLiteral("页.xml"));
     EXPECT_EQ(l.text(QStringLiteral("新书/第一章.xml")), QStringLiteral("再改甲"));
