@@ -137,6 +137,28 @@ BENCHMARK(BM_WheelNotchRepaint)
     ->Repetitions(3)
     ->ReportAggregatesOnly();
 
+// What a caret blink costs: only the caret strip is asked for.
+void BM_CaretBlinkRepaint(benchmark::State& state)
+{
+    auto dir = makeAppDir();
+    writePage(dir->filePath(libraryFolderName() + QStringLiteral("/书/0001.xml")),
+              QStringView(corpusText()).left(20000));
+    auto frame = makeFrame();
+    frame->library().selectItem(frame->library().root()->firstChild()->firstChild());
+    CTomelyView* view = frame->pageView();
+    view->viewport()->repaint();
+    const QRect caret = view->caretRect();
+    if (caret.isEmpty())
+        std::abort();
+    for (auto _ : state)
+        view->viewport()->repaint(caret);
+    state.counters["paint_us"] = double(view->lastPaintMicros());
+}
+BENCHMARK(BM_CaretBlinkRepaint)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
+
 void BM_StartupWith500Books(benchmark::State& state)
 {
     auto dir = makeAppDir();

@@ -757,11 +757,16 @@ void CTomelyView::paintEvent(QPaintEvent* event)
     timer.start();
     const QSize client = viewport()->size();
     const QSize wanted(std::max(client.width(), model_.scrollExtent.width()), client.height());
-    if (surface_.size() != wanted)
+    if (surface_.size() != wanted) {
         surface_ = QImage(wanted, QImage::Format_RGB32);
-    {
+        surfaceTop_ = -1;
+    }
+    // A blink or a caret move asks only for caret strips: the page under them
+    // has not changed, so the surface painted last time serves again.
+    if (surfaceTop_ != scrollY() || !onlyCaretStrips(event->region())) {
         QPainter sp(&surface_);
         paintSurface(sp, event->rect());
+        surfaceTop_ = scrollY();
     }
     QPainter p(viewport());
     p.drawImage(QPoint(-scrollX(), 0), surface_);
@@ -772,6 +777,15 @@ void CTomelyView::paintEvent(QPaintEvent* event)
     }
     lastPaintMicros_ = timer.nsecsElapsed() / 1000;
     painting_ = false;
+}
+
+bool CTomelyView::onlyCaretStrips(const QRegion& region) const
+{
+    for (const QRect& r : region) {
+        if (r.width() > caretRect_.width())
+            return false;
+    }
+    return true;
 }
 
 void CTomelyView::paintSurface(QPainter& painter, const QRect&)

@@ -121,6 +121,7 @@ protected:
 
 private:
     void buildContextMenu();
+    bool onlyCaretStrips(const QRegion& region) const;
     void updateScrollBars();
     void relayout();
     void toggleFullScreen();
@@ -144,6 +145,8 @@ private:
     std::function<void(const QString&)> setKeyword_;
     ViewTextSettings text_;
     QImage surface_;
+    // Scroll position the surface was painted at; -1 when it must be painted.
+    int surfaceTop_ = -1;
     QMenu* menu_ = nullptr;
     QAction* fullScreenAction_ = nullptr;
     bool fullScreen_ = false;
