@@ -1,5 +1,7 @@
 #include "dialogs/widgets/CCodeCorlorNameDlg.h"
 
+#include "dialogs/widgets/DialogParts.h"
+
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,11 +12,7 @@ namespace lumora {
 CCodeCorlorNameDlg::CCodeCorlorNameDlg(QWidget* parent) : QDialog(parent), edit_(new QLineEdit)
 {
     setWindowTitle(QStringLiteral("配色方案命名"));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = okCancelButtons(this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(edit_);
     layout->addWidget(buttons);

@@ -1,6 +1,7 @@
 #include "dialogs/widgets/CSetPreDlg.h"
 
 #include "app/AppGlobals.h"
+#include "dialogs/widgets/DialogParts.h"
 #include "dialogs/widgets/DialogServices.h"
 #include "platform/Messages.h"
 
@@ -33,21 +34,6 @@ QGroupBox* box(const QString& title, std::initializer_list<std::pair<QString, QW
         ++row;
     }
     return group;
-}
-
-// The first field whose text is not an integer within its bounds: shows why,
-// gives it the focus and returns false.
-bool fieldsValid(std::initializer_list<std::tuple<QLineEdit*, int, int>> fields)
-{
-    for (const auto& [edit, lo, hi] : fields) {
-        if (const std::optional<QString> error = integerFieldError(edit->text(), lo, hi)) {
-            showMessage(*error, MessageButtons::Ok, MessageIcon::Warning);
-            edit->setFocus();
-            edit->selectAll();
-            return false;
-        }
-    }
-    return true;
 }
 
 } // namespace
@@ -93,12 +79,7 @@ CSetPreDlg::CSetPreDlg(const PresetValues& values, const std::vector<FontFace>& 
     wider_->setAutoDefault(false);
     narrower_->setAutoDefault(false);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
-    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CSetPreDlg::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = okCancelButtons(this);
 
     auto* widthRow = new QWidget;
     auto* widthLayout = new QHBoxLayout(widthRow);

@@ -2,6 +2,7 @@
 
 #include "dialogs/FontDialogLogic.h"
 #include "dialogs/widgets/CSetPreDlg.h"
+#include "dialogs/widgets/DialogParts.h"
 #include "dialogs/widgets/DialogServices.h"
 #include "page/PageModel.h"
 #include "platform/Messages.h"
@@ -29,12 +30,7 @@ CSizeDlg::CSizeDlg(int height, const QString& fontName, const std::vector<FontFa
             fontName_ = fonts_->itemText(index);
     });
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
-    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CSizeDlg::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = okCancelButtons(this);
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("高度："), heightEdit_);
@@ -47,12 +43,8 @@ CSizeDlg::CSizeDlg(int height, const QString& fontName, const std::vector<FontFa
 
 void CSizeDlg::accept()
 {
-    if (const std::optional<QString> error = integerFieldError(heightEdit_->text(), 1, 1000)) {
-        showMessage(*error, MessageButtons::Ok, MessageIcon::Warning);
-        heightEdit_->setFocus();
-        heightEdit_->selectAll();
+    if (!fieldsValid({{heightEdit_, 1, 1000}}))
         return;
-    }
     height_ = heightEdit_->text().trimmed().toInt();
     QDialog::accept();
 }
