@@ -98,14 +98,18 @@ void ChapterSwitcher::selectionChanged(LibraryItem* selected)
     const PagePath now = formPaths(current_, currentNames_);
     view_.openPage(now.folder, now.file);
 
-    titleParent_ = selected->parent()->label();
-    titleChapter_ = chapterOfLabel(selected->label());
     setChapterTitle();
 }
 
+// The banner names the open page and its folder, from the current labels.
 void ChapterSwitcher::setChapterTitle()
 {
-    setTitle(chapterBanner() + titleParent_ + QStringLiteral("------") + titleChapter_);
+    int page = 0;
+    while (page + 1 < MaxLevels && !current_[size_t(page + 1)].isEmpty())
+        ++page;
+    const QString parent = page > 0 ? current_[size_t(page - 1)] : tree_.root()->label();
+    setTitle(chapterBanner() + parent + QStringLiteral("------") +
+             chapterOfLabel(current_[size_t(page)]));
 }
 
 void ChapterSwitcher::nextChapter()
@@ -186,16 +190,6 @@ void ChapterSwitcher::renameLabel(int level, const QString& oldLabel, const QStr
         return;
     current_[size_t(i)] = newLabel;
     currentNames_[size_t(i)] = newName.isEmpty() ? newLabel : newName;
-    // The banner names the open page and its folder: keep it true.
-    int page = 0;
-    while (page + 1 < MaxLevels && !current_[size_t(page + 1)].isEmpty())
-        ++page;
-    if (i == page)
-        titleChapter_ = chapterOfLabel(newLabel);
-    else if (i == page - 1)
-        titleParent_ = newLabel;
-    else
-        return;
     setChapterTitle();
 }
 

@@ -81,9 +81,6 @@ private:
     Labels currentNames_; // on-disk names beside the labels
     Labels previousNames_;
     QString title_;
-    // The two parts of the chapter banner, kept so a rename can redo it.
-    QString titleParent_;
-    QString titleChapter_;
     std::function<void(const QString&)> onTitle_;
 };
 
