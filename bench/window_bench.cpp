@@ -4,9 +4,9 @@
 //   bench_window_bench --screenshot <app folder> <out.png> [--fullscreen | --colours]
 
 #include "app/AppGlobals.h"
+#include "app/Commands.h"
 #include "app/widgets/CTomelyApp.h"
 #include "frame/widgets/CMainFrame.h"
-#include "frame/widgets/Commands.h"
 #include "library/LibraryTreeModel.h"
 #include "page/Layout.h"
 #include "page/PageFile.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Commands.h"
 #include "page/EditInput.h"
 #include "page/Selection.h"
 
@@ -20,12 +21,12 @@ class PageEditing {
 public:
     // The command identifiers of the selection and clipboard commands.
     enum Command : int {
-        SelectAll = 32970,
-        ExtendUp = 33034,
-        ExtendDown = 33035,
-        Copy = 33379,
-        Paste = 33380,
-        Cut = 33381,
+        SelectAll = cmd::SelectAll,
+        ExtendUp = cmd::ExtendUp,
+        ExtendDown = cmd::ExtendDown,
+        Copy = cmd::Copy,
+        Paste = cmd::Paste,
+        Cut = cmd::Cut,
     };
 
     PageEditing(PageModel& page, Clipboard& clipboard) : page_(page), clipboard_(&clipboard) {}

@@ -2,10 +2,10 @@
 // chapters in the tree, saving, full screen and the close sequence.
 
 #include "app/AppGlobals.h"
+#include "app/Commands.h"
 #include "app/ReaderSettings.h"
 #include "frame/ChapterSwitcher.h"
 #include "frame/widgets/CMainFrame.h"
-#include "frame/widgets/Commands.h"
 #include "frame/widgets/FullScreen.h"
 #include "library/LibraryTreeModel.h"
 #include "library/widgets/CTomelyTreeView.h"

@@ -3,9 +3,9 @@
 // new text size, the font list, and the page-width buttons.
 
 #include "app/AppGlobals.h"
+#include "app/Commands.h"
 #include "app/ReaderSettings.h"
 #include "dialogs/widgets/CSetPreDlg.h"
-#include "frame/widgets/Commands.h"
 #include "page/widgets/CTomelyView.h"
 #include "platform/IniFile.h"
 #include "support/RecordingMessages.h"

@@ -1,8 +1,8 @@
 #include "frame/widgets/CMainFrame.h"
 
 #include "app/AppGlobals.h"
+#include "app/Commands.h"
 #include "frame/ChapterSwitcher.h"
-#include "frame/widgets/Commands.h"
 #include "frame/widgets/FullScreen.h"
 #include "frame/widgets/LockKeyIndicators.h"
 #include "frame/widgets/ToolbarIcons.h"

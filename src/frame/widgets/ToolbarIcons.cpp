@@ -1,6 +1,6 @@
 #include "frame/widgets/ToolbarIcons.h"
 
-#include "frame/widgets/Commands.h"
+#include "app/Commands.h"
 
 #include <QPainter>
 #include <QPainterPath>

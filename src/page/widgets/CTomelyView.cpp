@@ -2,11 +2,11 @@
 
 #include "app/AppGlobals.h"
 #include "app/ColourState.h"
+#include "app/Commands.h"
 #include "app/PictureCatalogs.h"
 #include "dialogs/widgets/CCodeCorlorDlg.h"
 #include "dialogs/widgets/CSetPreDlg.h"
 #include "dialogs/widgets/CSizeDlg.h"
-#include "frame/widgets/Commands.h"
 #include "page/Layout.h"
 #include "page/PageFile.h"
 #include "page/PagePainter.h"
