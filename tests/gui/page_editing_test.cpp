@@ -1,6 +1,7 @@
 // Typing, the input method, mouse selection and the clipboard through the
 // real page view and the system clipboard.
 
+#include "app/Commands.h"
 #include "page/Layout.h"
 #include "page/PageEditing.h"
 #include "page/Selection.h"
@@ -24,10 +25,10 @@ using lumora::test::RecordingMessages;
 
 namespace {
 
-constexpr int SelectAll = 32970;
-constexpr int Copy = 33379;
-constexpr int Paste = 33380;
-constexpr int Cut = 33381;
+using cmd::Copy;
+using cmd::Cut;
+using cmd::Paste;
+using cmd::SelectAll;
 
 QString pageText(const PageModel& page)
 {
