@@ -13,9 +13,8 @@ namespace {
 const QString LedFolder = QStringLiteral("/sys/class/leds");
 }
 
-bool lockLedOn(const QString& base, const QString& suffix)
+bool lockLedOn(const QString& base, const QStringList& leds, const QString& suffix)
 {
-    const QStringList leds = QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& led : leds) {
         if (!led.endsWith(suffix))
             continue;
@@ -56,9 +55,10 @@ bool LockKeyIndicators::capsOn() const
 
 void LockKeyIndicators::refresh()
 {
-    caps_->setEnabled(lockLedOn(LedFolder, QStringLiteral("capslock")));
-    num_->setEnabled(lockLedOn(LedFolder, QStringLiteral("numlock")));
-    scroll_->setEnabled(lockLedOn(LedFolder, QStringLiteral("scrolllock")));
+    const QStringList leds = QDir(LedFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    caps_->setEnabled(lockLedOn(LedFolder, leds, QStringLiteral("capslock")));
+    num_->setEnabled(lockLedOn(LedFolder, leds, QStringLiteral("numlock")));
+    scroll_->setEnabled(lockLedOn(LedFolder, leds, QStringLiteral("scrolllock")));
 }
 
 bool LockKeyIndicators::eventFilter(QObject* watched, QEvent* event)

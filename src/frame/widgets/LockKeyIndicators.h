@@ -30,8 +30,8 @@ private:
     QTimer timer_;
 };
 
-// True when any keyboard LED whose name ends with `suffix` (for example
-// "capslock") is lit; `base` is the LED class folder.
-bool lockLedOn(const QString& base, const QString& suffix);
+// True when any of the LEDs `leds` (entries of the LED class folder `base`)
+// whose name ends with `suffix` (for example "capslock") is lit.
+bool lockLedOn(const QString& base, const QStringList& leds, const QString& suffix);
 
 } // namespace lumora
