@@ -56,19 +56,23 @@ bool AtomicFileWriter::open()
     // The file a link names is the one to replace; the link itself stays.
     const QFileInfo info(path_);
     QString target = info.absoluteFilePath();
-    if (info.isSymLink() && info.exists())
+    if (followLinks_ && info.isSymLink() && info.exists())
         target = info.canonicalFilePath();
     target_ = QFile::encodeName(target);
 
     struct stat old {};
-    if (::stat(target_.constData(), &old) == 0) {
-        if (!S_ISREG(old.st_mode))
+    if (::lstat(target_.constData(), &old) == 0) {
+        if (S_ISDIR(old.st_mode))
             return fail(EISDIR);
-        // A file the user made read-only stays as it is.
-        if (::access(target_.constData(), W_OK) != 0)
-            return fail(errno);
-        if (!explicitMode_)
-            keepMode_ = old.st_mode & 07777;
+        if (S_ISREG(old.st_mode)) {
+            // A file the user made read-only stays as it is.
+            if (::access(target_.constData(), W_OK) != 0)
+                return fail(errno);
+            if (!explicitMode_)
+                keepMode_ = old.st_mode & 07777;
+        } else if (!S_ISLNK(old.st_mode)) {
+            return fail(EINVAL); // a device or pipe is nothing to replace
+        }
     } else if (errno != ENOENT) {
         return fail(errno);
     }
@@ -126,7 +130,8 @@ bool AtomicFileWriter::commit()
     if (keepMode_ && ::fchmod(fd_, *keepMode_) != 0)
         return fail(errno);
     // Checked again here: the target may have appeared since open().
-    const bool replacing = ::access(target_.constData(), F_OK) == 0;
+    struct stat existing {};
+    const bool replacing = ::lstat(target_.constData(), &existing) == 0;
     if (replacing && ::fsync(fd_) != 0)
         return fail(errno);
     const int fd = fd_;

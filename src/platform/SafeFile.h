@@ -38,6 +38,9 @@ public:
         createMode_ = mode & 0777;
         explicitMode_ = true;
     }
+    // Before open(): a symbolic link at the path is itself replaced by the
+    // file instead of the file it names (unpacking must not write elsewhere).
+    void replaceLinks() { followLinks_ = false; }
     // Proves the bytes are in the temporary file, flushes it when it replaces
     // a file, and renames it over the target.
     bool commit();
@@ -60,6 +63,7 @@ private:
     int error_ = 0;
     mode_t createMode_ = 0666;
     bool explicitMode_ = false;
+    bool followLinks_ = true;
     std::optional<mode_t> keepMode_; // the replaced file's
 };
 
