@@ -154,7 +154,9 @@ bool loadReaderSettings(const QString& appDir, ReaderSettings& settings, ViewTex
 
     for (const ColorKey& k : colorKeys)
         settings.*k.field = intValue(ini, u"Color", k.key, k.fallback, true);
-    settings.nPageWidth = intValue(ini, u"Page", u"nPageWidth", 1000, true);
+    settings.nPageWidth = intValue(ini, u"Page", u"nPageWidth", DefaultPageWidth, true);
+    if (settings.nPageWidth < MinStoredPageWidth)
+        settings.nPageWidth = DefaultPageWidth;
     settings.updateServer = ini.value(u"Update", u"Server", QString());
     return true;
 }

@@ -192,6 +192,34 @@ TEST(WriteFaults, FileSizeLimitLeavesOldFileAndReportsFailure)
     EXPECT_EQ(g_filesLost, 0);
 }
 
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// Pages, settings and colours are ordinary files of the user, as an editor's
+// would be: the umask decides for a new one, a replaced one keeps its mode.
+TEST(WriteModes, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirMode)
+{
+    for (const Writer& w : writers) {
+        for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {
+            QTemporaryDir dir;
+            const QString appDir = dir.path() + u'/';
+            prepareAppDir(appDir);
+            const mode_t old = ::umask(mask);
+            const bool written = w.write(appDir, 100);
+            const mode_t created = modeOf(appDir + w.relativePath);
+            ::chmod(QFile::encodeName(appDir + w.relativePath).constData(), 0640);
+            const bool rewritten = w.write(appDir, 200);
+            ::umask(old);
+            ASSERT_TRUE(written && rewritten) << w.name;
+            EXPECT_EQ(created, 0666 & ~mask) << w.name << " umask " << std::oct << mask;
+            EXPECT_EQ(modeOf(appDir + w.relativePath), 0640u) << w.name;
+        }
+    }
+}
+
 bool writeText(const char* path, const char* text)
 {
     const int fd = ::open(path, O_WRONLY);

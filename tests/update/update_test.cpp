@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace lumora;
 using lumora::test::readAll;
@@ -260,6 +262,40 @@ TEST_F(UpdateTest, StalledServerDoesNotHoldTheThread)
     UpdateCheckThread alone(s);
     ASSERT_TRUE(alone.start());
     EXPECT_TRUE(alone.waitFor(std::chrono::seconds(10)));
+}
+
+TEST_F(UpdateTest, StalledPackageNeverLeavesTheProgramMissing)
+{
+    // The list comes at once, the package never: the program must stay in
+    // place while the package is awaited, and a stop ends the wait.
+    publish("2.0", newProgramPackage());
+    std::atomic<bool> stop{false};
+    UpdateClient client;
+    client.useServer(server());
+    client.packageUrl = sharedServer().baseUrl("stall") + '/' + prefix + "/down/shuvella.zip";
+    client.localFolder = app.path();
+    client.programPath = program();
+    client.publicKey = testKeys().first;
+    client.downloadOptions.cancel = &stop;
+    ASSERT_TRUE(client.IsUpdateAvailable("1.0"));
+
+    ManualResetEvent finished;
+    bool updated = true;
+    std::thread worker([&] {
+        updated = client.SelfUpdate();
+        finished.set();
+    });
+    EXPECT_FALSE(finished.waitFor(std::chrono::milliseconds(500)));
+    EXPECT_EQ(sharedServer().requests().count("/stall/" + prefix + "/down/shuvella.zip"), 1);
+    EXPECT_EQ(readAll(program()), "old program");
+    EXPECT_FALSE(QFileInfo::exists(program() + ".PRE"));
+    stop.store(true);
+    EXPECT_TRUE(finished.waitFor(std::chrono::seconds(5)));
+    worker.join();
+    EXPECT_FALSE(updated);
+    EXPECT_EQ(readAll(program()), "old program");
+    EXPECT_FALSE(QFileInfo::exists(program() + ".PRE"));
+    EXPECT_FALSE(QFileInfo::exists(app.filePath("shuvella.zip")));
 }
 
 TEST_F(UpdateTest, PacksGoIntoTheLibrary)
