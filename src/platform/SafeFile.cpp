@@ -15,6 +15,7 @@ namespace {
 
 const QLatin1String TempMark(".tmp-");
 constexpr int TempRandomLength = 6;
+constexpr qsizetype MaxTempStemBytes = 200;
 
 QByteArray randomSuffix()
 {
@@ -77,9 +78,13 @@ bool AtomicFileWriter::open()
         return fail(errno);
     }
 
+    // The temporary name must fit where the target's name fits (255 bytes).
     const QFileInfo t(target);
+    QString stem = t.fileName();
+    while (QFile::encodeName(stem).size() > MaxTempStemBytes)
+        stem.chop(stem.size() >= 2 && stem.at(stem.size() - 1).isLowSurrogate() ? 2 : 1);
     const QByteArray prefix =
-        QFile::encodeName(t.absolutePath() + QStringLiteral("/.") + t.fileName() + TempMark);
+        QFile::encodeName(t.absolutePath() + QStringLiteral("/.") + stem + TempMark);
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp_ = prefix + randomSuffix();
         // The umask (and a default ACL) decide, as for any new file.

@@ -247,4 +247,11 @@ TEST(SafeFile, StreamedWritesCommitOnlyWhenAskedAndTemporariesAreRecognised)
                              "a.tmp-AbC123", ".tmp-AbC123", "0001.xml"})
         EXPECT_FALSE(isAtomicWriteTemporary(QString::fromUtf8(name))) << name;
     EXPECT_TRUE(isAtomicWriteTemporary(QStringLiteral(".0001_第一章.xml.tmp-AbC123")));
+
+    // A name as long as a name may be still gets a temporary name that fits.
+    const QString longest = dir.filePath(QString(85, u'章') + QStringLiteral(".xml"));  // 259 bytes
+    const QString longName = dir.filePath(QString(83, u'章') + QStringLiteral(".xml")); // 253 bytes
+    EXPECT_FALSE(writeFileAtomically(longest, "too long for the file system"));
+    ASSERT_TRUE(writeFileAtomically(longName, "long"));
+    EXPECT_EQ(readAll(longName), QByteArray("long"));
 }
