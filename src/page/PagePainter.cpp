@@ -300,7 +300,7 @@ void PagePainter::DrawDecorations(QPainter& painter, PageModel& page, Chunk* par
 
 void PagePainter::paintBlocks(QPainter& painter, PageModel& page, int top, int bottom)
 {
-    findBracketPair(page);
+    brackets_ = BracketPairAround(page);
     for (Chunk* p = page.body->firstChild; p; p = p->next) {
         if (p->bottom < top - DrawnAbove && p->isGroup())
             continue;
@@ -365,40 +365,41 @@ void PagePainter::ResetAlternation()
     alternateLines_ = 0;
 }
 
-void PagePainter::findBracketPair(const PageModel& page)
+BracketPair BracketPairAround(const PageModel& page)
 {
-    openBracket_ = closeBracket_ = nullptr;
+    BracketPair pair;
     const CharCell* caret = page.caret;
     if (!caret || !page.current)
-        return;
+        return pair;
     int depth = 0;
     for (const CharCell* c = caret->prev; c; c = c->prev) {
         if (isCloseBracket(c->unit)) {
             ++depth;
         } else if (isOpenBracket(c->unit)) {
             if (depth == 0) {
-                openBracket_ = c;
+                pair.open = c;
                 break;
             }
             --depth;
         }
     }
-    if (!openBracket_)
-        return;
+    if (!pair.open)
+        return pair;
     depth = 0;
     for (const CharCell* c = caret; c; c = c->next) {
         if (isOpenBracket(c->unit)) {
             ++depth;
         } else if (isCloseBracket(c->unit)) {
             if (depth == 0) {
-                closeBracket_ = c;
+                pair.close = c;
                 break;
             }
             --depth;
         }
     }
-    if (!closeBracket_)
-        openBracket_ = nullptr;
+    if (!pair.close)
+        pair.open = nullptr;
+    return pair;
 }
 
 void PagePainter::drawBlock(QPainter& painter, const PageModel& page, Chunk* block)
@@ -428,7 +429,7 @@ void PagePainter::drawBlock(QPainter& painter, const PageModel& page, Chunk* blo
         const double right = left + (full ? cell->size : (0.5 + block->inc / 10.0) * cell->size);
         const QRectF rect(QPointF(left + 1, cell->y + 1), QPointF(right - 1, cell->bottom - 1));
 
-        const bool highlighted = cell == openBracket_ || cell == closeBracket_;
+        const bool highlighted = cell == brackets_.open || cell == brackets_.close;
         const bool atPoint = cell->unit == u'&' || cell->unit == u'_' || cell->unit == u'j';
         const int k = cell->tag > 19 ? cell->tag - 20 : cell->tag;
         if (cell->selected || highlighted || k == 4) {
