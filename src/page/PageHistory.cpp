@@ -250,7 +250,8 @@ struct PageHistory::Step {
     TextPos caretAfter;
 };
 
-PageHistory::PageHistory(PageModel& page) : page_(page) {}
+PageHistory::PageHistory(PageModel& page) : page_(page)
+{}
 
 PageHistory::~PageHistory() = default;
 

@@ -90,9 +90,9 @@ private:
 
     PageModel& page_;
     std::vector<std::unique_ptr<Step>> steps_;
-    size_t index_ = 0;  // steps applied
-    long clean_ = 0;    // steps applied when the page matched its file; -1 never again
-    int depth_ = 0;     // nesting of begin/end
+    size_t index_ = 0; // steps applied
+    long clean_ = 0;   // steps applied when the page matched its file; -1 never again
+    int depth_ = 0;    // nesting of begin/end
     bool merging_ = false;
     bool groupBroken_ = true;
     bool modified_ = false;

@@ -7,6 +7,7 @@
 #include "dialogs/FontDialogLogic.h"
 #include "dialogs/PageViewHooks.h"
 #include "dialogs/PresetLogic.h"
+#include "page/TextPosition.h"
 #include "platform/IniFile.h"
 
 #include <QTemporaryDir>
@@ -142,28 +143,43 @@ TEST_F(PresetApply, WritesTheFourValuesAndTakesTheKeyword)
     EXPECT_EQ(ini("FontName", "FontName"), "Uninstalled Face");
 }
 
-TEST_F(PresetApply, NewTextSizeReflowsAndMovesCaretToTheStart)
+TEST_F(PresetApply, NewTextSizeResizesEveryCharacterAndKeepsTheCaret)
 {
-    fillPage(page, QString(60, QChar(0x4E00)) + "\n" + QString(10, QChar(0x4E01)));
-    const auto before = pageParagraphs(page);
-    ASSERT_EQ(before.size(), 2u);
-    page.current = before[1]->firstChild;
-    page.caret = page.current->firstCell->next;
-    const int oldBottom = page.body->bottom;
+    // A page read at one size and set to another: every character takes the
+    // new size first, so no line runs past the page, and the caret stays on
+    // its character.
+    struct Case {
+        int from, to;
+    };
+    for (const Case c : {Case{30, 22}, Case{22, 60}}) {
+        fillPage(page, QString(60, QChar(0x4E00)) + "ab\n" + QString(10, QChar(0x4E01)), c.from);
+        const auto before = pageParagraphs(page);
+        ASSERT_EQ(before.size(), 2u);
+        page.current = before[1]->firstChild;
+        page.caret = page.current->firstCell->next->next;
+        const TextPos caret = PositionOf(page, page.caret);
 
-    PresetValues v = currentPresetValues(hooks);
-    v.textSize = 60;
-    const bool changed = applyPresetValues(v, hooks, appDir);
-    relayoutAfterPreset(hooks, changed);
-    EXPECT_GT(page.body->bottom, oldBottom);
-    EXPECT_EQ(page.current, before[0]->firstChild);
-    EXPECT_EQ(page.caret, page.current->firstCell);
-    EXPECT_GE(repaints, 1);
-    // 60 cells of 60 pixels no longer fit one 1000-pixel line.
-    int lines = 0;
-    for (Chunk* l = before[0]->firstChild; l; l = l->following())
-        ++lines;
-    EXPECT_GT(lines, 1);
+        PresetValues v = currentPresetValues(hooks);
+        v.textSize = c.to;
+        const bool changed = applyPresetValues(v, hooks, appDir);
+        relayoutAfterPreset(hooks, changed);
+        EXPECT_EQ(PositionOf(page, page.caret), caret) << c.from << "->" << c.to;
+        EXPECT_EQ(page.caret->unit, 0x4E01);
+        EXPECT_GE(repaints, 1);
+        for (Chunk* p : pageParagraphs(page)) {
+            for (Chunk* l = p->firstChild; l; l = l->following()) {
+                int width = 0;
+                for (CharCell* cell = l->firstCell; cell; cell = cell->next) {
+                    EXPECT_EQ(cell->size, c.to);
+                    if (cell != l->lastCell)
+                        width += cell->isFullWidth() ? cell->size : cell->size / 2;
+                }
+                // Without its last character a line fits the page width.
+                EXPECT_LE(width - (l->lastCell->prev ? c.to : 0), page.pageWidth);
+                EXPECT_LE(l->right, page.marginLeft + page.pageWidth + 2 * c.to);
+            }
+        }
+    }
 }
 
 TEST_F(PresetApply, NoPageNoLayoutAndNoRedrawWhileImporting)

@@ -116,13 +116,16 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(lib(QString())).isDir());
         QVERIFY(!frame_->menuWidget());
         QCOMPARE(frame_->windowTitle(), QStringLiteral("Lumora—"));
-        const QStringList expected = {
-            QStringLiteral("新建目录"),   QStringLiteral("新建文章"),   QStringLiteral("保存"),
-            QStringLiteral("粗体"),       QStringLiteral("字体"),       QString(),
-            QStringLiteral("配色"),       QStringLiteral("换竖边"),     QStringLiteral("换横线"),
-            QStringLiteral("下一个背景"), QStringLiteral("上一个背景"), QStringLiteral("全屏"),
-            QStringLiteral("上一页"),     QStringLiteral("下一页"),     QString(),
-            QStringLiteral("设置"),       QStringLiteral("roda"),       QStringLiteral("退出")};
+        const QStringList expected = {QStringLiteral("新建目录"),   QStringLiteral("新建文章"),
+                                      QStringLiteral("保存"),       QStringLiteral("粗体"),
+                                      QStringLiteral("字体"),       QString(),
+                                      QStringLiteral("配色"),       QStringLiteral("换竖边"),
+                                      QStringLiteral("换横线"),     QStringLiteral("下一个背景"),
+                                      QStringLiteral("上一个背景"), QStringLiteral("全屏"),
+                                      QStringLiteral("阅读模式"),   QStringLiteral("上一页"),
+                                      QStringLiteral("下一页"),     QString(),
+                                      QStringLiteral("设置"),       QStringLiteral("roda"),
+                                      QStringLiteral("退出")};
         QStringList labels;
         for (QAction* a : frame_->toolBar()->actions())
             labels << (a->isSeparator() ? QString() : a->text());
@@ -259,9 +262,9 @@ private Q_SLOTS:
         for (QAction* a : view()->contextMenu()->actions())
             items << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(items.join(u'|'),
-                 QStringLiteral("全屏模式|-|上一页|下一页|-|配色设置|下一个背景|上一个背景|"
-                                "随机换竖栏|随机换横栏|-|字体设置|粗体|字体|-|预设置"));
-        QVERIFY(!view()->contextMenu()->actions().at(13)->isEnabled());
+                 QStringLiteral("全屏模式|阅读模式|-|上一页|下一页|-|配色设置|下一个背景|"
+                                "上一个背景|随机换竖栏|随机换横栏|-|字体设置|粗体|字体|-|预设置"));
+        QVERIFY(!view()->contextMenu()->actions().at(14)->isEnabled());
     }
 
     void fullScreenRectangle()

@@ -140,11 +140,11 @@ TEST(Selection, PressAndReleaseThreeLinesLowerCopiesLinesAndParagraphBreak)
 
     FakeClipboard clip;
     ASSERT_TRUE(CopySelection(p.model, clip));
-    const QString vt = QString(QChar(EndOfLineMark));
-    // The new paragraph's first character, the line feed, becomes "\r\n".
-    const QString expected = PageModel::BlockText(from) + vt + PageModel::BlockText(first.back()) +
-                             vt + "\r\n" + PageModel::BlockText(p.line(1, 0)).mid(1) + vt +
-                             PageModel::BlockText(to) + vt;
+    // The new paragraph's first character, the line feed, becomes "\r\n";
+    // the lines' end marks are not text.
+    const QString expected = PageModel::BlockText(from) + PageModel::BlockText(first.back()) +
+                             "\r\n" + PageModel::BlockText(p.line(1, 0)).mid(1) +
+                             PageModel::BlockText(to);
     EXPECT_EQ(clip.content, expected);
     EXPECT_EQ(clip.closes, 1);
 }
@@ -156,8 +156,7 @@ TEST(Selection, ReleaseInAnotherSingleLineParagraphSelectsWholeParagraphs)
     MouseRelease(p.model, Page::centre(Page::cell(p.line(2, 0), 1)));
     FakeClipboard clip;
     CopySelection(p.model, clip);
-    const QString vt = QString(QChar(EndOfLineMark));
-    EXPECT_EQ(clip.content, QStringLiteral("一二三") + vt + "\r\n四五六" + vt + "\r\n七八九" + vt);
+    EXPECT_EQ(clip.content, QStringLiteral("一二三\r\n四五六\r\n七八九"));
 }
 
 TEST(Selection, ShiftKeysSelectInReadingOrder)
@@ -200,7 +199,7 @@ TEST(Selection, SelectAllTakesTheCurrentParagraphOnceAndDoubleClick)
     CopySelection(p.model, clip);
     QString expected;
     for (Chunk* l : lines(p.para(1)))
-        expected += PageModel::BlockText(l) + QChar(EndOfLineMark);
+        expected += PageModel::BlockText(l);
     expected.remove(0, 1); // the paragraph's leading line feed
     EXPECT_EQ(clip.content, expected);
     EXPECT_FALSE(p.line(0, 0)->firstCell->selected);
@@ -287,8 +286,9 @@ TEST(Selection, PasteInsertsParagraphsAndPairs)
     RecordingMessages messages;
     ASSERT_TRUE(PasteClipboard(p.model, clip));
     EXPECT_TRUE(messages.texts.isEmpty());
-    // A line feed starts a new paragraph after the current one.
-    EXPECT_EQ(p.text(), QStringLiteral("甲子乙|\n丑\U00020000寅|"));
+    // A line feed splits the paragraph at the caret; what followed the caret
+    // comes after the pasted text.
+    EXPECT_EQ(p.text(), QStringLiteral("甲子|\n丑\U00020000寅乙|"));
     for (Chunk* para : paragraphs(p.model))
         for (Chunk* line : lines(para))
             EXPECT_EQ(line->lastCell->isEndOfLine(), true);
