@@ -277,6 +277,11 @@ static CharCell* firstOverflow(const PageModel& page, const Chunk* line)
     return nullptr;
 }
 
+bool LineFits(const PageModel& page, const Chunk* line)
+{
+    return !line || !line->isText() || !firstOverflow(page, line);
+}
+
 void Reflow(PageModel& page, Chunk* paragraph)
 {
     Chunk* line = page.current;

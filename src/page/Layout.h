@@ -23,6 +23,10 @@ int Height(const PageModel& page, const Chunk* chunk);
 // Boxes of a block's cells from the block's position.
 void CellPositions(const PageModel& page, Chunk* block);
 
+// Whether a line holds no more than InsertCell would put on it: its width
+// with the end-of-line mark, before its last character, is within the page
+// width.
+bool LineFits(const PageModel& page, const Chunk* line);
 // Moves whatever the current line cannot hold at the page width into the
 // following lines of its paragraph, cutting them anew; the caret keeps its
 // character.

@@ -549,9 +549,9 @@ void PageModel::TypeCharacter(uint16_t unit, uint16_t low)
     }
     NewCell(unit, low, caret->prev, caret, current);
     Chunk* para = ParagraphOf(current);
-    // `right` is as of the last layout: a line that was full before this
-    // character moves its overflow on; one that just became full keeps it.
-    if (!current->isCode() && !(para && para->isCode()) && current->right > limit)
+    // Whatever the line cannot hold now moves on at once, so that no line
+    // ever runs past the page.
+    if (!current->isCode() && !(para && para->isCode()) && !LineFits(*this, current))
         Reflow(*this, para);
     else
         layoutAround(*this, current);

@@ -12,36 +12,6 @@ using namespace lumora::test;
 
 namespace {
 
-struct FakeClipboard : Clipboard {
-    bool failOpen = false;
-    bool failEmpty = false;
-    bool failSet = false;
-    std::optional<QString> content;
-    int opens = 0;
-    int closes = 0;
-    bool open() override
-    {
-        ++opens;
-        return !failOpen;
-    }
-    bool empty() override
-    {
-        if (failEmpty)
-            return false;
-        content.reset();
-        return true;
-    }
-    bool setText(const QString& t) override
-    {
-        if (failSet)
-            return false;
-        content = t;
-        return true;
-    }
-    std::optional<QString> text() override { return content; }
-    void close() override { ++closes; }
-};
-
 // Two paragraphs of wrapped Chinese text: about nine characters a line.
 struct Page {
     explicit Page(const QString& text = chinese(30) + u'\n' + chinese(30, 100))
@@ -63,13 +33,7 @@ struct Page {
             c = c->next;
         return c;
     }
-    QString text() const
-    {
-        QString all;
-        for (Chunk* p : paragraphs(model))
-            all += PageModel::ParagraphText(p) + u'|';
-        return all;
-    }
+    QString text() const { return pageText(model); }
     void caretAt(Chunk* line, CharCell* cell)
     {
         model.current = line;
