@@ -64,35 +64,51 @@ TEST(History, EveryEditUndoesAndRedoesAsOneStep)
         std::function<void(EditedPage&)> select = nullptr;
     };
     const Case cases[] = {
-        {"typing", {0, 3}, [](EditedPage& p) { p.type(QStringLiteral("abc甲")); }},
-        {"input method", {1, 5},
+        {"typing",
+         {0, 3},
+         [](EditedPage& p) {
+             p.type(QStringLiteral("abc甲"));
+         }},
+        {"input method",
+         {1, 5},
          [](EditedPage& p) {
              InputMethodText ime;
              ime.commit(p.model, u"中文");
              ime.commit(p.model, u"字");
          }},
-        {"backspace", {0, 12},
+        {"backspace",
+         {0, 12},
          [](EditedPage& p) {
              for (int i = 0; i < 4; ++i)
                  p.key(Qt::Key_Backspace);
          }},
-        {"delete", {1, 2},
+        {"delete",
+         {1, 2},
          [](EditedPage& p) {
              p.key(Qt::Key_Delete);
              p.key(Qt::Key_Delete);
          }},
-        {"enter", {0, 5}, [](EditedPage& p) { p.key(Qt::Key_Return, QStringLiteral("\r")); }},
-        {"paste", {0, 4},
+        {"enter",
+         {0, 5},
+         [](EditedPage& p) {
+             p.key(Qt::Key_Return, QStringLiteral("\r"));
+         }},
+        {"paste",
+         {0, 4},
          [](EditedPage& p) {
              p.clipboard.content = QStringLiteral("子丑\r\n寅") + chinese(30, 700);
              PasteClipboard(p.model, p.clipboard);
          }},
-        {"cut", {0, 0}, [](EditedPage& p) { CutSelection(p.model, p.clipboard); },
+        {"cut",
+         {0, 0},
+         [](EditedPage& p) { CutSelection(p.model, p.clipboard); },
          [](EditedPage& p) {
              p.model.SelectChunk(lines(paragraphs(p.model)[0])[1]);
              p.model.SelectChunk(lines(paragraphs(p.model)[1])[0]);
          }},
-        {"selection delete", {1, 0}, [](EditedPage& p) { p.key(Qt::Key_Backspace); },
+        {"selection delete",
+         {1, 0},
+         [](EditedPage& p) { p.key(Qt::Key_Backspace); },
          [](EditedPage& p) {
              for (int i = 0; i < 3; ++i)
                  ExtendSelectionForward(p.model);
@@ -219,17 +235,36 @@ TEST(Editing, PasteLandsAtTheCaretAndRewrapsTheRest)
     };
     const QString long30 = chinese(30, 500);
     const Case cases[] = {
-        {"long paste mid-line", QStringLiteral("甲乙丙丁"), {0, 2}, long30,
-         QStringLiteral("甲乙") + long30 + QStringLiteral("丙丁|"), {0, 32}},
-        {"line feed splits there", QStringLiteral("甲乙丙丁"), {0, 2}, QStringLiteral("子\n丑"),
-         QStringLiteral("甲乙子|\n丑丙丁|"), {1, 2}},
-        {"several breaks and a pair", QStringLiteral("甲乙"), {0, 1},
-         QStringLiteral("子\r\n\r\n丑\U0001F600"), QStringLiteral("甲子|\n|\n丑\U0001F600乙|"),
+        {"long paste mid-line",
+         QStringLiteral("甲乙丙丁"),
+         {0, 2},
+         long30,
+         QStringLiteral("甲乙") + long30 + QStringLiteral("丙丁|"),
+         {0, 32}},
+        {"line feed splits there",
+         QStringLiteral("甲乙丙丁"),
+         {0, 2},
+         QStringLiteral("子\n丑"),
+         QStringLiteral("甲乙子|\n丑丙丁|"),
+         {1, 2}},
+        {"several breaks and a pair",
+         QStringLiteral("甲乙"),
+         {0, 1},
+         QStringLiteral("子\r\n\r\n丑\U0001F600"),
+         QStringLiteral("甲子|\n|\n丑\U0001F600乙|"),
          {2, 3}},
-        {"second line of a wrapped paragraph", chinese(30), {0, 12}, long30,
-         chinese(12) + long30 + chinese(18, 12) + u'|', {0, 42}},
-        {"at the paragraph's end", QStringLiteral("甲\n乙"), {0, 1}, long30,
-         QStringLiteral("甲") + long30 + QStringLiteral("|\n乙|"), {0, 31}},
+        {"second line of a wrapped paragraph",
+         chinese(30),
+         {0, 12},
+         long30,
+         chinese(12) + long30 + chinese(18, 12) + u'|',
+         {0, 42}},
+        {"at the paragraph's end",
+         QStringLiteral("甲\n乙"),
+         {0, 1},
+         long30,
+         QStringLiteral("甲") + long30 + QStringLiteral("|\n乙|"),
+         {0, 31}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

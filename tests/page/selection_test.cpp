@@ -113,6 +113,45 @@ TEST(Selection, PressAndReleaseThreeLinesLowerCopiesLinesAndParagraphBreak)
     EXPECT_EQ(clip.closes, 1);
 }
 
+TEST(Selection, CopyKeepsDocumentOrderWhateverTheDrag)
+{
+    // A drag that selects a few cells in the pressed line, one way or the
+    // other, then lets go in another line: the copy reads top to bottom.
+    struct Case {
+        const char* name;
+        std::vector<int> moves; // cells of the pressed line passed over
+        bool releaseBelow;
+    };
+    const Case cases[] = {
+        {"right, then down", {5, 6}, true},
+        {"left, then down", {3, 2}, true},
+        {"right and back, then down", {5, 6, 5}, true},
+        {"left, then up", {3, 2}, false},
+        {"right, then up", {5, 6}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page p;
+        Chunk* pressed = p.line(0, 2);
+        MousePress(p.model, Page::centre(Page::cell(pressed, 4)));
+        for (int cell : c.moves)
+            MouseDrag(p.model, Page::centre(Page::cell(pressed, cell)));
+        Chunk* released = c.releaseBelow ? p.line(1, 1) : p.line(0, 0);
+        MouseRelease(p.model, Page::centre(Page::cell(released, 3)));
+
+        QString expected;
+        const std::vector<Chunk*> shown =
+            c.releaseBelow ? std::vector<Chunk*>{pressed, p.line(0, 3), p.line(1, 0), p.line(1, 1)}
+                           : std::vector<Chunk*>{p.line(0, 0), p.line(0, 1), pressed};
+        for (Chunk* l : shown)
+            expected += l == p.line(1, 0) ? "\r\n" + PageModel::BlockText(l).mid(1)
+                                          : PageModel::BlockText(l);
+        FakeClipboard clip;
+        ASSERT_TRUE(CopySelection(p.model, clip));
+        EXPECT_EQ(clip.content, expected);
+    }
+}
+
 TEST(Selection, ReleaseInAnotherSingleLineParagraphSelectsWholeParagraphs)
 {
     Page p(QStringLiteral("一二三\n四五六\n七八九"));
