@@ -80,6 +80,8 @@ private:
     FontEntry& font(const QString& face, int pixelSize);
     void paintBlocks(QPainter& painter, PageModel& page, int top, int bottom);
     void chooseColours(PageModel& page, Chunk* paragraph);
+    void chooseVisibleColours(PageModel& page, int top, int bottom);
+    void fillSchemeBands(QPainter& painter, const PageModel& page, int top, int bottom, int width);
     void drawBlock(QPainter& painter, const PageModel& page, Chunk* block);
     void drawSpecial(QPainter& painter, const PageModel& page, const CharCell& cell,
                      const QRectF& rect, bool highlighted);
