@@ -124,12 +124,14 @@ void relayoutAfterPreset(const PageViewHooks& hooks, bool textSizeChanged)
             ResizeAllText(page, page.textSize);
         page.notifySurface();
     };
-    if (hooks.keepingPlace)
+    // The view places caret and scroll bars itself when it keeps the place.
+    if (hooks.keepingPlace) {
         hooks.keepingPlace(change);
-    else
+    } else {
         change();
-    if (hooks.pageLaidOut)
-        hooks.pageLaidOut();
+        if (hooks.pageLaidOut)
+            hooks.pageLaidOut();
+    }
     if (!isImporting() && hooks.repaint)
         hooks.repaint();
 }

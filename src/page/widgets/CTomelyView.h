@@ -92,6 +92,8 @@ public:
     PageEditing& editing() { return editing_; }
     // Drawing time of the last paint, in microseconds (for measurements).
     qint64 lastPaintMicros() const { return lastPaintMicros_; }
+    // The off-screen surface as the last paint left it: what the window shows.
+    const QImage& surface() const { return surface_; }
 
 Q_SIGNALS:
     // "下一页"/"上一页" of the view go through the library tree.
