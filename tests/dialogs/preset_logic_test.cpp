@@ -7,6 +7,7 @@
 #include "dialogs/FontDialogLogic.h"
 #include "dialogs/PageViewHooks.h"
 #include "dialogs/PresetLogic.h"
+#include "page/PageHistory.h"
 #include "page/TextPosition.h"
 #include "platform/IniFile.h"
 
@@ -252,4 +253,56 @@ TEST(ParagraphFont, SelectionAcrossThreeParagraphsWithCaretOutside)
     }
     EXPECT_EQ(paras[3]->size, 33);
     EXPECT_EQ(paras[3]->fontName.value_or(""), "黑体");
+}
+
+TEST(ParagraphFont, HeightResizesEveryCharacterAndWrapsByItAsOneUndoStep)
+{
+    PageModel page;
+    fillPage(page, "一二\n" + QString(60, QChar(0x4E00)) + "\n五六");
+    page.history().clear();
+    auto paras = pageParagraphs(page);
+    ASSERT_EQ(paras.size(), 3u);
+    page.current = paras[1]->firstChild->next;
+    page.caret = page.current->firstCell->next;
+    const TextPos caret = PositionOf(page, page.caret);
+    const auto lineCount = [](Chunk* p) {
+        int n = 0;
+        for (Chunk* l = p->firstChild; l; l = l->following())
+            ++n;
+        return n;
+    };
+    ASSERT_EQ(lineCount(paras[1]), 2);
+    page.SelectChunk(paras[1]->firstChild);
+    const size_t selected = page.selection.size() - 1; // less the line's end mark
+
+    ParagraphFontTarget target;
+    page.ClearSelection();
+    ASSERT_TRUE(paragraphFontTarget(page, target));
+    page.SelectChunk(paras[1]->firstChild);
+    applyParagraphFont(page, target, 44, "默认");
+    // 44-pixel characters: 22 and the mark in a 1000-pixel line.
+    EXPECT_EQ(lineCount(paras[1]), 3);
+    for (Chunk* l = paras[1]->firstChild; l; l = l->following()) {
+        EXPECT_TRUE(LineFits(page, l));
+        for (CharCell* c = l->firstCell; c; c = c->next)
+            EXPECT_EQ(c->size, 44);
+    }
+    EXPECT_GE(paras[1]->bottom - paras[1]->y, 3 * 44);
+    EXPECT_EQ(paras[0]->firstChild->firstCell->size, 22);
+    EXPECT_EQ(PositionOf(page, page.caret), caret);
+    EXPECT_EQ(page.selection.size(), selected); // the selected characters stay selected
+    EXPECT_TRUE(page.isModified());
+
+    ASSERT_TRUE(page.history().undo());
+    EXPECT_EQ(lineCount(paras[1] = pageParagraphs(page)[1]), 2);
+    EXPECT_EQ(paras[1]->firstChild->firstCell->size, 22);
+    EXPECT_EQ(paras[1]->size, 22);
+    EXPECT_FALSE(page.isModified());
+    ASSERT_TRUE(page.history().redo());
+    EXPECT_EQ(pageParagraphs(page)[1]->firstChild->firstCell->size, 44);
+
+    // The same values again change nothing: no step.
+    ASSERT_TRUE(paragraphFontTarget(page, target));
+    applyParagraphFont(page, target, 44, "默认");
+    EXPECT_EQ(page.history().stepCount(), 1u);
 }

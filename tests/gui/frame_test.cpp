@@ -267,6 +267,73 @@ private Q_SLOTS:
         QVERIFY(!view()->contextMenu()->actions().at(14)->isEnabled());
     }
 
+    void changedPageIsMarkedAndTheUndoKeysWork()
+    {
+        makeFrame();
+        library().selectItem(book(QStringLiteral("书一"))->firstChild());
+        const QString clean =
+            ChapterSwitcher::chapterBanner() + QStringLiteral("书一------0001_第一章");
+        const QString changed =
+            ChapterSwitcher::chapterBanner() + QStringLiteral("书一------*0001_第一章");
+        QCOMPARE(frame_->windowTitle(), clean);
+        frame_->activatePageView(true);
+        const QString text = PageModel::ParagraphText(view()->page().body);
+        QTest::keyClicks(view(), QStringLiteral("ab"));
+        QCOMPARE(frame_->windowTitle(), changed);
+        const QString typed = PageModel::ParagraphText(view()->page().body);
+
+        struct Key {
+            QKeyCombination combination;
+            bool undone;
+        };
+        const Key keys[] = {
+            {Qt::CTRL | Qt::Key_Z, true},
+            {Qt::CTRL | Qt::Key_Y, false},
+            {Qt::CTRL | Qt::Key_Z, true},
+            {Qt::CTRL | Qt::SHIFT | Qt::Key_Z, false},
+        };
+        for (const Key& k : keys) {
+            QTest::keyClick(frame_.get(), k.combination.key(), k.combination.keyboardModifiers());
+            QCOMPARE(PageModel::ParagraphText(view()->page().body), k.undone ? text : typed);
+            QCOMPARE(frame_->windowTitle(), k.undone ? clean : changed);
+        }
+        // "粗体" is undone too, and a save clears the mark.
+        frame_->onCommand(cmd::Bold);
+        Chunk* paragraph = view()->page().body->firstChild;
+        QCOMPARE(paragraph->fontName.value_or(QString()), QStringLiteral("隶书"));
+        QTest::keyClick(frame_.get(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(!view()->page().body->firstChild->fontName.has_value());
+        QCOMPARE(frame_->windowTitle(), changed);
+        QTest::keyClick(frame_.get(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(frame_->windowTitle(), clean);
+        PageModel check;
+        QVERIFY(ReadPageFile(check, lib(QStringLiteral("书一/0001_第一章.xml"))));
+        QCOMPARE(PageModel::ParagraphText(check.body), typed);
+        QVERIFY(messages_.texts.isEmpty());
+    }
+
+    void readingModeButtonShowsTheMode()
+    {
+        makeFrame();
+        library().selectItem(book(QStringLiteral("书一"))->firstChild());
+        QAction* button = frame_->commandAction(cmd::ReadingMode);
+        QVERIFY(button && button->isCheckable());
+        QVERIFY(!button->isChecked()); // editing is the default
+        button->trigger();
+        QVERIFY(view()->readingMode());
+        QVERIFY(button->isChecked());
+        frame_->activatePageView(true);
+        const QString text = PageModel::ParagraphText(view()->page().body);
+        QTest::keyClicks(view(), QStringLiteral("xy"));
+        QTest::keyClick(frame_.get(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(PageModel::ParagraphText(view()->page().body), text);
+        QVERIFY(!frame_->windowTitle().contains(u'*'));
+        // The context menu switches it back; the button follows.
+        view()->contextMenu()->actions().at(1)->trigger();
+        QVERIFY(!view()->readingMode());
+        QVERIFY(!button->isChecked());
+    }
+
     void fullScreenRectangle()
     {
         // Tree pane 80 wide beside the view: the frame must start further
