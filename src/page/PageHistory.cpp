@@ -92,8 +92,6 @@ struct PageHistory::Snapshot {
     std::vector<Node> nodes;
     std::vector<Cell> cells;
     int paragraphs = 0;
-    int textSize = 0;
-    int pageWidth = 0;
 
     void clear()
     {
@@ -105,8 +103,6 @@ struct PageHistory::Snapshot {
     void take(const PageModel& page, int first, int count)
     {
         clear();
-        textSize = page.textSize;
-        pageWidth = page.pageWidth;
         Chunk* p = ParagraphAt(page, first);
         for (int i = 0; i < count && p; ++i, p = p->following()) {
             save(p, false);
@@ -239,13 +235,35 @@ int cellsIn(const Chunk* chunk)
 
 // ---- steps ----------------------------------------------------------------------
 
+// One side of a step, while it is not in the page: a copy taken before the
+// edit changed the paragraphs in place, or the paragraphs themselves, taken
+// out of the page by an undo or redo (no copying, however large they are).
+struct PageHistory::Held {
+    Snapshot copy;
+    std::vector<Chunk*> detached;
+    int textSize = 0; // the page's when the paragraphs were cut into lines
+    int pageWidth = 0;
+
+    void release(PageModel& page, bool poolsGoing)
+    {
+        for (Chunk* c : detached) {
+            if (poolsGoing)
+                PageModel::releaseFontNames(c);
+            else
+                page.FreeDetached(c);
+        }
+        detached.clear();
+        copy.clear();
+    }
+};
+
 struct PageHistory::Step {
     EditKind kind = EditKind::Typing;
     int first = 0;
     int beforeCount = 0; // paragraphs the edit replaced
     int afterCount = 0;  // paragraphs it left
-    Snapshot before;     // kept while the step can be undone
-    Snapshot after;      // kept while it can be redone
+    Held before;         // kept while the step can be undone
+    Held after;          // kept while it can be redone
     TextPos caretBefore;
     TextPos caretAfter;
 };
@@ -253,7 +271,19 @@ struct PageHistory::Step {
 PageHistory::PageHistory(PageModel& page) : page_(page)
 {}
 
-PageHistory::~PageHistory() = default;
+PageHistory::~PageHistory()
+{
+    // The page clears its history before it frees its pools; nothing is held
+    // here any more by then.
+    for (auto& step : steps_)
+        discard(*step, true);
+}
+
+void PageHistory::discard(Step& step, bool poolsGoing)
+{
+    step.before.release(page_, poolsGoing);
+    step.after.release(page_, poolsGoing);
+}
 
 static bool mergeable(EditKind kind)
 {
@@ -284,7 +314,9 @@ void PageHistory::begin(EditKind kind, ParagraphRange range)
     pending_->first = range.first;
     pending_->beforeCount = range.end - range.first;
     pending_->caretBefore = caret;
-    pending_->before.take(page_, range.first, pending_->beforeCount);
+    pending_->before.copy.take(page_, range.first, pending_->beforeCount);
+    pending_->before.textSize = page_.textSize;
+    pending_->before.pageWidth = page_.pageWidth;
 }
 
 void PageHistory::end()
@@ -310,12 +342,15 @@ void PageHistory::end()
     if (delta == 0 && unchanged(*step))
         return; // nothing changed: no step, and the page is as it was
     // A new edit ends every redo; a saved state among them is gone for good.
+    for (size_t i = index_; i < steps_.size(); ++i)
+        discard(*steps_[i], false);
     steps_.resize(index_);
     if (clean_ > long(index_))
         clean_ = -1;
     steps_.push_back(std::move(step));
     ++index_;
     if (steps_.size() > MaxSteps) {
+        discard(*steps_.front(), false);
         steps_.erase(steps_.begin());
         --index_;
         clean_ = clean_ > 0 ? clean_ - 1 : -1;
@@ -331,30 +366,46 @@ bool PageHistory::unchanged(const Step& step) const
     Chunk* p = ParagraphAt(page_, step.first);
     for (int i = 0; i < step.afterCount && p; ++i, p = p->following())
         count += size_t(cellsIn(p));
-    if (count != step.before.cells.size())
+    if (count != step.before.copy.cells.size())
         return false;
     Snapshot now;
     now.take(page_, step.first, step.afterCount);
-    return now == step.before;
+    return now == step.before.copy;
 }
 
 void PageHistory::apply(Step& step, bool forward)
 {
     page_.ClearSelection();
+    page_.current = nullptr;
+    page_.caret = nullptr;
     const int removeCount = forward ? step.beforeCount : step.afterCount;
-    Snapshot& out = forward ? step.before : step.after;
-    Snapshot& in = forward ? step.after : step.before;
-    out.take(page_, step.first, removeCount);
+    Held& out = forward ? step.before : step.after;
+    Held& in = forward ? step.after : step.before;
 
-    Chunk* doomed = ParagraphAt(page_, step.first);
-    for (int i = 0; i < removeCount && doomed; ++i) {
-        Chunk* following = doomed->following();
-        page_.RemoveChunk(doomed);
-        doomed = following;
+    // The paragraphs in the page go out whole, kept for the way back.
+    out.release(page_, false);
+    out.textSize = page_.textSize;
+    out.pageWidth = page_.pageWidth;
+    Chunk* leaving = ParagraphAt(page_, step.first);
+    for (int i = 0; i < removeCount && leaving; ++i) {
+        Chunk* following = leaving->following();
+        page_.DetachChunk(leaving);
+        out.detached.push_back(leaving);
+        leaving = following;
     }
     Chunk* before = step.first > 0 ? ParagraphAt(page_, step.first - 1) : nullptr;
     Chunk* after = before ? before->next : page_.body->firstChild;
-    const std::vector<Chunk*> built = in.restore(page_, before, after);
+    std::vector<Chunk*> built;
+    if (!in.detached.empty()) {
+        for (Chunk* p : in.detached) {
+            page_.AttachChunk(p, page_.body, before, after);
+            before = p;
+        }
+        built = std::move(in.detached);
+        in.detached.clear();
+    } else {
+        built = in.copy.restore(page_, before, after);
+    }
     // Cut at the page's width and text size of today, not of the snapshot.
     const bool resized = in.textSize != page_.textSize;
     if (resized || in.pageWidth != page_.pageWidth) {
@@ -365,7 +416,7 @@ void PageHistory::apply(Step& step, bool forward)
                 Rewrap(page_, p, false);
         }
     }
-    in.clear();
+    in.copy.clear();
 
     if (!PlaceCaretAt(page_, forward ? step.caretAfter : step.caretBefore)) {
         page_.current = PageModel::FirstBlock(page_.body);
@@ -407,6 +458,8 @@ void PageHistory::markSaved()
 
 void PageHistory::clear()
 {
+    for (auto& step : steps_)
+        discard(*step, true);
     steps_.clear();
     pending_.reset();
     index_ = 0;

@@ -71,7 +71,8 @@ public:
     bool isModified() const { return modified_; }
     // The page reached its file: this state is the clean one.
     void markSaved();
-    // A page was opened or closed: nothing to undo, nothing changed.
+    // A page was opened or closed: nothing to undo, nothing changed. Called
+    // by the page just before it empties its pools.
     void clear();
     // The next edit starts a step of its own.
     void breakGroup() { groupBroken_ = true; }
@@ -82,10 +83,14 @@ public:
 
 private:
     struct Snapshot;
+    struct Held;
     struct Step;
     void setModified(bool modified);
     void updateModified();
     void apply(Step& step, bool forward);
+    // Frees what a step holds; `poolsGoing` when the page is about to empty
+    // its pools anyway.
+    void discard(Step& step, bool poolsGoing);
     bool unchanged(const Step& step) const;
 
     PageModel& page_;

@@ -619,7 +619,7 @@ void PageModel::freeSubtree(Chunk* chunk, std::vector<CharCell*>& unselected)
     chunks_->destroy(chunk);
 }
 
-void PageModel::RemoveChunk(Chunk* chunk)
+void PageModel::DetachChunk(Chunk* chunk)
 {
     if (!chunk)
         return;
@@ -635,6 +635,36 @@ void PageModel::RemoveChunk(Chunk* chunk)
         chunk->parent->firstChild = chunk->rowNext ? chunk->rowNext : chunk->next;
     if (chunk == body)
         body = nullptr;
+    chunk->prev = chunk->next = chunk->rowPrev = chunk->rowNext = chunk->parent = nullptr;
+}
+
+void PageModel::AttachChunk(Chunk* chunk, Chunk* parent, Chunk* prev, Chunk* next)
+{
+    chunk->parent = parent;
+    chunk->prev = prev;
+    chunk->next = next;
+    chunk->rowPrev = chunk->rowNext = nullptr;
+    if (prev)
+        prev->next = chunk;
+    else if (parent)
+        parent->firstChild = chunk;
+    if (next)
+        next->prev = chunk;
+}
+
+void PageModel::FreeDetached(Chunk* chunk)
+{
+    if (!chunk)
+        return;
+    std::vector<CharCell*> unselected;
+    freeSubtree(chunk, unselected);
+}
+
+void PageModel::RemoveChunk(Chunk* chunk)
+{
+    if (!chunk)
+        return;
+    DetachChunk(chunk);
     std::vector<CharCell*> unselected;
     freeSubtree(chunk, unselected);
     // One pass over the selection, however many of its cells went.
@@ -645,7 +675,7 @@ void PageModel::RemoveChunk(Chunk* chunk)
 }
 
 // Font names are the only owned data below the body; cells are plain data.
-static void releaseFontNames(Chunk* chunk)
+void PageModel::releaseFontNames(Chunk* chunk)
 {
     for (; chunk; chunk = chunk->following()) {
         chunk->fontName.reset();
@@ -658,13 +688,14 @@ void PageModel::ClearPage()
 {
     ClearSelection();
     releaseFontNames(body);
+    // Paragraphs kept for redo live in the same pools.
+    history_->clear();
     body = nullptr;
     current = nullptr;
     caret = nullptr;
     damaged = false;
     cells_->releaseAll();
     chunks_->releaseAll();
-    history_->clear();
 }
 
 void PageModel::PullUp()

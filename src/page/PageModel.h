@@ -141,6 +141,14 @@ public:
     void RemoveCell(CharCell* cell);
     void RemoveChunk(Chunk* chunk);
     void ClearPage();
+    // Undo keeps paragraphs it takes out for redo instead of copying them:
+    // DetachChunk unlinks a chunk without freeing it, AttachChunk links it
+    // into a column chain again, FreeDetached frees it for good.
+    void DetachChunk(Chunk* chunk);
+    void AttachChunk(Chunk* chunk, Chunk* parent, Chunk* prev, Chunk* next);
+    void FreeDetached(Chunk* chunk);
+    // Releases the owned names of a subtree before its pools are emptied.
+    static void releaseFontNames(Chunk* chunk);
 
     // ---- selection -------------------------------------------------------
     void ClearSelection();

@@ -18,6 +18,7 @@
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -326,6 +327,8 @@ void CTomelyView::setReadingMode(bool on)
     readerSettings().bReadMode = on ? 1 : 0;
     editing_.setReadingMode(on);
     setAttribute(Qt::WA_InputMethodEnabled, !on);
+    if (hasFocus())
+        QGuiApplication::inputMethod()->update(Qt::ImEnabled);
     if (readingModeAction_)
         readingModeAction_->setChecked(on);
     Q_EMIT readingModeChanged(on);
