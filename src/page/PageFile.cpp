@@ -742,11 +742,15 @@ SaveOutcome SavePageFile(PageModel& page, const QString& path)
     if (page.damaged) {
         if (!modified)
             return SaveOutcome::Skipped;
-        if (QFileInfo::exists(path) && !QFile::copy(path, BackupPathFor(path))) {
+        if (QFileInfo::exists(path)) {
+            bool read = false;
+            const QByteArray old = readWholeFile(path, &read);
             // Without its copy the damaged file is the only record of the
             // part that could not be read: leave it alone.
-            showMessage(QStringLiteral("未能保存文件：") + QDir::toNativeSeparators(path));
-            return SaveOutcome::Failed;
+            if (!read || !writeFileAtomically(BackupPathFor(path), old)) {
+                showMessage(QStringLiteral("未能保存文件：") + QDir::toNativeSeparators(path));
+                return SaveOutcome::Failed;
+            }
         }
     }
     if (!writePage(page, path))
