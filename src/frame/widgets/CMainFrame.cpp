@@ -88,6 +88,9 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 
 CMainFrame::~CMainFrame()
 {
+    // Hiding the window below reports a focus change to a frame that is
+    // already half gone.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     if (updateCheck_) {
         // Never leave the thread running behind a window that closed
         // without the close sequence (tests, failed start-up).
