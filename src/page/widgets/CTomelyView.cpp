@@ -251,9 +251,6 @@ bool CTomelyView::handleCommand(int command)
     case Paste:
     case ExtendUp:
     case ExtendDown:
-        if (hasPage())
-            apply(editing_.command(command));
-        return true;
     case Undo:
     case Redo:
         if (hasPage())
@@ -688,7 +685,7 @@ bool CTomelyView::moveCaret(int key)
     return true;
 }
 
-bool CTomelyView::turnScreen(bool forward)
+void CTomelyView::turnScreen(bool forward)
 {
     QScrollBar* v = verticalScrollBar();
     // One screen less a line, so the last line read stays in sight.
@@ -697,10 +694,9 @@ bool CTomelyView::turnScreen(bool forward)
     if (forward && v->value() >= v->maximum()) {
         // The chapter's end: on to the next one.
         Q_EMIT nextPageRequested();
-        return true;
+        return;
     }
     v->setValue(std::clamp(v->value() + (forward ? step : -step), 0, v->maximum()));
-    return true;
 }
 
 void CTomelyView::keyPressEvent(QKeyEvent* event)

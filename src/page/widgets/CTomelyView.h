@@ -148,7 +148,7 @@ private:
     void boldParagraph();
     void changeBackground(bool forward);
     bool moveCaret(int key);
-    bool turnScreen(bool forward);
+    void turnScreen(bool forward);
     const CharCell* firstVisibleCell() const;
     void placeCaret();
     void paintSurface(QPainter& painter, const QRect& exposed);
