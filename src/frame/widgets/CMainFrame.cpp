@@ -135,7 +135,10 @@ void CMainFrame::buildClientArea()
     connect(view_, &CTomelyView::nextPageRequested, this, [this] { switcher_->nextChapter(); });
     connect(view_, &CTomelyView::previousPageRequested, this,
             [this] { switcher_->previousChapter(); });
-    connect(view_, &CTomelyView::pageModifiedChanged, this, [this] { switcher_->refreshTitle(); });
+    connect(view_, &CTomelyView::pageModifiedChanged, this, [this] {
+        if (switcher_)
+            switcher_->refreshTitle();
+    });
     view_->setTitleKeywordAccess([this] { return titleKeyword_; },
                                  [this](const QString& keyword) { titleKeyword_ = keyword; });
 
