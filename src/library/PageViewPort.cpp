@@ -10,14 +10,11 @@ void ModelPageView::openPage(const QString& folder, const QString& file)
     OpenPage(page_, folder, file);
 }
 
-void ModelPageView::savePage(const QString& folder, const QString& file)
+void ModelPageView::savePage(const QString& /*folder*/, const QString& file)
 {
-    if (IsPageEmpty(page_))
-        return;
-    if (WritePageFile(page_, folder, file))
-        ++writes_;
-    else
-        ++failedWrites_;
+    const SaveOutcome outcome = SavePageFile(page_, file);
+    writes_ += outcome == SaveOutcome::Written ? 1 : 0;
+    failedWrites_ += outcome == SaveOutcome::Failed ? 1 : 0;
 }
 
 void ModelPageView::clearPage()
