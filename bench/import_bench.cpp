@@ -128,22 +128,24 @@ void importFloor(benchmark::State& state, bool atomic)
     // The page texts of the real import, cut beforehand (not timed).
     QStringList pageTexts;
     {
-        const ChapterSplit split = SplitIntoChapters(DecodeTxtBytes(bigNovel()), QString());
+        const QString text = DecodeTxtBytes(bigNovel());
+        const ChapterSplit split = SplitIntoChapters(text, QString());
         for (const BookChapter& ch : split.chapters) {
             // Over-long chapters become parts, as the import files them.
             if (ch.text.size() <= TxtImporter::ChapterSplitLimit ||
                 split.strategy == CutStrategy::FixedSize) {
-                pageTexts << ch.text;
+                pageTexts << ch.text.toString();
                 continue;
             }
             qsizetype start = 0;
-            for (qsizetype e = ch.text.indexOf(u'\n', TxtImporter::SplitPartSize);
-                 e != -1 && start < ch.text.size();
-                 e = ch.text.indexOf(u'\n', start + TxtImporter::SplitPartSize)) {
-                pageTexts << ch.text.mid(start, e - start);
-                start = e + 1;
+            for (PartEnd cut =
+                     NextPartEnd(ch.text, start, TxtImporter::SplitPartSize, heading::MaxPartSize);
+                 cut.end != -1; cut = NextPartEnd(ch.text, start, TxtImporter::SplitPartSize,
+                                                  heading::MaxPartSize)) {
+                pageTexts << ch.text.sliced(start, cut.end - start).toString();
+                start = cut.next;
             }
-            pageTexts << ch.text.mid(start);
+            pageTexts << ch.text.sliced(start).toString();
         }
     }
     for (auto _ : state) {

@@ -10,14 +10,21 @@ void ModelPageView::openPage(const QString& folder, const QString& file)
     OpenPage(page_, folder, file);
 }
 
-void ModelPageView::savePage(const QString& folder, const QString& file)
+bool ModelPageView::savePage(const QString& folder, const QString& file)
 {
     if (IsPageEmpty(page_))
-        return;
-    if (WritePageFile(page_, folder, file))
+        return true;
+    if (WritePageFile(page_, folder, file)) {
         ++writes_;
-    else
-        ++failedWrites_;
+        return true;
+    }
+    ++failedWrites_;
+    return false;
+}
+
+QString ModelPageView::openPagePath() const
+{
+    return page_.body ? page_.pagePath : QString();
 }
 
 void ModelPageView::clearPage()

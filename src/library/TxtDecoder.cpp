@@ -77,11 +77,12 @@ Utf16Evidence utf16Evidence(QByteArrayView bytes)
     return e;
 }
 
-// Of the units that are not NUL: how many are control characters or halves
-// of no surrogate pair.
+// Of the units that are not NUL: how many are control characters, and how
+// many halves of no surrogate pair.
 struct UnitCounts {
     qsizetype characters = 0;
-    qsizetype bad = 0;
+    qsizetype controls = 0;
+    qsizetype unpaired = 0; // halves of no surrogate pair
 };
 
 UnitCounts countUnits(QByteArrayView bytes, bool bigEndian)
@@ -106,8 +107,8 @@ UnitCounts countUnits(QByteArrayView bytes, bool bigEndian)
                 continue;
             }
         }
-        if (isControl(u) || (u >= 0xD800 && u <= 0xDFFF))
-            ++counts.bad;
+        counts.controls += isControl(u);
+        counts.unpaired += u >= 0xD800 && u <= 0xDFFF;
     }
     return counts;
 }
@@ -119,7 +120,7 @@ TxtFormat utf16Format(QByteArrayView bytes, TxtEncoding encoding, qsizetype mark
     f.markLength = mark;
     const UnitCounts counts = countUnits(bytes.sliced(mark), encoding == TxtEncoding::Utf16Be);
     f.hasText = counts.characters > 0;
-    f.binary = mostlyControls(counts.bad, counts.characters);
+    f.binary = mostlyControls(counts.controls, counts.characters);
     return f;
 }
 
@@ -138,7 +139,7 @@ bool unmarkedUtf16(QByteArrayView bytes, bool readsAsUtf8, TxtEncoding* encoding
     if (found < 2 || found < bytes.size() / 2 / 2000 || other * 4 > found)
         return false;
     const UnitCounts counts = countUnits(bytes, !little);
-    if (counts.bad * 20 > counts.characters)
+    if (mostlyControls(counts.controls + counts.unpaired, counts.characters))
         return false;
     *encoding = little ? TxtEncoding::Utf16Le : TxtEncoding::Utf16Be;
     return true;

@@ -9,6 +9,7 @@
 #include "library/TxtImporter.h"
 #include "page/PageModel.h"
 #include "platform/SafeFile.h"
+#include "support/QtPrinters.h"
 #include "support/RecordingMessages.h"
 
 #include <QDir>

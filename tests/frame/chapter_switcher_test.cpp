@@ -21,15 +21,24 @@ struct FakeView : PageViewPort {
     void openPage(const QString& folder, const QString& file) override
     {
         calls << QStringLiteral("open %1 %2").arg(rel(folder), rel(file));
+        open = file;
     }
-    void savePage(const QString& folder, const QString& file) override
+    bool savePage(const QString& folder, const QString& file) override
     {
         calls << QStringLiteral("save %1 %2").arg(rel(folder), rel(file));
+        return !failSaves;
     }
-    void clearPage() override { calls << QStringLiteral("clear"); }
+    QString openPagePath() const override { return open; }
+    void clearPage() override
+    {
+        calls << QStringLiteral("clear");
+        open.clear();
+    }
     void insertText(QStringView) override {}
     QString root;
     QStringList calls;
+    QString open;
+    bool failSaves = false;
 };
 
 struct Fixture {
@@ -132,7 +141,7 @@ TEST(ChapterSwitcher, NextAndPreviousChapterAcrossBooks)
     EXPECT_EQ(selected(), QStringLiteral("/书/a.xml"));
 }
 
-TEST(ChapterSwitcher, PreviousIntoAnUnexpandedFolderTakesItsOnlyListedPage)
+TEST(ChapterSwitcher, PreviousIntoAnUnexpandedFolderListsItAndTakesItsLastPage)
 {
     LibraryFolder lib;
     for (const char* p : {"a/0001.xml", "a/0002.xml", "b/0001.xml"})
@@ -143,8 +152,8 @@ TEST(ChapterSwitcher, PreviousIntoAnUnexpandedFolderTakesItsOnlyListedPage)
     LibraryItem* root = tree.loadLibrary(lib.root());
     tree.selectItem(root->child(1)->child(0));
     switcher.previousChapter();
-    EXPECT_EQ(tree.selectedItem(), root->child(0)->child(0));
-    EXPECT_EQ(root->child(0)->childCount(), 2); // listed once selected
+    EXPECT_EQ(root->child(0)->childCount(), 2);
+    EXPECT_EQ(tree.selectedItem(), root->child(0)->child(1));
 }
 
 TEST(ChapterSwitcher, SaveWritesTheOpenPageAndKeepsItOpen)

@@ -85,7 +85,7 @@ struct Library {
     PageModel page;
     ModelPageView view{page};
     ChapterSwitcher switcher{tree, view};
-    LibraryEditor editor{tree, switcher, view};
+    LibraryEditor editor{tree, switcher};
 };
 
 } // namespace

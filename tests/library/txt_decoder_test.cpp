@@ -1,5 +1,7 @@
 #include "library/TxtDecoder.h"
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace lumora;

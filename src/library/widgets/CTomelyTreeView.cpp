@@ -6,6 +6,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QTimer>
 
 namespace lumora {
 
@@ -105,6 +106,15 @@ void CTomelyTreeView::currentChanged(const QModelIndex& current, const QModelInd
     syncing_ = true;
     adapter_->library().selectItem(itemAt(current));
     syncing_ = false;
+    // The model may have kept another selection (the open page could not be
+    // saved, so the switch was refused): show that one, once this change
+    // has settled.
+    if (adapter_->library().selectedItem() != itemAt(current)) {
+        QTimer::singleShot(0, this, [this] {
+            if (adapter_)
+                showModelSelection(indexOf(adapter_->library().selectedItem()));
+        });
+    }
 }
 
 void CTomelyTreeView::mousePressEvent(QMouseEvent* event)

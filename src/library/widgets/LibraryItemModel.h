@@ -16,6 +16,8 @@ public:
     ~LibraryItemModel() override;
 
     LibraryTreeModel& library() const { return library_; }
+    // Shown after the label of a book whose import was cut short.
+    static QString incompleteSuffix();
     LibraryItem* itemAt(const QModelIndex& index) const;
     QModelIndex indexOf(const LibraryItem* item) const;
 

@@ -149,14 +149,21 @@ void CTomelyView::openPage(const QString& folder, const QString& path)
     viewport()->update();
 }
 
-void CTomelyView::savePage(const QString& folder, const QString& path)
+bool CTomelyView::savePage(const QString& folder, const QString& path)
 {
     if (!hasPage() || IsPageEmpty(model_))
-        return;
-    if (WritePageFile(model_, folder, path))
+        return true;
+    if (WritePageFile(model_, folder, path)) {
         ++writes_;
-    else
-        ++failedWrites_;
+        return true;
+    }
+    ++failedWrites_;
+    return false;
+}
+
+QString CTomelyView::openPagePath() const
+{
+    return hasPage() ? model_.pagePath : QString();
 }
 
 void CTomelyView::insertText(QStringView text)
