@@ -300,23 +300,29 @@ QString TxtImporter::bookFolderName(LibraryItem* target, const QString& base,
                                     const ImportSource& source)
 {
     // A book cut short while this same file was imported is replaced, unless
-    // the page open in the view lies in it (its text stays where it is).
+    // the page open in the view lies in it (its text stays where it is). So
+    // is an empty folder of the book's name that shows nothing in the tree:
+    // an import killed before it wrote the marker, or a folder made for it.
     const QString folder = tree_.LibraryItemPath(target);
-    const QString onDisk =
-        source.path.isEmpty() ? QString() : findEntryIgnoringCase(folder, base.toLower());
-    if (!onDisk.isEmpty()) {
-        const QString path = folder + u'/' + onDisk;
-        const QString open = view_.openPagePath();
-        if (QFileInfo(path).isDir() && markerNames(path, source) && !open.startsWith(path + u'/') &&
-            QDir(path).removeRecursively()) {
-            for (int row = 0; row < target->childCount(); ++row) {
-                if (target->child(row)->name() == onDisk) {
-                    tree_.removeItem(target->child(row));
-                    break;
-                }
-            }
-            tree_.selectItem(target);
-        }
+    const QString onDisk = findEntryIgnoringCase(folder, base.toLower());
+    if (onDisk.isEmpty())
+        return FreeBookName(target, base, false);
+    const QString path = folder + u'/' + onDisk;
+    QDir dir(path);
+    LibraryItem* item = nullptr;
+    for (int row = 0; row < target->childCount() && !item; ++row) {
+        if (target->child(row)->name() == onDisk)
+            item = target->child(row);
+    }
+    const bool empty = dir.exists() &&
+                       dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) &&
+                       (!item || !item->hasChildren());
+    const QString open = view_.openPagePath();
+    if (dir.exists() && (empty || markerNames(path, source)) && !open.startsWith(path + u'/') &&
+        dir.removeRecursively()) {
+        if (item)
+            tree_.removeItem(item);
+        tree_.selectItem(target);
     }
     return FreeBookName(target, base, false);
 }
@@ -411,6 +417,7 @@ ImportStatus TxtImporter::ImportBookText(const QString& bookName, const QString&
     }
     const bool whole = finishBook();
     if (whole) {
+        // Last: a book without its marker is whole.
         QFile::remove(markerPathOf(bookPath));
         tree_.setIncomplete(book, false);
     }
@@ -433,6 +440,11 @@ void TxtImporter::SplitLongChapter(const QString& name, QStringView text, qsizet
     insertPage(name + QString::asprintf("_%04d.xml", ++k), text.sliced(start));
     if (stop_ == ImportStatus::WriteFailed)
         return; // the selection stays on the page that could not be written
+    // Back to the book's folder, so the next chapter goes there. Not to the
+    // previous chapter's page: opening it again would read it back and write
+    // it a second time, and a page must be written once, whole.
+    if (remembered && remembered->isPage())
+        remembered = remembered->parent();
     tree_.selectItem(remembered);
     tree_.requestFocus();
 }

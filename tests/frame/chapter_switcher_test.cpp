@@ -216,4 +216,28 @@ TEST(ChapterSwitcher, RealPagesReachTheirFiles)
     EXPECT_TRUE(messages.texts.isEmpty()) << qPrintable(messages.texts.join(u'\n'));
 }
 
+TEST(ChapterSwitcher, APageThatCannotBeSavedStaysOpenAndSelected)
+{
+    Fixture f;
+    f.tree.selectItem(f.item(QStringLiteral("书/a.xml")));
+    const QString title = f.switcher.windowTitle();
+    f.view.calls.clear();
+    f.view.failSaves = true;
+    f.tree.selectItem(f.item(QStringLiteral("书/b.xml")));
+    // Saved (and failed), but neither cleared nor replaced by b.
+    EXPECT_EQ(f.view.calls, QStringList({"save ~/书 ~/书/a.xml"}));
+    EXPECT_EQ(f.tree.selectedItem(), f.item(QStringLiteral("书/a.xml")));
+    EXPECT_EQ(f.switcher.currentLabels()[1], QStringLiteral("a.xml"));
+    EXPECT_EQ(f.switcher.windowTitle(), title);
+    f.switcher.nextChapter();
+    EXPECT_EQ(f.tree.selectedItem(), f.item(QStringLiteral("书/a.xml")));
+    EXPECT_FALSE(f.switcher.save());
+
+    // Once it can be written, the reader goes on.
+    f.view.failSaves = false;
+    EXPECT_TRUE(f.switcher.save());
+    f.switcher.nextChapter();
+    EXPECT_EQ(f.switcher.currentLabels()[1], QStringLiteral("b.xml"));
+}
+
 } // namespace
