@@ -329,6 +329,18 @@ void LibraryTreeModel::removeItem(LibraryItem* item)
     notify([&](LibraryTreeObserver* o) { o->libraryRemoved(parent, row); });
 }
 
+void LibraryTreeModel::beginBulkChange()
+{
+    if (bulk_++ == 0)
+        notify([](LibraryTreeObserver* o) { o->libraryBulkChange(true); });
+}
+
+void LibraryTreeModel::endBulkChange()
+{
+    if (bulk_ > 0 && --bulk_ == 0)
+        notify([](LibraryTreeObserver* o) { o->libraryBulkChange(false); });
+}
+
 void LibraryTreeModel::setIncomplete(LibraryItem* item, bool incomplete)
 {
     if (!item || item->incomplete_ == incomplete)

@@ -70,6 +70,9 @@ public:
     // page here is what opens it (the chapter switcher listens).
     virtual void librarySelectionChanged(LibraryItem* /*selected*/) {}
     virtual void libraryFocusRequested() {}
+    // Many changes follow (an import) or they are over: a view may hold its
+    // drawing meanwhile and show the outcome once.
+    virtual void libraryBulkChange(bool /*running*/) {}
 };
 
 enum class FillMode { StartUp, Expand };
@@ -146,6 +149,11 @@ public:
     static bool isWriteLeftover(const QString& name);
     static constexpr int LeftoverAgeSeconds = 60;
 
+    // Brackets many changes in a row (nested brackets count once).
+    void beginBulkChange();
+    void endBulkChange();
+    bool inBulkChange() const { return bulk_ > 0; }
+
     void addObserver(LibraryTreeObserver* observer);
     void removeObserver(LibraryTreeObserver* observer);
 
@@ -164,6 +172,7 @@ private:
     std::unique_ptr<LibraryItem> root_;
     LibraryItem* selected_ = nullptr;
     std::vector<LibraryTreeObserver*> observers_;
+    int bulk_ = 0;
 };
 
 } // namespace lumora

@@ -170,8 +170,9 @@ struct SizeLimitCase {
         EXPECT_EQ(written.keys(), QStringList({".lumora-importing", "0001_第1章 标题.xml",
                                                "0002_第2章 标题.xml", "0003_第3章 标题.xml"}));
         for (auto it = written.begin(); it != written.end(); ++it) {
-            if (it.key() != LibraryTreeModel::importMarkerName())
-                EXPECT_EQ(it.value(), whole.value(it.key())) << qPrintable(it.key());
+            if (it.key() == LibraryTreeModel::importMarkerName())
+                continue;
+            EXPECT_EQ(it.value(), whole.value(it.key())) << qPrintable(it.key());
         }
     }
     Library reference;
@@ -236,8 +237,8 @@ TEST(ImportFaults, ACancelStopsAfterThePageAndKeepsWhatWasWritten)
     EXPECT_TRUE(l.messages.texts.isEmpty());
     // The page filled last was saved when the import stopped.
     EXPECT_EQ(filesBelow(l.lib.root()).keys(),
-              QStringList({"书/.lumora-importing", "书/0001_第1章 标题.xml", "书/0002_第2章 标题.xml",
-                           "书/0003_第3章 标题.xml"}));
+              QStringList({"书/.lumora-importing", "书/0001_第1章 标题.xml",
+                           "书/0002_第2章 标题.xml", "书/0003_第3章 标题.xml"}));
     EXPECT_EQ(l.tree.root()->child(0)->childCount(), 3);
     EXPECT_TRUE(l.tree.root()->child(0)->isIncomplete());
     ASSERT_EQ(l.importer.books().size(), 1);
@@ -394,8 +395,8 @@ TEST(ImportFaults, KillAtRandomPointsLeavesWholePagesAndAMarkedBook)
             EXPECT_EQ(it.value(), whole.value(it.key()))
                 << qPrintable(it.key()) << " seed " << s << " after " << ms << " ms";
         }
-        const bool marked =
-            QFileInfo::exists(library + QStringLiteral("/书/") + LibraryTreeModel::importMarkerName());
+        const bool marked = QFileInfo::exists(library + QStringLiteral("/书/") +
+                                              LibraryTreeModel::importMarkerName());
         killed += !finished;
         if (!marked) {
             // Not begun, or done (perhaps killed on its way out).

@@ -113,7 +113,8 @@ TEST(LibraryWalk, FromAFolderTheNextPageIsItsFirst)
     ModelPageView view(page);
     ChapterSwitcher switcher(tree, view);
     tree.loadLibrary(w.lib.root());
-    LibraryItem* group = LibraryTreeModel::findChildIgnoringCase(tree.root(), QStringLiteral("丛书"));
+    LibraryItem* group =
+        LibraryTreeModel::findChildIgnoringCase(tree.root(), QStringLiteral("丛书"));
     ASSERT_NE(group, nullptr);
     tree.selectItem(group);
     switcher.nextChapter();

@@ -49,6 +49,7 @@ void CTomelyTreeView::setLibrary(LibraryTreeModel* library)
             [this](const QModelIndex& index) { expand(index); });
     connect(adapter_, &LibraryItemModel::focusRequested, this,
             [this] { setFocus(Qt::OtherFocusReason); });
+    connect(adapter_, &LibraryItemModel::bulkChange, this, &CTomelyTreeView::hold);
     connect(adapter_, &QAbstractItemModel::modelReset, this, [this] {
         if (adapter_->rowCount() > 0)
             expand(adapter_->index(0, 0));
@@ -84,8 +85,28 @@ QModelIndex CTomelyTreeView::indexOf(const LibraryItem* item) const
     return adapter_ ? adapter_->indexOf(item) : QModelIndex();
 }
 
+void CTomelyTreeView::hold(bool holding)
+{
+    if (holding == holding_)
+        return;
+    holding_ = holding;
+    if (holding) {
+        heldSelection_ = currentIndex();
+        header()->setSectionResizeMode(QHeaderView::Interactive);
+        setUpdatesEnabled(false);
+        return;
+    }
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    setUpdatesEnabled(true);
+    showModelSelection(heldSelection_);
+}
+
 void CTomelyTreeView::showModelSelection(const QModelIndex& index)
 {
+    if (holding_) {
+        heldSelection_ = index;
+        return;
+    }
     if (syncing_)
         return;
     syncing_ = true;

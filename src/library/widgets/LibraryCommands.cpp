@@ -103,6 +103,7 @@ bool LibraryCommands::importDropNow(const QList<QUrl>& urls, const QString& titl
     }
     ImportProgress progress(tree_, window_);
     TxtImporter importer(tree_, view_);
+    importer.setWatcher([&progress](const ImportStep& step) { return progress.step(step); });
     return ImportDrop(importer, urls, titleKeyword);
 }
 

@@ -161,4 +161,9 @@ void LibraryItemModel::libraryFocusRequested()
     Q_EMIT focusRequested();
 }
 
+void LibraryItemModel::libraryBulkChange(bool running)
+{
+    Q_EMIT bulkChange(running);
+}
+
 } // namespace lumora

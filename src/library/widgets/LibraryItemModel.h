@@ -33,6 +33,7 @@ Q_SIGNALS:
     void selectionChangedTo(const QModelIndex& index);
     void expansionRequested(const QModelIndex& index);
     void focusRequested();
+    void bulkChange(bool running);
 
 private:
     void libraryAboutToInsert(LibraryItem* parent, int row) override;
@@ -45,6 +46,7 @@ private:
     void libraryExpanded(LibraryItem* item) override;
     void librarySelectionChanged(LibraryItem* selected) override;
     void libraryFocusRequested() override;
+    void libraryBulkChange(bool running) override;
 
     LibraryTreeModel& library_;
 };

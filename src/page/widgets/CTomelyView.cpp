@@ -764,6 +764,17 @@ void CTomelyView::paintEvent(QPaintEvent* event)
     timer.start();
     const QSize client = viewport()->size();
     const QSize wanted(std::max(client.width(), model_.scrollExtent.width()), client.height());
+    // An import fills pages without laying them out: until it ends, show
+    // what was painted last, never a page half made.
+    if (isImporting()) {
+        QPainter p(viewport());
+        if (surface_.isNull())
+            p.fillRect(event->rect(), palette().color(QPalette::Base));
+        else
+            p.drawImage(QPoint(-scrollX(), 0), surface_);
+        painting_ = false;
+        return;
+    }
     if (surface_.size() != wanted) {
         surface_ = QImage(wanted, QImage::Format_RGB32);
         surfaceTop_ = -1;
