@@ -389,6 +389,8 @@ ImportStatus TxtImporter::ImportBookText(const QString& bookName, const QString&
     }
 
     const ChapterSplit split = SplitIntoChapters(text, userKeyword);
+    if (stopped())
+        return stop_; // cancelled before its first page: no book at all
     if (target->depth() + depthNeeded(split) > LibraryTreeModel::MaxDepth)
         return ImportStatus::TooDeep;
     const QString name = bookFolderName(target, safeName, source);

@@ -9,7 +9,6 @@
 #include "library/TxtImporter.h"
 #include "page/PageModel.h"
 #include "platform/SafeFile.h"
-#include "support/QtPrinters.h"
 #include "support/RecordingMessages.h"
 
 #include <QDir>

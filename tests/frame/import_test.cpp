@@ -204,14 +204,36 @@ TEST(Import, FolderTreeIsMirroredInLowerCase)
 TEST(Import, DroppedPathsFollowTheDropRules)
 {
     Library l;
-    const QString upper = l.write(QStringLiteral("Upper.TXT"), "upper");
-    const QString page = l.write(QStringLiteral("p.xml"), "x");
-    const QString noDot = l.write(QStringLiteral("nodotfile"), "x");
+    // The file system says what a folder is; a file counts when its name
+    // ends with ".txt" in any case, whatever dots the path holds elsewhere.
+    const struct {
+        const char* path;
+        QByteArray bytes;
+    } inputs[] = {
+        {"Upper.TXT", "upper"},
+        {"mixed.Txt", "mixed"},
+        {"p.xml", "x"},
+        {"nodotfile", "x"},
+        {"notes.txt.d/readme.md", "x"},
+        {"v1.2/in dotted folder.txt", "dotted"},
+        {"folder.txt/inside.txt", "inside"},
+    };
+    QStringList dropped;
+    for (const auto& in : inputs)
+        dropped << l.write(QString::fromUtf8(in.path), in.bytes);
+    dropped[4] = QFileInfo(dropped[4]).path(); // the folder notes.txt.d
+    dropped[5] = QFileInfo(dropped[5]).path(); // the folder v1.2
+    dropped[6] = QFileInfo(dropped[6]).path(); // the folder folder.txt
     setImporting(false);
-    l.importer.ImportDroppedPaths({upper, page, noDot}, QString());
+    l.importer.ImportDroppedPaths(dropped, QString());
     EXPECT_FALSE(isImporting());
     l.finish();
-    EXPECT_EQ(l.files(), QStringList({"upper.xml"}));
+    // A dropped folder's books land in the target folder itself.
+    EXPECT_EQ(l.files(),
+              QStringList({"in dotted folder.xml", "inside.xml", "mixed.xml", "upper.xml"}));
+    EXPECT_EQ(l.labels(l.tree.root()),
+              QStringList({"upper.xml", "mixed.xml", "in dotted folder.xml", "inside.xml"}));
+    EXPECT_EQ(l.pageText(QStringLiteral("in dotted folder.xml")), QStringLiteral("dotted"));
 }
 
 TEST(Import, BadInputImportsNothingOrSomethingSafe)

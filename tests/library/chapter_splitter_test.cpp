@@ -1,7 +1,5 @@
 #include "library/ChapterSplitter.h"
 
-#include "support/QtPrinters.h"
-
 #include <gtest/gtest.h>
 
 using namespace lumora;

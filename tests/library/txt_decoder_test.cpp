@@ -1,7 +1,5 @@
 #include "library/TxtDecoder.h"
 
-#include "support/QtPrinters.h"
-
 #include <gtest/gtest.h>
 
 using namespace lumora;

@@ -151,9 +151,11 @@ void LibraryItemModel::libraryExpanded(LibraryItem* item)
     Q_EMIT expansionRequested(indexOf(item));
 }
 
-void LibraryItemModel::librarySelectionChanged(LibraryItem* selected)
+void LibraryItemModel::librarySelectionChanged(LibraryItem*)
 {
-    Q_EMIT selectionChangedTo(indexOf(selected));
+    // The selection as it is now: a listener told before us may have moved
+    // it again (a switch refused because the open page could not be saved).
+    Q_EMIT selectionChangedTo(indexOf(library_.selectedItem()));
 }
 
 void LibraryItemModel::libraryFocusRequested()
