@@ -181,8 +181,8 @@ private Q_SLOTS:
         CTomelyView* view = frame_->pageView();
         view->viewport()->repaint();
         const QImage before = view->viewport()->grab().toImage();
-        const QString txt = input(QStringLiteral("新书.txt"), novel({3000, 3000, 3000, 3000, 3000,
-                                                                     3000, 3000, 3000, 3000}));
+        const QString txt = input(QStringLiteral("新书.txt"),
+                                  novel({3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000}));
         library().selectItem(library().root());
 
         bool checked = false;
@@ -216,8 +216,9 @@ private Q_SLOTS:
         makeFrame();
         ScriptedChooser chooser;
         QString text;
-        for (int i = 1; i <= 300; ++i)
-            text += QStringLiteral("第%1章 标题\n").arg(i) + body(1000);
+        // Long enough to run past several rounds of progress.
+        for (int i = 1; i <= 2000; ++i)
+            text += QStringLiteral("第%1章 标题\n").arg(i) + body(600);
         chooser.files = {input(QStringLiteral("长篇.txt"), text)};
         frame_->libraryCommands()->setFileChooser(&chooser);
         library().selectItem(library().root());
@@ -230,7 +231,7 @@ private Q_SLOTS:
         QTimer poll;
         poll.setInterval(0);
         connect(&poll, &QTimer::timeout, dlg, [&] {
-            if (!dlg->progressLabel()->text().contains(QStringLiteral("/300 章")))
+            if (!dlg->progressLabel()->text().contains(QStringLiteral("/2000 章")))
                 return;
             poll.stop();
             line = dlg->progressLabel()->text();
@@ -246,7 +247,7 @@ private Q_SLOTS:
         LibraryItem* book = library().root()->firstChild();
         QVERIFY(book);
         QVERIFY(book->childCount() > 0);
-        QVERIFY(book->childCount() < 300);
+        QVERIFY(book->childCount() < 2000);
         QStringList onDisk;
         pagesInOrder(root() + QStringLiteral("/长篇"), onDisk);
         QCOMPARE(onDisk.size(), book->childCount());
