@@ -336,8 +336,11 @@ void fixedSizeStrategy(QStringView text, ChapterSplit& out)
 
 PartEnd NextPartEnd(QStringView text, qsizetype start, qsizetype size, qsizetype limit)
 {
-    const qsizetype lf = findChar(text, LF, start + size);
-    if (lf != -1 && lf - start <= limit)
+    // Only the window up to the limit is searched: a text without line
+    // breaks must not be scanned to its end for every part.
+    const qsizetype lf =
+        findChar(text.first(std::min(text.size(), start + limit + 1)), LF, start + size);
+    if (lf != -1)
         return {lf, lf + 1};
     if (text.size() - start <= limit)
         return {}; // the rest fits; a line break beyond it cannot lie there
