@@ -1,12 +1,12 @@
 #include "update/Download.h"
 
+#include "platform/SafeFile.h"
 #include "update/ByteSize.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 #include <curl/curl.h>
 #include <mutex>
@@ -48,7 +48,7 @@ void initCurlOnce()
 
 struct Transfer {
     CURL* curl = nullptr;
-    QSaveFile* out = nullptr;
+    AtomicFileWriter* out = nullptr;
     CCallback* progress = nullptr;
     const std::atomic<bool>* cancel = nullptr;
     curl_off_t lastNow = -1;
@@ -74,8 +74,8 @@ struct Transfer {
 size_t writeData(char* data, size_t size, size_t count, void* user)
 {
     auto* t = static_cast<Transfer*>(user);
-    const qint64 n = static_cast<qint64>(size * count);
-    return t->out->write(data, n) == n ? size * count : 0;
+    const size_t n = size * count;
+    return t->out->write(QByteArrayView(data, static_cast<qsizetype>(n))) ? n : 0;
 }
 
 int transferInfo(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t)
@@ -90,9 +90,8 @@ int transferInfo(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, c
 int runTransfer(const QString& url, const QString& localPath, CCallback* progress,
                 const DownloadOptions& options)
 {
-    QSaveFile out(localPath);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
+    AtomicFileWriter out(localPath);
+    if (!out.open())
         return -CURLE_WRITE_ERROR;
 
     CURL* curl = curl_easy_init();

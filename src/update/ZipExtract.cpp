@@ -1,13 +1,12 @@
 #include "update/ZipExtract.h"
 
+#include "platform/SafeFile.h"
 #include "platform/TextCodec.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
-#include <cstdio>
 #include <minizip/unzip.h>
 #include <vector>
 
@@ -58,30 +57,18 @@ bool isDirectoryEntry(const QString& name, const unz_file_info64& info)
     return host == 0 && (info.external_fa & kDosDirectory);
 }
 
-QFile::Permissions permissionsOf(const unz_file_info64& info)
+// The mode an entry's file gets (less the umask): Unix permissions without
+// set-id bits, or read-write / read-only for entries made elsewhere. Never
+// writable by group or others, whatever the archive says.
+mode_t modeOf(const unz_file_info64& info)
 {
-    const uLong mode = (info.external_fa >> 16) & 0777;
-    if ((info.version >> 8) == kHostUnix && mode != 0) {
-        QFile::Permissions p;
-        const auto bit = [&](uLong m, QFile::Permissions flags) {
-            if (mode & m)
-                p |= flags;
-        };
-        bit(0400, QFile::ReadOwner | QFile::ReadUser);
-        bit(0200, QFile::WriteOwner | QFile::WriteUser);
-        bit(0100, QFile::ExeOwner | QFile::ExeUser);
-        bit(0040, QFile::ReadGroup);
-        bit(0020, QFile::WriteGroup);
-        bit(0010, QFile::ExeGroup);
-        bit(0004, QFile::ReadOther);
-        bit(0002, QFile::WriteOther);
-        bit(0001, QFile::ExeOther);
-        return p | QFile::ReadOwner | QFile::ReadUser;
-    }
-    QFile::Permissions p = QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup | QFile::ReadOther;
-    if (!(info.external_fa & kDosReadOnly))
-        p |= QFile::WriteOwner | QFile::WriteUser;
-    return p;
+    const uLong unixMode = (info.external_fa >> 16) & 0777;
+    mode_t mode = 0;
+    if ((info.version >> 8) == kHostUnix && unixMode != 0)
+        mode = static_cast<mode_t>(unixMode) | 0400;
+    else
+        mode = (info.external_fa & kDosReadOnly) ? 0444 : 0644;
+    return mode & ~mode_t(022);
 }
 
 QDateTime timeOf(const unz_file_info64& info)
@@ -94,13 +81,12 @@ QDateTime timeOf(const unz_file_info64& info)
     return QDateTime(date, time);
 }
 
-// Inflates the current entry into a temporary file beside the target and
-// renames it over the target, so damaged data never replaces a good file.
-// Unlike QSaveFile this does not flush every file to disk: a pack holds
-// hundreds of small chapters and a lost extraction is simply repeated.
-bool writeEntryData(unzFile zip, const QString& target)
+// Inflates the current entry through the program's one write path, so
+// damaged data or a full disk never replaces a good file.
+bool writeEntryData(unzFile zip, const QString& target, mode_t mode)
 {
-    QTemporaryFile out(target + QStringLiteral(".XXXXXX"));
+    AtomicFileWriter out(target);
+    out.setMode(mode);
     if (!out.open())
         return false;
     if (unzOpenCurrentFile(zip) != UNZ_OK)
@@ -109,20 +95,14 @@ bool writeEntryData(unzFile zip, const QString& target)
     int n = 0;
     bool ok = true;
     while ((n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
-        if (out.write(buffer.data(), n) != n) {
+        if (!out.write(QByteArrayView(buffer.data(), n))) {
             ok = false;
             break;
         }
     }
     // Closing checks the CRC of what was read.
     const int closed = unzCloseCurrentFile(zip);
-    if (!ok || n < 0 || closed != UNZ_OK || !out.flush())
-        return false;
-    if (std::rename(QFile::encodeName(out.fileName()).constData(),
-                    QFile::encodeName(target).constData()) != 0)
-        return false;
-    out.setAutoRemove(false);
-    return true;
+    return ok && n == 0 && closed == UNZ_OK && out.commit();
 }
 
 bool extractCurrent(unzFile zip, const QDir& base)
@@ -150,7 +130,7 @@ bool extractCurrent(unzFile zip, const QDir& base)
     const QString parent = QFileInfo(target).path();
     if (!QFileInfo(parent).isDir() && !QDir().mkpath(parent))
         return false;
-    if (!writeEntryData(zip, target))
+    if (!writeEntryData(zip, target, modeOf(info)))
         return false;
 
     QFile written(target);
@@ -160,7 +140,6 @@ bool extractCurrent(unzFile zip, const QDir& base)
         written.setFileTime(when, QFileDevice::FileAccessTime);
         written.close();
     }
-    written.setPermissions(permissionsOf(info));
     return true;
 }
 

@@ -5,8 +5,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lumora;
 
@@ -177,4 +181,96 @@ TEST(SafeFile, WritesNewAndReplacedFilesWholeAndLeavesNoTemporaries)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("页.xml")});
     EXPECT_FALSE(writeFileAtomically(dir.filePath(QStringLiteral("missing/a.xml")), "x"));
+}
+
+namespace {
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    return st.st_mode & 07777;
+}
+
+// Sets the umask for one scope.
+struct ScopedUmask {
+    explicit ScopedUmask(mode_t mask) : old(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(old); }
+    mode_t old;
+};
+
+} // namespace
+
+TEST(SafeFile, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirMode)
+{
+    struct Case {
+        mode_t umask;
+        std::optional<mode_t> oldMode; // none: the file is new
+        mode_t expected;
+    } cases[] = {
+        {022, std::nullopt, 0644}, {077, std::nullopt, 0600}, {002, std::nullopt, 0664},
+        {022, 0600, 0600},         {077, 0664, 0664},         {022, 0755, 0755},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("preSet.ini"));
+        if (c.oldMode) {
+            writeAll(path, "old");
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), *c.oldMode), 0);
+        }
+        ScopedUmask mask(c.umask);
+        ASSERT_TRUE(writeFileAtomically(path, "new"));
+        EXPECT_EQ(modeOf(path), c.expected)
+            << "umask " << std::oct << c.umask << " old " << c.oldMode.value_or(0);
+    }
+}
+
+TEST(SafeFile, ReplacesTheFileALinkNamesAndRefusesReadOnlyFiles)
+{
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("real.ini"));
+    const QString link = dir.filePath(QStringLiteral("link.ini"));
+    writeAll(real, "old");
+    ASSERT_TRUE(QFile::link(real, link));
+    ASSERT_TRUE(writeFileAtomically(link, "new"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readAll(real), QByteArray("new"));
+
+    if (::geteuid() != 0) { // root writes anything
+        const QString locked = dir.filePath(QStringLiteral("locked.xml"));
+        writeAll(locked, "keep");
+        ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0444), 0);
+        QString reason;
+        EXPECT_FALSE(writeFileAtomically(locked, "lost", &reason));
+        EXPECT_EQ(reason, QStringLiteral("没有写入权限"));
+        EXPECT_EQ(readAll(locked), QByteArray("keep"));
+    }
+    // A folder in the way is not replaced.
+    QDir(dir.path()).mkdir(QStringLiteral("folder.xml"));
+    EXPECT_FALSE(writeFileAtomically(dir.filePath(QStringLiteral("folder.xml")), "x"));
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("folder.xml"))).isDir());
+}
+
+TEST(SafeFile, StreamedWritesCommitOnlyWhenAskedAndTemporariesAreRecognised)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("0001_第一章.xml"));
+    writeAll(path, "old");
+    {
+        AtomicFileWriter out(path);
+        ASSERT_TRUE(out.open());
+        ASSERT_TRUE(out.write("half"));
+        const QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        ASSERT_EQ(names.size(), 2);
+        for (const QString& name : names)
+            EXPECT_EQ(isAtomicWriteTemporary(name), name != QStringLiteral("0001_第一章.xml"))
+                << name.toStdString();
+    } // never committed
+    EXPECT_EQ(readAll(path), QByteArray("old"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    for (const char* name : {".a.xml.AbC123", ".a.xml.tmp-AbC12", ".a.xml.tmp-AbC12!",
+                             "a.tmp-AbC123", ".tmp-AbC123", "0001.xml"})
+        EXPECT_FALSE(isAtomicWriteTemporary(QString::fromUtf8(name))) << name;
+    EXPECT_TRUE(isAtomicWriteTemporary(QStringLiteral(".0001_第一章.xml.tmp-AbC123")));
 }
