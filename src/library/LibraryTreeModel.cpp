@@ -1,5 +1,7 @@
 #include "library/LibraryTreeModel.h"
 
+#include "platform/SafeFile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -95,7 +97,9 @@ QString LibraryTreeModel::importMarkerName()
 
 bool LibraryTreeModel::isWriteLeftover(const QString& name)
 {
-    // The six characters a temporary file's name ends with.
+    if (isAtomicWriteTemporary(name))
+        return true;
+    // Earlier versions named them "<page>.XXXXXX" and ".<page>.XXXXXX".
     constexpr int Suffix = 7;
     if (name.size() <= Suffix || name[name.size() - Suffix] != u'.')
         return false;
@@ -104,11 +108,7 @@ bool LibraryTreeModel::isWriteLeftover(const QString& name)
         if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
             return false;
     }
-    QStringView stem = QStringView(name).chopped(Suffix);
-    if (stem.startsWith(u'.'))
-        stem = stem.sliced(1);
-    return stem.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) ||
-           stem == importMarkerName() || stem == importMarkerName().mid(1);
+    return QStringView(name).chopped(Suffix).endsWith(QLatin1String(".xml"), Qt::CaseInsensitive);
 }
 
 std::vector<LibraryTreeModel::Entry> LibraryTreeModel::listFolder(const QString& folderPath,

@@ -141,11 +141,11 @@ public:
     // to after its last. Neither a folder nor a name holding ".xml", so the
     // tree never lists it; a folder holding it is an incomplete book.
     static QString importMarkerName();
-    // A temporary file a write left behind when the program was killed
-    // before renaming it ("<page>.XXXXXX", ".<page>.XXXXXX", or the same of
-    // the marker). Never listed; removed when its folder is listed and it is
-    // older than LeftoverAgeSeconds (a younger one may still be written by
-    // the command-line importer).
+    // A temporary file a write left behind when the process was killed
+    // before renaming it (also the names earlier versions used). Never
+    // listed; removed when its folder is listed and it is older than
+    // LeftoverAgeSeconds (a younger one may still be written by the
+    // command-line importer running beside the window).
     static bool isWriteLeftover(const QString& name);
     static constexpr int LeftoverAgeSeconds = 60;
 

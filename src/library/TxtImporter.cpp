@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <algorithm>
+#include <cerrno>
 #include <new>
 #include <vector>
 
@@ -139,11 +140,11 @@ QString TxtImporter::writeFailureReason(const QString& folder)
     const QString existing = existingAncestor(folder);
     const QStorageInfo storage(existing);
     if (storage.isValid() && storage.isReadOnly())
-        return QStringLiteral("磁盘是只读的");
+        return describeFileError(EROFS);
     if (!QFileInfo(existing).isWritable())
-        return QStringLiteral("这个文件夹不允许写入");
+        return describeFileError(EACCES);
     if (storage.isValid() && storage.bytesAvailable() < 1024 * 1024)
-        return QStringLiteral("磁盘已满");
+        return describeFileError(ENOSPC);
     return QStringLiteral("写入出错");
 }
 
