@@ -330,10 +330,10 @@ TEST(Import, EncodingsOfOneBookGiveIdenticalPageFiles)
     QList<QList<QByteArray>> results;
     for (const char* copy : copies) {
         Library l;
-        ASSERT_EQ(
-            l.importer.ImportTxtFile(QStringLiteral(LUMORA_CORPUS_DIR "/") + QLatin1String(copy),
-                                     QString(), QStringLiteral("阿Q正传")),
-            ImportStatus::Imported);
+        ASSERT_EQ(l.importer.ImportTxtFile(QStringLiteral(LUMORA_SOURCE_DIR "/tests/data/") +
+                                               QLatin1String(copy),
+                                           QString(), QStringLiteral("阿Q正传")),
+                  ImportStatus::Imported);
         l.finish();
         const QStringList files = l.files();
         EXPECT_EQ(files.size(), 9) << copy;
