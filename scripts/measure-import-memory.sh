@@ -3,6 +3,7 @@
 # one 64 MB line, one 1 GB line, 1 GB of zeros, and a 20 MB novel made from
 # the corpus. The generated files live in a temporary folder that is removed
 # at the end. Usage: scripts/measure-import-memory.sh [build-dir]
+# (ONLY=novel skips the big generated files.)
 set -euo pipefail
 
 build=${1:-build}
@@ -15,19 +16,21 @@ make_line() { # size-in-MiB file
     head -c "$(($1 * 1024 * 1024))" /dev/zero | tr '\0' 'a' >"$2"
 }
 
-make_line 64 "$work/line64m.txt"
-make_line 1024 "$work/line1g.txt"
-head -c $((1024 * 1024 * 1024)) /dev/zero >"$work/zeros1g.txt"
+only=${ONLY:-}
+if [ -z "$only" ]; then
+    make_line 64 "$work/line64m.txt"
+    make_line 1024 "$work/line1g.txt"
+    head -c $((1024 * 1024 * 1024)) /dev/zero >"$work/zeros1g.txt"
+fi
 if [ -d "$corpus" ]; then
-    : >"$work/novel20m.txt"
-    while [ "$(stat -c %s "$work/novel20m.txt")" -lt 20000000 ]; do
+    novel="$work/novel20m.gb18030.txt"
+    : >"$novel"
+    while [ "$(stat -c %s "$novel")" -lt 20000000 ]; do
         for b in hongloumeng xiyouji xiyouji-rain8 suitangyanyi jingshitongyan liaozhai-partial \
             aqzhengzhuan alice; do
-            cat "$corpus/$b.utf8.txt" >>"$work/novel20m.txt"
+            iconv -f UTF-8 -t GB18030 "$corpus/$b.utf8.txt" >>"$novel"
         done
     done
-    iconv -f UTF-8 -t GB18030 "$work/novel20m.txt" >"$work/novel20m.gb18030.txt"
-    rm "$work/novel20m.txt"
 fi
 
 printf '%-26s %12s %14s %10s %s\n' file bytes peak_rss_kB seconds result

@@ -343,8 +343,8 @@ bool TxtImporter::beginBook(LibraryItem* book, const QString& bookPath, const Im
     return false;
 }
 
-// Writes the page that is open and, when nothing stopped the import, takes
-// the marker away: the book is whole.
+// Writes the page that is open. The book is whole when that worked and its
+// text was filed to the end (a cancel during its last page stops nothing).
 bool TxtImporter::finishBook()
 {
     if (stop_ == ImportStatus::WriteFailed)
@@ -359,7 +359,7 @@ bool TxtImporter::finishBook()
             return false;
         }
     }
-    return !stopped();
+    return step_.done == step_.total;
 }
 
 ImportStatus TxtImporter::ImportBookText(const QString& bookName, const QString& text,
@@ -386,7 +386,7 @@ ImportStatus TxtImporter::ImportBookText(const QString& bookName, const QString&
         if (item)
             books_.append(
                 {label, tree_.LibraryItemPath(item), true, CutStrategy::FixedSize, pages_, whole});
-        return stop_;
+        return whole ? ImportStatus::Imported : stop_;
     }
 
     const ChapterSplit split = SplitIntoChapters(text, userKeyword);
@@ -425,7 +425,7 @@ ImportStatus TxtImporter::ImportBookText(const QString& bookName, const QString&
         tree_.setIncomplete(book, false);
     }
     books_.append({name, bookPath, false, split.strategy, pages_, whole});
-    return stop_;
+    return whole ? ImportStatus::Imported : stop_;
 }
 
 void TxtImporter::SplitLongChapter(const QString& name, QStringView text, qsizetype size)

@@ -245,6 +245,18 @@ TEST(ImportFaults, ACancelStopsAfterThePageAndKeepsWhatWasWritten)
     EXPECT_FALSE(l.importer.books()[0].complete);
 }
 
+TEST(ImportFaults, ACancelDuringTheLastPageLeavesAWholeBook)
+{
+    Library l;
+    const QString path = l.writeText(QStringLiteral("书.txt"), novel(10));
+    l.importer.setWatcher(
+        [](const ImportStep& step) { return step.chapters == 0 || step.chapter < step.chapters; });
+    EXPECT_EQ(l.importer.ImportTxtFile(path, QString()), ImportStatus::Imported);
+    EXPECT_EQ(filesBelow(l.lib.root()).size(), 10); // no marker
+    EXPECT_FALSE(l.tree.root()->child(0)->isIncomplete());
+    EXPECT_TRUE(l.importer.stopped()); // nothing more after it
+}
+
 TEST(ImportFaults, ImportingTheSameFileAgainReplacesTheIncompleteBook)
 {
     Library l;
