@@ -21,6 +21,7 @@
 #include "platform/SafeFile.h"
 #include "support/RecordingMessages.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -274,6 +275,34 @@ private Q_SLOTS:
         QCOMPARE(ImportProgress::progressLine(first), QStringLiteral("正在读取《书》……"));
         QTest::mouseClick(progress.box()->findChild<QPushButton*>(), Qt::LeftButton);
         QVERIFY(!progress.step({QStringLiteral("书"), 4, 120, 260, 1000}));
+    }
+
+    void duringAnImportOnlyItsPanelAndMessageBoxesTakeInput()
+    {
+        makeFrame();
+        library().selectItem(library().root());
+        QWidget panel;
+        auto* stop = new QPushButton(QStringLiteral("取消"), &panel);
+        panel.show();
+        ImportProgress progress(
+            library(), frame_.get(), [](const QString&, int) {}, &panel);
+        int stops = 0;
+        connect(stop, &QPushButton::clicked, this, [&] { ++stops; });
+        QTest::mouseClick(stop, Qt::LeftButton);
+        QCOMPARE(stops, 1);
+        // A question asked meanwhile can be answered.
+        QDialog question(frame_.get());
+        auto* yes = new QPushButton(QStringLiteral("是"), &question);
+        question.setModal(true);
+        question.show();
+        int answers = 0;
+        connect(yes, &QPushButton::clicked, this, [&] { ++answers; });
+        QTest::mouseClick(yes, Qt::LeftButton);
+        QCOMPARE(answers, 1);
+        question.hide();
+        // The rest of the window waits.
+        QTest::keyClick(frame_->treeView(), Qt::Key_End);
+        QCOMPARE(library().selectedItem(), library().root());
     }
 
     void aTypedPathIsImported()

@@ -110,10 +110,14 @@ bool ImportProgress::eventFilter(QObject* watched, QEvent* event)
         return false;
     // Windows pass their input on to their widgets, which are judged then.
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || (panel_ && (widget == panel_ || panel_->isAncestorOf(widget))))
+    if (!widget)
         return false;
-    // Only the panel with 取消 takes input; nothing else starts meanwhile.
-    return true;
+    const auto within = [widget](const QWidget* w) {
+        return w && (widget == w || w->isAncestorOf(widget));
+    };
+    // Only the panel with 取消 takes input, and a message box that asks
+    // something meanwhile; nothing else starts during the import.
+    return !within(panel_) && !within(QApplication::activeModalWidget());
 }
 
 } // namespace lumora
