@@ -135,7 +135,8 @@ void ChapterSwitcher::setChapterTitle()
     while (page + 1 < MaxLevels && !current_[size_t(page + 1)].isEmpty())
         ++page;
     const QString parent = page > 0 ? current_[size_t(page - 1)] : tree_.root()->label();
-    setTitle(chapterBanner() + parent + QStringLiteral("------") +
+    const QString changed = view_.isPageModified() ? QStringLiteral("*") : QString();
+    setTitle(chapterBanner() + parent + QStringLiteral("------") + changed +
              chapterOfLabel(current_[size_t(page)]));
 }
 

@@ -67,6 +67,13 @@ public:
                      const QString& newName = QString());
 
     QString windowTitle() const { return title_; }
+    // The open page's changed state moved: the title marks a changed page
+    // with "*" before its name.
+    void refreshTitle()
+    {
+        if (isPageOpen())
+            setChapterTitle();
+    }
     // Called whenever the window title text changes.
     void setTitleHandler(std::function<void(const QString&)> handler)
     {

@@ -10,16 +10,12 @@ void ModelPageView::openPage(const QString& folder, const QString& file)
     OpenPage(page_, folder, file);
 }
 
-bool ModelPageView::savePage(const QString& folder, const QString& file)
+bool ModelPageView::savePage(const QString& /*folder*/, const QString& file)
 {
-    if (IsPageEmpty(page_))
-        return true;
-    if (WritePageFile(page_, folder, file)) {
-        ++writes_;
-        return true;
-    }
-    ++failedWrites_;
-    return false;
+    const SaveOutcome outcome = SavePageFile(page_, file);
+    writes_ += outcome == SaveOutcome::Written ? 1 : 0;
+    failedWrites_ += outcome == SaveOutcome::Failed ? 1 : 0;
+    return outcome != SaveOutcome::Failed;
 }
 
 QString ModelPageView::openPagePath() const

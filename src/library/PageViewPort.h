@@ -31,6 +31,8 @@ public:
     virtual void activateTree() {}
     // Lay out and repaint after an import.
     virtual void refresh() {}
+    // The open page differs from its file (the title marks it).
+    virtual bool isPageModified() const { return false; }
 };
 
 class ModelPageView final : public PageViewPort {
