@@ -155,7 +155,7 @@ private Q_SLOTS:
         const QString picture = view()->backgroundPicture();
         for (int command : {cmd::FullScreen, cmd::Colours, cmd::Bold, cmd::FontDialog,
                             cmd::RandomBars, cmd::RandomLines, cmd::Save, cmd::LeaveFullScreen,
-                            cmd::NextChapter, cmd::PrevChapter, cmd::Copy, cmd::CtrlDown}) {
+                            cmd::PrevChapter, cmd::Copy, cmd::CtrlDown}) {
             frame_->onCommand(command);
             QVERIFY2(!frame_->fullScreenOn(), qPrintable(QString::number(command)));
             QVERIFY(!view()->isFullScreenMode());

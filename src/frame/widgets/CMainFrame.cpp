@@ -72,7 +72,7 @@ bool isViewCommand(int command)
 
 QString CMainFrame::windowBanner()
 {
-    return QStringLiteral("Lumora—");
+    return ChapterSwitcher::productBanner();
 }
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
@@ -444,14 +444,18 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         QTimer::singleShot(100, this, &QWidget::close);
         return;
     }
+    // A page that cannot be written keeps the window open: the reader can
+    // try again or copy the text out.
+    if (!libraryRoot_.isEmpty() && !switcher_->save()) {
+        event->ignore();
+        return;
+    }
     closing_ = true;
     hide();
     if (bookPacks_) {
         bookPacks_->cancelDownload();
         bookPacks_->hide();
     }
-    if (!libraryRoot_.isEmpty())
-        saveOpenPage();
     library_->clear();
     view_->clearPage();
     if (waitForUpdateCheck_)

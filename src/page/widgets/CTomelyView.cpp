@@ -155,11 +155,17 @@ void CTomelyView::openPage(const QString& folder, const QString& path)
     viewport()->update();
 }
 
-void CTomelyView::savePage(const QString& /*folder*/, const QString& path)
+bool CTomelyView::savePage(const QString& /*folder*/, const QString& path)
 {
     const SaveOutcome outcome = SavePageFile(model_, path);
     writes_ += outcome == SaveOutcome::Written ? 1 : 0;
     failedWrites_ += outcome == SaveOutcome::Failed ? 1 : 0;
+    return outcome != SaveOutcome::Failed;
+}
+
+QString CTomelyView::openPagePath() const
+{
+    return hasPage() ? model_.pagePath : QString();
 }
 
 void CTomelyView::insertText(QStringView text)
@@ -864,6 +870,17 @@ void CTomelyView::paintEvent(QPaintEvent* event)
     timer.start();
     const QSize client = viewport()->size();
     const QSize wanted(std::max(client.width(), model_.scrollExtent.width()), client.height());
+    // An import fills pages without laying them out: until it ends, show
+    // what was painted last, never a page half made.
+    if (isImporting()) {
+        QPainter p(viewport());
+        if (surface_.isNull())
+            p.fillRect(event->rect(), palette().color(QPalette::Base));
+        else
+            p.drawImage(QPoint(-scrollX(), 0), surface_);
+        painting_ = false;
+        return;
+    }
     if (surface_.size() != wanted) {
         surface_ = QImage(wanted, QImage::Format_RGB32);
         surfaceTop_ = -1;

@@ -36,7 +36,8 @@ public:
 
     // The page operations the main frame and the importer use.
     void openPage(const QString& folder, const QString& path) override;
-    void savePage(const QString& folder, const QString& path) override;
+    bool savePage(const QString& folder, const QString& path) override;
+    QString openPagePath() const override;
     void clearPage() override;
     void insertText(QStringView text) override;
     void setInputEnabled(bool enabled) override;
