@@ -173,15 +173,15 @@ TEST(WriteFaults, FileSizeLimitLeavesOldFileAndReportsFailure)
                     const rlimit r{limit, limit};
                     if (setrlimit(RLIMIT_FSIZE, &r) != 0)
                         return int(SetupFailed);
-                    return w.write(appDir, s.newSize) ? int(ReportedSuccess)
-                                                      : int(ReportedFailure);
+                    return w.write(appDir, s.newSize) ? int(ReportedSuccess) : int(ReportedFailure);
                 });
                 const bool lost = fileBytes(target) != old;
                 g_filesLost += lost ? 1 : 0;
                 EXPECT_EQ(rc, ReportedFailure)
                     << w.name << " " << s.label << " limit " << limit << " of " << expected.size();
                 EXPECT_FALSE(lost) << w.name << " " << s.label << " limit " << limit;
-                EXPECT_EQ(listing(folder), before) << w.name << " " << s.label << " limit " << limit;
+                EXPECT_EQ(listing(folder), before)
+                    << w.name << " " << s.label << " limit " << limit;
             }
             // Without a limit the same write goes through whole.
             ASSERT_TRUE(w.write(appDir, s.newSize)) << w.name;
@@ -225,8 +225,8 @@ bool mountSmallTmpfs(const QString& folder, qint64 bytes)
     if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         return false;
     const QByteArray options = "size=" + QByteArray::number(bytes);
-    return mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0,
-                 options.constData()) == 0;
+    return mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) ==
+           0;
 }
 
 // Fills the file system of `folder` until only about `leave` bytes are free.

@@ -4,18 +4,23 @@
 #include "library/ChapterSplitter.h"
 #include "library/TxtDecoder.h"
 #include "platform/SafeFile.h"
+#include "support/TestNovels.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+#include <vector>
 
 using namespace lumora;
+using lumora::test::novelPath;
 
 namespace {
 
 QByteArray corpusBytes(const char* name)
 {
     bool ok = false;
-    const QByteArray bytes =
-        readWholeFile(QStringLiteral(LUMORA_CORPUS_DIR "/") + QString::fromUtf8(name), &ok);
+    const QByteArray bytes = readWholeFile(novelPath(name), &ok);
     EXPECT_TRUE(ok) << name;
     return bytes;
 }
@@ -38,6 +43,7 @@ class CorpusSplit : public testing::TestWithParam<CorpusCase> {};
 TEST_P(CorpusSplit, FindsTheChaptersAndLosesNoText)
 {
     const CorpusCase c = GetParam();
+    LUMORA_SKIP_WITHOUT_NOVEL(c.file);
     const QString text = DecodeTxtBytes(corpusBytes(c.file));
     const ChapterSplit split = SplitIntoChapters(text, QString());
     ASSERT_EQ(split.strategy, c.strategy);
@@ -107,42 +113,70 @@ TEST(CorpusSplit, NumberedChaptersOfPrideAndPrejudiceStartAtTheirLines)
 }
 
 // Every copy of one book decodes to the same text, whatever its encoding.
-TEST(CorpusDecode, EncodingsOfOneBookGiveTheSameText)
+class CorpusDecodeFamily : public testing::TestWithParam<std::vector<const char*>> {};
+
+TEST_P(CorpusDecodeFamily, EncodingsOfOneBookGiveTheSameText)
 {
-    const std::vector<std::vector<const char*>> families = {
-        {"hongloumeng.utf8.txt", "hongloumeng.gbk.txt", "hongloumeng.utf16le-bom.txt"},
-        {"aqzhengzhuan.utf8.txt", "aqzhengzhuan.gbk.txt", "aqzhengzhuan.utf16le-bom.txt"},
-        {"xiyouji.utf8.txt", "xiyouji.orig-utf16le-bom.txt"},
-        {"xiyouji-rain8.utf8.txt", "xiyouji-rain8.orig-gbk-with-gb18030-bytes.txt"},
-        {"liaozhai-partial.utf8.txt", "liaozhai-partial.orig-gbk.txt"},
-    };
-    for (const auto& family : families) {
-        const QString reference = DecodeTxtBytes(corpusBytes(family.front()));
-        EXPECT_FALSE(reference.contains(QChar(0xFFFD))) << family.front();
-        for (const char* other : family)
-            EXPECT_EQ(DecodeTxtBytes(corpusBytes(other)), reference) << other;
-    }
+    const std::vector<const char*>& family = GetParam();
+    for (const char* file : family)
+        LUMORA_SKIP_WITHOUT_NOVEL(file);
+    const QString reference = DecodeTxtBytes(corpusBytes(family.front()));
+    EXPECT_FALSE(reference.contains(QChar(0xFFFD))) << family.front();
+    for (const char* other : family)
+        EXPECT_EQ(DecodeTxtBytes(corpusBytes(other)), reference) << other;
 }
 
-TEST(CorpusDecode, EncodingIsRecognised)
+INSTANTIATE_TEST_SUITE_P(
+    CorpusDecode, CorpusDecodeFamily,
+    testing::Values(std::vector<const char*>{"hongloumeng.utf8.txt", "hongloumeng.gbk.txt",
+                                             "hongloumeng.utf16le-bom.txt"},
+                    std::vector<const char*>{"aqzhengzhuan.utf8.txt", "aqzhengzhuan.gbk.txt",
+                                             "aqzhengzhuan.utf16le-bom.txt"},
+                    std::vector<const char*>{"xiyouji.utf8.txt", "xiyouji.orig-utf16le-bom.txt"},
+                    std::vector<const char*>{"xiyouji-rain8.utf8.txt",
+                                             "xiyouji-rain8.orig-gbk-with-gb18030-bytes.txt"},
+                    std::vector<const char*>{"liaozhai-partial.utf8.txt",
+                                             "liaozhai-partial.orig-gbk.txt"}),
+    [](const testing::TestParamInfo<std::vector<const char*>>& param) {
+        std::string name = param.param.front();
+        name = name.substr(0, name.find('.'));
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
+
+struct EncodingCase {
+    const char* file;
+    TxtEncoding encoding;
+    qsizetype units;
+};
+
+void PrintTo(const EncodingCase& c, std::ostream* os)
 {
-    const struct {
-        const char* file;
-        TxtEncoding encoding;
-        qsizetype units;
-    } cases[] = {
-        {"hongloumeng.gbk.txt", TxtEncoding::Gb18030, 860933},
-        {"hongloumeng.utf16le-bom.txt", TxtEncoding::Utf16Le, 860933},
-        {"hongloumeng.utf8.txt", TxtEncoding::Utf8, 860933},
-        {"xiyouji-rain8.orig-gbk-with-gb18030-bytes.txt", TxtEncoding::Gb18030, 651145},
-        {"pride-and-prejudice.utf8bom.txt", TxtEncoding::Utf8Bom, 704146},
-        {"alice.utf8.txt", TxtEncoding::Utf8, 147763},
-    };
-    for (const auto& c : cases) {
-        TxtEncoding used{};
-        EXPECT_EQ(DecodeTxtBytes(corpusBytes(c.file), &used).size(), c.units) << c.file;
-        EXPECT_EQ(used, c.encoding) << c.file;
-    }
+    *os << c.file;
 }
+
+class CorpusEncoding : public testing::TestWithParam<EncodingCase> {};
+
+TEST_P(CorpusEncoding, EncodingIsRecognised)
+{
+    const EncodingCase c = GetParam();
+    LUMORA_SKIP_WITHOUT_NOVEL(c.file);
+    TxtEncoding used{};
+    EXPECT_EQ(DecodeTxtBytes(corpusBytes(c.file), &used).size(), c.units) << c.file;
+    EXPECT_EQ(used, c.encoding) << c.file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CorpusDecode, CorpusEncoding,
+    testing::Values(EncodingCase{"hongloumeng.gbk.txt", TxtEncoding::Gb18030, 860933},
+                    EncodingCase{"hongloumeng.utf16le-bom.txt", TxtEncoding::Utf16Le, 860933},
+                    EncodingCase{"hongloumeng.utf8.txt", TxtEncoding::Utf8, 860933},
+                    EncodingCase{"xiyouji-rain8.orig-gbk-with-gb18030-bytes.txt",
+                                 TxtEncoding::Gb18030, 651145},
+                    EncodingCase{"pride-and-prejudice.utf8bom.txt", TxtEncoding::Utf8Bom, 704146},
+                    EncodingCase{"alice.utf8.txt", TxtEncoding::Utf8, 147763},
+                    EncodingCase{"aqzhengzhuan.gbk.txt", TxtEncoding::Gb18030, 23065},
+                    EncodingCase{"aqzhengzhuan.utf16le-bom.txt", TxtEncoding::Utf16Le, 23065},
+                    EncodingCase{"aqzhengzhuan.utf8.txt", TxtEncoding::Utf8, 23065}));
 
 } // namespace
