@@ -6,10 +6,8 @@
 #include "platform/SafeFile.h"
 #include "support/TestNovels.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
 #include <ostream>
-#include <string>
 #include <vector>
 
 using namespace lumora;
@@ -113,11 +111,20 @@ TEST(CorpusSplit, NumberedChaptersOfPrideAndPrejudiceStartAtTheirLines)
 }
 
 // Every copy of one book decodes to the same text, whatever its encoding.
-class CorpusDecodeFamily : public testing::TestWithParam<std::vector<const char*>> {};
+struct Family {
+    std::vector<const char*> files;
+};
+
+void PrintTo(const Family& f, std::ostream* os)
+{
+    *os << f.files.front();
+}
+
+class CorpusDecodeFamily : public testing::TestWithParam<Family> {};
 
 TEST_P(CorpusDecodeFamily, EncodingsOfOneBookGiveTheSameText)
 {
-    const std::vector<const char*>& family = GetParam();
+    const std::vector<const char*>& family = GetParam().files;
     for (const char* file : family)
         LUMORA_SKIP_WITHOUT_NOVEL(file);
     const QString reference = DecodeTxtBytes(corpusBytes(family.front()));
@@ -128,21 +135,12 @@ TEST_P(CorpusDecodeFamily, EncodingsOfOneBookGiveTheSameText)
 
 INSTANTIATE_TEST_SUITE_P(
     CorpusDecode, CorpusDecodeFamily,
-    testing::Values(std::vector<const char*>{"hongloumeng.utf8.txt", "hongloumeng.gbk.txt",
-                                             "hongloumeng.utf16le-bom.txt"},
-                    std::vector<const char*>{"aqzhengzhuan.utf8.txt", "aqzhengzhuan.gbk.txt",
-                                             "aqzhengzhuan.utf16le-bom.txt"},
-                    std::vector<const char*>{"xiyouji.utf8.txt", "xiyouji.orig-utf16le-bom.txt"},
-                    std::vector<const char*>{"xiyouji-rain8.utf8.txt",
-                                             "xiyouji-rain8.orig-gbk-with-gb18030-bytes.txt"},
-                    std::vector<const char*>{"liaozhai-partial.utf8.txt",
-                                             "liaozhai-partial.orig-gbk.txt"}),
-    [](const testing::TestParamInfo<std::vector<const char*>>& param) {
-        std::string name = param.param.front();
-        name = name.substr(0, name.find('.'));
-        std::replace(name.begin(), name.end(), '-', '_');
-        return name;
-    });
+    testing::Values(
+        Family{{"hongloumeng.utf8.txt", "hongloumeng.gbk.txt", "hongloumeng.utf16le-bom.txt"}},
+        Family{{"aqzhengzhuan.utf8.txt", "aqzhengzhuan.gbk.txt", "aqzhengzhuan.utf16le-bom.txt"}},
+        Family{{"xiyouji.utf8.txt", "xiyouji.orig-utf16le-bom.txt"}},
+        Family{{"xiyouji-rain8.utf8.txt", "xiyouji-rain8.orig-gbk-with-gb18030-bytes.txt"}},
+        Family{{"liaozhai-partial.utf8.txt", "liaozhai-partial.orig-gbk.txt"}}));
 
 struct EncodingCase {
     const char* file;
