@@ -86,6 +86,9 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 
 CMainFrame::~CMainFrame()
 {
+    // Focus moves while the children are destroyed below; the handler must
+    // not run on a window that is half gone.
+    disconnect(qApp, &QApplication::focusChanged, this, &CMainFrame::focusChanged);
     if (updateCheck_) {
         // Never leave the thread running behind a window that closed
         // without the close sequence (tests, failed start-up).
