@@ -28,6 +28,7 @@ struct ReaderSettings {
     QString lineFolder;
     int Index = 0;        // background picture in use
     int Count = 0;        // pictures in the background catalog
+    int bReadMode = 0;    // 1: the page view is in reading mode
     QString updateServer; // address of the update server; empty: no requests
 };
 

@@ -300,3 +300,29 @@ TEST(DefaultControlFolder, FirstStartIsDecorated)
 }
 
 } // namespace
+
+TEST_F(SettingsTest, ReadingModeIsRemembered)
+{
+    struct Case {
+        QByteArray file;
+        int expected;
+    };
+    // Editing is the default: no key, an empty one or 0; anything else reads.
+    const Case cases[] = {{"[Page]\n", 0},
+                          {"[Page]\nbReadMode=\n", 0},
+                          {"[Page]\nbReadMode=0\n", 0},
+                          {"[Page]\nbReadMode=1\n", 1},
+                          {"[Page]\nbReadMode=7\n", 1}};
+    for (const Case& c : cases) {
+        writeIni(c.file);
+        settings = ReaderSettings{};
+        ASSERT_TRUE(load());
+        EXPECT_EQ(settings.bReadMode, c.expected) << c.file.toStdString();
+    }
+    settings.bReadMode = 1;
+    ASSERT_TRUE(saveReaderSettings(app, settings, "1.0"));
+    EXPECT_EQ(stored(u"Page", u"bReadMode"), "1");
+    ReaderSettings next;
+    ASSERT_TRUE(loadReaderSettings(app, next, view, catalogs));
+    EXPECT_EQ(next.bReadMode, 1);
+}

@@ -105,7 +105,10 @@ TEST(CorpusSplit, NumberedChaptersOfPrideAndPrejudiceStartAtTheirLines)
     const QString text = DecodeTxtBytes(corpusBytes("pride-and-prejudice.utf8bom.txt"));
     const ChapterSplit split = SplitIntoChapters(text, QString());
     ASSERT_EQ(split.chapters.size(), 62);
-    for (int n = 1; n <= 61; ++n)
+    // The title page and contents stay in chapter 1, before its heading.
+    EXPECT_EQ(split.chapters[0].text.data(), text.constData());
+    EXPECT_TRUE(split.chapters[0].text.contains(QStringLiteral("\nChapter 1\n")));
+    for (int n = 2; n <= 61; ++n)
         EXPECT_TRUE(split.chapters[n - 1].text.startsWith(QStringLiteral("Chapter %1\n").arg(n)))
             << n;
 }

@@ -62,6 +62,13 @@ TEST(TextCodec, Utf8ValidityAndLeadingInt)
     EXPECT_FALSE(isValidUtf8(QByteArray("\xED\xA0\x80"))); // surrogate
     EXPECT_FALSE(isValidUtf8(QByteArray("\xE4\xB8")));     // truncated
 
+    // Mostly UTF-8: a few bad sequences beside many good ones.
+    const QByteArray good = QStringLiteral("中文小说").repeated(5).toUtf8();
+    EXPECT_TRUE(isMostlyUtf8(good + "\xE4\xB8"));
+    EXPECT_TRUE(isMostlyUtf8("ascii \xFF only"));
+    EXPECT_FALSE(isMostlyUtf8(toGb18030(QStringLiteral("中文小说").repeated(5))));
+    EXPECT_FALSE(isMostlyUtf8(QByteArray("\xFF\xFE") + good.left(3)));
+
     struct Case {
         const char* text;
         int value;
@@ -121,6 +128,25 @@ TEST(IniFile, ReadsUtf16Utf8AndGbkAndWritesBackInTheSameEncoding)
         EXPECT_EQ(back.value(u"Background", u"Background"), QStringLiteral("背景山水"));
         EXPECT_EQ(readAll(path).left(2), bytes.left(2));
     }
+}
+
+TEST(IniFile, OneInvalidByteDoesNotTurnUtf8IntoGbk)
+{
+    // The shipped settings with one damaged byte: the folder names must
+    // still read as they are written.
+    QFile shipped(QStringLiteral(LUMORA_SOURCE_DIR "/res/control/preSet.ini"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    const QByteArray original = shipped.readAll();
+    QByteArray bytes = original;
+    bytes.insert(bytes.indexOf("Index="), "\xFF");
+    const IniFile ini = IniFile::fromBytes(bytes);
+    EXPECT_EQ(ini.encoding(), IniFile::Encoding::Utf8);
+    EXPECT_EQ(ini.value(u"Background", u"Background"), QStringLiteral("素雅"));
+    EXPECT_EQ(ini.value(u"Background", u"verticalDir"), QStringLiteral("卷轴"));
+    EXPECT_EQ(ini.value(u"FontName", u"FontName"), QStringLiteral("默认"));
+    // GBK settings are still GBK.
+    EXPECT_EQ(IniFile::fromBytes(toGb18030(QString::fromUtf8(original))).encoding(),
+              IniFile::Encoding::Gb18030);
 }
 
 TEST(IniFile, MissingFolderFailsAndLeavesNothing)
