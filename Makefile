@@ -3,8 +3,12 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Formatting differs between clang-format releases, so the tree is formatted
+# and checked with this one (scripts/install-deps.sh installs it).
+CLANG_FORMAT_MAJOR := 14
+CLANG_FORMAT ?= $(firstword $(shell command -v clang-format-$(CLANG_FORMAT_MAJOR) clang-format 2>/dev/null))
 
-.PHONY: all deps configure build run test format format-check clean
+.PHONY: all deps configure build run test format format-check clang-format-version clean
 
 all: build
 
@@ -24,11 +28,19 @@ run: build
 test: build
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
-format:
-	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+format: clang-format-version
+	@git ls-files '*.cpp' '*.h' | xargs $(CLANG_FORMAT) -i
 
-format-check:
-	@git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+format-check: clang-format-version
+	@git ls-files '*.cpp' '*.h' | xargs $(CLANG_FORMAT) --dry-run --Werror
+
+clang-format-version:
+	@found=$$($(or $(CLANG_FORMAT),clang-format) --version 2>/dev/null | sed -n 's/.*clang-format version \([0-9]*\).*/\1/p'); \
+	if [ "$$found" != "$(CLANG_FORMAT_MAJOR)" ]; then \
+	  echo "clang-format $(CLANG_FORMAT_MAJOR) is needed to format this tree, found: $${found:-none}." >&2; \
+	  echo "Run scripts/install-deps.sh, or set CLANG_FORMAT=/path/to/clang-format-$(CLANG_FORMAT_MAJOR)." >&2; \
+	  exit 1; \
+	fi
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -3,14 +3,20 @@
 # already has everything pays only for a few dpkg queries.
 set -euo pipefail
 
+# CI pins clang 14 (bookworm's): the sanitizer and fuzzer runtimes come with
+# libclang-rt-14-dev, which clang only recommends, their stack traces are
+# symbolized by llvm-14's llvm-symbolizer, and the tree is formatted
+# with clang-format 14 (see CLANG_FORMAT_MAJOR in the Makefile). xvfb, xauth
+# and xdotool let CI start the real program on an X server of its own.
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config clang clang-format
+  build-essential cmake ninja-build pkg-config
+  clang clang-14 libclang-rt-14-dev llvm-14 clang-format-14
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libqt6svg6
   libgl-dev
   libpugixml-dev libminizip-dev zlib1g-dev libcurl4-openssl-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei
-  python3 xvfb xauth
+  python3 xvfb xauth xdotool
 )
 
 missing=()

@@ -10,6 +10,7 @@
 #include "platform/SafeFile.h"
 #include "platform/TextCodec.h"
 #include "support/RecordingMessages.h"
+#include "support/TestNovels.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -330,9 +331,8 @@ TEST(Import, EncodingsOfOneBookGiveIdenticalPageFiles)
     QList<QList<QByteArray>> results;
     for (const char* copy : copies) {
         Library l;
-        ASSERT_EQ(l.importer.ImportTxtFile(QStringLiteral(LUMORA_SOURCE_DIR "/tests/data/") +
-                                               QLatin1String(copy),
-                                           QString(), QStringLiteral("阿Q正传")),
+        ASSERT_EQ(l.importer.ImportTxtFile(lumora::test::novelPath(copy), QString(),
+                                           QStringLiteral("阿Q正传")),
                   ImportStatus::Imported);
         l.finish();
         const QStringList files = l.files();

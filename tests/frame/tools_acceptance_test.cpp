@@ -3,6 +3,7 @@
 #include "library/PageText.h"
 #include "library/TxtDecoder.h"
 #include "platform/SafeFile.h"
+#include "support/TestNovels.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -14,7 +15,7 @@
 namespace {
 
 const QString appBin = QStringLiteral(LUMORA_BINARY_DIR "/app/");
-const QString corpus = QStringLiteral(LUMORA_CORPUS_DIR "/");
+using lumora::test::novelPath;
 
 struct ToolRun {
     int status = -1;
@@ -59,12 +60,12 @@ protected:
 
 TEST_F(Tools, ImportedNovelsReadBackAsTheirText)
 {
-    if (!QFileInfo::exists(corpus + QStringLiteral("MANIFEST.md")))
-        GTEST_SKIP() << "no corpus beside the project";
-    const ToolRun r = run(QStringLiteral("lumora-import"),
-                          {app.path(), corpus + QStringLiteral("hongloumeng.gbk.txt"),
-                           corpus + QStringLiteral("aqzhengzhuan.utf16le-bom.txt"),
-                           corpus + QStringLiteral("pride-and-prejudice.utf8bom.txt")});
+    LUMORA_SKIP_WITHOUT_NOVEL("hongloumeng.gbk.txt");
+    LUMORA_SKIP_WITHOUT_NOVEL("hongloumeng.utf8.txt");
+    const ToolRun r =
+        run(QStringLiteral("lumora-import"), {app.path(), novelPath("hongloumeng.gbk.txt"),
+                                              novelPath("aqzhengzhuan.utf16le-bom.txt"),
+                                              novelPath("pride-and-prejudice.utf8bom.txt")});
     ASSERT_EQ(r.status, 0) << qPrintable(r.err);
     EXPECT_EQ(r.out, QStringLiteral("hongloumeng.gbk\tkeyword\t120\n"
                                     "aqzhengzhuan.utf16le-bom\tkeyword\t9\n"
@@ -73,8 +74,7 @@ TEST_F(Tools, ImportedNovelsReadBackAsTheirText)
     // Keyword chapters hold the whole text; pages give it back without CRs
     // (the short book through lumora-page, the long one in process).
     const auto expected = [](const char* file) {
-        QString text =
-            lumora::DecodeTxtBytes(lumora::readWholeFile(corpus + QString::fromUtf8(file)));
+        QString text = lumora::DecodeTxtBytes(lumora::readWholeFile(novelPath(file)));
         return text.remove(u'\r');
     };
     QByteArray joined;
@@ -101,8 +101,8 @@ TEST_F(Tools, ErrorsGoToStandardErrorWithAFailureStatus)
     EXPECT_TRUE(missing.err.contains(QStringLiteral("none.txt")));
     EXPECT_TRUE(missing.out.isEmpty());
 
-    const ToolRun notPage = run(QStringLiteral("lumora-page"),
-                                {QStringLiteral("cat"), corpus + QStringLiteral("alice.utf8.txt")});
+    const ToolRun notPage =
+        run(QStringLiteral("lumora-page"), {QStringLiteral("cat"), novelPath("alice.utf8.txt")});
     EXPECT_NE(notPage.status, 0);
     EXPECT_FALSE(notPage.err.isEmpty());
     EXPECT_TRUE(notPage.out.isEmpty());

@@ -4,26 +4,21 @@
 #include "library/ChapterSplitter.h"
 #include "library/TxtDecoder.h"
 #include "platform/SafeFile.h"
+#include "support/TestNovels.h"
 
-#include <QFileInfo>
 #include <gtest/gtest.h>
+#include <ostream>
+#include <vector>
 
 using namespace lumora;
+using lumora::test::novelPath;
 
 namespace {
-
-// The corpus lies beside the project, not in it: without it these tests
-// have nothing to read.
-bool haveCorpus()
-{
-    return QFileInfo::exists(QStringLiteral(LUMORA_CORPUS_DIR "/MANIFEST.md"));
-}
 
 QByteArray corpusBytes(const char* name)
 {
     bool ok = false;
-    const QByteArray bytes =
-        readWholeFile(QStringLiteral(LUMORA_CORPUS_DIR "/") + QString::fromUtf8(name), &ok);
+    const QByteArray bytes = readWholeFile(novelPath(name), &ok);
     EXPECT_TRUE(ok) << name;
     return bytes;
 }
@@ -41,18 +36,12 @@ void PrintTo(const CorpusCase& c, std::ostream* os)
     *os << c.file;
 }
 
-class CorpusSplit : public testing::TestWithParam<CorpusCase> {
-protected:
-    void SetUp() override
-    {
-        if (!haveCorpus())
-            GTEST_SKIP() << "no corpus beside the project";
-    }
-};
+class CorpusSplit : public testing::TestWithParam<CorpusCase> {};
 
 TEST_P(CorpusSplit, FindsTheChaptersAndLosesNoText)
 {
     const CorpusCase c = GetParam();
+    LUMORA_SKIP_WITHOUT_NOVEL(c.file);
     const QString text = DecodeTxtBytes(corpusBytes(c.file));
     const ChapterSplit split = SplitIntoChapters(text, QString());
     ASSERT_EQ(split.strategy, c.strategy);
@@ -113,8 +102,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CorpusSplit, NumberedChaptersOfPrideAndPrejudiceStartAtTheirLines)
 {
-    if (!haveCorpus())
-        GTEST_SKIP() << "no corpus beside the project";
     const QString text = DecodeTxtBytes(corpusBytes("pride-and-prejudice.utf8bom.txt"));
     const ChapterSplit split = SplitIntoChapters(text, QString());
     ASSERT_EQ(split.chapters.size(), 62);
@@ -127,46 +114,70 @@ TEST(CorpusSplit, NumberedChaptersOfPrideAndPrejudiceStartAtTheirLines)
 }
 
 // Every copy of one book decodes to the same text, whatever its encoding.
-TEST(CorpusDecode, EncodingsOfOneBookGiveTheSameText)
+struct Family {
+    std::vector<const char*> files;
+};
+
+void PrintTo(const Family& f, std::ostream* os)
 {
-    if (!haveCorpus())
-        GTEST_SKIP() << "no corpus beside the project";
-    const std::vector<std::vector<const char*>> families = {
-        {"hongloumeng.utf8.txt", "hongloumeng.gbk.txt", "hongloumeng.utf16le-bom.txt"},
-        {"aqzhengzhuan.utf8.txt", "aqzhengzhuan.gbk.txt", "aqzhengzhuan.utf16le-bom.txt"},
-        {"xiyouji.utf8.txt", "xiyouji.orig-utf16le-bom.txt"},
-        {"xiyouji-rain8.utf8.txt", "xiyouji-rain8.orig-gbk-with-gb18030-bytes.txt"},
-        {"liaozhai-partial.utf8.txt", "liaozhai-partial.orig-gbk.txt"},
-    };
-    for (const auto& family : families) {
-        const QString reference = DecodeTxtBytes(corpusBytes(family.front()));
-        EXPECT_FALSE(reference.contains(QChar(0xFFFD))) << family.front();
-        for (const char* other : family)
-            EXPECT_EQ(DecodeTxtBytes(corpusBytes(other)), reference) << other;
-    }
+    *os << f.files.front();
 }
 
-TEST(CorpusDecode, EncodingIsRecognised)
+class CorpusDecodeFamily : public testing::TestWithParam<Family> {};
+
+TEST_P(CorpusDecodeFamily, EncodingsOfOneBookGiveTheSameText)
 {
-    if (!haveCorpus())
-        GTEST_SKIP() << "no corpus beside the project";
-    const struct {
-        const char* file;
-        TxtEncoding encoding;
-        qsizetype units;
-    } cases[] = {
-        {"hongloumeng.gbk.txt", TxtEncoding::Gb18030, 860933},
-        {"hongloumeng.utf16le-bom.txt", TxtEncoding::Utf16Le, 860933},
-        {"hongloumeng.utf8.txt", TxtEncoding::Utf8, 860933},
-        {"xiyouji-rain8.orig-gbk-with-gb18030-bytes.txt", TxtEncoding::Gb18030, 651145},
-        {"pride-and-prejudice.utf8bom.txt", TxtEncoding::Utf8Bom, 704146},
-        {"alice.utf8.txt", TxtEncoding::Utf8, 147763},
-    };
-    for (const auto& c : cases) {
-        TxtEncoding used{};
-        EXPECT_EQ(DecodeTxtBytes(corpusBytes(c.file), &used).size(), c.units) << c.file;
-        EXPECT_EQ(used, c.encoding) << c.file;
-    }
+    const std::vector<const char*>& family = GetParam().files;
+    for (const char* file : family)
+        LUMORA_SKIP_WITHOUT_NOVEL(file);
+    const QString reference = DecodeTxtBytes(corpusBytes(family.front()));
+    EXPECT_FALSE(reference.contains(QChar(0xFFFD))) << family.front();
+    for (const char* other : family)
+        EXPECT_EQ(DecodeTxtBytes(corpusBytes(other)), reference) << other;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    CorpusDecode, CorpusDecodeFamily,
+    testing::Values(
+        Family{{"hongloumeng.utf8.txt", "hongloumeng.gbk.txt", "hongloumeng.utf16le-bom.txt"}},
+        Family{{"aqzhengzhuan.utf8.txt", "aqzhengzhuan.gbk.txt", "aqzhengzhuan.utf16le-bom.txt"}},
+        Family{{"xiyouji.utf8.txt", "xiyouji.orig-utf16le-bom.txt"}},
+        Family{{"xiyouji-rain8.utf8.txt", "xiyouji-rain8.orig-gbk-with-gb18030-bytes.txt"}},
+        Family{{"liaozhai-partial.utf8.txt", "liaozhai-partial.orig-gbk.txt"}}));
+
+struct EncodingCase {
+    const char* file;
+    TxtEncoding encoding;
+    qsizetype units;
+};
+
+void PrintTo(const EncodingCase& c, std::ostream* os)
+{
+    *os << c.file;
+}
+
+class CorpusEncoding : public testing::TestWithParam<EncodingCase> {};
+
+TEST_P(CorpusEncoding, EncodingIsRecognised)
+{
+    const EncodingCase c = GetParam();
+    LUMORA_SKIP_WITHOUT_NOVEL(c.file);
+    TxtEncoding used{};
+    EXPECT_EQ(DecodeTxtBytes(corpusBytes(c.file), &used).size(), c.units) << c.file;
+    EXPECT_EQ(used, c.encoding) << c.file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CorpusDecode, CorpusEncoding,
+    testing::Values(EncodingCase{"hongloumeng.gbk.txt", TxtEncoding::Gb18030, 860933},
+                    EncodingCase{"hongloumeng.utf16le-bom.txt", TxtEncoding::Utf16Le, 860933},
+                    EncodingCase{"hongloumeng.utf8.txt", TxtEncoding::Utf8, 860933},
+                    EncodingCase{"xiyouji-rain8.orig-gbk-with-gb18030-bytes.txt",
+                                 TxtEncoding::Gb18030, 651145},
+                    EncodingCase{"pride-and-prejudice.utf8bom.txt", TxtEncoding::Utf8Bom, 704146},
+                    EncodingCase{"alice.utf8.txt", TxtEncoding::Utf8, 147763},
+                    EncodingCase{"aqzhengzhuan.gbk.txt", TxtEncoding::Gb18030, 23065},
+                    EncodingCase{"aqzhengzhuan.utf16le-bom.txt", TxtEncoding::Utf16Le, 23065},
+                    EncodingCase{"aqzhengzhuan.utf8.txt", TxtEncoding::Utf8, 23065}));
 
 } // namespace

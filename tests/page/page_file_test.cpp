@@ -6,6 +6,7 @@
 #include "platform/SafeFile.h"
 #include "platform/TextCodec.h"
 #include "support/RecordingMessages.h"
+#include "support/TestNovels.h"
 
 #include <QDir>
 #include <QFile>
@@ -448,7 +449,8 @@ TEST_F(PageFile, OpenPageRewrapsOnlyForAnotherWidth)
 
 TEST_F(PageFile, RealChapterRoundTrips)
 {
-    QFile novel(QStringLiteral(LUMORA_CORPUS_DIR "/xiyouji.utf8.txt"));
+    LUMORA_SKIP_WITHOUT_NOVEL("xiyouji.utf8.txt");
+    QFile novel(lumora::test::novelPath("xiyouji.utf8.txt"));
     ASSERT_TRUE(novel.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(novel.read(90000));
     PageModel page;
