@@ -1,9 +1,8 @@
 #include "library/ChapterCheck.h"
 
 #include "library/ChapterNumbering.h"
+#include "library/LibraryListing.h"
 
-#include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
@@ -392,11 +391,6 @@ private:
     std::vector<ChapterFinding> findings_;
 };
 
-bool isPageName(const QString& name)
-{
-    return name.contains(QLatin1String(".xml"), Qt::CaseInsensitive);
-}
-
 } // namespace
 
 QString findingKindName(FindingKind kind)
@@ -423,42 +417,28 @@ std::vector<ChapterFinding> checkChapters(const std::vector<ChapterEntry>& entri
 
 std::optional<std::vector<ChapterEntry>> listBookChapters(const QString& bookFolder)
 {
-    const QDir dir(bookFolder);
     if (!QFileInfo(bookFolder).isDir())
         return std::nullopt;
-    QFileInfoList infos =
-        dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
-    std::sort(infos.begin(), infos.end(), [](const QFileInfo& a, const QFileInfo& b) {
-        const int c = a.fileName().toLower().compare(b.fileName().toLower());
-        return c != 0 ? c < 0 : a.fileName() < b.fileName();
-    });
     std::vector<ChapterEntry> out;
-    for (const QFileInfo& info : infos) {
-        const QString name = info.fileName();
-        if (info.isFile()) {
-            if (!isPageName(name))
-                continue;
-            out.push_back({name, info.size()});
+    for (const LibraryEntry& e : listLibraryFolder(bookFolder)) {
+        const QString path = bookFolder + u'/' + e.name;
+        if (!e.isDir) {
+            out.push_back({e.name, QFileInfo(path).size()});
             continue;
         }
-        // A split chapter: a folder of parts named after it.
+        // A split chapter: a folder of parts named after it. A folder of
+        // anything else (a book inside a book) is no chapter.
+        const std::vector<PageFileInfo> parts = pagesBelow(path);
+        const bool split =
+            !parts.empty() && std::all_of(parts.begin(), parts.end(), [&](const PageFileInfo& p) {
+                return QFileInfo(p.path).fileName().startsWith(e.name + u'_', Qt::CaseInsensitive);
+            });
+        if (!split)
+            continue;
         qint64 size = 0;
-        int parts = 0;
-        bool foreign = false;
-        QDirIterator it(info.filePath(), QDir::Files);
-        while (it.hasNext()) {
-            const QFileInfo part(it.next());
-            if (!isPageName(part.fileName()))
-                continue;
-            if (!part.fileName().startsWith(name + u'_', Qt::CaseInsensitive))
-                foreign = true;
-            size += part.size();
-            ++parts;
-        }
-        // A folder of anything else (a book inside a book) is no chapter.
-        if (parts == 0 || foreign)
-            continue;
-        out.push_back({name, size});
+        for (const PageFileInfo& p : parts)
+            size += p.stamp.size;
+        out.push_back({e.name, size});
     }
     if (out.empty())
         return std::nullopt;

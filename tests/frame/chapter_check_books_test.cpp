@@ -3,15 +3,12 @@
 #include "ImportWorld.h"
 #include "library/ChapterCheck.h"
 
+#include "support/QtPrinters.h"
 #include <QProcess>
+
 #include <gtest/gtest.h>
 
 using namespace lumora;
-
-void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << s.toStdString();
-}
 
 namespace {
 

@@ -4,16 +4,12 @@
 #include "library/ChapterCheck.h"
 #include "library/ChapterNumbering.h"
 
+#include "support/QtPrinters.h"
 #include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace lumora;
-
-// Readable failures: gtest finds this through QString's namespace.
-void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << s.toStdString();
-}
 
 namespace {
 
