@@ -1,7 +1,8 @@
-// Editing speed: one character typed in the middle of a 20000-character
-// chapter through the page view (re-flow, layout and a synchronous repaint),
-// and a paste of 200 000 characters.
+// Editing speed through the page view: one character typed in the middle of
+// a 20000-character chapter (re-flow, layout, undo record and a synchronous
+// repaint), a paste of 200 000 characters and the undo of that paste.
 
+#include "app/Commands.h"
 #include "page/Clipboard.h"
 #include "page/Layout.h"
 #include "page/PageModel.h"
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <memory>
 #include <vector>
 
 using namespace lumora;
@@ -94,22 +96,79 @@ BENCHMARK(BM_TypeInMiddleOfChapter)
     ->Iterations(300)
     ->Unit(benchmark::kMillisecond);
 
+// A view showing a new page, the caret on its only line, with a clipboard
+// in memory holding `text`.
+struct PasteView {
+    explicit PasteView(const QString& text)
+    {
+        clipboard.content = text;
+        view.resize(1300, 900);
+        view.show();
+        view.openPage(dir.path(), dir.path() + QStringLiteral("/p.xml"));
+        view.setInputEnabled(true);
+        view.insertText(QStringLiteral("前文后文"));
+        PageModel& page = view.page();
+        page.current = PageModel::FirstBlock(page.body);
+        page.caret = page.current->firstCell->next->next;
+        view.editing().setClipboard(clipboard);
+        QApplication::processEvents();
+    }
+    QTemporaryDir dir;
+    TextClipboard clipboard;
+    CTomelyView view;
+};
+
+// Paste of 200 000 characters in the middle of a line through the page view
+// (the command, layout and a synchronous repaint), then its undo.
 void BM_Paste200000(benchmark::State& state)
 {
-    TextClipboard clipboard;
-    clipboard.content = novelText(200000);
+    const QString text = novelText(200000);
+    std::vector<double> samples;
     for (auto _ : state) {
-        PageModel page;
-        page.textSize = 22;
-        page.pageWidth = 1000;
-        page.clientWidth = 1300;
-        page.clientHeight = 900;
-        page.NewEmptyPage();
-        PasteClipboard(page, clipboard);
-        benchmark::DoNotOptimize(page.body);
+        state.PauseTiming();
+        auto v = std::make_unique<PasteView>(text);
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        v->view.handleCommand(cmd::Paste);
+        v->view.viewport()->repaint();
+        const double ms = t.nsecsElapsed() / 1e6;
+        samples.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+        state.PauseTiming();
+        v.reset();
+        state.ResumeTiming();
     }
+    state.counters["median_ms"] = median(samples);
 }
-BENCHMARK(BM_Paste200000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paste200000)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+
+void BM_UndoPaste200000(benchmark::State& state)
+{
+    const QString text = novelText(200000);
+    std::vector<double> samples;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto v = std::make_unique<PasteView>(text);
+        v->view.handleCommand(cmd::Paste);
+        v->view.viewport()->repaint();
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        v->view.handleCommand(cmd::Undo);
+        v->view.viewport()->repaint();
+        const double ms = t.nsecsElapsed() / 1e6;
+        samples.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+        state.PauseTiming();
+        if (PageModel::ParagraphText(v->view.page().body) != QStringLiteral("前文后文"))
+            state.SkipWithError("undo did not restore the page");
+        v.reset();
+        state.ResumeTiming();
+    }
+    state.counters["median_ms"] = median(samples);
+}
+BENCHMARK(BM_UndoPaste200000)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // Chapter detection speed, and the whole import of a 20 MB novel against
 // the floor of work no import can avoid (decode, encode each page, write).
+#include "BenchCorpus.h"
 #include "app/AppGlobals.h"
 #include "frame/ChapterSwitcher.h"
 #include "library/ChapterSplitter.h"
@@ -20,41 +21,16 @@ using namespace lumora;
 
 namespace {
 
-const QString corpus = QStringLiteral(LUMORA_CORPUS_DIR "/");
+using bench::bigNovel;
 
 QByteArray corpusFile(const char* name)
 {
-    return readWholeFile(corpus + QString::fromUtf8(name));
+    return readWholeFile(bench::corpusPath(name));
 }
 
-// A novel of at least 20 MB (UTF-8): the corpus books one after another,
-// over and over.
-const QByteArray& bigNovel()
+QString bigNovelPath()
 {
-    static const QByteArray bytes = [] {
-        const char* books[] = {"hongloumeng.utf8.txt",    "xiyouji.utf8.txt",
-                               "xiyouji-rain8.utf8.txt",  "suitangyanyi.utf8.txt",
-                               "jingshitongyan.utf8.txt", "liaozhai-partial.utf8.txt",
-                               "aqzhengzhuan.utf8.txt",   "alice.utf8.txt"};
-        QByteArray out;
-        while (out.size() < 20 * 1000 * 1000) {
-            for (const char* b : books)
-                out += corpusFile(b);
-        }
-        return out;
-    }();
-    return bytes;
-}
-
-const QString& bigNovelPath()
-{
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString p = dir.path() + QStringLiteral("/big.txt");
-        writeFileAtomically(p, bigNovel());
-        return p;
-    }();
-    return path;
+    return bench::bigNovelFile(false);
 }
 
 void splitBench(benchmark::State& state, const QByteArray& bytes)
@@ -128,22 +104,24 @@ void importFloor(benchmark::State& state, bool atomic)
     // The page texts of the real import, cut beforehand (not timed).
     QStringList pageTexts;
     {
-        const ChapterSplit split = SplitIntoChapters(DecodeTxtBytes(bigNovel()), QString());
+        const QString text = DecodeTxtBytes(bigNovel());
+        const ChapterSplit split = SplitIntoChapters(text, QString());
         for (const BookChapter& ch : split.chapters) {
             // Over-long chapters become parts, as the import files them.
             if (ch.text.size() <= TxtImporter::ChapterSplitLimit ||
                 split.strategy == CutStrategy::FixedSize) {
-                pageTexts << ch.text;
+                pageTexts << ch.text.toString();
                 continue;
             }
             qsizetype start = 0;
-            for (qsizetype e = ch.text.indexOf(u'\n', TxtImporter::SplitPartSize);
-                 e != -1 && start < ch.text.size();
-                 e = ch.text.indexOf(u'\n', start + TxtImporter::SplitPartSize)) {
-                pageTexts << ch.text.mid(start, e - start);
-                start = e + 1;
+            for (PartEnd cut =
+                     NextPartEnd(ch.text, start, TxtImporter::SplitPartSize, heading::MaxPartSize);
+                 cut.end != -1; cut = NextPartEnd(ch.text, start, TxtImporter::SplitPartSize,
+                                                  heading::MaxPartSize)) {
+                pageTexts << ch.text.sliced(start, cut.end - start).toString();
+                start = cut.next;
             }
-            pageTexts << ch.text.mid(start);
+            pageTexts << ch.text.sliced(start).toString();
         }
     }
     for (auto _ : state) {

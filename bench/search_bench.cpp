@@ -2,6 +2,7 @@
 // same text in UTF-8, in the same run: a search that lives in the window
 // (its caches warm), the first search after a start (cache file read) and
 // the very first one (every page read).
+#include "BenchCorpus.h"
 #include "library/LibrarySearch.h"
 #include "library/PageText.h"
 
@@ -17,44 +18,28 @@ using namespace lumora;
 
 namespace {
 
-const QString corpus = QStringLiteral(LUMORA_CORPUS_DIR "/");
 const QString query = QStringLiteral("宝玉");
 
 struct Library {
     QTemporaryDir dir;
-    QString text; // the novel in UTF-8
+    QString text; // the novel in UTF-8, for grep
     QString root() const { return dir.path() + QStringLiteral("/书籍库"); }
     QString cache() const { return dir.path() + QStringLiteral("/control/search"); }
 };
 
-// The corpus books one after another until 20 MB, imported by lumora-import.
+// The 20 MB novel of the import benchmarks, imported by lumora-import.
 Library* library()
 {
-    static Library* lib = [] {
+    static Library* lib = []() -> Library* {
+        if (!bench::haveCorpus())
+            return nullptr;
         auto* l = new Library;
-        const char* books[] = {"hongloumeng.utf8.txt",    "xiyouji.utf8.txt",
-                               "xiyouji-rain8.utf8.txt",  "suitangyanyi.utf8.txt",
-                               "jingshitongyan.utf8.txt", "liaozhai-partial.utf8.txt",
-                               "aqzhengzhuan.utf8.txt",   "alice.utf8.txt"};
-        QByteArray bytes;
-        while (bytes.size() < 20 * 1000 * 1000) {
-            for (const char* b : books) {
-                QFile f(corpus + QString::fromUtf8(b));
-                if (!f.open(QIODevice::ReadOnly))
-                    return static_cast<Library*>(nullptr);
-                bytes += f.readAll();
-            }
-        }
-        l->text = l->dir.path() + QStringLiteral("/novel.txt");
-        QFile out(l->text);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
-            return static_cast<Library*>(nullptr);
-        out.close();
+        l->text = bench::bigNovelFile(false);
         QProcess import;
         import.start(QStringLiteral(LUMORA_BINARY_DIR "/app/lumora-import"),
                      {l->dir.path(), l->text});
         if (!import.waitForFinished(300000) || import.exitCode() != 0)
-            return static_cast<Library*>(nullptr);
+            return nullptr;
         return l;
     }();
     return lib;

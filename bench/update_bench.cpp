@@ -1,16 +1,29 @@
 // Throughput of the update module's local work: unpacking a book pack,
-// checking a package signature and reading a long list file.
+// checking a package signature and reading a long list file; and what a
+// reader waits for when closing the window while the update check is stuck
+// on a server that never answers.
 
+#include "app/AppGlobals.h"
+#include "app/Commands.h"
+#include "frame/widgets/CMainFrame.h"
+#include "platform/IniFile.h"
 #include "platform/TextCodec.h"
 #include "update/PackageSignature.h"
 #include "update/UpdateList.h"
 #include "update/ZipExtract.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <minizip/zip.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <zlib.h>
 
 using namespace lumora;
@@ -96,6 +109,74 @@ void BM_ReadPackList(benchmark::State& state)
 }
 BENCHMARK(BM_ReadPackList)->Unit(benchmark::kMillisecond);
 
+// A server that never answers: the kernel accepts connections into the
+// backlog, nobody reads the requests.
+class SilentServer {
+public:
+    SilentServer()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+            ::listen(fd_, 16) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            return;
+        port_ = ntohs(addr.sin_port);
+    }
+    ~SilentServer()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+    bool ok() const { return port_ > 0; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// From "退出" to a closed window, with the start-up check waiting on a server
+// that accepted the request and sends nothing.
+void BM_CloseDuringStalledUpdateCheck(benchmark::State& state)
+{
+    SilentServer server;
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(QStringLiteral("control")));
+    if (!server.ok() || !writeProfileString(dir.filePath(QStringLiteral("control/preSet.ini")),
+                                            u"Update", u"Server", server.url())) {
+        state.SkipWithError("no server");
+        return;
+    }
+    setAppDirectory(dir.path());
+    for (auto _ : state) {
+        auto frame = std::make_unique<CMainFrame>();
+        frame->initialUpdate(false);
+        // Let the check connect and send its request.
+        QThread::msleep(300);
+        QCoreApplication::processEvents();
+        const auto start = std::chrono::steady_clock::now();
+        frame->onCommand(cmd::Exit);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        frame.reset();
+    }
+}
+BENCHMARK(BM_CloseDuringStalledUpdateCheck)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

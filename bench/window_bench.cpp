@@ -1,20 +1,26 @@
 // The reader's window driven offscreen: switching to the next chapter (save,
-// open, lay out, first paint), one wheel notch of scrolling, and start-up
-// with a large library. Also makes the screenshots of the portable folder:
+// open, lay out, first paint), one wheel notch of scrolling, start-up with a
+// large library, and importing a novel through the window next to the
+// command-line import of the same file. Also makes the screenshots of the
+// portable folder:
 //   bench_window_bench --screenshot <app folder> <out.png> [--fullscreen | --colours]
 
+#include "BenchCorpus.h"
 #include "app/AppGlobals.h"
 #include "app/Commands.h"
 #include "app/widgets/CTomelyApp.h"
 #include "frame/widgets/CMainFrame.h"
 #include "library/LibraryTreeModel.h"
+#include "library/widgets/LibraryCommands.h"
 #include "page/Layout.h"
 #include "page/PageFile.h"
 #include "page/widgets/CTomelyView.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
@@ -184,6 +190,61 @@ BENCHMARK(BM_StartupWith500Books)
     ->Iterations(10)
     ->Repetitions(3)
     ->ReportAggregatesOnly();
+
+// The same novel imported through the window (a drop on the main window,
+// with its progress line, into the library root) and by lumora-import, one
+// after the other in this run; wall-clock seconds of each and their ratio.
+void importThroughWindowAndCommandLine(benchmark::State& state, const QString& txt)
+{
+    if (!QFileInfo::exists(txt)) {
+        state.SkipWithError("the corpus is missing");
+        return;
+    }
+    const QString tool =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../app/lumora-import");
+    double window = 0;
+    double commandLine = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        auto dir = makeAppDir();
+        auto frame = makeFrame();
+        frame->library().selectItem(frame->library().root());
+        QElapsedTimer timer;
+        timer.start();
+        frame->libraryCommands()->importDropNow({QUrl::fromLocalFile(txt)}, QString());
+        QCoreApplication::processEvents();
+        window += timer.nsecsElapsed() / 1e9;
+        pages = frame->pageView()->pageWrites();
+        frame.reset();
+
+        auto cliDir = makeAppDir();
+        QProcess cli;
+        timer.restart();
+        cli.start(tool, {cliDir->path(), txt});
+        cli.waitForFinished(-1);
+        commandLine += timer.nsecsElapsed() / 1e9;
+        if (cli.exitCode() != 0)
+            state.SkipWithError("lumora-import failed");
+    }
+    const double n = double(state.iterations());
+    state.counters["window_s"] = window / n;
+    state.counters["cli_s"] = commandLine / n;
+    state.counters["ratio"] = window / commandLine;
+    state.counters["pages"] = pages;
+}
+
+void BM_ImportNovel20MB(benchmark::State& state)
+{
+    importThroughWindowAndCommandLine(state,
+                                      bench::haveCorpus() ? bench::bigNovelFile(true) : QString());
+}
+BENCHMARK(BM_ImportNovel20MB)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+
+void BM_ImportHongloumeng(benchmark::State& state)
+{
+    importThroughWindowAndCommandLine(state, bench::corpusPath("hongloumeng.gbk.txt"));
+}
+BENCHMARK(BM_ImportHongloumeng)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 
 int screenshot(int argc, char** argv)
 {

@@ -19,22 +19,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ChapterSplit split = SplitIntoChapters(text, keyword);
     if (split.chapters.isEmpty())
         __builtin_trap();
-    // Fixed-size parts drop the LF of each cut; other chapters are pieces
-    // running to the end of the text.
+    // Chapters are consecutive pieces that cover the whole text; a
+    // fixed-size cut at a line break drops that LF, a cut inside a long line
+    // drops nothing.
     const bool fixed = split.strategy == CutStrategy::FixedSize;
-    QString joined;
+    const QChar* expected = text.constData();
     for (const BookChapter& ch : split.chapters) {
-        if (fixed && !joined.isEmpty())
-            joined += u'\n';
-        joined += ch.text;
+        if (ch.text.data() != expected &&
+            !(fixed && ch.text.data() == expected + 1 && *expected == u'\n'))
+            __builtin_trap();
+        expected = ch.text.data() + ch.text.size();
+        if (fixed && ch.text.size() > 2 * heading::MaxPartSize + 1)
+            __builtin_trap();
         const QString name = TxtImporter::SafeNamePart(ch.title, 200);
         if (name.isEmpty() || name.contains(u'/') || name.toUtf8().size() > 200)
             __builtin_trap();
     }
-    if (!text.endsWith(joined))
-        __builtin_trap();
-    if ((fixed || split.strategy == CutStrategy::Keyword || split.strategy == CutStrategy::Roman) &&
-        joined.size() != text.size())
+    if (expected != text.constData() + text.size())
         __builtin_trap();
     return 0;
 }

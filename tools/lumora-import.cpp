@@ -2,7 +2,9 @@
 //
 // Imports TXT files and folders into the library of an application folder,
 // as a drop on the library's root item would, and saves the last page. One
-// line per book: its folder or page name, the strategy and the pages written.
+// line per book: its folder or page name, the strategy and the pages written,
+// and "incomplete" when the import stopped inside it. A write that fails
+// stops everything with one line on standard error and exit status 1.
 #include "app/AppGlobals.h"
 #include "app/PictureCatalogs.h"
 #include "app/ReaderSettings.h"
@@ -51,7 +53,9 @@ int pagesOnDisk(const QString& path)
     int n = 0;
     QDirIterator it(path, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        if (it.next().contains(QLatin1String(".xml")))
+        it.next();
+        if (it.fileName().contains(QLatin1String(".xml")) &&
+            !LibraryTreeModel::isWriteLeftover(it.fileName()))
             ++n;
     }
     return n;
@@ -109,6 +113,8 @@ int main(int argc, char** argv)
     int status = 0;
     setImporting(true);
     for (const QString& path : args) {
+        if (importer.stopped())
+            break;
         const QFileInfo info(path);
         tree.selectItem(root);
         if (info.isDir()) {
@@ -127,6 +133,8 @@ int main(int argc, char** argv)
         }
         switch (importer.ImportTxtFile(info.absoluteFilePath(), keyword, BookNameFromPath(lower))) {
         case ImportStatus::Imported:
+        case ImportStatus::WriteFailed: // said on standard error already
+        case ImportStatus::NotText:
             break;
         case ImportStatus::Empty:
             err(QStringLiteral("文件没有文字，未导入：") + path);
@@ -137,14 +145,13 @@ int main(int argc, char** argv)
             break;
         }
     }
-    switcher.save();
     setImporting(false);
 
     for (const ImportedBook& book : importer.books()) {
-        std::printf("%s\t%s\t%d\n", book.name.toUtf8().constData(), strategyName(book),
-                    pagesOnDisk(book.path));
+        std::printf("%s\t%s\t%d%s\n", book.name.toUtf8().constData(), strategyName(book),
+                    pagesOnDisk(book.path), book.complete ? "" : "\tincomplete");
     }
-    if (view.failedWrites() > 0)
+    if (importer.stopped() || view.failedWrites() > 0)
         status = 1;
     return status;
 }

@@ -3,6 +3,9 @@
 #include "platform/SafeFile.h"
 #include "platform/TextCodec.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <pugixml.hpp>
 #include <sstream>
 
@@ -49,16 +52,16 @@ QString colourFilePath(const QString& appDir)
     return appDir + QStringLiteral("control/Color.xml");
 }
 
-void parseColourXml(const QByteArray& bytes, ColourState& state)
+bool parseColourXml(const QByteArray& bytes, ColourState& state)
 {
     const QByteArray utf8 = utf16Text(bytes).toUtf8();
     pugi::xml_document doc;
     if (!doc.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default,
                          pugi::encoding_utf8))
-        return;
+        return false;
     const pugi::xml_node page = doc.child("Page");
     if (!page)
-        return;
+        return false;
     state.bg = intAttribute(page, "Bg");
     state.text = intAttribute(page, "Text");
     const int count = intAttribute(page, "Count");
@@ -66,7 +69,7 @@ void parseColourXml(const QByteArray& bytes, ColourState& state)
     if (alternate && *alternate.value())
         state.alternate = intAttribute(page, "Balternate");
     if (count <= 0)
-        return;
+        return true;
     for (pugi::xml_node c = page.child("CORLOR"); c; c = c.next_sibling("CORLOR")) {
         ColourScheme scheme;
         scheme.Name = QString::fromUtf8(c.attribute("Name").value());
@@ -76,6 +79,7 @@ void parseColourXml(const QByteArray& bytes, ColourState& state)
         scheme.Text = intAttribute(c, "Text");
         state.schemes.push_back(std::move(scheme));
     }
+    return true;
 }
 
 QByteArray colourXmlBytes(const ColourState& state)
@@ -105,12 +109,45 @@ QByteArray colourXmlBytes(const ColourState& state)
     return bytes;
 }
 
-void loadColourState(const QString& appDir, ColourState& state)
+ColourLoadResult loadColourState(const QString& appDir, ColourState& state)
 {
+    ColourLoadResult result;
+    const QString path = colourFilePath(appDir);
     bool ok = false;
-    const QByteArray bytes = readWholeFile(colourFilePath(appDir), &ok);
-    if (ok)
-        parseColourXml(bytes, state);
+    const QByteArray bytes = readWholeFile(path, &ok);
+    if (!ok || bytes.isEmpty())
+        return result;
+    // Read into a copy, so that a damaged file changes nothing.
+    ColourState read = state;
+    if (parseColourXml(bytes, read)) {
+        state = std::move(read);
+        result.status = ColourFileStatus::Read;
+        return result;
+    }
+    // Kept aside, so that the save at exit cannot overwrite what may still be
+    // mended by hand; an older damaged copy is kept too.
+    result.status = ColourFileStatus::Damaged;
+    for (int n = 1; n <= 100; ++n) {
+        const QString aside =
+            path + (n == 1 ? QStringLiteral(".bad") : QStringLiteral(".bad.%1").arg(n));
+        if (QFileInfo::exists(aside) || QFileInfo(aside).isSymLink())
+            continue;
+        if (QFile::rename(path, aside))
+            result.keptAs = aside;
+        break;
+    }
+    return result;
+}
+
+QString damagedColourFileMessage(const QString& appDir, const ColourLoadResult& result)
+{
+    const QString file = QDir::toNativeSeparators(colourFilePath(appDir));
+    if (result.keptAs.isEmpty())
+        return QStringLiteral(
+                   "配色文件已损坏，无法读取：%1\n本次使用默认配色，退出时不会覆盖这个文件。")
+            .arg(file);
+    return QStringLiteral("配色文件已损坏，无法读取：%1\n原文件已另存为 %2，本次使用默认配色。")
+        .arg(file, QDir::toNativeSeparators(result.keptAs));
 }
 
 bool saveColourState(const QString& appDir, const ColourState& state)

@@ -28,14 +28,27 @@ ColourState& colourState();
 QString colourFilePath(const QString& appDir);
 
 // Reads the file's bytes into `state`. A document without a "Page" element,
-// or one that is not well-formed XML, leaves the state as it was. Accepts a
-// leading UTF-16 byte-order mark.
-void parseColourXml(const QByteArray& bytes, ColourState& state);
+// or one that is not well-formed XML, leaves the state as it was and gives
+// false. Accepts a leading UTF-16 byte-order mark.
+bool parseColourXml(const QByteArray& bytes, ColourState& state);
 // The file's bytes: the XML text as UTF-16LE, no byte-order mark.
 QByteArray colourXmlBytes(const ColourState& state);
 
-// Load leaves the state untouched when the file is missing or unreadable.
-void loadColourState(const QString& appDir, ColourState& state);
+enum class ColourFileStatus { Missing, Read, Damaged };
+
+struct ColourLoadResult {
+    ColourFileStatus status = ColourFileStatus::Missing;
+    // Damaged: where the damaged file was kept ("Color.xml.bad"), or empty
+    // when it could not be moved; it must then not be overwritten at exit.
+    QString keptAs;
+};
+
+// Load leaves the state untouched when the file is missing, unreadable or
+// empty. A damaged file is never lost: it is moved aside to "Color.xml.bad"
+// (or ".bad.2" … when that exists) and the state keeps its initial values.
+ColourLoadResult loadColourState(const QString& appDir, ColourState& state);
+// What the reader is told, once, about a damaged file.
+QString damagedColourFileMessage(const QString& appDir, const ColourLoadResult& result);
 // False when the file cannot be written (the values are then lost).
 bool saveColourState(const QString& appDir, const ColourState& state);
 

@@ -39,6 +39,9 @@ enum Command : int {
     BookPacks = 33410,
     RandomBars = 33413,
     RandomLines = 33415,
+    ReadingMode = 33420,
+    Undo = 57643,
+    Redo = 57644,
     Exit = 57665,
 };
 

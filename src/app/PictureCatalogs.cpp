@@ -194,8 +194,13 @@ void PictureCatalogs::clear(PictureKind kind)
         barsPaired_ = false;
 }
 
-void PictureCatalogs::build(PictureKind kind, const QString& folder, bool browsed,
-                            ReaderSettings& settings)
+bool IsPictureName(const QString& name)
+{
+    return name.contains(QLatin1String(".jpg")) || name.contains(QLatin1String(".bmp")) ||
+           name.contains(QLatin1String(".tif"));
+}
+
+void PictureCatalogs::build(PictureKind kind, const QString& folder, ReaderSettings& settings)
 {
     clear(kind);
     QString listed = folder;
@@ -206,12 +211,11 @@ void PictureCatalogs::build(PictureKind kind, const QString& folder, bool browse
     QStringList names;
     if (!folder.isEmpty())
         names = QDir(listed).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    if (browsed) {
-        names.removeIf([](const QString& n) {
-            return !n.contains(QLatin1String(".jpg")) && !n.contains(QLatin1String(".bmp")) &&
-                   !n.contains(QLatin1String(".tif"));
-        });
-    }
+    // Whichever way the folder was chosen, its catalog is its picture files:
+    // a folder picked in the dialog lists the same pictures when the next
+    // start reads it back from the settings, so the chosen index still
+    // names the same picture.
+    names.removeIf([](const QString& n) { return !IsPictureName(n); });
     list(kind) = names;
     if (kind == PictureKind::Background)
         settings.Count = int(names.size());
@@ -222,7 +226,7 @@ void PictureCatalogs::buildStandard(PictureKind kind, ReaderSettings& settings)
     const QString folder = kind == PictureKind::Background ? settings.backgroundFolder
                            : kind == PictureKind::Bar      ? settings.barFolder
                                                            : settings.lineFolder;
-    build(kind, folder, false, settings);
+    build(kind, folder, settings);
 }
 
 void PictureCatalogs::buildBrowsed(PictureKind kind, const QString& folder,
@@ -239,7 +243,7 @@ void PictureCatalogs::buildBrowsed(PictureKind kind, const QString& folder,
         settings.lineFolder = folder;
         break;
     }
-    build(kind, folder, true, settings);
+    build(kind, folder, settings);
 }
 
 QString PictureCatalogs::backgroundPath(const ReaderSettings& settings, int index) const

@@ -55,6 +55,9 @@ private:
     qsizetype decodes_ = 0;
 };
 
+// A picture file of the catalogs: a name holding ".jpg", ".bmp" or ".tif".
+bool IsPictureName(const QString& name);
+
 // The three decoration catalogs: for backgrounds, vertical bars and line
 // pictures, the ordered list of picture file names of each kind's folder (the
 // folders themselves are fields of ReaderSettings).
@@ -66,12 +69,13 @@ public:
     // the left and R/N (or L/N again) on the right.
     bool barsPaired() const { return barsPaired_; }
 
-    // Lists the kind's folder (for paired bars its L subfolder): every plain
-    // file is an entry, in ascending name order. For backgrounds Count becomes
-    // the number of entries. A missing folder gives an empty catalog.
+    // Lists the kind's folder (for paired bars its L subfolder): every
+    // picture file (IsPictureName) is an entry, in ascending name order. For
+    // backgrounds Count becomes the number of entries. A missing folder gives
+    // an empty catalog.
     void buildStandard(PictureKind kind, ReaderSettings& settings);
     // As buildStandard, for a folder the user picked: it becomes the kind's
-    // folder, and only names containing ".jpg", ".bmp" or ".tif" are entries.
+    // folder first.
     void buildBrowsed(PictureKind kind, const QString& folder, ReaderSettings& settings);
     // Empties a catalog (used when a folder cannot be listed).
     void clear(PictureKind kind);
@@ -101,7 +105,7 @@ public:
 
 private:
     QStringList& list(PictureKind kind);
-    void build(PictureKind kind, const QString& folder, bool browsed, ReaderSettings& settings);
+    void build(PictureKind kind, const QString& folder, ReaderSettings& settings);
     // The entry a common-picture mode uses, choosing one first when -1.
     int commonIndex(PictureKind kind, int& mode) const;
 

@@ -154,7 +154,10 @@ bool loadReaderSettings(const QString& appDir, ReaderSettings& settings, ViewTex
 
     for (const ColorKey& k : colorKeys)
         settings.*k.field = intValue(ini, u"Color", k.key, k.fallback, true);
-    settings.nPageWidth = intValue(ini, u"Page", u"nPageWidth", 1000, true);
+    settings.nPageWidth = intValue(ini, u"Page", u"nPageWidth", DefaultPageWidth, true);
+    if (settings.nPageWidth < MinStoredPageWidth)
+        settings.nPageWidth = DefaultPageWidth;
+    settings.bReadMode = intValue(ini, u"Page", u"bReadMode", 0, true) != 0 ? 1 : 0;
     settings.updateServer = ini.value(u"Update", u"Server", QString());
     return true;
 }
@@ -179,6 +182,7 @@ bool saveReaderSettings(const QString& appDir, const ReaderSettings& settings,
     for (const ColorKey& k : colorKeys)
         ini.setValue(u"Color", k.key, number(settings.*k.field));
     ini.setValue(u"Page", u"nPageWidth", number(settings.nPageWidth));
+    ini.setValue(u"Page", u"bReadMode", number(settings.bReadMode));
     return ini.save(path);
 }
 

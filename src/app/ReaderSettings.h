@@ -10,7 +10,7 @@ class PictureCatalogs;
 // program runs and stored in "control/preSet.ini". The initial values are the
 // ones in force when there is no settings file at all.
 struct ReaderSettings {
-    int nPageWidth = 1000;
+    int nPageWidth = 1000;    // DefaultPageWidth
     int nVertical = 0;        // percent of a bar picture's width inside the text area
     int nVerticalWidth = 200; // widest left bar in paired mode
     int bVerticalMode = 0;    // 1: every paragraph uses bar nVerticalMode
@@ -28,6 +28,7 @@ struct ReaderSettings {
     QString lineFolder;
     int Index = 0;        // background picture in use
     int Count = 0;        // pictures in the background catalog
+    int bReadMode = 0;    // 1: the page view is in reading mode
     QString updateServer; // address of the update server; empty: no requests
 };
 
@@ -83,6 +84,12 @@ bool readInstalledVersion(const QString& appDir, QString* version);
 // default font); nothing else.
 bool writeTextSettings(const QString& appDir, int textSize, int rowSpacing, int paraSpacing,
                        const QString& faceName);
+
+// The narrowest page width a stored value may ask for: the narrowest the view
+// lets the reader make it. A hand-edited 0 or negative width would otherwise
+// lay every page out one character to a line and save it that way.
+inline constexpr int MinStoredPageWidth = 400;
+inline constexpr int DefaultPageWidth = 1000;
 
 // The widest text area a client of `clientWidth` pixels can show.
 int limitPageWidth(int pageWidth, int clientWidth);

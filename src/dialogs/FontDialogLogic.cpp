@@ -1,6 +1,7 @@
 #include "dialogs/FontDialogLogic.h"
 
 #include "page/Layout.h"
+#include "page/PageHistory.h"
 #include "page/PageModel.h"
 
 namespace lumora {
@@ -40,15 +41,16 @@ void applyParagraphFont(PageModel& page, const ParagraphFontTarget& target, int 
                         const QString& fontName)
 {
     const bool useDefault = fontName.isEmpty() || fontName == QStringLiteral("默认");
+    EditScope edit(page, EditKind::ParagraphFont, RangeOf(page, target.paragraphs));
     for (Chunk* paragraph : target.paragraphs) {
-        paragraph->size = height;
+        // Every character of the paragraph takes the height, and the
+        // paragraph is cut into lines by the sizes it now has.
+        ResizeParagraph(page, paragraph, height);
         if (useDefault)
             paragraph->fontName.reset();
         else
             paragraph->fontName = fontName;
     }
-    if (target.block)
-        target.block->size = height;
     if (page.body) {
         LayoutPage(page);
         page.notifySurface();

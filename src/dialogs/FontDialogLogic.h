@@ -24,9 +24,10 @@ struct ParagraphFontTarget {
 // says "请选择字符数据块！").
 bool paragraphFontTarget(PageModel& page, ParagraphFontTarget& target);
 
-// "确定": every target paragraph (and, without a selection, the caret's block)
-// gets `height`; a font name that is empty or "默认" removes the paragraph's
-// face. The page is laid out again; the caller redraws.
+// "确定": every character of every target paragraph gets `height` and the
+// paragraph is cut into lines anew; a font name that is empty or "默认"
+// removes the paragraph's face. One undoable step. The page is laid out
+// again; the caller redraws.
 void applyParagraphFont(PageModel& page, const ParagraphFontTarget& target, int height,
                         const QString& fontName);
 

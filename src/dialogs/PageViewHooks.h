@@ -31,6 +31,10 @@ struct PageViewHooks {
     // After a re-layout by a dialog: the view places its caret and scroll
     // bars again.
     std::function<void()> pageLaidOut;
+    // Runs a change that cuts the page into lines anew and keeps the
+    // reader's place in view: the first character shown stays at the top,
+    // and a caret that was in sight stays in sight.
+    std::function<void(const std::function<void()>& change)> keepingPlace;
 
     // The main frame's title keyword for chapter detection (not stored).
     std::function<QString()> titleKeyword;

@@ -116,12 +116,22 @@ void relayoutAfterPreset(const PageViewHooks& hooks, bool textSizeChanged)
     if (!hooks.page || !hooks.page->body)
         return;
     PageModel& page = *hooks.page;
-    LayoutPage(page);
-    if (textSizeChanged)
-        RewrapAll(page); // also puts the caret at the beginning
-    page.notifySurface();
-    if (hooks.pageLaidOut)
-        hooks.pageLaidOut();
+    const auto change = [&page, textSizeChanged] {
+        LayoutPage(page);
+        // Every character takes the new size before the lines are cut
+        // again, so no line runs past the page.
+        if (textSizeChanged)
+            ResizeAllText(page, page.textSize);
+        page.notifySurface();
+    };
+    // The view places caret and scroll bars itself when it keeps the place.
+    if (hooks.keepingPlace) {
+        hooks.keepingPlace(change);
+    } else {
+        change();
+        if (hooks.pageLaidOut)
+            hooks.pageLaidOut();
+    }
     if (!isImporting() && hooks.repaint)
         hooks.repaint();
 }

@@ -63,8 +63,9 @@ bool applyPresetValues(const PresetValues& values, const PageViewHooks& hooks,
                        const QString& appDir);
 
 // After the dialog closed by either button: when a page is open it is laid
-// out again (re-flowed from the top when the text size changed) and redrawn,
-// unless an import is filling pages.
+// out again (with a new text size, every character takes it and the page is
+// cut into lines anew, keeping the reader's place) and redrawn, unless an
+// import is filling pages.
 void relayoutAfterPreset(const PageViewHooks& hooks, bool textSizeChanged);
 
 } // namespace lumora

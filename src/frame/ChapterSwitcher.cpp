@@ -35,6 +35,11 @@ QString ChapterSwitcher::chapterBanner()
     return QStringLiteral("Lumora 小说阅读 —— ");
 }
 
+QString ChapterSwitcher::productBanner()
+{
+    return QStringLiteral("Lumora—");
+}
+
 QString ChapterSwitcher::tooDeepMessage()
 {
     return QStringLiteral("这篇文章所在的目录超过10层，无法打开");
@@ -67,12 +72,26 @@ ChapterSwitcher::PagePath ChapterSwitcher::formPaths(const Labels& labels,
 
 void ChapterSwitcher::selectionChanged(LibraryItem* selected)
 {
-    if (!selected || !selected->isPage())
+    if (reselecting_ || !selected || !selected->isPage())
         return; // a folder changes nothing; the open page stays open
     if (selected->depth() > MaxLevels) {
         // The label list cannot hold its path: keep the open page.
         showMessage(tooDeepMessage());
         return;
+    }
+
+    view_.setInputEnabled(false);
+    view_.activateTree();
+    if (!current_[0].isEmpty()) {
+        const PagePath old = formPaths(current_, currentNames_);
+        if (!view_.savePage(old.folder, old.file)) {
+            // The page stays open, so the reader can try again or copy the
+            // text out; nothing typed is lost.
+            view_.setInputEnabled(true);
+            reselectOpenPage();
+            return;
+        }
+        view_.clearPage();
     }
 
     previous_ = current_;
@@ -87,18 +106,26 @@ void ChapterSwitcher::selectionChanged(LibraryItem* selected)
         current_[i] = item->label();
         currentNames_[i] = item->name();
     }
-
-    view_.setInputEnabled(false);
-    view_.activateTree();
-    if (!previous_[0].isEmpty()) {
-        const PagePath old = formPaths(previous_, previousNames_);
-        view_.savePage(old.folder, old.file);
-        view_.clearPage();
-    }
     const PagePath now = formPaths(current_, currentNames_);
     view_.openPage(now.folder, now.file);
 
     setChapterTitle();
+}
+
+void ChapterSwitcher::reselectOpenPage()
+{
+    LibraryItem* item = tree_.root();
+    for (int i = 0; item && i < MaxLevels && !current_[size_t(i)].isEmpty(); ++i) {
+        LibraryItem* next = nullptr;
+        for (int row = 0; row < item->childCount() && !next; ++row) {
+            if (item->child(row)->label() == current_[size_t(i)])
+                next = item->child(row);
+        }
+        item = next;
+    }
+    reselecting_ = true;
+    tree_.selectItem(item);
+    reselecting_ = false;
 }
 
 // The banner names the open page and its folder, from the current labels.
@@ -108,51 +135,100 @@ void ChapterSwitcher::setChapterTitle()
     while (page + 1 < MaxLevels && !current_[size_t(page + 1)].isEmpty())
         ++page;
     const QString parent = page > 0 ? current_[size_t(page - 1)] : tree_.root()->label();
-    setTitle(chapterBanner() + parent + QStringLiteral("------") +
+    const QString changed = view_.isPageModified() ? QStringLiteral("*") : QString();
+    setTitle(chapterBanner() + parent + QStringLiteral("------") + changed +
              chapterOfLabel(current_[size_t(page)]));
+}
+
+LibraryItem* ChapterSwitcher::firstPageIn(LibraryItem* folder)
+{
+    tree_.ExpandLibraryItem(folder);
+    for (int row = 0; row < folder->childCount(); ++row) {
+        LibraryItem* c = folder->child(row);
+        if (c->isPage())
+            return c;
+        if (LibraryItem* page = firstPageIn(c))
+            return page;
+    }
+    return nullptr;
+}
+
+LibraryItem* ChapterSwitcher::lastPageIn(LibraryItem* folder)
+{
+    tree_.ExpandLibraryItem(folder);
+    for (int row = folder->childCount() - 1; row >= 0; --row) {
+        LibraryItem* c = folder->child(row);
+        if (c->isPage())
+            return c;
+        if (LibraryItem* page = lastPageIn(c))
+            return page;
+    }
+    return nullptr;
+}
+
+LibraryItem* ChapterSwitcher::pageAfter(LibraryItem* item)
+{
+    if (!item)
+        return nullptr;
+    if (!item->isPage()) {
+        if (LibraryItem* page = firstPageIn(item))
+            return page;
+    }
+    for (LibraryItem* n = item; n && !n->isRoot(); n = n->parent()) {
+        tree_.ExpandLibraryItem(n->parent()); // all siblings, not the placeholder alone
+        for (LibraryItem* s = n->nextSibling(); s; s = s->nextSibling()) {
+            if (s->isPage())
+                return s;
+            if (LibraryItem* page = firstPageIn(s))
+                return page;
+        }
+    }
+    return nullptr;
+}
+
+LibraryItem* ChapterSwitcher::pageBefore(LibraryItem* item)
+{
+    for (LibraryItem* n = item; n && !n->isRoot(); n = n->parent()) {
+        tree_.ExpandLibraryItem(n->parent());
+        for (LibraryItem* s = n->previousSibling(); s; s = s->previousSibling()) {
+            if (s->isPage())
+                return s;
+            if (LibraryItem* page = lastPageIn(s))
+                return page;
+        }
+    }
+    return nullptr;
 }
 
 void ChapterSwitcher::nextChapter()
 {
-    const LibraryItem* c = tree_.selectedItem();
-    if (!c)
-        return;
-    LibraryItem* n = c->nextSibling();
-    if (!n && c->parent())
-        n = c->parent()->nextSibling();
-    while (n && n->hasChildren())
-        n = n->firstChild();
-    if (n)
-        tree_.selectItem(n);
+    if (LibraryItem* page = pageAfter(tree_.selectedItem()))
+        tree_.selectItem(page);
 }
 
 void ChapterSwitcher::previousChapter()
 {
-    const LibraryItem* c = tree_.selectedItem();
-    if (!c)
-        return;
-    LibraryItem* p = c->previousSibling();
-    if (!p && c->parent())
-        p = c->parent()->previousSibling();
-    if (!p)
-        return;
-    if (p->hasChildren()) {
-        while (p->hasChildren())
-            p = p->firstChild();
-        p = p->parent()->lastChild();
-    }
-    tree_.selectItem(p);
+    if (LibraryItem* page = pageBefore(tree_.selectedItem()))
+        tree_.selectItem(page);
 }
 
-void ChapterSwitcher::save()
+bool ChapterSwitcher::save()
 {
     if (libraryRoot().isEmpty() || current_[0].isEmpty())
-        return;
+        return true;
     const PagePath path = formPaths(current_, currentNames_);
     view_.setInputEnabled(false);
     view_.activateTree();
-    view_.savePage(path.folder, path.file);
+    const bool saved = view_.savePage(path.folder, path.file);
     view_.setInputEnabled(true);
+    return saved;
+}
+
+void ChapterSwitcher::closePage()
+{
+    clearCurrentLabels();
+    view_.clearPage();
+    setTitle(productBanner());
 }
 
 QString ChapterSwitcher::currentFolderPath() const

@@ -28,6 +28,8 @@ public:
 
     // The fixed line the window title begins with when a chapter is open.
     static QString chapterBanner();
+    // The window title while no chapter is open.
+    static QString productBanner();
     // Shown when a page lies deeper than MaxLevels below the root.
     static QString tooDeepMessage();
 
@@ -35,12 +37,21 @@ public:
     QString libraryRoot() const;
 
     // Tree selection changed: save the open page, open the selected one.
+    // When the open page cannot be saved it stays open and selected.
     void selectionChanged(LibraryItem* selected);
-    // "下一页" / "上一页": move the selection to the neighbouring page.
+    // "下一页" / "上一页": move the selection to the page after (before) the
+    // selected item in tree order, never a folder: into folders and out of
+    // them as far as needed, listing folders on the way, past empty ones.
     void nextChapter();
     void previousChapter();
-    // "保存": write the open page to its file; it stays open.
-    void save();
+    LibraryItem* pageAfter(LibraryItem* item);
+    LibraryItem* pageBefore(LibraryItem* item);
+    // "保存": write the open page to its file; it stays open. False when it
+    // could not be written (the view has said so). Nothing open: true.
+    bool save();
+    // Closes the open page without saving it: no labels, an empty view and
+    // the product banner as title.
+    void closePage();
 
     bool isPageOpen() const { return !current_[0].isEmpty(); }
     const Labels& currentLabels() const { return current_; }
@@ -56,6 +67,13 @@ public:
                      const QString& newName = QString());
 
     QString windowTitle() const { return title_; }
+    // The open page's changed state moved: the title marks a changed page
+    // with "*" before its name.
+    void refreshTitle()
+    {
+        if (isPageOpen())
+            setChapterTitle();
+    }
     // Called whenever the window title text changes.
     void setTitleHandler(std::function<void(const QString&)> handler)
     {
@@ -73,6 +91,10 @@ private:
     PagePath formPaths(const Labels& labels, const Labels& names) const;
     void setTitle(const QString& title);
     void setChapterTitle();
+    LibraryItem* firstPageIn(LibraryItem* folder);
+    LibraryItem* lastPageIn(LibraryItem* folder);
+    // Selects the open page's item again after a switch that could not save.
+    void reselectOpenPage();
 
     LibraryTreeModel& tree_;
     PageViewPort& view_;
@@ -82,6 +104,7 @@ private:
     Labels previousNames_;
     QString title_;
     std::function<void(const QString&)> onTitle_;
+    bool reselecting_ = false;
 };
 
 } // namespace lumora

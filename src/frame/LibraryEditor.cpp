@@ -2,7 +2,6 @@
 
 #include "frame/ChapterSwitcher.h"
 #include "library/LibraryTreeModel.h"
-#include "library/PageViewPort.h"
 #include "platform/Messages.h"
 #include "platform/PathResolver.h"
 
@@ -38,8 +37,8 @@ QString folderOf(const QString& path)
 
 } // namespace
 
-LibraryEditor::LibraryEditor(LibraryTreeModel& tree, ChapterSwitcher& chapters, PageViewPort& view)
-    : tree_(tree), chapters_(chapters), view_(view)
+LibraryEditor::LibraryEditor(LibraryTreeModel& tree, ChapterSwitcher& chapters)
+    : tree_(tree), chapters_(chapters)
 {}
 
 QString LibraryEditor::collisionMessage()
@@ -207,19 +206,21 @@ void LibraryEditor::deleteSelected()
         showMessage(notEmptyMessage());
         return;
     }
-    // The open page keeps its edits unless it is what goes.
-    if (chapters_.isPageOpen() && !holdsOpenPage(item))
-        chapters_.save();
+    // The open page keeps its edits unless it is what goes; when they cannot
+    // be written, nothing is deleted and the page stays open.
+    if (chapters_.isPageOpen() && !holdsOpenPage(item) && !chapters_.save())
+        return;
+    // Closed before the item goes, so that whatever the tree selects next is
+    // opened for real and the title never names a page that is gone.
+    chapters_.closePage();
     const QString path = tree_.LibraryItemPath(item);
     const bool page = item->isPage();
     tree_.removeItem(item);
-    chapters_.clearCurrentLabels();
     // A folder is removed only when empty on disk too; failures are silent.
     if (page)
         QFile::remove(path);
     else
         QDir().rmdir(path);
-    view_.clearPage();
 }
 
 } // namespace lumora

@@ -7,7 +7,6 @@ namespace lumora {
 class ChapterSwitcher;
 class LibraryItem;
 class LibraryTreeModel;
-class PageViewPort;
 
 // The library tree's editing commands without any widget: new article, new
 // folder, rename (on disk, the open page following) and delete.
@@ -20,7 +19,7 @@ public:
         AskAgain,  // the name was refused: show the dialog again with it
     };
 
-    LibraryEditor(LibraryTreeModel& tree, ChapterSwitcher& chapters, PageViewPort& view);
+    LibraryEditor(LibraryTreeModel& tree, ChapterSwitcher& chapters);
 
     // The name dialog's OK, acting on the item selected now. Rename takes the
     // old name from that item.
@@ -48,7 +47,6 @@ private:
 
     LibraryTreeModel& tree_;
     ChapterSwitcher& chapters_;
-    PageViewPort& view_;
 };
 
 } // namespace lumora

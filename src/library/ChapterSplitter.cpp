@@ -219,12 +219,11 @@ bool keywordStrategy(QStringView text, const QString& userKeyword, ChapterSplit&
         return false;
     out.strategy = CutStrategy::Keyword;
     int number = 1;
-    out.chapters.append(
-        {number, HeadingLineAt(text, first), (next == -1 ? text : text.first(next)).toString()});
+    out.chapters.append({number, HeadingLineAt(text, first), next == -1 ? text : text.first(next)});
     for (qsizetype h = next; h != -1;) {
         const qsizetype end = FindNextHeading(text, keyword, NextLineStart(text, h));
         const qsizetype length = (end == -1 ? text.size() : end) - h;
-        out.chapters.append({++number, HeadingLineAt(text, h), text.sliced(h, length).toString()});
+        out.chapters.append({++number, HeadingLineAt(text, h), text.sliced(h, length)});
         h = end;
     }
     return true;
@@ -238,14 +237,18 @@ bool numberedStrategy(QStringView text, ChapterSplit& out)
     if (firstOccurrence == -1)
         return false;
     out.strategy = CutStrategy::Numbered;
+    // Chapter 1 keeps what stands before its heading (title page, preface),
+    // as the keyword strategy does; the next heading is looked for from the
+    // heading on.
     qsizetype h = LineStartAt(text, firstOccurrence);
+    qsizetype start = 0;
     for (int n = 1;; ++n) {
         const qsizetype end = FindNextHeading(text, QString::number(n + 1), h);
-        const qsizetype length = (end == -1 ? text.size() : end) - h;
-        out.chapters.append({n, QString(), text.sliced(h, length).toString()});
+        const qsizetype length = (end == -1 ? text.size() : end) - start;
+        out.chapters.append({n, QString(), text.sliced(start, length)});
         if (end == -1)
             break;
-        h = end;
+        h = start = end;
     }
     return true;
 }
@@ -274,7 +277,7 @@ bool romanStrategy(QStringView text, ChapterSplit& out)
     qsizetype boundary = p2;
     int n = 1;
     for (;;) {
-        out.chapters.append({n, QString(), text.sliced(start, boundary - start).toString()});
+        out.chapters.append({n, QString(), text.sliced(start, boundary - start)});
         start = boundary;
         const QString numeral = RomanNumeral(n + 2);
         qsizetype q = findFrom(text, numeral, boundary + RomanStep);
@@ -294,7 +297,7 @@ bool romanStrategy(QStringView text, ChapterSplit& out)
         boundary = q;
         ++n;
     }
-    out.chapters.append({n + 1, QString(), text.sliced(start).toString()});
+    out.chapters.append({n + 1, QString(), text.sliced(start)});
     return true;
 }
 
@@ -303,25 +306,50 @@ void fixedSizeStrategy(QStringView text, ChapterSplit& out)
     out.strategy = CutStrategy::FixedSize;
     qsizetype start = 0;
     qsizetype partStart = 0;
-    qsizetype e = findChar(text, LF, PartSize);
+    bool cutInLine = false;
     int n = 0;
-    while (e != -1) {
-        out.chapters.append({++n, QString(), text.sliced(start, e - start).toString()});
+    for (PartEnd cut = NextPartEnd(text, start, PartSize, MaxPartSize); cut.end != -1;
+         cut = NextPartEnd(text, start, PartSize, MaxPartSize)) {
+        out.chapters.append({++n, QString(), text.sliced(start, cut.end - start)});
         partStart = start;
-        start = e + 1;
-        e = findChar(text, LF, start + PartSize);
+        start = cut.next;
+        cutInLine = cut.next == cut.end;
     }
     if (out.chapters.isEmpty()) {
-        out.chapters.append({1, QString(), text.toString()});
+        out.chapters.append({1, QString(), text});
+        return;
+    }
+    // After a cut inside an endless line the rest is a part of its own, so
+    // parts stay bounded.
+    if (cutInLine) {
+        if (start < text.size())
+            out.chapters.append({++n, QString(), text.sliced(start)});
         return;
     }
     // The rest joins the last part. The last part runs on to the end of the
     // text, keeping the LF of the last cut: dropping it would merge the last
     // line of the part with the first line of the rest.
-    out.chapters.last().text = text.sliced(partStart).toString();
+    out.chapters.last().text = text.sliced(partStart);
 }
 
 } // namespace
+
+PartEnd NextPartEnd(QStringView text, qsizetype start, qsizetype size, qsizetype limit)
+{
+    // Only the window up to the limit is searched: a text without line
+    // breaks must not be scanned to its end for every part.
+    const qsizetype lf =
+        findChar(text.first(std::min(text.size(), start + limit + 1)), LF, start + size);
+    if (lf != -1)
+        return {lf, lf + 1};
+    if (text.size() - start <= limit)
+        return {}; // the rest fits; a line break beyond it cannot lie there
+    qsizetype end = start + limit;
+    if (QChar::isHighSurrogate(text[end - 1].unicode()) &&
+        QChar::isLowSurrogate(text[end].unicode()))
+        --end;
+    return {end, end};
+}
 
 qsizetype LineStartAt(QStringView text, qsizetype p)
 {

@@ -12,9 +12,10 @@ namespace lumora {
 // returns stay in the text.
 
 struct BookChapter {
-    int number = 0; // 1, 2, 3 ... in text order
-    QString title;  // heading line; only the keyword strategy fills it
-    QString text;   // a contiguous piece of the book text
+    int number = 0;   // 1, 2, 3 ... in text order
+    QString title;    // heading line; only the keyword strategy fills it
+    QStringView text; // a piece of the text that was split (no copy: a
+                      // novel of a gigabyte is not held twice)
 };
 
 enum class CutStrategy { Keyword, Numbered, Roman, FixedSize };
@@ -34,7 +35,22 @@ inline constexpr qsizetype RomanSpaceDistance = 15;
 inline constexpr qsizetype RomanFirstGap = 200;
 inline constexpr qsizetype RomanStep = 6;
 inline constexpr qsizetype PartSize = 9000;
+// No part is longer than this when its line goes on past it (or the text
+// has no line breaks at all): a page holds a bounded amount of text.
+inline constexpr qsizetype MaxPartSize = 20000;
 } // namespace heading
+
+// Where a part that begins at `start` ends: at the first LF at or after
+// start + size (the LF belongs to no part, `next` lies after it), unless
+// that is more than `limit` units on and the rest is longer than `limit`:
+// the part then ends at start + limit, between two characters (never inside
+// a surrogate pair), and `next` is that same place. end is -1 when no cut is
+// left: the rest from `start` is the last part.
+struct PartEnd {
+    qsizetype end = -1;
+    qsizetype next = -1;
+};
+PartEnd NextPartEnd(QStringView text, qsizetype start, qsizetype size, qsizetype limit);
 
 // Index just after the last LF before p; 0 when there is none.
 qsizetype LineStartAt(QStringView text, qsizetype p);
@@ -54,7 +70,7 @@ qsizetype FindNextHeading(QStringView text, QStringView keyword, qsizetype from)
 std::pair<qsizetype, qsizetype> FindFirstHeading(QStringView text, QStringView keyword);
 QString RomanNumeral(int n);
 // Tries the keyword, numbered, roman and fixed-size strategies in turn; the
-// last always yields at least one part.
+// last always yields at least one part. The chapters are views into `text`.
 ChapterSplit SplitIntoChapters(QStringView text, const QString& userKeyword);
 
 } // namespace lumora

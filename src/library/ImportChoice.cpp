@@ -5,6 +5,8 @@
 #include "library/PageViewPort.h"
 #include "library/TxtImporter.h"
 
+#include <QFileInfo>
+
 namespace lumora {
 
 void ImportChoice::browse(Source source, FileChooser& chooser)
@@ -14,7 +16,7 @@ void ImportChoice::browse(Source source, FileChooser& chooser)
         const QString folder = chooser.chooseFolder();
         if (folder.isEmpty())
             return;
-        path = folder;
+        path = browsed = folder;
         folderMode = true;
         return;
     }
@@ -26,6 +28,7 @@ void ImportChoice::browse(Source source, FileChooser& chooser)
         path = file;
         files << file;
     }
+    browsed = path;
     folderMode = false;
 }
 
@@ -40,17 +43,21 @@ bool ImportChoice::import(LibraryTreeModel& tree, TxtImporter& importer, PageVie
         tree.selectItem(target);
         tree.requestFocus();
     }
-    if (folderMode) {
+    const bool typed = path != browsed;
+    if (folderMode || (typed && QFileInfo(path).isDir())) {
         if (target)
             importer.ImportTxtFolder(path, target, keyword);
     } else {
-        const QStringList chosen = files;
+        const QStringList chosen = typed ? QStringList{path} : files;
         files.clear();
         for (const QString& file : chosen) {
+            if (importer.stopped())
+                break;
             tree.selectItem(target);
             path = file;
             importer.ImportTxtFile(file, keyword);
         }
+        browsed = path;
     }
     setImporting(false);
     // Nothing was laid out while importing: show the page that stayed open.

@@ -28,14 +28,16 @@ public:
     // "。。。": asks the chooser for what the source list names.
     void browse(Source source, FileChooser& chooser);
     // "导入": imports into the selected folder (the parent of a selected
-    // page). False when there is nothing to import. In file mode only the
-    // browsed files count, and they are used once.
+    // page). False when there is nothing to import. In file mode the browsed
+    // files are used once; a path typed over them is imported instead, as a
+    // folder when it names one.
     bool import(LibraryTreeModel& tree, TxtImporter& importer, PageViewPort& view);
 
     QString path;
     QStringList files;
     QString keyword = QStringLiteral("第");
     bool folderMode = false;
+    QString browsed; // what the last browse put into the path field
 };
 
 } // namespace lumora

@@ -1,6 +1,10 @@
 #include "library/LibraryTreeModel.h"
 
+#include "platform/SafeFile.h"
+
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -86,17 +90,49 @@ LibraryItem* LibraryTreeModel::loadLibrary(const QString& libraryPath)
     return root;
 }
 
-std::vector<LibraryTreeModel::Entry> LibraryTreeModel::listFolder(const QString& folderPath)
+QString LibraryTreeModel::importMarkerName()
+{
+    return QStringLiteral(".lumora-importing");
+}
+
+bool LibraryTreeModel::isWriteLeftover(const QString& name)
+{
+    if (isAtomicWriteTemporary(name))
+        return true;
+    // Earlier versions named them "<page>.XXXXXX" and ".<page>.XXXXXX".
+    constexpr int Suffix = 7;
+    if (name.size() <= Suffix || name[name.size() - Suffix] != u'.')
+        return false;
+    for (qsizetype i = name.size() - Suffix + 1; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
+            return false;
+    }
+    return QStringView(name).chopped(Suffix).endsWith(QLatin1String(".xml"), Qt::CaseInsensitive);
+}
+
+std::vector<LibraryTreeModel::Entry> LibraryTreeModel::listFolder(const QString& folderPath,
+                                                                  bool* hasMarker)
 {
     std::vector<Entry> entries;
     const QFileInfoList infos =
         QDir(folderPath)
             .entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden,
                            QDir::Unsorted);
+    if (hasMarker)
+        *hasMarker = false;
+    const QDateTime stale = QDateTime::currentDateTime().addSecs(-LeftoverAgeSeconds);
     for (const QFileInfo& info : infos) {
         const QString name = info.fileName();
         const QString lower = name.toLower();
         const bool isDir = info.isDir();
+        if (!isDir && hasMarker && name == importMarkerName())
+            *hasMarker = true;
+        if (!isDir && isWriteLeftover(name)) {
+            if (info.lastModified() < stale)
+                QFile::remove(info.filePath());
+            continue;
+        }
         if (!isDir && !lower.contains(QLatin1String(".xml")))
             continue;
         entries.push_back({name, lower, isDir});
@@ -141,7 +177,11 @@ void LibraryTreeModel::FillLibraryLevel(const QString& folderPath, LibraryItem* 
 
 void LibraryTreeModel::fillStartUp(const QString& folderPath, LibraryItem* parent, int depth)
 {
-    for (const Entry& e : listFolder(folderPath)) {
+    bool marked = false;
+    const std::vector<Entry> entries = listFolder(folderPath, &marked);
+    if (marked && !parent->isRoot())
+        setIncomplete(parent, true);
+    for (const Entry& e : entries) {
         LibraryItem* item = append(parent, e.lower, e.name);
         if (!item)
             return;
@@ -157,7 +197,11 @@ void LibraryTreeModel::fillExpand(const QString& folderPath, LibraryItem* parent
     // The placeholder is already there, and so are items inserted since the
     // start (an import into a collapsed folder): an entry whose name an item
     // already carries is not inserted again.
-    for (const Entry& e : listFolder(folderPath)) {
+    bool marked = false;
+    const std::vector<Entry> entries = listFolder(folderPath, &marked);
+    if (marked && !parent->isRoot())
+        setIncomplete(parent, true);
+    for (const Entry& e : entries) {
         LibraryItem* existing = nullptr;
         for (const auto& c : parent->children_) {
             if (c->name_ == e.name) {
@@ -283,6 +327,26 @@ void LibraryTreeModel::removeItem(LibraryItem* item)
     for (size_t i = size_t(row); i < parent->children_.size(); ++i)
         parent->children_[i]->row_ = int(i);
     notify([&](LibraryTreeObserver* o) { o->libraryRemoved(parent, row); });
+}
+
+void LibraryTreeModel::beginBulkChange()
+{
+    if (bulk_++ == 0)
+        notify([](LibraryTreeObserver* o) { o->libraryBulkChange(true); });
+}
+
+void LibraryTreeModel::endBulkChange()
+{
+    if (bulk_ > 0 && --bulk_ == 0)
+        notify([](LibraryTreeObserver* o) { o->libraryBulkChange(false); });
+}
+
+void LibraryTreeModel::setIncomplete(LibraryItem* item, bool incomplete)
+{
+    if (!item || item->incomplete_ == incomplete)
+        return;
+    item->incomplete_ = incomplete;
+    notify([&](LibraryTreeObserver* o) { o->libraryLabelChanged(item); });
 }
 
 LibraryItem* LibraryTreeModel::findChildIgnoringCase(const LibraryItem* parent,

@@ -27,12 +27,16 @@ public:
     LibraryItem* previousSibling() const;
     bool hasChildren() const { return !children_.empty(); }
     bool isRoot() const { return parent_ == nullptr; }
-    bool isPage() const { return IsPageLabel(label_); }
+    // The root is labelled with the library's full path, which may hold
+    // ".xml" anywhere: it is always a folder.
+    bool isPage() const { return !isRoot() && IsPageLabel(label_); }
     // Levels below the root: 0 for the root, 1 for its children.
     int depth() const;
     // The folder was listed completely (expanded at least once).
     bool wasListed() const { return listed_; }
     bool isExpanded() const { return expanded_; }
+    // A book whose import was cut short (its folder holds the import marker).
+    bool isIncomplete() const { return incomplete_; }
 
     static bool IsPageLabel(const QString& label);
 
@@ -44,6 +48,7 @@ private:
     int row_ = 0;
     bool listed_ = false;
     bool expanded_ = false;
+    bool incomplete_ = false;
     std::vector<std::unique_ptr<LibraryItem>> children_;
 };
 
@@ -65,6 +70,9 @@ public:
     // page here is what opens it (the chapter switcher listens).
     virtual void librarySelectionChanged(LibraryItem* /*selected*/) {}
     virtual void libraryFocusRequested() {}
+    // Many changes follow (an import) or they are over: a view may hold its
+    // drawing meanwhile and show the outcome once.
+    virtual void libraryBulkChange(bool /*running*/) {}
 };
 
 enum class FillMode { StartUp, Expand };
@@ -127,6 +135,25 @@ public:
     // A child whose label equals `label` ignoring letter case, or nullptr.
     static LibraryItem* findChildIgnoringCase(const LibraryItem* parent, const QString& label);
 
+    // Marks a book as cut short, or whole again; views are told.
+    void setIncomplete(LibraryItem* item, bool incomplete);
+    // The file an import keeps in a book's folder from before its first page
+    // to after its last. Neither a folder nor a name holding ".xml", so the
+    // tree never lists it; a folder holding it is an incomplete book.
+    static QString importMarkerName();
+    // A temporary file a write left behind when the process was killed
+    // before renaming it (also the names earlier versions used). Never
+    // listed; removed when its folder is listed and it is older than
+    // LeftoverAgeSeconds (a younger one may still be written by the
+    // command-line importer running beside the window).
+    static bool isWriteLeftover(const QString& name);
+    static constexpr int LeftoverAgeSeconds = 60;
+
+    // Brackets many changes in a row (nested brackets count once).
+    void beginBulkChange();
+    void endBulkChange();
+    bool inBulkChange() const { return bulk_ > 0; }
+
     void addObserver(LibraryTreeObserver* observer);
     void removeObserver(LibraryTreeObserver* observer);
 
@@ -136,7 +163,7 @@ private:
         QString lower;
         bool isDir;
     };
-    static std::vector<Entry> listFolder(const QString& folderPath);
+    static std::vector<Entry> listFolder(const QString& folderPath, bool* hasMarker = nullptr);
     LibraryItem* append(LibraryItem* parent, const QString& label, const QString& name);
     void fillStartUp(const QString& folderPath, LibraryItem* parent, int depth);
     void fillExpand(const QString& folderPath, LibraryItem* parent);
@@ -145,6 +172,7 @@ private:
     std::unique_ptr<LibraryItem> root_;
     LibraryItem* selected_ = nullptr;
     std::vector<LibraryTreeObserver*> observers_;
+    int bulk_ = 0;
 };
 
 } // namespace lumora

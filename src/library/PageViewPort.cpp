@@ -10,14 +10,17 @@ void ModelPageView::openPage(const QString& folder, const QString& file)
     OpenPage(page_, folder, file);
 }
 
-void ModelPageView::savePage(const QString& folder, const QString& file)
+bool ModelPageView::savePage(const QString& /*folder*/, const QString& file)
 {
-    if (IsPageEmpty(page_))
-        return;
-    if (WritePageFile(page_, folder, file))
-        ++writes_;
-    else
-        ++failedWrites_;
+    const SaveOutcome outcome = SavePageFile(page_, file);
+    writes_ += outcome == SaveOutcome::Written ? 1 : 0;
+    failedWrites_ += outcome == SaveOutcome::Failed ? 1 : 0;
+    return outcome != SaveOutcome::Failed;
+}
+
+QString ModelPageView::openPagePath() const
+{
+    return page_.body ? page_.pagePath : QString();
 }
 
 void ModelPageView::clearPage()

@@ -17,8 +17,11 @@ public:
     // empty page that will be written there.
     virtual void openPage(const QString& folder, const QString& file) = 0;
     // Writes the open page to the file (the view decides whether there is
-    // anything to write).
-    virtual void savePage(const QString& folder, const QString& file) = 0;
+    // anything to write). False when the page could not be written; the view
+    // has said so, and the page stays as it is.
+    virtual bool savePage(const QString& folder, const QString& file) = 0;
+    // The file the open page belongs to; empty when no page is open.
+    virtual QString openPagePath() const = 0;
     virtual void clearPage() = 0;
     // Inserts text at the caret of the open page (CR dropped, LF starts a
     // paragraph).
@@ -28,6 +31,8 @@ public:
     virtual void activateTree() {}
     // Lay out and repaint after an import.
     virtual void refresh() {}
+    // The open page differs from its file (the title marks it).
+    virtual bool isPageModified() const { return false; }
 };
 
 class ModelPageView final : public PageViewPort {
@@ -35,7 +40,8 @@ public:
     explicit ModelPageView(PageModel& page) : page_(page) {}
 
     void openPage(const QString& folder, const QString& file) override;
-    void savePage(const QString& folder, const QString& file) override;
+    bool savePage(const QString& folder, const QString& file) override;
+    QString openPagePath() const override;
     void clearPage() override;
     void insertText(QStringView text) override;
 

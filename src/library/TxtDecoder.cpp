@@ -32,13 +32,129 @@ QString fromUtf16(QByteArrayView bytes, bool bigEndian)
     return out;
 }
 
-// Cuts the text at its first NUL, replaces unpaired surrogates, and turns
-// U+000B, which pages use as their end-of-line mark, into a space.
+bool isControl(unsigned c)
+{
+    // C0 controls but NUL and the white space of text (tab, line feed,
+    // vertical tab, form feed, carriage return).
+    return c != 0 && c < 0x20 && (c < 0x09 || c > 0x0D);
+}
+
+// More than one character in twenty is a control character: no text.
+bool mostlyControls(qsizetype controls, qsizetype characters)
+{
+    return controls * 20 > characters;
+}
+
+// UTF-16 without a mark: its line breaks, carriage returns, tabs and spaces
+// are units whose high byte is zero. Text in a byte encoding has zero bytes
+// only where it has NULs, so such units are rare there and come in both
+// orders alike.
+struct Utf16Evidence {
+    qsizetype littleEndian = 0; // white space read as UTF-16LE
+    qsizetype bigEndian = 0;
+    qsizetype zeroBytes = 0;
+};
+
+bool isSpaceByte(unsigned b)
+{
+    return b == 0x20 || b == 0x0A || b == 0x0D || b == 0x09;
+}
+
+Utf16Evidence utf16Evidence(QByteArrayView bytes)
+{
+    Utf16Evidence e;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype units = bytes.size() / 2;
+    for (qsizetype i = 0; i < units; ++i) {
+        const unsigned a = p[2 * i];
+        const unsigned b = p[2 * i + 1];
+        e.zeroBytes += (a == 0) + (b == 0);
+        if (b == 0 && isSpaceByte(a))
+            ++e.littleEndian;
+        else if (a == 0 && isSpaceByte(b))
+            ++e.bigEndian;
+    }
+    return e;
+}
+
+// Of the units that are not NUL: how many are control characters, and how
+// many halves of no surrogate pair.
+struct UnitCounts {
+    qsizetype characters = 0;
+    qsizetype controls = 0;
+    qsizetype unpaired = 0; // halves of no surrogate pair
+};
+
+UnitCounts countUnits(QByteArrayView bytes, bool bigEndian)
+{
+    UnitCounts counts;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype units = bytes.size() / 2;
+    const auto unit = [&](qsizetype i) {
+        const unsigned a = p[2 * i];
+        const unsigned b = p[2 * i + 1];
+        return bigEndian ? (a << 8 | b) : (b << 8 | a);
+    };
+    for (qsizetype i = 0; i < units; ++i) {
+        const unsigned u = unit(i);
+        if (u == 0)
+            continue;
+        ++counts.characters;
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
+            const unsigned next = unit(i + 1);
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                ++i;
+                continue;
+            }
+        }
+        counts.controls += isControl(u);
+        counts.unpaired += u >= 0xD800 && u <= 0xDFFF;
+    }
+    return counts;
+}
+
+TxtFormat utf16Format(QByteArrayView bytes, TxtEncoding encoding, qsizetype mark)
+{
+    TxtFormat f;
+    f.encoding = encoding;
+    f.markLength = mark;
+    const UnitCounts counts = countUnits(bytes.sliced(mark), encoding == TxtEncoding::Utf16Be);
+    f.hasText = counts.characters > 0;
+    f.binary = mostlyControls(counts.controls, counts.characters);
+    return f;
+}
+
+// UTF-16 without a mark, when its white space says so: enough of it (one
+// unit in 2000), nearly all in one byte order, and the text it gives made of
+// characters, not controls. Bytes that also read as UTF-8 (ASCII with NULs)
+// need the zeros of text that is mostly ASCII in UTF-16.
+bool unmarkedUtf16(QByteArrayView bytes, bool readsAsUtf8, TxtEncoding* encoding)
+{
+    const Utf16Evidence e = utf16Evidence(bytes);
+    if (readsAsUtf8 && e.zeroBytes * 4 < bytes.size())
+        return false;
+    const bool little = e.littleEndian >= e.bigEndian;
+    const qsizetype found = little ? e.littleEndian : e.bigEndian;
+    const qsizetype other = little ? e.bigEndian : e.littleEndian;
+    if (found < 2 || found < bytes.size() / 2 / 2000 || other * 4 > found)
+        return false;
+    const UnitCounts counts = countUnits(bytes, !little);
+    if (mostlyControls(counts.controls + counts.unpaired, counts.characters))
+        return false;
+    *encoding = little ? TxtEncoding::Utf16Le : TxtEncoding::Utf16Be;
+    return true;
+}
+
+void dropNuls(QString& text)
+{
+    text.removeIf([](QChar c) { return c.unicode() == 0; });
+}
+
+// Replaces unpaired surrogates, and turns U+000B, which pages use as their
+// end-of-line mark, into a space.
 void clean(QString& text)
 {
-    const qsizetype nul = text.indexOf(QChar(0));
-    if (nul != -1)
-        text.truncate(nul);
+    dropNuls(text);
     char16_t* s = reinterpret_cast<char16_t*>(text.data());
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -57,40 +173,62 @@ void clean(QString& text)
 
 } // namespace
 
-TxtEncoding DetectTxtEncoding(QByteArrayView bytes)
+TxtFormat DetectTxtFormat(QByteArrayView bytes)
 {
     if (startsWith(bytes, {0xFF, 0xFE}))
-        return TxtEncoding::Utf16Le;
+        return utf16Format(bytes, TxtEncoding::Utf16Le, 2);
     if (startsWith(bytes, {0xFE, 0xFF}))
-        return TxtEncoding::Utf16Be;
-    if (startsWith(bytes, {0xEF, 0xBB, 0xBF}))
-        return TxtEncoding::Utf8Bom;
-    if (isValidUtf8(bytes))
-        return TxtEncoding::Utf8;
-    return TxtEncoding::Gb18030;
+        return utf16Format(bytes, TxtEncoding::Utf16Be, 2);
+    TxtFormat f;
+    if (startsWith(bytes, {0xEF, 0xBB, 0xBF})) {
+        f.encoding = TxtEncoding::Utf8Bom;
+        f.markLength = 3;
+    } else {
+        const bool utf8 = isMostlyUtf8(bytes);
+        TxtEncoding unmarked;
+        if (unmarkedUtf16(bytes, utf8, &unmarked))
+            return utf16Format(bytes, unmarked, 0);
+        f.encoding = utf8 ? TxtEncoding::Utf8 : TxtEncoding::Gb18030;
+    }
+    qsizetype characters = 0;
+    qsizetype controls = 0;
+    for (const char b : bytes.sliced(f.markLength)) {
+        const auto c = static_cast<unsigned char>(b);
+        characters += c != 0;
+        controls += isControl(c);
+    }
+    f.hasText = characters > 0;
+    f.binary = mostlyControls(controls, characters);
+    return f;
 }
 
 QString DecodeTxtBytes(QByteArrayView bytes, TxtEncoding* used)
 {
-    const TxtEncoding encoding = DetectTxtEncoding(bytes);
+    const TxtFormat format = DetectTxtFormat(bytes);
     if (used)
-        *used = encoding;
+        *used = format.encoding;
+    return DecodeTxtBytes(bytes, format);
+}
+
+QString DecodeTxtBytes(QByteArrayView bytes, const TxtFormat& format)
+{
+    if (!format.hasText)
+        return {};
+    const QByteArrayView body = bytes.sliced(format.markLength);
     QString text;
-    switch (encoding) {
+    switch (format.encoding) {
     case TxtEncoding::Utf16Le:
-        text = fromUtf16(bytes.sliced(2), false);
+        text = fromUtf16(body, false);
         break;
     case TxtEncoding::Utf16Be:
-        text = fromUtf16(bytes.sliced(2), true);
+        text = fromUtf16(body, true);
         break;
     case TxtEncoding::Utf8Bom:
-        text = QString::fromUtf8(bytes.sliced(3));
-        break;
     case TxtEncoding::Utf8:
-        text = QString::fromUtf8(bytes);
+        text = QString::fromUtf8(body);
         break;
     case TxtEncoding::Gb18030:
-        text = fromGb18030(bytes);
+        text = fromGb18030(body);
         break;
     }
     clean(text);

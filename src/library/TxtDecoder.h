@@ -7,16 +7,31 @@ namespace lumora {
 
 enum class TxtEncoding { Utf16Le, Utf16Be, Utf8Bom, Utf8, Gb18030 };
 
-// Which encoding a TXT file's bytes are read in: a byte-order mark decides
-// (FF FE, FE FF, EF BB BF); unmarked bytes that are valid UTF-8 are UTF-8;
-// everything else is GB18030, the superset of GBK.
-TxtEncoding DetectTxtEncoding(QByteArrayView bytes);
+// What a TXT file's bytes hold, found in one look at all of them.
+struct TxtFormat {
+    TxtEncoding encoding = TxtEncoding::Utf8;
+    qsizetype markLength = 0; // byte-order mark, not part of the text
+    bool binary = false;      // mostly control characters: no text file
+    bool hasText = false;     // something besides the mark and NULs
+};
 
-// Decodes a TXT file's bytes without the byte-order mark. The text ends at
-// its first NUL. Lone surrogates of UTF-16 input and invalid sequences become
-// U+FFFD, so the text holds only well-formed characters; U+000B (the end-of-
-// line mark of pages) becomes a space.
+// Which encoding a TXT file's bytes are read in: a byte-order mark decides
+// (FF FE, FE FF, EF BB BF); UTF-16 without a mark shows itself by its line
+// breaks and spaces, whose other byte is zero; bytes that are UTF-8 but for
+// a little damage are UTF-8; everything else is GB18030, the superset of GBK.
+TxtFormat DetectTxtFormat(QByteArrayView bytes);
+inline TxtEncoding DetectTxtEncoding(QByteArrayView bytes)
+{
+    return DetectTxtFormat(bytes).encoding;
+}
+
+// Decodes a TXT file's bytes without the byte-order mark. NULs are dropped
+// (they end nothing: the rest of the text stays). Lone surrogates of UTF-16
+// input and invalid sequences become U+FFFD, so the text holds only
+// well-formed characters; U+000B (the end-of-line mark of pages) becomes a
+// space.
 QString DecodeTxtBytes(QByteArrayView bytes, TxtEncoding* used = nullptr);
+QString DecodeTxtBytes(QByteArrayView bytes, const TxtFormat& format);
 
 // The book name of a TXT path: the file name without its folder and without
 // a final ".txt" or ".TXT".

@@ -4,12 +4,18 @@
 #include "library/LibraryTreeModel.h"
 #include "library/PageViewPort.h"
 #include "library/TxtDecoder.h"
+#include "platform/Messages.h"
 #include "platform/PathResolver.h"
+#include "platform/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <algorithm>
+#include <cerrno>
+#include <new>
+#include <vector>
 
 namespace lumora {
 
@@ -38,10 +44,114 @@ struct ImportingScope {
     ~ImportingScope() { setImporting(before); }
 };
 
+// While a page is switched during an import, the messages of its save are
+// held back: a failed write stops the import with one message of its own
+// instead. Questions still reach the reader at once.
+class HeldMessages final : public MessageSink {
+public:
+    HeldMessages() : previous_(setMessageSink(this)) {}
+    ~HeldMessages() override
+    {
+        setMessageSink(previous_);
+        for (const Held& m : held_)
+            showMessage(m.text, m.buttons, m.icon);
+    }
+    HeldMessages(const HeldMessages&) = delete;
+    HeldMessages& operator=(const HeldMessages&) = delete;
+
+    MessageAnswer show(const QString& text, MessageButtons buttons, MessageIcon icon) override
+    {
+        if (buttons == MessageButtons::Ok) {
+            held_.push_back({text, buttons, icon});
+            return MessageAnswer::Ok;
+        }
+        setMessageSink(previous_);
+        const MessageAnswer answer = showMessage(text, buttons, icon);
+        setMessageSink(this);
+        return answer;
+    }
+    void drop() { held_.clear(); }
+
+private:
+    struct Held {
+        QString text;
+        MessageButtons buttons;
+        MessageIcon icon;
+    };
+    MessageSink* previous_;
+    std::vector<Held> held_;
+};
+
+QString markerPathOf(const QString& bookPath)
+{
+    return bookPath + u'/' + LibraryTreeModel::importMarkerName();
+}
+
+QByteArray markerBytes(const ImportSource& source)
+{
+    return (QStringLiteral("source=") + source.path + QStringLiteral("\nsize=") +
+            QString::number(source.size) + u'\n')
+        .toUtf8();
+}
+
+// The folder holds the marker of an import of this very file.
+bool markerNames(const QString& bookPath, const ImportSource& source)
+{
+    bool ok = false;
+    const QByteArray bytes = readWholeFile(markerPathOf(bookPath), &ok);
+    return ok && !source.path.isEmpty() && bytes == markerBytes(source);
+}
+
+// The nearest folder on the way to `path` that exists.
+QString existingAncestor(QString path)
+{
+    while (!path.isEmpty() && !QFileInfo(path).isDir()) {
+        const qsizetype slash = path.lastIndexOf(u'/');
+        if (slash <= 0)
+            return QStringLiteral("/");
+        path.truncate(slash);
+    }
+    return path;
+}
+
 } // namespace
 
 TxtImporter::TxtImporter(LibraryTreeModel& tree, PageViewPort& view) : tree_(tree), view_(view)
 {}
+
+QString TxtImporter::writeFailedMessage(const QString& folder, const QString& reason)
+{
+    return QStringLiteral("导入停止：不能在“%1”里写入文件（%2）。已经写好的页都保留着。")
+        .arg(QDir::toNativeSeparators(folder), reason);
+}
+
+QString TxtImporter::notTextMessage(const QString& path)
+{
+    return QStringLiteral("“%1”不是文本文件，没有导入。").arg(QDir::toNativeSeparators(path));
+}
+
+QString TxtImporter::tooLargeMessage(const QString& path)
+{
+    return QStringLiteral("“%1”太大（超过2GB），没有导入。").arg(QDir::toNativeSeparators(path));
+}
+
+QString TxtImporter::writeFailureReason(const QString& folder)
+{
+    const QString existing = existingAncestor(folder);
+    const QStorageInfo storage(existing);
+    if (storage.isValid() && storage.isReadOnly())
+        return describeFileError(EROFS);
+    if (!QFileInfo(existing).isWritable())
+        return describeFileError(EACCES);
+    if (storage.isValid() && storage.bytesAvailable() < 1024 * 1024)
+        return describeFileError(ENOSPC);
+    return QStringLiteral("写入出错");
+}
+
+bool TxtImporter::IsTxtFileName(const QString& fileName)
+{
+    return fileName.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive);
+}
 
 QString TxtImporter::SafeNamePart(QStringView text, int maxBytes)
 {
@@ -96,21 +206,43 @@ QString TxtImporter::FreeBookName(LibraryItem* target, const QString& base, bool
 ImportStatus TxtImporter::ImportTxtFile(const QString& path, const QString& userKeyword,
                                         const QString& bookName)
 {
+    if (stopped())
+        return stop_;
+    const QFileInfo info(path);
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
         return ImportStatus::Unreadable;
     if (file.size() == 0)
         return ImportStatus::Empty;
+    if (file.size() > MaxFileBytes) {
+        showMessage(tooLargeMessage(path));
+        return ImportStatus::Unreadable;
+    }
+    const ImportSource source{info.absoluteFilePath(), file.size()};
     QString text;
-    {
+    try {
+        // The bytes go before the text is split: a big file is held once as
+        // bytes and once as text, never more.
         const QByteArray bytes = file.readAll();
         file.close();
-        text = DecodeTxtBytes(bytes);
+        if (bytes.size() != source.size)
+            return ImportStatus::Unreadable;
+        const TxtFormat format = DetectTxtFormat(bytes);
+        if (format.binary) {
+            showMessage(notTextMessage(path));
+            return ImportStatus::NotText;
+        }
+        if (!format.hasText)
+            return ImportStatus::Empty;
+        text = DecodeTxtBytes(bytes, format);
+    } catch (const std::bad_alloc&) {
+        showMessage(tooLargeMessage(path));
+        return ImportStatus::Unreadable;
     }
     if (text.isEmpty())
         return ImportStatus::Empty;
-    const ImportStatus status =
-        ImportBookText(bookName.isEmpty() ? BookNameFromPath(path) : bookName, text, userKeyword);
+    const ImportStatus status = ImportBookText(
+        bookName.isEmpty() ? BookNameFromPath(path) : bookName, text, userKeyword, source);
     if (!isImporting())
         view_.refresh();
     return status;
@@ -118,56 +250,162 @@ ImportStatus TxtImporter::ImportTxtFile(const QString& path, const QString& user
 
 LibraryItem* TxtImporter::insertPage(const QString& label, QStringView text)
 {
+    if (stopped())
+        return nullptr;
+    const QString saved = view_.openPagePath();
+    HeldMessages held;
     LibraryItem* page = tree_.InsertLibraryItem(label);
     if (!page)
         return nullptr;
+    if (tree_.selectedItem() != page) {
+        // The page that was open could not be written, so the switch was
+        // refused and that page stays open; the new one never opened.
+        held.drop();
+        tree_.removeItem(page);
+        fail(QFileInfo(saved).path());
+        return nullptr;
+    }
     ++pages_;
     view_.insertText(text);
+    report(text);
     return page;
+}
+
+void TxtImporter::report(QStringView filed)
+{
+    if (!bookText_.isEmpty() && filed.data() >= bookText_.data() &&
+        filed.data() + filed.size() <= bookText_.data() + bookText_.size())
+        step_.done = filed.data() + filed.size() - bookText_.data();
+    if (watcher_ && !watcher_(step_) && !stopped())
+        stop_ = ImportStatus::Cancelled;
+}
+
+void TxtImporter::fail(const QString& folder)
+{
+    stop_ = ImportStatus::WriteFailed;
+    showMessage(writeFailedMessage(folder, writeFailureReason(folder)));
 }
 
 int TxtImporter::depthNeeded(const ChapterSplit& split) const
 {
     if (split.strategy == CutStrategy::FixedSize)
         return 2;
-    for (qsizetype i = 0; i < split.chapters.size(); ++i) {
-        const bool romanLast =
-            split.strategy == CutStrategy::Roman && i == split.chapters.size() - 1;
-        if (!romanLast && split.chapters[i].text.size() > ChapterSplitLimit)
+    for (const BookChapter& ch : split.chapters) {
+        if (ch.text.size() > ChapterSplitLimit)
             return 3;
     }
     return 2;
 }
 
-ImportStatus TxtImporter::ImportBookText(const QString& bookName, const QString& text,
-                                         const QString& userKeyword)
+QString TxtImporter::bookFolderName(LibraryItem* target, const QString& base,
+                                    const ImportSource& source)
 {
+    // A book cut short while this same file was imported is replaced, unless
+    // the page open in the view lies in it (its text stays where it is). So
+    // is an empty folder of the book's name that shows nothing in the tree:
+    // an import killed before it wrote the marker, or a folder made for it.
+    const QString folder = tree_.LibraryItemPath(target);
+    const QString onDisk = findEntryIgnoringCase(folder, base.toLower());
+    if (onDisk.isEmpty())
+        return FreeBookName(target, base, false);
+    const QString path = folder + u'/' + onDisk;
+    QDir dir(path);
+    LibraryItem* item = nullptr;
+    for (int row = 0; row < target->childCount() && !item; ++row) {
+        if (target->child(row)->name() == onDisk)
+            item = target->child(row);
+    }
+    const bool empty = dir.exists() &&
+                       dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) &&
+                       (!item || !item->hasChildren());
+    const QString open = view_.openPagePath();
+    if (dir.exists() && (empty || markerNames(path, source)) && !open.startsWith(path + u'/') &&
+        dir.removeRecursively()) {
+        if (item)
+            tree_.removeItem(item);
+        tree_.selectItem(target);
+    }
+    return FreeBookName(target, base, false);
+}
+
+bool TxtImporter::beginBook(LibraryItem* book, const QString& bookPath, const ImportSource& source)
+{
+    if (QDir().mkpath(bookPath) &&
+        writeFileAtomically(markerPathOf(bookPath), markerBytes(source))) {
+        tree_.setIncomplete(book, true);
+        return true;
+    }
+    LibraryItem* target = book->parent();
+    tree_.removeItem(book);
+    QDir().rmdir(bookPath); // when it was made just now and is empty
+    tree_.selectItem(target);
+    fail(bookPath);
+    return false;
+}
+
+// Writes the page that is open. The book is whole when that worked and its
+// text was filed to the end (a cancel during its last page stops nothing).
+bool TxtImporter::finishBook()
+{
+    if (stop_ == ImportStatus::WriteFailed)
+        return false; // the open page is the one that could not be written
+    const QString open = view_.openPagePath();
+    if (!open.isEmpty()) {
+        HeldMessages held;
+        const QString folder = QFileInfo(open).path();
+        if (!view_.savePage(folder, open)) {
+            held.drop();
+            fail(folder);
+            return false;
+        }
+    }
+    return step_.done == step_.total;
+}
+
+ImportStatus TxtImporter::ImportBookText(const QString& bookName, const QString& text,
+                                         const QString& userKeyword, const ImportSource& source)
+{
+    if (stopped())
+        return stop_;
     LibraryItem* target = targetFolder(tree_);
     if (!target)
         return ImportStatus::NoTarget;
     const QString safeName = SafeNamePart(bookName, BookNameBytes);
     pages_ = 0;
+    bookText_ = text;
+    step_ = {safeName, 0, 0, 0, text.size()};
+    report({});
 
     if (text.size() < SinglePageLimit) {
         if (target->depth() + 1 > LibraryTreeModel::MaxDepth)
             return ImportStatus::TooDeep;
         const QString label = FreeBookName(target, safeName, true) + QStringLiteral(".xml");
+        step_.chapters = step_.chapter = 1;
         LibraryItem* item = insertPage(label, text);
-        books_.append({label, tree_.LibraryItemPath(item), true, CutStrategy::FixedSize, pages_});
-        return ImportStatus::Imported;
+        const bool whole = item && finishBook();
+        if (item)
+            books_.append(
+                {label, tree_.LibraryItemPath(item), true, CutStrategy::FixedSize, pages_, whole});
+        return whole ? ImportStatus::Imported : stop_;
     }
 
     const ChapterSplit split = SplitIntoChapters(text, userKeyword);
+    if (stopped())
+        return stop_; // cancelled before its first page: no book at all
     if (target->depth() + depthNeeded(split) > LibraryTreeModel::MaxDepth)
         return ImportStatus::TooDeep;
-    const QString name = FreeBookName(target, safeName, false);
+    const QString name = bookFolderName(target, safeName, source);
     LibraryItem* book = tree_.InsertLibraryItem(name);
     if (!book)
         return ImportStatus::TooDeep;
     const QString bookPath = tree_.LibraryItemPath(book);
+    if (!beginBook(book, bookPath, source))
+        return stop_;
+    step_.chapters = int(split.chapters.size());
 
-    for (qsizetype i = 0; i < split.chapters.size(); ++i) {
+    for (qsizetype i = 0; i < split.chapters.size() && !stopped(); ++i) {
         const BookChapter& ch = split.chapters[i];
+        step_.chapter = int(i) + 1;
         if (split.strategy == CutStrategy::FixedSize) {
             insertPage(QString::asprintf("%05d.xml", ch.number), ch.text);
             continue;
@@ -175,15 +413,19 @@ ImportStatus TxtImporter::ImportBookText(const QString& bookName, const QString&
         QString base = QString::asprintf("%04d", ch.number);
         if (split.strategy == CutStrategy::Keyword)
             base += u'_' + SafeNamePart(ch.title, TitleBytes);
-        const bool romanLast =
-            split.strategy == CutStrategy::Roman && i == split.chapters.size() - 1;
-        if (!romanLast && ch.text.size() > ChapterSplitLimit)
+        if (ch.text.size() > ChapterSplitLimit)
             SplitLongChapter(base, ch.text, SplitPartSize);
         else
             insertPage(base + QStringLiteral(".xml"), ch.text);
     }
-    books_.append({name, bookPath, false, split.strategy, pages_});
-    return ImportStatus::Imported;
+    const bool whole = finishBook();
+    if (whole) {
+        // Last: a book without its marker is whole.
+        QFile::remove(markerPathOf(bookPath));
+        tree_.setIncomplete(book, false);
+    }
+    books_.append({name, bookPath, false, split.strategy, pages_, whole});
+    return whole ? ImportStatus::Imported : stop_;
 }
 
 void TxtImporter::SplitLongChapter(const QString& name, QStringView text, qsizetype size)
@@ -191,16 +433,21 @@ void TxtImporter::SplitLongChapter(const QString& name, QStringView text, qsizet
     LibraryItem* remembered = tree_.selectedItem();
     if (!tree_.InsertLibraryItem(name))
         return;
-    const auto lfAtOrAfter = [&](qsizetype from) {
-        return from >= text.size() ? -1 : text.indexOf(u'\n', from);
-    };
     qsizetype start = 0;
     int k = 0;
-    for (qsizetype e = lfAtOrAfter(start + size); e != -1; e = lfAtOrAfter(start + size)) {
-        insertPage(name + QString::asprintf("_%04d.xml", ++k), text.sliced(start, e - start));
-        start = e + 1;
+    for (PartEnd cut = NextPartEnd(text, start, size, heading::MaxPartSize);
+         cut.end != -1 && !stopped(); cut = NextPartEnd(text, start, size, heading::MaxPartSize)) {
+        insertPage(name + QString::asprintf("_%04d.xml", ++k), text.sliced(start, cut.end - start));
+        start = cut.next;
     }
     insertPage(name + QString::asprintf("_%04d.xml", ++k), text.sliced(start));
+    if (stop_ == ImportStatus::WriteFailed)
+        return; // the selection stays on the page that could not be written
+    // Back to the book's folder, so the next chapter goes there. Not to the
+    // previous chapter's page: opening it again would read it back and write
+    // it a second time, and a page must be written once, whole.
+    if (remembered && remembered->isPage())
+        remembered = remembered->parent();
     tree_.selectItem(remembered);
     tree_.requestFocus();
 }
@@ -208,7 +455,7 @@ void TxtImporter::SplitLongChapter(const QString& name, QStringView text, qsizet
 void TxtImporter::ImportTxtFolder(const QString& folder, LibraryItem* item,
                                   const QString& userKeyword)
 {
-    if (!item)
+    if (!item || stopped())
         return;
     // See what the folder item already holds, so that importing a folder
     // again fills the same subfolders instead of twins of them.
@@ -220,6 +467,8 @@ void TxtImporter::ImportTxtFolder(const QString& folder, LibraryItem* item,
         return c != 0 ? c < 0 : a.fileName() < b.fileName();
     });
     for (const QFileInfo& entry : entries) {
+        if (stopped())
+            return;
         const QString lower = entry.fileName().toLower();
         if (entry.isDir()) {
             const QString label = SafeNamePart(lower, BookNameBytes);
@@ -230,7 +479,7 @@ void TxtImporter::ImportTxtFolder(const QString& folder, LibraryItem* item,
                 continue; // deeper than the library supports
             tree_.selectItem(sub);
             ImportTxtFolder(entry.filePath(), sub, userKeyword);
-        } else if (lower.contains(QLatin1String(".txt"))) {
+        } else if (IsTxtFileName(lower)) {
             tree_.selectItem(item);
             ImportTxtFile(entry.filePath(), userKeyword, BookNameFromPath(lower));
         }
@@ -248,16 +497,18 @@ void TxtImporter::ImportDroppedPaths(const QStringList& paths, const QString& us
             tree_.requestFocus();
         }
         for (const QString& path : paths) {
-            if (!path.contains(u'.')) {
+            if (stopped())
+                break;
+            const QFileInfo info(path);
+            if (info.isDir()) {
                 ImportTxtFolder(path, target, userKeyword);
                 continue;
             }
-            const QString lower = path.toLower();
-            if (!lower.contains(QLatin1String(".txt")))
+            if (!IsTxtFileName(info.fileName()))
                 continue;
             tree_.selectItem(target);
             tree_.requestFocus();
-            ImportTxtFile(path, userKeyword, BookNameFromPath(lower));
+            ImportTxtFile(path, userKeyword, BookNameFromPath(path.toLower()));
         }
     }
     view_.refresh();

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace lumora {
 
@@ -19,25 +20,55 @@ struct ImportedBook {
     bool singlePage = false;
     CutStrategy strategy = CutStrategy::FixedSize; // when not a single page
     int pages = 0;                                 // page items created
+    bool complete = true;                          // false: the import stopped inside it
 };
 
 enum class ImportStatus {
     Imported,
-    Unreadable, // missing, or cannot be opened
-    Empty,      // 0 bytes, or no text before the first NUL
-    NoTarget,   // nothing selected in the tree
-    TooDeep,    // the book's pages would lie more than 10 levels down
+    Unreadable,  // missing, cannot be opened or read, or too big
+    Empty,       // 0 bytes, or nothing but NULs
+    NotText,     // mostly control characters; refused with a message naming it
+    NoTarget,    // nothing selected in the tree
+    TooDeep,     // the book's pages would lie more than 10 levels down
+    Cancelled,   // stopped after a page at the reader's word; written pages stay
+    WriteFailed, // a page or the book's folder could not be written; stopped there
+};
+
+// The file a book comes from, so that importing it again can replace a book
+// whose import was cut short.
+struct ImportSource {
+    QString path;
+    qint64 size = -1;
+};
+
+// How far the import of one book has come: after each page, and once when a
+// book begins (chapters still 0).
+struct ImportStep {
+    QString book;
+    int chapter = 0;     // the chapter being filed, from 1
+    int chapters = 0;    // chapters of the book
+    qsizetype done = 0;  // units of its text filed so far
+    qsizetype total = 0; // units of its text
 };
 
 // Files TXT novels into the library through the tree and the page view, the
 // way a reader would: every page item is inserted and selected (which makes
 // the chapter switcher save the previous page and open an empty one), then
-// the chapter text goes into the open page. The last page stays open.
+// the chapter text goes into the open page. When the import ends the open
+// page is saved (and stays open).
+//
+// A book folder holds the import marker from before its first page until
+// its last page is written, so a book cut short by a kill, a crash, a failed
+// write or a cancel says so, and importing the same file again replaces it.
+// The first page that cannot be written stops the whole import with one
+// message naming the folder and the reason.
 class TxtImporter {
 public:
     static constexpr qsizetype SinglePageLimit = 20000;
     static constexpr qsizetype ChapterSplitLimit = 20000;
     static constexpr qsizetype SplitPartSize = 10000;
+    // Larger files are refused: their text would not fit in memory.
+    static constexpr qint64 MaxFileBytes = qint64(2) << 30;
 
     TxtImporter(LibraryTreeModel& tree, PageViewPort& view);
 
@@ -50,19 +81,33 @@ public:
     void ImportTxtFolder(const QString& folder, LibraryItem* item, const QString& userKeyword);
     // The part after decoding.
     ImportStatus ImportBookText(const QString& bookName, const QString& text,
-                                const QString& userKeyword);
+                                const QString& userKeyword, const ImportSource& source = {});
     // Files one over-long chapter as a folder of parts, each ending just
-    // before the first LF at or after `size` units from its start.
+    // before the first LF at or after `size` units from its start (or, for a
+    // line longer than MaxPartSize, within it).
     void SplitLongChapter(const QString& name, QStringView text, qsizetype size);
-    // Files and folders dropped on the window, with the drop's rules: a path
-    // without any "." is a folder, one whose lower-case form holds ".txt" a
-    // file (its book name lower-case), anything else is ignored. Sets the
-    // importing flag for the duration and refreshes the view at the end.
+    // Files and folders dropped on the window: a folder (as the file system
+    // says) is imported as a folder, a file whose name ends with ".txt" in
+    // any case as a book with a lower-case name; anything else is ignored.
+    // Sets the importing flag for the duration and refreshes the view.
     void ImportDroppedPaths(const QStringList& paths, const QString& userKeyword);
+
+    // Told after every page; returning false stops the import after it.
+    void setWatcher(std::function<bool(const ImportStep&)> watcher)
+    {
+        watcher_ = std::move(watcher);
+    }
+    // Once stopped (Cancelled or WriteFailed), the importer imports nothing
+    // more; Imported while it goes on.
+    ImportStatus stopReason() const { return stop_; }
+    bool stopped() const { return stop_ != ImportStatus::Imported; }
 
     const QList<ImportedBook>& books() const { return books_; }
     void clearBooks() { books_.clear(); }
 
+    // Whether a file of that name is a TXT novel: its name ends with ".txt",
+    // in any case.
+    static bool IsTxtFileName(const QString& fileName);
     // A heading line or book name as a file-name part: "/" and "\" become
     // "／" and "＼", control characters "�", ".xml" inside becomes "．xml"
     // (so a folder never looks like a page), a name of dots only or an empty
@@ -72,13 +117,28 @@ public:
     // ".xml" for a single page) neither the folder item nor the disk holds.
     QString FreeBookName(LibraryItem* target, const QString& base, bool singlePage) const;
 
+    static QString writeFailedMessage(const QString& folder, const QString& reason);
+    static QString notTextMessage(const QString& path);
+    static QString tooLargeMessage(const QString& path);
+    // Why nothing could be written in `folder`, in the reader's words.
+    static QString writeFailureReason(const QString& folder);
+
 private:
     LibraryItem* insertPage(const QString& label, QStringView text);
     int depthNeeded(const ChapterSplit& split) const;
+    QString bookFolderName(LibraryItem* target, const QString& base, const ImportSource& source);
+    bool beginBook(LibraryItem* book, const QString& bookPath, const ImportSource& source);
+    bool finishBook();
+    void fail(const QString& folder);
+    void report(QStringView filed);
 
     LibraryTreeModel& tree_;
     PageViewPort& view_;
     QList<ImportedBook> books_;
+    std::function<bool(const ImportStep&)> watcher_;
+    ImportStatus stop_ = ImportStatus::Imported;
+    ImportStep step_;
+    QStringView bookText_;
     int pages_ = 0;
 };
 

@@ -1,6 +1,9 @@
 #include "page/EditInput.h"
 
 #include "app/AppGlobals.h"
+#include "page/PageHistory.h"
+
+#include <optional>
 
 namespace lumora {
 
@@ -48,32 +51,44 @@ EditOutcome HandleEditKey(PageModel& page, int key, Qt::KeyboardModifiers modifi
     case Qt::Key_Delete:
         if (command)
             return {};
-        if (!page.selection.empty())
+        if (!page.selection.empty()) {
+            EditScope edit(page, EditKind::DeleteSelection, SelectionParagraphs(page));
             page.DeleteSelection();
-        else if (key == Qt::Key_Backspace)
+        } else if (key == Qt::Key_Backspace) {
+            // At a line start the caret may go back into the paragraph before.
+            const bool lineStart = !page.caret->prev;
+            EditScope edit(page, EditKind::Backspace,
+                           lineStart ? CaretParagraphAndPrevious(page) : CaretParagraph(page));
             page.DeleteBeforeCaret();
-        else
+        } else {
+            EditScope edit(page, EditKind::Delete, CaretParagraph(page));
             page.DeleteAtCaret();
+        }
         return edited();
     case Qt::Key_Return:
-    case Qt::Key_Enter:
+    case Qt::Key_Enter: {
         if (command)
             return {};
         endSelection(page);
+        EditScope edit(page, EditKind::Enter, CaretParagraph(page));
         page.TypeCharacter(13);
         return edited();
-    case Qt::Key_Tab:
+    }
+    case Qt::Key_Tab: {
         if (command)
             return {};
         endSelection(page);
+        EditScope edit(page, EditKind::Typing, CaretParagraph(page));
         page.TypeCharacter(9);
         return edited();
+    }
     default:
         break;
     }
     if (command || text.isEmpty())
         return {};
     bool typed = false;
+    std::optional<EditScope> edit;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t u = text[i].unicode();
         if (u < 0x20 || u == 0x7F)
@@ -86,8 +101,10 @@ EditOutcome HandleEditKey(PageModel& page, int key, Qt::KeyboardModifiers modifi
         } else if (isLow(u)) {
             continue;
         }
-        if (!typed)
+        if (!typed) {
             endSelection(page);
+            edit.emplace(page, EditKind::Typing, CaretParagraph(page));
+        }
         page.TypeCharacter(u, low);
         typed = true;
     }
@@ -101,11 +118,21 @@ EditOutcome InputMethodText::commit(PageModel& page, QStringView text)
         return {};
     }
     bool typed = false;
+    std::optional<EditScope> edit;
     auto type = [&](char16_t unit, char16_t low) {
         if (!typed)
             endSelection(page);
-        page.TypeCharacter(unit, low);
         typed = true;
+        if (unit == 13) {
+            // A line break is a step of its own, as Enter is.
+            edit.reset();
+            EditScope enter(page, EditKind::Enter, CaretParagraph(page));
+            page.TypeCharacter(13);
+            return;
+        }
+        if (!edit)
+            edit.emplace(page, EditKind::Typing, CaretParagraph(page));
+        page.TypeCharacter(unit, low);
     };
     for (const QChar ch : text) {
         const char16_t u = ch.unicode();

@@ -1,6 +1,7 @@
 #include "page/Layout.h"
 
 #include "app/AppGlobals.h"
+#include "page/TextPosition.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,24 +52,16 @@ void finishBody(PageModel& page, Chunk* chunk)
     }
 }
 
-// A cell's text and style, kept while lines are cut anew.
-struct CellData {
-    uint16_t unit;
-    uint16_t low;
-    int16_t frameStyle;
-    int16_t tag;
-};
-
-void collectLine(const Chunk* block, std::vector<CellData>& out)
+void collectLine(const Chunk* block, std::vector<CellText>& out, const CharCell* from = nullptr)
 {
-    for (const CharCell* c = block->firstCell; c; c = c->next) {
+    for (const CharCell* c = from ? from : block->firstCell; c; c = c->next) {
         if (c == block->lastCell && c->isEndOfLine())
             break;
-        out.push_back({c->unit, c->low, c->frameStyle, c->tag});
+        out.push_back(CellText::of(c));
     }
 }
 
-void collectParagraph(const Chunk* chunk, std::vector<CellData>& out)
+void collectParagraph(const Chunk* chunk, std::vector<CellText>& out)
 {
     for (const Chunk* c = chunk->firstChild; c; c = c->following()) {
         if (c->isGroup())
@@ -78,52 +71,48 @@ void collectParagraph(const Chunk* chunk, std::vector<CellData>& out)
     }
 }
 
-void insertCells(PageModel& page, const std::vector<CellData>& cells)
-{
-    for (const CellData& d : cells) {
-        page.InsertCell(d.unit, d.low);
-        if (page.caret && page.caret->prev) {
-            page.caret->prev->frameStyle = d.frameStyle;
-            page.caret->prev->tag = d.tag;
-        }
-    }
-}
-
-// Cuts one paragraph into lines again without laying the page out.
+// Cuts one paragraph into lines again without laying the page out. The
+// caret stays on its character when it was in the paragraph.
 void rewrapParagraph(PageModel& page, Chunk* paragraph)
 {
-    std::vector<CellData> cells;
+    const bool caretInside =
+        page.caret && page.caret->owner && page.ParagraphOf(page.caret->owner) == paragraph;
+    const TextPos caretPos = caretInside ? PositionOf(page, page.caret) : TextPos{};
+    Chunk* current = page.current;
+    CharCell* caret = page.caret;
+    std::vector<CellText> cells;
     collectParagraph(paragraph, cells);
     while (paragraph->firstChild)
         page.RemoveChunk(paragraph->firstChild);
     if (!page.NewLine(paragraph, nullptr))
         return;
-    insertCells(page, cells);
+    page.InsertCells(cells);
+    if (caretInside) {
+        PlaceCaretAt(page, caretPos);
+    } else {
+        page.current = current;
+        page.caret = caret;
+    }
+}
+
+// Half a cell for a character below U+0100, a whole one for the others.
+int cellWidth(const CharCell* c)
+{
+    return c->isFullWidth() ? c->size : c->size / 2;
 }
 
 } // namespace
 
-int Width(const PageModel& page, const Chunk* chunk)
+int Width(const PageModel& /*page*/, const Chunk* chunk)
 {
     if (!chunk)
         return 0;
     if (chunk->isText()) {
-        if (page.textSize < 22 || chunk->isCode()) {
-            double sum = 0;
-            for (const CharCell* c = chunk->firstCell; c; c = c->next) {
-                if (c->isFullWidth()) {
-                    sum += c->size;
-                } else {
-                    sum = std::trunc(sum + c->size * 0.5);
-                }
-            }
-            return int(sum);
-        }
-        const int full = page.textSize;
-        const int half = page.textSize / 2;
+        // By the sizes the characters really have: a paragraph given another
+        // height wraps by its own cells, not by the page's text size.
         int sum = 0;
         for (const CharCell* c = chunk->firstCell; c; c = c->next)
-            sum += c->isFullWidth() ? full : half;
+            sum += cellWidth(c);
         return sum;
     }
     if (chunk->isGroup()) {
@@ -156,9 +145,10 @@ int Height(const PageModel& /*page*/, const Chunk* chunk)
     return h;
 }
 
-void CellPositions(const PageModel& page, Chunk* block)
+void CellPositions(const PageModel& /*page*/, Chunk* block)
 {
-    const bool resize = page.textSize > 22 && !block->isCode();
+    // Characters take their line's size; code keeps the sizes it was given.
+    const bool resize = block->size > 0 && !block->isCode();
     const bool raised = block->manner == 11;
     double x = block->x;
     const double y = block->y;
@@ -166,7 +156,7 @@ void CellPositions(const PageModel& page, Chunk* block)
         c->x = x;
         c->y = y;
         if (resize)
-            c->size = page.textSize;
+            c->size = block->size;
         c->right = x + c->size;
         if (raised && !c->isEndOfLine()) {
             c->bottom = y + c->size + c->raise;
@@ -272,46 +262,72 @@ void LayoutPage(PageModel& page)
     Place(page, page.body);
 }
 
+// The first cell of a line that the line cannot hold: a line takes
+// characters while its width with the end-of-line mark is not over the page
+// width, as InsertCell fills it. Null when everything fits.
+static CharCell* firstOverflow(const PageModel& page, const Chunk* line)
+{
+    const CharCell* mark = line->lastCell;
+    int width = mark && mark->isEndOfLine() ? cellWidth(mark) : 0;
+    for (CharCell* c = line->firstCell; c && c != mark; c = c->next) {
+        if (width > page.pageWidth)
+            return c;
+        width += cellWidth(c);
+    }
+    return nullptr;
+}
+
+bool LineFits(const PageModel& page, const Chunk* line)
+{
+    return !line || !line->isText() || !firstOverflow(page, line);
+}
+
 void Reflow(PageModel& page, Chunk* paragraph)
 {
     Chunk* line = page.current;
     if (!paragraph || !line || !line->isText() || !line->lastCell || line->parent != paragraph)
         return;
-    CharCell* last = line->lastCell;
-    CharCell* moving = last->isEndOfLine() ? last->prev : last;
-    if (!moving)
+    // Everything that does not fit moves on, not just one character: a line
+    // that gained a wide character may have to give up several narrow ones.
+    CharCell* overflow = firstOverflow(page, line);
+    if (!overflow) {
+        Measure(page, page.body, true);
+        Place(page, page.body);
         return;
-    std::vector<CellData> cells{{moving->unit, moving->low, moving->frameStyle, moving->tag}};
+    }
+    const TextPos caretPos = PositionOf(page, page.caret);
+    std::vector<CellText> cells;
+    collectLine(line, cells, overflow);
     for (Chunk* c = line->next; c; c = c->next)
         if (c->isText())
             collectLine(c, cells);
 
-    const bool caretMoves = moving == page.caret;
-    CharCell* caret = page.caret;
-    page.RemoveCell(moving);
+    CharCell* mark = line->lastCell;
+    page.caret = mark;
+    while (overflow && overflow != mark) {
+        CharCell* next = overflow->next;
+        page.RemoveCell(overflow);
+        overflow = next;
+    }
     while (line->next)
         page.RemoveChunk(line->next);
-    Chunk* fresh = page.NewLine(paragraph, line);
-    if (!fresh)
+    if (!page.NewLine(paragraph, line))
         return;
-    insertCells(page, cells);
-    if (caretMoves) {
-        page.current = fresh;
-        page.caret = fresh->firstCell;
-    } else {
+    page.InsertCells(cells);
+    if (!PlaceCaretAt(page, caretPos)) {
         page.current = line;
-        page.caret = caret;
+        page.caret = line->lastCell;
     }
     Measure(page, page.body, true);
     Place(page, page.body);
 }
 
-void Rewrap(PageModel& page, Chunk* paragraph)
+void Rewrap(PageModel& page, Chunk* paragraph, bool layout)
 {
     if (!paragraph)
         return;
     rewrapParagraph(page, paragraph);
-    if (!isImporting()) {
+    if (layout && !isImporting()) {
         LayoutPage(page);
         page.requestRepaint();
     }
@@ -321,6 +337,8 @@ void RewrapAll(PageModel& page)
 {
     if (!page.body)
         return;
+    // The caret keeps its character, so the reader keeps the place.
+    const TextPos caretPos = PositionOf(page, page.caret);
     for (Chunk* para = page.body->firstChild; para; para = para->following()) {
         Chunk* first = para->firstChild;
         if (first && first->isCode())
@@ -330,12 +348,48 @@ void RewrapAll(PageModel& page)
     }
     Measure(page, page.body, true);
     Place(page, page.body);
-    Chunk* firstPara = page.body->firstChild;
-    page.current = firstPara ? firstPara->firstChild : nullptr;
-    if (page.current && !page.current->isText())
-        page.current = PageModel::FirstBlock(page.current);
-    page.caret = page.current ? page.current->firstCell : nullptr;
+    if (!PlaceCaretAt(page, caretPos)) {
+        Chunk* firstPara = page.body->firstChild;
+        page.current = firstPara ? PageModel::FirstBlock(firstPara) : nullptr;
+        if (page.current && !page.current->isText())
+            page.current = nullptr;
+        page.caret = page.current ? page.current->firstCell : nullptr;
+    }
     page.requestRepaint();
+}
+
+namespace {
+
+void resizeChunk(Chunk* chunk, int size)
+{
+    chunk->size = size;
+    if (chunk->isText()) {
+        for (CharCell* c = chunk->firstCell; c; c = c->next)
+            c->size = size;
+        return;
+    }
+    for (Chunk* c = chunk->firstChild; c; c = c->following())
+        resizeChunk(c, size);
+}
+
+} // namespace
+
+void ResizeParagraph(PageModel& page, Chunk* paragraph, int size)
+{
+    if (!paragraph)
+        return;
+    resizeChunk(paragraph, size);
+    if (!paragraph->isCode() && !(paragraph->firstChild && paragraph->firstChild->isCode()))
+        rewrapParagraph(page, paragraph);
+}
+
+void ResizeAllText(PageModel& page, int size)
+{
+    page.textSize = size;
+    if (!page.body)
+        return;
+    resizeChunk(page.body, size);
+    RewrapAll(page);
 }
 
 int MarginFor(const PageModel& page, int clientWidth, bool lowerBound)

@@ -23,11 +23,25 @@ int Height(const PageModel& page, const Chunk* chunk);
 // Boxes of a block's cells from the block's position.
 void CellPositions(const PageModel& page, Chunk* block);
 
-// Moves the overflow of the current line into the following lines.
+// Whether a line holds no more than InsertCell would put on it: its width
+// with the end-of-line mark, before its last character, is within the page
+// width.
+bool LineFits(const PageModel& page, const Chunk* line);
+// Moves whatever the current line cannot hold at the page width into the
+// following lines of its paragraph, cutting them anew; the caret keeps its
+// character.
 void Reflow(PageModel& page, Chunk* paragraph);
-// Cuts a paragraph into lines again at the page width.
-void Rewrap(PageModel& page, Chunk* paragraph);
+// Cuts a paragraph into lines again at the page width; the caret keeps its
+// character. With `layout`, then lays the page out and repaints.
+void Rewrap(PageModel& page, Chunk* paragraph, bool layout = true);
+// Every paragraph but code, then the layout; the caret keeps its character.
 void RewrapAll(PageModel& page);
+// Gives a paragraph's lines and characters a new size and cuts it anew (the
+// caller lays the page out).
+void ResizeParagraph(PageModel& page, Chunk* paragraph, int size);
+// A new text size for the page: every chunk and character takes it, then
+// RewrapAll.
+void ResizeAllText(PageModel& page, int size);
 
 // marginLeft for a client width: centres the page width beside the scroll
 // bar, at least 20 when `lowerBound`.

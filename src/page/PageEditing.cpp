@@ -1,6 +1,7 @@
 #include "page/PageEditing.h"
 
 #include "app/AppGlobals.h"
+#include "page/PageHistory.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -21,13 +22,17 @@ EditOutcome changed(bool happened)
 
 EditOutcome PageEditing::keyPress(const QKeyEvent& event)
 {
+    if (readingMode_)
+        return {};
     return HandleEditKey(page_, event.key(), event.modifiers(), event.text());
 }
 
 EditOutcome PageEditing::inputMethod(const QInputMethodEvent& event)
 {
-    if (event.commitString().isEmpty())
+    if (readingMode_ || event.commitString().isEmpty()) {
+        ime_.reset();
         return {};
+    }
     return ime_.commit(page_, event.commitString());
 }
 
@@ -40,6 +45,8 @@ bool PageEditing::isCommand(int command) const
     case Copy:
     case Paste:
     case Cut:
+    case Undo:
+    case Redo:
         return true;
     default:
         return false;
@@ -61,9 +68,13 @@ EditOutcome PageEditing::command(int command)
         CopySelection(page_, *clipboard_);
         return {true, false, false};
     case Cut:
-        return changed(CutSelection(page_, *clipboard_));
+        return changed(!readingMode_ && CutSelection(page_, *clipboard_));
     case Paste:
-        return changed(PasteClipboard(page_, *clipboard_));
+        return changed(!readingMode_ && PasteClipboard(page_, *clipboard_));
+    case Undo:
+        return changed(!readingMode_ && page_.history().undo());
+    case Redo:
+        return changed(!readingMode_ && page_.history().redo());
     default:
         return {};
     }

@@ -27,10 +27,17 @@ public:
         Copy = cmd::Copy,
         Paste = cmd::Paste,
         Cut = cmd::Cut,
+        Undo = cmd::Undo,
+        Redo = cmd::Redo,
     };
 
     PageEditing(PageModel& page, Clipboard& clipboard) : page_(page), clipboard_(&clipboard) {}
     void setClipboard(Clipboard& clipboard) { clipboard_ = &clipboard; }
+
+    // In reading mode nothing typed, pasted, cut, undone or redone changes
+    // the page; selecting and copying still work.
+    void setReadingMode(bool on) { readingMode_ = on; }
+    bool readingMode() const { return readingMode_; }
 
     EditOutcome keyPress(const QKeyEvent& event);
     EditOutcome inputMethod(const QInputMethodEvent& event);
@@ -57,6 +64,7 @@ private:
     InputMethodText ime_;
     SelectionFeedback feedback_;
     bool pressed_ = false;
+    bool readingMode_ = false;
 };
 
 } // namespace lumora

@@ -2,6 +2,7 @@
 
 #include "app/AppGlobals.h"
 #include "page/Layout.h"
+#include "page/PageHistory.h"
 #include "platform/Messages.h"
 #include "platform/SafeFile.h"
 #include "platform/TextCodec.h"
@@ -89,10 +90,13 @@ template <typename Sym> DecodedPage decodeSymbols(qsizetype count, Sym sym)
     QByteArray bytes;
     bytes.reserve(count / 4 * 3 + 3);
     bool malformed = false;
+    bool stoppedEarly = false;
     for (qsizetype i = 0; i < count; i += 4) {
         const uint8_t first = sym(i);
-        if (values[first] < 0 && first != PadSymbol)
+        if (values[first] < 0 && first != PadSymbol) {
+            stoppedEarly = true;
             break; // the end of the encoded text
+        }
         if (count - i < 4) {
             malformed = true;
             break;
@@ -128,6 +132,7 @@ template <typename Sym> DecodedPage decodeSymbols(qsizetype count, Sym sym)
     const qsizetype zero = bytes.indexOf('\0');
     out.text = fromGb18030(QByteArrayView(bytes).first(zero >= 0 ? zero : bytes.size()));
     out.bytes = malformed ? -1 : decoded;
+    out.complete = !malformed && !stoppedEarly && zero < 0;
     return out;
 }
 
@@ -593,15 +598,19 @@ DecodedPage DecodePageFileBytes(QByteArrayView bytes)
     // UTF-16LE units up to the first zero unit; an odd last byte is ignored.
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
     qsizetype units = bytes.size() / 2;
+    bool cut = bytes.size() % 2 != 0;
     for (qsizetype i = 0; i < units; ++i) {
         if (p[2 * i] == 0 && p[2 * i + 1] == 0) {
             units = i;
+            cut = true;
             break;
         }
     }
-    return decodeSymbols(units, [p](qsizetype i) {
+    DecodedPage out = decodeSymbols(units, [p](qsizetype i) {
         return p[2 * i + 1] == 0 && p[2 * i] < 0x80 ? p[2 * i] : uint8_t(0xFF);
     });
+    out.complete = out.complete && !cut;
+    return out;
 }
 
 // ---- document --------------------------------------------------------------
@@ -616,7 +625,7 @@ QString PageDocumentText(const PageModel& page, int* counted)
     return DocumentWriter(page).write(counted);
 }
 
-bool ReadPageDocument(PageModel& page, QStringView document)
+bool ReadPageDocument(PageModel& page, QStringView document, bool* wellFormed)
 {
     page.ClearPage();
     QByteArray utf8 = document.toUtf8();
@@ -624,7 +633,10 @@ bool ReadPageDocument(PageModel& page, QStringView document)
     // Keep text exactly: whitespace-only runs, carriage returns, U+000B.
     const unsigned options = pugi::parse_escapes | pugi::parse_ws_pcdata | pugi::parse_cdata;
     // A damaged tail still leaves what was parsed before it.
-    doc.load_buffer_inplace(utf8.data(), size_t(utf8.size()), options, pugi::encoding_utf8);
+    const pugi::xml_parse_result parsed =
+        doc.load_buffer_inplace(utf8.data(), size_t(utf8.size()), options, pugi::encoding_utf8);
+    if (wellFormed)
+        *wellFormed = bool(parsed);
     pugi::xml_node pageElement = doc.child("Page");
     if (!pageElement) {
         showFormatMessage(page, QStringLiteral("不是Lumora所需XML格式！请删掉XML文件,重新建立！"));
@@ -664,13 +676,16 @@ bool ReadPageFile(PageModel& page, const QString& path)
     file.close();
     // A damaged file yields what was decoded before the damage.
     const DecodedPage decoded = DecodePageFileBytes(bytes);
-    return ReadPageDocument(page, decoded.text);
+    bool wellFormed = true;
+    const bool read = ReadPageDocument(page, decoded.text, &wellFormed);
+    page.damaged = read && page.body && !(decoded.complete && wellFormed);
+    return read;
 }
 
-bool WritePageFile(const PageModel& page, const QString& /*folder*/, const QString& path)
+namespace {
+
+bool writePage(const PageModel& page, const QString& path)
 {
-    if (IsPageEmpty(page))
-        return false;
     bool ok = false;
     QByteArray bytes;
     try {
@@ -690,6 +705,61 @@ bool WritePageFile(const PageModel& page, const QString& /*folder*/, const QStri
     return true;
 }
 
+} // namespace
+
+bool WritePageFile(const PageModel& page, const QString& /*folder*/, const QString& path)
+{
+    if (IsPageEmpty(page))
+        return false;
+    return writePage(page, path);
+}
+
+QString BackupPathFor(const QString& path)
+{
+    QString base = path;
+    if (base.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
+        base.chop(4);
+    QString backup = base + QStringLiteral(".bak");
+    for (int n = 2; QFileInfo::exists(backup); ++n)
+        backup = base + QStringLiteral(" (%1).bak").arg(n);
+    return backup;
+}
+
+QString damagedPageMessage(const QString& path)
+{
+    return QStringLiteral("页面文件已损坏，只读出了其中完好的部分：\n%1\n"
+                          "这一页不修改就不会写回；修改后保存时，原文件留作 %2。")
+        .arg(QDir::toNativeSeparators(path), QFileInfo(BackupPathFor(path)).fileName());
+}
+
+SaveOutcome SavePageFile(PageModel& page, const QString& path)
+{
+    if (!page.body)
+        return SaveOutcome::Skipped;
+    const bool modified = page.isModified();
+    if (IsPageEmpty(page) && !(modified && QFileInfo::exists(path)))
+        return SaveOutcome::Skipped;
+    if (page.damaged) {
+        if (!modified)
+            return SaveOutcome::Skipped;
+        if (QFileInfo::exists(path)) {
+            bool read = false;
+            const QByteArray old = readWholeFile(path, &read);
+            // Without its copy the damaged file is the only record of the
+            // part that could not be read: leave it alone.
+            if (!read || !writeFileAtomically(BackupPathFor(path), old)) {
+                showMessage(QStringLiteral("未能保存文件：") + QDir::toNativeSeparators(path));
+                return SaveOutcome::Failed;
+            }
+        }
+    }
+    if (!writePage(page, path))
+        return SaveOutcome::Failed;
+    page.damaged = false;
+    page.history().markSaved();
+    return SaveOutcome::Written;
+}
+
 void OpenPage(PageModel& page, const QString& folder, const QString& path)
 {
     page.folderPath = folder;
@@ -702,6 +772,8 @@ void OpenPage(PageModel& page, const QString& folder, const QString& path)
         return;
     if (std::abs(page.body->width - page.pageWidth) > 100)
         RewrapAll(page);
+    if (page.damaged)
+        showMessage(damagedPageMessage(path));
 }
 
 bool IsPageEmpty(const PageModel& page)

@@ -18,6 +18,9 @@ QString EncodePageText(QStringView document, bool* ok = nullptr);
 struct DecodedPage {
     QString text;        // the document text decoded so far
     qsizetype bytes = 0; // decoded bytes, or -1 after a malformed group
+    // Every stored unit was decoded: no malformed group, no stray symbol or
+    // zero unit before the end, no odd byte. A page file we wrote always is.
+    bool complete = true;
 };
 DecodedPage DecodePageText(QStringView stored);
 
@@ -26,17 +29,37 @@ DecodedPage DecodePageText(QStringView stored);
 QString PageDocumentText(const PageModel& page, int* counted = nullptr);
 // Builds the page tree from a document text (the file's layers 2 and 3
 // undone). Shows the format messages; false when no page was loaded.
-bool ReadPageDocument(PageModel& page, QStringView document);
+// `wellFormed` tells whether the whole document parsed (a cut document
+// still gives what came before the cut).
+bool ReadPageDocument(PageModel& page, QStringView document, bool* wellFormed = nullptr);
 
 // Reads a page file into the (cleared) model, lays it out and enables input.
 // Shows "未能打开" when the file cannot be opened. False when no page loaded.
+// A damaged file gives what could be read, with `page.damaged` set.
 bool ReadPageFile(PageModel& page, const QString& path);
 // Writes the page unless it is empty. Written atomically; when the file
 // cannot be written a message names it. True when the file was written.
 bool WritePageFile(const PageModel& page, const QString& folder, const QString& path);
 // Keeps both paths; reads the file when it exists (re-wrapping when it was
-// laid out for another page width) or starts a new empty page.
+// laid out for another page width) or starts a new empty page. A damaged
+// file is named in a message.
 void OpenPage(PageModel& page, const QString& folder, const QString& path);
+
+enum class SaveOutcome { Written, Skipped, Failed };
+// Saving the open page to its file, as the frame does on a switch, "保存"
+// and closing. Nothing is written for a page with nothing in it, unless the
+// reader emptied a page that has a file (that file must not keep the old
+// text), nor for a damaged page the reader has not changed (its file keeps
+// the part that could not be read). A changed damaged page keeps its old
+// file beside it as "<name>.bak" before it is written. A written page is
+// the saved state of its history.
+SaveOutcome SavePageFile(PageModel& page, const QString& path);
+// Where a damaged page file is kept: "<name>.bak" beside it, the name
+// without ".xml" (so the library does not list it as a page), numbered when
+// that exists.
+QString BackupPathFor(const QString& path);
+// The message naming a damaged page file.
+QString damagedPageMessage(const QString& path);
 bool IsPageEmpty(const PageModel& page);
 
 // The stored-text layer as file bytes (UTF-16LE symbols) and back.

@@ -2,9 +2,12 @@
 
 #include "app/AppGlobals.h"
 #include "page/Layout.h"
+#include "page/PageHistory.h"
+#include "page/TextPosition.h"
 
 #include <algorithm>
 #include <new>
+#include <unordered_set>
 
 namespace lumora {
 
@@ -86,7 +89,8 @@ QString internalErrorKindText(int kind)
 }
 
 PageModel::PageModel()
-    : cells_(std::make_unique<CellPool>()), chunks_(std::make_unique<ChunkPool>())
+    : cells_(std::make_unique<CellPool>()), chunks_(std::make_unique<ChunkPool>()),
+      history_(std::make_unique<PageHistory>(*this))
 {}
 
 PageModel::~PageModel()
@@ -118,6 +122,17 @@ void PageModel::reportInternalError(int kind)
 {
     if (observer_)
         observer_->internalErrorReported(kind, internalErrorKindText(kind));
+}
+
+void PageModel::notifyModified(bool modified)
+{
+    if (observer_)
+        observer_->modifiedChanged(modified);
+}
+
+bool PageModel::isModified() const
+{
+    return history_->isModified();
 }
 
 size_t PageModel::allocatedBytes() const
@@ -345,7 +360,7 @@ Chunk* PageModel::NewLine(Chunk* paragraph, Chunk* afterLine)
     return line;
 }
 
-void PageModel::newParagraph(bool layout)
+void PageModel::newParagraph(bool layout, bool split)
 {
     Chunk* para = ParagraphOf(current);
     if (!para) {
@@ -354,6 +369,11 @@ void PageModel::newParagraph(bool layout)
     }
     Chunk* fresh = NewChunk(ChunkGroup, 2, textSize, para->bottom, para->x, textSize, textSize,
                             {body, para, para->next});
+    if (split) {
+        // The second half of a split paragraph keeps the paragraph's look.
+        fresh->size = para->size;
+        fresh->fontName = para->fontName;
+    }
     NewLine(fresh, nullptr);
     if (layout && !isImporting()) {
         LayoutPage(*this);
@@ -380,10 +400,63 @@ void PageModel::InsertCell(uint16_t unit, uint16_t low)
     NewCell(unit, low, caret->prev, caret, current);
 }
 
+void PageModel::InsertCells(const std::vector<CellText>& cells)
+{
+    for (const CellText& d : cells) {
+        InsertCell(d.unit, d.low);
+        CharCell* c = caret ? caret->prev : nullptr;
+        if (!c)
+            continue;
+        c->frameStyle = d.frameStyle;
+        c->tag = d.tag;
+        if (d.selected) {
+            c->selected = 1;
+            selection.push_back(c);
+        }
+    }
+}
+
+// Takes the characters from the caret to the end of its paragraph out of the
+// page: the caret ends on the current line's end-of-line mark, the last line
+// left in the paragraph.
+std::vector<CellText> PageModel::takeTail()
+{
+    std::vector<CellText> tail;
+    Chunk* line = current;
+    CharCell* mark = line->lastCell;
+    if (!mark || !mark->isEndOfLine())
+        return tail;
+    for (CharCell* c = caret; c && c != mark; c = c->next)
+        tail.push_back(CellText::of(c));
+    for (Chunk* l = line->next; l; l = l->next) {
+        if (!l->isText())
+            continue;
+        for (CharCell* c = l->firstCell; c; c = c->next)
+            if (!IsLineEnd(c))
+                tail.push_back(CellText::of(c));
+    }
+    if (tail.empty())
+        return tail;
+    CharCell* c = caret;
+    caret = mark;
+    while (c && c != mark) {
+        CharCell* next = c->next;
+        RemoveCell(c);
+        c = next;
+    }
+    while (line->next)
+        RemoveChunk(line->next);
+    return tail;
+}
+
 void PageModel::InsertText(QStringView text)
 {
-    if (!current || !caret)
+    if (!current || !current->isText() || !caret)
         return;
+    // What follows the caret steps aside and comes back after the text, so
+    // the text lands exactly at the caret and the rest of the paragraph is
+    // cut into lines anew behind it.
+    const std::vector<CellText> tail = takeTail();
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         uint16_t u = text[i].unicode();
@@ -391,7 +464,7 @@ void PageModel::InsertText(QStringView text)
             continue;
         if (u == 0x0A) {
             // The paragraph is laid out once at the end, not per line feed.
-            newParagraph(false);
+            newParagraph(false, true);
             if (!current)
                 return;
         }
@@ -401,6 +474,19 @@ void PageModel::InsertText(QStringView text)
             ++i;
         }
         InsertCell(u, low);
+    }
+    if (!tail.empty()) {
+        Chunk* line = current;
+        CharCell* before = caret ? caret->prev : nullptr;
+        InsertCells(tail);
+        // The caret goes back to the first character that followed it.
+        CharCell* resume = before ? before->next : line->firstCell;
+        if (resume && IsLineEnd(resume) && resume->owner && resume->owner->next)
+            resume = resume->owner->next->firstCell;
+        if (resume) {
+            current = resume->owner;
+            caret = resume;
+        }
     }
     if (!isImporting()) {
         LayoutPage(*this);
@@ -463,9 +549,9 @@ void PageModel::TypeCharacter(uint16_t unit, uint16_t low)
     }
     NewCell(unit, low, caret->prev, caret, current);
     Chunk* para = ParagraphOf(current);
-    // `right` is as of the last layout: a line that was full before this
-    // character moves its overflow on; one that just became full keeps it.
-    if (!current->isCode() && !(para && para->isCode()) && current->right > limit)
+    // Whatever the line cannot hold now moves on at once, so that no line
+    // ever runs past the page.
+    if (!current->isCode() && !(para && para->isCode()) && !LineFits(*this, current))
         Reflow(*this, para);
     else
         layoutAround(*this, current);
@@ -507,13 +593,13 @@ void PageModel::RemoveCell(CharCell* cell)
     cells_->destroy(cell);
 }
 
-void PageModel::freeSubtree(Chunk* chunk)
+void PageModel::freeSubtree(Chunk* chunk, std::vector<CharCell*>& unselected)
 {
     if (chunk->isGroup()) {
         Chunk* c = chunk->firstChild;
         while (c) {
             Chunk* n = c->following();
-            freeSubtree(c);
+            freeSubtree(c, unselected);
             c = n;
         }
     } else {
@@ -521,7 +607,7 @@ void PageModel::freeSubtree(Chunk* chunk)
         while (cell) {
             CharCell* n = cell->next;
             if (cell->selected)
-                dropFromSelection(cell);
+                unselected.push_back(cell);
             if (caret == cell)
                 caret = nullptr;
             cells_->destroy(cell);
@@ -533,7 +619,7 @@ void PageModel::freeSubtree(Chunk* chunk)
     chunks_->destroy(chunk);
 }
 
-void PageModel::RemoveChunk(Chunk* chunk)
+void PageModel::DetachChunk(Chunk* chunk)
 {
     if (!chunk)
         return;
@@ -549,11 +635,47 @@ void PageModel::RemoveChunk(Chunk* chunk)
         chunk->parent->firstChild = chunk->rowNext ? chunk->rowNext : chunk->next;
     if (chunk == body)
         body = nullptr;
-    freeSubtree(chunk);
+    chunk->prev = chunk->next = chunk->rowPrev = chunk->rowNext = chunk->parent = nullptr;
+}
+
+void PageModel::AttachChunk(Chunk* chunk, Chunk* parent, Chunk* prev, Chunk* next)
+{
+    chunk->parent = parent;
+    chunk->prev = prev;
+    chunk->next = next;
+    chunk->rowPrev = chunk->rowNext = nullptr;
+    if (prev)
+        prev->next = chunk;
+    else if (parent)
+        parent->firstChild = chunk;
+    if (next)
+        next->prev = chunk;
+}
+
+void PageModel::FreeDetached(Chunk* chunk)
+{
+    if (!chunk)
+        return;
+    std::vector<CharCell*> unselected;
+    freeSubtree(chunk, unselected);
+}
+
+void PageModel::RemoveChunk(Chunk* chunk)
+{
+    if (!chunk)
+        return;
+    DetachChunk(chunk);
+    std::vector<CharCell*> unselected;
+    freeSubtree(chunk, unselected);
+    // One pass over the selection, however many of its cells went.
+    if (!unselected.empty()) {
+        const std::unordered_set<CharCell*> gone(unselected.begin(), unselected.end());
+        std::erase_if(selection, [&gone](CharCell* c) { return gone.count(c) != 0; });
+    }
 }
 
 // Font names are the only owned data below the body; cells are plain data.
-static void releaseFontNames(Chunk* chunk)
+void PageModel::releaseFontNames(Chunk* chunk)
 {
     for (; chunk; chunk = chunk->following()) {
         chunk->fontName.reset();
@@ -566,9 +688,12 @@ void PageModel::ClearPage()
 {
     ClearSelection();
     releaseFontNames(body);
+    // Paragraphs kept for redo live in the same pools.
+    history_->clear();
     body = nullptr;
     current = nullptr;
     caret = nullptr;
+    damaged = false;
     cells_->releaseAll();
     chunks_->releaseAll();
 }

@@ -24,6 +24,8 @@ public:
     // An operation found a chunk missing that it needs; `kindText` is the
     // text for the error log (see internalErrorKindText).
     virtual void internalErrorReported(int /*kind*/, const QString& /*kindText*/) {}
+    // The page came to differ from its file (true) or matches it again.
+    virtual void modifiedChanged(bool /*modified*/) {}
 };
 
 // Texts of the internal error kinds: 1 "Chunk等于NULL", 2 "new操作失败",
@@ -32,6 +34,21 @@ QString internalErrorKindText(int kind);
 
 class CellPool;
 class ChunkPool;
+class PageHistory;
+
+// A character's text, style and selection, kept while lines are cut anew.
+struct CellText {
+    uint16_t unit = 0;
+    uint16_t low = 0;
+    int16_t frameStyle = 0;
+    int16_t tag = 0;
+    bool selected = false;
+
+    static CellText of(const CharCell* c)
+    {
+        return {c->unit, c->low, c->frameStyle, c->tag, c->selected != 0};
+    }
+};
 
 // The open chapter page: a tree of chunks whose leaves are lines of
 // characters, with the current line and the caret, and the view settings the
@@ -68,6 +85,14 @@ public:
     QString viewFontName; // empty: the built-in choice
     QString folderPath;   // of the open page
     QString pagePath;     // of the open page; named in error reports
+    // The page's file was damaged and only partly read: it is not written
+    // back unless the reader edits the page.
+    bool damaged = false;
+
+    // Undo and redo, and whether the page differs from its file.
+    PageHistory& history() { return *history_; }
+    const PageHistory& history() const { return *history_; }
+    bool isModified() const;
 
     // ---- navigation helpers (pure reads) --------------------------------
     static Chunk* FirstBlock(Chunk* chunk);
@@ -99,6 +124,12 @@ public:
     void NewParagraph();
     Chunk* NewLine(Chunk* paragraph, Chunk* afterLine);
     void InsertCell(uint16_t unit, uint16_t low = 0);
+    // Inserts characters before the caret as InsertCell does, with their
+    // styles and selection.
+    void InsertCells(const std::vector<CellText>& cells);
+    // Inserts text at the caret: CR dropped, LF splits the paragraph there
+    // (and stays, as the new paragraph's first character); what followed the
+    // caret comes after the text and the paragraph is cut into lines anew.
     void InsertText(QStringView text);
     void TypeCharacter(uint16_t unit, uint16_t low = 0);
 
@@ -110,6 +141,14 @@ public:
     void RemoveCell(CharCell* cell);
     void RemoveChunk(Chunk* chunk);
     void ClearPage();
+    // Undo keeps paragraphs it takes out for redo instead of copying them:
+    // DetachChunk unlinks a chunk without freeing it, AttachChunk links it
+    // into a column chain again, FreeDetached frees it for good.
+    void DetachChunk(Chunk* chunk);
+    void AttachChunk(Chunk* chunk, Chunk* parent, Chunk* prev, Chunk* next);
+    void FreeDetached(Chunk* chunk);
+    // Releases the owned names of a subtree before its pools are emptied.
+    static void releaseFontNames(Chunk* chunk);
 
     // ---- selection -------------------------------------------------------
     void ClearSelection();
@@ -120,6 +159,7 @@ public:
     void enableInput(bool enabled);
     void notifySurface();
     void reportInternalError(int kind);
+    void notifyModified(bool modified);
 
     // Bytes held by the tree's pools (for measurements).
     size_t allocatedBytes() const;
@@ -128,13 +168,15 @@ public:
     size_t chunkCount() const;
 
 private:
-    void newParagraph(bool layout);
-    void freeSubtree(Chunk* chunk);
+    void newParagraph(bool layout, bool split = false);
+    void freeSubtree(Chunk* chunk, std::vector<CharCell*>& unselected);
     void dropFromSelection(CharCell* cell);
+    std::vector<CellText> takeTail();
 
     PageObserver* observer_ = nullptr;
     std::unique_ptr<CellPool> cells_;
     std::unique_ptr<ChunkPool> chunks_;
+    std::unique_ptr<PageHistory> history_;
 };
 
 } // namespace lumora

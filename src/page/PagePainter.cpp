@@ -230,10 +230,11 @@ bool PagePainter::PaintPage(QPainter& painter, PageModel& page, const PaintReque
                               path.contains(QLatin1String(".bmp")) ||
                               path.contains(QLatin1String(".tif"));
     const QImage* picture = pictureNamed ? &catalogs_.cache().picture(path, -1) : nullptr;
+    const bool pictureShown = picture && !picture->isNull();
     // A picture that cannot be loaded shows the page colour instead.
-    if (!picture || picture->isNull() || picture->hasAlphaChannel())
+    if (!pictureShown || picture->hasAlphaChannel())
         painter.fillRect(surface, colourFromRef(colours_.bg));
-    if (picture && !picture->isNull())
+    if (pictureShown)
         catalogs_.cache().draw(painter, QRectF(surface), path, -1);
 
     const int top = request.top;
@@ -241,6 +242,13 @@ bool PagePainter::PaintPage(QPainter& painter, PageModel& page, const PaintReque
     painter.save();
     painter.translate(0, -top);
     if (page.body) {
+        if (colours_.alternate) {
+            // Schemes are chosen before anything is drawn, so that each
+            // paragraph lies on its own scheme's background.
+            chooseVisibleColours(page, top, bottom);
+            if (!pictureShown)
+                fillSchemeBands(painter, page, top, bottom, request.surface.width());
+        }
         DrawDecorations(painter, page, page.body->firstChild, top, bottom);
         paintBlocks(painter, page, top, bottom);
     }
@@ -300,7 +308,7 @@ void PagePainter::DrawDecorations(QPainter& painter, PageModel& page, Chunk* par
 
 void PagePainter::paintBlocks(QPainter& painter, PageModel& page, int top, int bottom)
 {
-    findBracketPair(page);
+    brackets_ = BracketPairAround(page);
     for (Chunk* p = page.body->firstChild; p; p = p->next) {
         if (p->bottom < top - DrawnAbove && p->isGroup())
             continue;
@@ -317,6 +325,45 @@ void PagePainter::paintBlocks(QPainter& painter, PageModel& page, int top, int b
                 p->schemeIndex = -1;
             drawBlock(painter, page, block);
         }
+    }
+}
+
+void PagePainter::chooseVisibleColours(PageModel& page, int top, int bottom)
+{
+    // The paragraphs paintBlocks draws, in its order, so that the running
+    // count of lines is the same.
+    for (Chunk* p = page.body->firstChild; p; p = p->next) {
+        if (p->bottom < top - DrawnAbove && p->isGroup())
+            continue;
+        if (p->y > bottom)
+            return;
+        for (Chunk* block = firstBlockIn(p); block; block = nextBlockIn(block, p)) {
+            if (block->y > bottom)
+                return;
+            if (block->y >= top - DrawnAbove) {
+                chooseColours(page, p);
+                break;
+            }
+        }
+    }
+}
+
+void PagePainter::fillSchemeBands(QPainter& painter, const PageModel& page, int top, int bottom,
+                                  int width)
+{
+    const auto& schemes = colours_.schemes;
+    const Chunk* first = page.body->firstChild;
+    for (const Chunk* p = first; p; p = p->next) {
+        if (p->y > bottom)
+            break;
+        // A paragraph's band reaches down to the next one; the first and the
+        // last take the page's margins above and below them.
+        const int from = p == first ? top : p->y;
+        const int to = p->next ? p->next->y : bottom + 1;
+        if (to <= top || p->schemeIndex < 0 || p->schemeIndex >= int(schemes.size()))
+            continue;
+        painter.fillRect(QRect(0, from, width, to - from),
+                         colourFromRef(schemes[size_t(p->schemeIndex)].Bg));
     }
 }
 
@@ -365,40 +412,41 @@ void PagePainter::ResetAlternation()
     alternateLines_ = 0;
 }
 
-void PagePainter::findBracketPair(const PageModel& page)
+BracketPair BracketPairAround(const PageModel& page)
 {
-    openBracket_ = closeBracket_ = nullptr;
+    BracketPair pair;
     const CharCell* caret = page.caret;
     if (!caret || !page.current)
-        return;
+        return pair;
     int depth = 0;
     for (const CharCell* c = caret->prev; c; c = c->prev) {
         if (isCloseBracket(c->unit)) {
             ++depth;
         } else if (isOpenBracket(c->unit)) {
             if (depth == 0) {
-                openBracket_ = c;
+                pair.open = c;
                 break;
             }
             --depth;
         }
     }
-    if (!openBracket_)
-        return;
+    if (!pair.open)
+        return pair;
     depth = 0;
     for (const CharCell* c = caret; c; c = c->next) {
         if (isOpenBracket(c->unit)) {
             ++depth;
         } else if (isCloseBracket(c->unit)) {
             if (depth == 0) {
-                closeBracket_ = c;
+                pair.close = c;
                 break;
             }
             --depth;
         }
     }
-    if (!closeBracket_)
-        openBracket_ = nullptr;
+    if (!pair.close)
+        pair.open = nullptr;
+    return pair;
 }
 
 void PagePainter::drawBlock(QPainter& painter, const PageModel& page, Chunk* block)
@@ -428,7 +476,7 @@ void PagePainter::drawBlock(QPainter& painter, const PageModel& page, Chunk* blo
         const double right = left + (full ? cell->size : (0.5 + block->inc / 10.0) * cell->size);
         const QRectF rect(QPointF(left + 1, cell->y + 1), QPointF(right - 1, cell->bottom - 1));
 
-        const bool highlighted = cell == openBracket_ || cell == closeBracket_;
+        const bool highlighted = cell == brackets_.open || cell == brackets_.close;
         const bool atPoint = cell->unit == u'&' || cell->unit == u'_' || cell->unit == u'j';
         const int k = cell->tag > 19 ? cell->tag - 20 : cell->tag;
         if (cell->selected || highlighted || k == 4) {

@@ -29,6 +29,15 @@ struct PaintRequest {
 // Colours are 0x00BBGGRR, as the colour store keeps them.
 QColor colourFromRef(int bgr);
 
+// The round brackets (half- or full-width) that enclose the caret within its
+// line, drawn highlighted; both null when there is no such pair.
+struct BracketPair {
+    const CharCell* open = nullptr;
+    const CharCell* close = nullptr;
+    bool operator==(const BracketPair&) const = default;
+};
+BracketPair BracketPairAround(const PageModel& page);
+
 // Draws a laid-out page: background picture or colour, the decoration
 // pictures of the visible paragraphs, then the visible characters. Decoded
 // pictures and fonts are cached between paints (pictures are re-checked
@@ -71,11 +80,12 @@ private:
     FontEntry& font(const QString& face, int pixelSize);
     void paintBlocks(QPainter& painter, PageModel& page, int top, int bottom);
     void chooseColours(PageModel& page, Chunk* paragraph);
+    void chooseVisibleColours(PageModel& page, int top, int bottom);
+    void fillSchemeBands(QPainter& painter, const PageModel& page, int top, int bottom, int width);
     void drawBlock(QPainter& painter, const PageModel& page, Chunk* block);
     void drawSpecial(QPainter& painter, const PageModel& page, const CharCell& cell,
                      const QRectF& rect, bool highlighted);
     void drawTagMark(QPainter& painter, const CharCell& cell, const QRectF& rect, QColor text);
-    void findBracketPair(const PageModel& page);
 
     ReaderSettings& settings_;
     ColourState& colours_;
@@ -89,8 +99,7 @@ private:
     int alternateLines_ = 0;
     int lastPicked_ = -1;
     // The bracket pair around the caret, highlighted while drawn.
-    const CharCell* openBracket_ = nullptr;
-    const CharCell* closeBracket_ = nullptr;
+    BracketPair brackets_;
 };
 
 // The painter of the page view, over the process-wide settings, colours and

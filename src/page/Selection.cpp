@@ -2,6 +2,7 @@
 
 #include "page/Clipboard.h"
 #include "page/Layout.h"
+#include "page/PageHistory.h"
 #include "platform/Messages.h"
 
 #include <algorithm>
@@ -290,32 +291,33 @@ SelectionFeedback MouseDoubleClick(PageModel& page, QPoint logical)
 
 // ---- clipboard ----------------------------------------------------------------------
 
-std::vector<const CharCell*> SelectionInOrder(const PageModel& page, bool* backwards)
+std::vector<const CharCell*> SelectionInOrder(const PageModel& page)
 {
-    const auto& sel = page.selection;
-    const bool back = sel.size() >= 2 && sel[1] != sel[0]->next;
-    if (backwards)
-        *backwards = back;
     std::vector<const CharCell*> out;
-    out.reserve(sel.size());
-    std::unordered_set<const CharCell*> seen;
-    seen.reserve(sel.size());
-    auto take = [&](const CharCell* c) {
-        // A cell selected twice (Ctrl+A over a selection) is copied once.
-        if (c->selected && seen.insert(c).second)
-            out.push_back(c);
-    };
-    if (back)
-        std::for_each(sel.rbegin(), sel.rend(), take);
-    else
-        std::for_each(sel.begin(), sel.end(), take);
+    if (page.selection.empty() || !page.body)
+        return out;
+    // Document order, whatever order the cells were selected in: the lines
+    // holding selected cells, walked from the top of the page.
+    std::unordered_set<const Chunk*> lines;
+    for (const CharCell* c : page.selection)
+        if (c->selected && c->owner)
+            lines.insert(c->owner);
+    out.reserve(page.selection.size());
+    size_t left = lines.size();
+    ForEachBlock(page.body, [&](Chunk* block) {
+        if (!lines.count(block))
+            return true;
+        for (const CharCell* c = block->firstCell; c; c = c->next)
+            if (c->selected)
+                out.push_back(c);
+        return --left > 0;
+    });
     return out;
 }
 
 QString CopyText(const PageModel& page)
 {
-    bool back = false;
-    const auto cells = SelectionInOrder(page, &back);
+    const auto cells = SelectionInOrder(page);
     QString out;
     out.reserve(qsizetype(cells.size()) + 16);
     const Chunk* a = cells.empty() ? nullptr : paragraphOf(cells.front()->owner);
@@ -323,9 +325,12 @@ QString CopyText(const PageModel& page)
         const Chunk* b = paragraphOf(c->owner);
         if (b != a)
             out += QLatin1String("\r\n");
-        else if (!(back ? c->unit == 0x08 : c->unit == 0x0A))
-            appendUnit(out, c);
         a = b;
+        // Line ends are the page's own marks, not text; a paragraph's line
+        // feed is the "\r\n" above; U+0008 is never shown.
+        if (IsLineEnd(c) || c->unit == 0x0A || c->unit == 0x08)
+            continue;
+        appendUnit(out, c);
     }
     return out;
 }
@@ -361,6 +366,7 @@ bool CutSelection(PageModel& page, Clipboard& clipboard)
     // Deleting before the text is safely on the clipboard would lose it.
     if (!putOnClipboard(clipboard, CutText(page)))
         return false;
+    EditScope edit(page, EditKind::Cut, SelectionParagraphs(page));
     page.DeleteSelection();
     return true;
 }
@@ -390,6 +396,7 @@ bool PasteClipboard(PageModel& page, Clipboard& clipboard)
         showMessage(clipmsg::noText());
         return false;
     }
+    EditScope edit(page, EditKind::Paste, CaretParagraph(page));
     page.InsertText(*text);
     return true;
 }

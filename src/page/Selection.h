@@ -69,12 +69,12 @@ SelectionFeedback MouseDoubleClick(PageModel& page, QPoint logical);
 
 // ---- clipboard ------------------------------------------------------------------
 
-// The selected cells in reading order, each once: forwards, unless the
-// selection was made backwards (its second entry is not the next cell of its
-// first). Entries whose cell is no longer selected are left out.
-std::vector<const CharCell*> SelectionInOrder(const PageModel& page, bool* backwards = nullptr);
-// Copy's text: end-of-line marks kept as U+000B, "\r\n" where a paragraph
-// boundary lies (in place of the new paragraph's first character).
+// The selected cells in document order, each once, however the selection
+// was made.
+std::vector<const CharCell*> SelectionInOrder(const PageModel& page);
+// Copy's text: the selected characters without the lines' end-of-line
+// marks, "\r\n" where a paragraph boundary lies (a paragraph's leading line
+// feed becomes that break).
 QString CopyText(const PageModel& page);
 // Cut's text: the characters without end-of-line marks and without breaks.
 QString CutText(const PageModel& page);

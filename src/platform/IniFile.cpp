@@ -51,7 +51,7 @@ IniFile IniFile::fromBytes(const QByteArray& bytes)
     } else if (bytes.startsWith("\xEF\xBB\xBF")) {
         ini.encoding_ = Encoding::Utf8Bom;
         text = QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-    } else if (isValidUtf8(bytes)) {
+    } else if (isMostlyUtf8(bytes)) {
         ini.encoding_ = Encoding::Utf8;
         text = QString::fromUtf8(bytes);
     } else {

@@ -103,45 +103,66 @@ QString fromGb18030(QByteArrayView bytes)
     return out;
 }
 
-bool isValidUtf8(QByteArrayView bytes)
+Utf8Scan scanUtf8(QByteArrayView bytes)
 {
+    Utf8Scan scan;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = p + bytes.size();
     while (p < end) {
-        unsigned c = *p;
+        const unsigned c = *p;
         if (c < 0x80) {
             ++p;
             continue;
         }
-        int n;
-        unsigned min;
-        if ((c & 0xE0) == 0xC0) {
-            n = 1;
-            min = 0x80;
-            c &= 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            n = 2;
-            min = 0x800;
-            c &= 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            n = 3;
-            min = 0x10000;
-            c &= 0x07;
-        } else {
-            return false;
+        // Length and the range of the second byte (no overlongs, no
+        // surrogates, nothing past U+10FFFF).
+        int length = 0;
+        unsigned low = 0x80, high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0)
+                low = 0xA0;
+            else if (c == 0xED)
+                high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0)
+                low = 0x90;
+            else if (c == 0xF4)
+                high = 0x8F;
         }
-        if (end - p <= n)
-            return false;
-        for (int i = 1; i <= n; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-            c = (c << 6) | (p[i] & 0x3F);
+        if (length == 0) {
+            ++scan.invalid;
+            ++p;
+            continue;
         }
-        if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            return false;
-        p += n + 1;
+        int taken = 1;
+        while (taken < length && p + taken < end) {
+            const unsigned b = p[taken];
+            if (taken == 1 ? (b < low || b > high) : (b < 0x80 || b > 0xBF))
+                break;
+            ++taken;
+        }
+        if (taken == length)
+            ++scan.valid;
+        else
+            ++scan.invalid; // the bytes taken so far are one bad subpart
+        p += taken;
     }
-    return true;
+    return scan;
+}
+
+bool isValidUtf8(QByteArrayView bytes)
+{
+    return scanUtf8(bytes).invalid == 0;
+}
+
+bool isMostlyUtf8(QByteArrayView bytes)
+{
+    const Utf8Scan scan = scanUtf8(bytes);
+    return scan.invalid <= 1 + scan.valid / 10;
 }
 
 int leadingInt(QStringView text)

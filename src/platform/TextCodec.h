@@ -12,8 +12,23 @@ QByteArray toGb18030(QStringView text);
 // Invalid byte sequences become U+FFFD, one per bad byte.
 QString fromGb18030(QByteArrayView bytes);
 
+// Well-formed multi-byte sequences and ill-formed ones (each maximal bad
+// subpart counted once, as a decoder replaces it with one U+FFFD) of bytes
+// read as UTF-8. ASCII bytes count in neither.
+struct Utf8Scan {
+    qsizetype valid = 0;
+    qsizetype invalid = 0;
+};
+Utf8Scan scanUtf8(QByteArrayView bytes);
+
 // True when the bytes are well-formed UTF-8 (no overlongs, no surrogates).
 bool isValidUtf8(QByteArrayView bytes);
+
+// True when the bytes read as UTF-8 with at most a little damage (a cut-off
+// last character, a stray byte): the bad sequences are few beside the good
+// ones. GBK text read as UTF-8 has about four bad sequences per good one, so
+// the two never meet. Text files and settings files both decide with this.
+bool isMostlyUtf8(QByteArrayView bytes);
 
 // Leading-digits conversion of the C library: leading blanks, an optional
 // sign, then digits; anything else ends the number, nothing numeric gives 0.

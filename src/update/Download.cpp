@@ -1,12 +1,12 @@
 #include "update/Download.h"
 
+#include "platform/SafeFile.h"
 #include "update/ByteSize.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 #include <curl/curl.h>
 #include <mutex>
@@ -48,7 +48,7 @@ void initCurlOnce()
 
 struct Transfer {
     CURL* curl = nullptr;
-    QSaveFile* out = nullptr;
+    AtomicFileWriter* out = nullptr;
     CCallback* progress = nullptr;
     const std::atomic<bool>* cancel = nullptr;
     curl_off_t lastNow = -1;
@@ -74,8 +74,8 @@ struct Transfer {
 size_t writeData(char* data, size_t size, size_t count, void* user)
 {
     auto* t = static_cast<Transfer*>(user);
-    const qint64 n = static_cast<qint64>(size * count);
-    return t->out->write(data, n) == n ? size * count : 0;
+    const size_t n = size * count;
+    return t->out->write(QByteArrayView(data, static_cast<qsizetype>(n))) ? n : 0;
 }
 
 int transferInfo(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t)
@@ -87,12 +87,49 @@ int transferInfo(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, c
     return 0;
 }
 
+// curl_easy_perform, but a raised cancel flag ends the transfer within a
+// tenth of a second even while the server sends nothing (libcurl's progress
+// callback alone comes only about once a second then).
+CURLcode performCancellable(CURL* curl, const std::atomic<bool>* cancel)
+{
+    CURLM* multi = curl_multi_init();
+    if (!multi)
+        return CURLE_OUT_OF_MEMORY;
+    CURLcode result = CURLE_OK;
+    if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
+        curl_multi_cleanup(multi);
+        return CURLE_FAILED_INIT;
+    }
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            result = CURLE_RECV_ERROR;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+                if (msg->msg == CURLMSG_DONE)
+                    result = msg->data.result;
+            }
+            break;
+        }
+        if (cancel && cancel->load()) {
+            result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+    }
+    curl_multi_remove_handle(multi, curl);
+    curl_multi_cleanup(multi);
+    return result;
+}
+
 int runTransfer(const QString& url, const QString& localPath, CCallback* progress,
                 const DownloadOptions& options)
 {
-    QSaveFile out(localPath);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
+    AtomicFileWriter out(localPath);
+    if (!out.open())
         return -CURLE_WRITE_ERROR;
 
     CURL* curl = curl_easy_init();
@@ -119,7 +156,7 @@ int runTransfer(const QString& url, const QString& localPath, CCallback* progres
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
-    const CURLcode rc = curl_easy_perform(curl);
+    const CURLcode rc = performCancellable(curl, options.cancel);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_off_t total = 0;

@@ -57,7 +57,7 @@ struct DownloadOptions {
     std::chrono::seconds stallTimeout{30};
     // Whole transfer; 0 means no limit.
     std::chrono::seconds totalTimeout{0};
-    // When set and it becomes true, the transfer is abandoned within about a second.
+    // When set and it becomes true, the transfer is abandoned within about 0.1 s.
     const std::atomic<bool>* cancel = nullptr;
 };
 

@@ -57,9 +57,10 @@ void RunStartupUpdateCheck(const UpdateCheckSetup& setup, ManualResetEvent& done
 // The start-up update-check thread. The main frame starts it once; its close
 // waits for UpdateCheckDone(). Every download of the check gives up when the
 // server accepts no connection for 15 s or sends nothing for 30 s, and the
-// list download after 60 s in all, so the wait at closing is bounded;
-// requestStop() ends a running check within about a second, restoring the
-// program file when a self-update was under way.
+// list download after 60 s in all, so the wait is bounded even on its own;
+// requestStop() (the close does it) ends a running check within a fraction
+// of a second. A self-update touches the program only once the package is
+// downloaded and verified, so a stop never leaves the program missing.
 class UpdateCheckThread {
 public:
     explicit UpdateCheckThread(UpdateCheckSetup setup = updateCheckSetupFromSettings());

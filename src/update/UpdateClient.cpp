@@ -3,6 +3,7 @@
 #include "app/AppGlobals.h"
 #include "platform/Messages.h"
 #include "platform/SafeFile.h"
+#include "update/ByteSize.h"
 #include "update/PackageSignature.h"
 #include "update/UpdateList.h"
 #include "update/ZipExtract.h"
@@ -22,6 +23,16 @@ namespace {
 bool moveReplacing(const QString& from, const QString& to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Names one to a line, the first ten of a long list.
+QString briefList(const QStringList& names)
+{
+    constexpr qsizetype Shown = 10;
+    QString text = names.mid(0, Shown).join(u'\n');
+    if (names.size() > Shown)
+        text += QStringLiteral("\n…（共 %1 个）").arg(names.size());
+    return text;
 }
 
 QString withoutTrailingSlash(QString path)
@@ -104,26 +115,28 @@ bool UpdateClient::SelfUpdate()
     const QString package = localFolder + QStringLiteral("/shuvella.zip");
     const QString signature = package + QStringLiteral(".sig");
     const QString previous = programPath + QStringLiteral(".PRE");
-    const QFile::Permissions programPermissions = QFile::permissions(programPath);
-
-    // The running program keeps running from its new name.
-    if (!moveReplacing(programPath, previous))
-        return false;
-    const auto giveUp = [&] {
+    const auto dropPackage = [&] {
         QFile::remove(package);
         QFile::remove(signature);
-        moveReplacing(previous, programPath);
         return false;
     };
-    if (!DownloadFile(packageUrl, package, nullptr, downloadOptions).succeeded())
-        return giveUp();
-    if (!DownloadFile(signatureUrl, signature, nullptr, downloadOptions).succeeded())
-        return giveUp();
+
+    // The program is not touched until a whole, verified package is on disk:
+    // a slow, stalled or lying server, or a close meanwhile, leaves it as it was.
+    if (!DownloadFile(packageUrl, package, nullptr, downloadOptions).succeeded() ||
+        !DownloadFile(signatureUrl, signature, nullptr, downloadOptions).succeeded())
+        return dropPackage();
     const QByteArray sig = readWholeFile(signature);
     QFile::remove(signature);
     if (!verifyPackage(package, version, sig, publicKey))
-        return giveUp();
+        return dropPackage();
+    if (downloadOptions.cancel && downloadOptions.cancel->load())
+        return dropPackage();
 
+    const QFile::Permissions programPermissions = QFile::permissions(programPath);
+    // The running program keeps running from its new name.
+    if (!moveReplacing(programPath, previous))
+        return dropPackage();
     const bool unpacked = ExtractZipToFolder(package, localFolder + u'/');
     QFile::remove(package);
     if (!QFileInfo::exists(programPath)) {
@@ -143,19 +156,25 @@ bool UpdateClient::SelfUpdate()
 bool UpdateClient::LoadPackList()
 {
     packNames.clear();
+    diskUrl.clear();
     const QString path = listFilePath();
+    const QString shown = QDir::toNativeSeparators(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        const QString shown = QDir::toNativeSeparators(path);
-        showMessage(file.exists() || QFileInfo(path).isDir()
-                        ? QStringLiteral("%1 could not be accessed.").arg(shown)
-                        : QStringLiteral("%1 was not found.").arg(shown),
-                    MessageButtons::Ok, MessageIcon::Warning);
+        showMessage(
+            QFileInfo::exists(path)
+                ? QStringLiteral("无法读取书包列表：%1").arg(shown)
+                : QStringLiteral("还没有书包列表：%1\n程序启动时会从更新服务器下载它。").arg(shown),
+            MessageButtons::Ok, MessageIcon::Warning);
         return false;
     }
     const PackList list = parsePackList(splitListLines(file.readAll()), localFolder);
     diskUrl = list.diskUrl;
     packNames = list.packNames;
+    if (!list.refused.isEmpty())
+        showMessage(QStringLiteral("书包只能放进书籍库，以下书包已略过：\n") +
+                        briefList(list.refused),
+                    MessageButtons::Ok, MessageIcon::Warning);
     return true;
 }
 
@@ -163,9 +182,12 @@ bool UpdateClient::DownloadPack(int k)
 {
     if (k < 0 || k >= packNames.size())
         return false;
-    const QString name = safePackPath(packNames[k]);
-    if (name.isEmpty())
+    const QString name = libraryPackPath(packNames[k]);
+    if (name.isEmpty()) {
+        showMessage(QStringLiteral("书包只能放进书籍库，已略过：%1").arg(packNames[k]),
+                    MessageButtons::Ok, MessageIcon::Warning);
         return false;
+    }
     const QString fileName = name.mid(name.lastIndexOf(u'/') + 1);
     const QString address =
         packBaseUrl + u'/' + QString::fromLatin1(QUrl::toPercentEncoding(fileName));
@@ -177,9 +199,23 @@ bool UpdateClient::DownloadPack(int k)
         showMessage(QStringLiteral("下载失败"), MessageButtons::Ok, MessageIcon::Warning);
         return false;
     }
-    if (fileName.contains(QLatin1String(".zip"))) {
-        ExtractZipToFolder(localPath, QFileInfo(localPath).path() + u'/');
-        QFile::remove(localPath);
+    if (!fileName.contains(QLatin1String(".zip")))
+        return true;
+    ZipExtractReport report;
+    const bool unpacked =
+        ExtractZipToFolder(localPath, QFileInfo(localPath).path() + u'/', {}, &report);
+    QFile::remove(localPath);
+    if (report.refusedTooBig) {
+        showMessage(QStringLiteral("书包解压后有 %1，超出了允许的大小或磁盘的剩余空间，未解压：%2")
+                        .arg(formatByteSize(report.declaredBytes), fileName),
+                    MessageButtons::Ok, MessageIcon::Warning);
+    } else if (!report.skipped.isEmpty()) {
+        showMessage(QStringLiteral("书包 %1 中有些内容未解压：\n").arg(fileName) +
+                        briefList(report.skipped),
+                    MessageButtons::Ok, MessageIcon::Warning);
+    } else if (!unpacked) {
+        showMessage(QStringLiteral("书包解压失败：%1").arg(fileName), MessageButtons::Ok,
+                    MessageIcon::Warning);
     }
     return true;
 }

@@ -51,10 +51,12 @@ public:
     QString installedVersionAfterUpdate() const { return updatedVersion_; }
 
     // Fills diskUrl and packNames from the list file on disk; tells the user
-    // and returns false when it cannot be read.
+    // and returns false when it cannot be read. Packs outside the library are
+    // left out and named in one message.
     bool LoadPackList();
-    // Fetches pack k into the program folder and unpacks a ".zip" pack into
-    // the folder of its path; tells the user "下载失败" on a failed download.
+    // Fetches pack k into its folder below the library and unpacks a ".zip"
+    // pack there; tells the user "下载失败" on a failed download, and what was
+    // refused or left out of the archive.
     bool DownloadPack(int k);
 
 private:

@@ -1,5 +1,6 @@
 #include "update/UpdateList.h"
 
+#include "app/AppGlobals.h"
 #include "platform/PathResolver.h"
 #include "platform/TextCodec.h"
 
@@ -60,6 +61,15 @@ QString safePackPath(const QString& name)
     return path;
 }
 
+QString libraryPackPath(const QString& name)
+{
+    QStringList parts = safePackPath(name).split(u'/', Qt::SkipEmptyParts);
+    parts.removeAll(QStringLiteral("."));
+    if (parts.size() < 2 || parts.first() != libraryFolderName())
+        return {};
+    return parts.join(u'/');
+}
+
 namespace {
 
 // Whether the pack has been unpacked before: a file or folder of its name,
@@ -93,9 +103,13 @@ PackList parsePackList(const QStringList& lines, const QString& localFolder)
         const QString name = listField(lines[i], 1);
         if (flag != 0 && flag != 1)
             continue;
-        const QString path = safePackPath(name);
-        if (path.isEmpty())
+        if (name.isEmpty())
             continue;
+        const QString path = libraryPackPath(name);
+        if (path.isEmpty()) {
+            list.refused.append(name);
+            continue;
+        }
         if (flag == 0 && packIsPresent(localFolder, path))
             continue;
         list.packNames.append(name);

@@ -25,14 +25,23 @@ QString remoteVersionFromList(const QStringList& lines);
 // a ".." component, or no file name after the last separator.
 QString safePackPath(const QString& name);
 
+// A pack goes into the library and nowhere else: the pack's path (as
+// safePackPath gives it, "." parts dropped) when it lies below the library
+// folder "书籍库", or an empty string. So no pack can replace the program, its
+// settings or anything beside the library; the program changes only through
+// the signed update.
+QString libraryPackPath(const QString& name);
+
 struct PackList {
     QString diskUrl;
     QStringList packNames;
+    QStringList refused; // names that would land outside the library
 };
 
 // Reads the pack entries of the list. Flag 0 offers a pack only when
 // `localFolder` holds no file or folder named after it (without ".zip"),
-// flag 1 always; other flags and unsafe names are skipped.
+// flag 1 always; other flags and unsafe names are skipped, names outside the
+// library are skipped and listed in `refused`.
 PackList parsePackList(const QStringList& lines, const QString& localFolder);
 
 } // namespace lumora

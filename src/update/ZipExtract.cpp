@@ -1,14 +1,15 @@
 #include "update/ZipExtract.h"
 
+#include "platform/SafeFile.h"
 #include "platform/TextCodec.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
-#include <cstdio>
+#include <limits>
 #include <minizip/unzip.h>
+#include <sys/statvfs.h>
 #include <vector>
 
 namespace lumora {
@@ -22,6 +23,8 @@ constexpr uLong kDosDirectory = 0x10;
 constexpr uLong kHostUnix = 3;
 constexpr uLong kUnixTypeMask = 0170000;
 constexpr uLong kUnixDirectory = 0040000;
+constexpr uLong kUnixRegular = 0100000;
+constexpr uLong kUnixLink = 0120000;
 
 class Archive {
 public:
@@ -58,30 +61,18 @@ bool isDirectoryEntry(const QString& name, const unz_file_info64& info)
     return host == 0 && (info.external_fa & kDosDirectory);
 }
 
-QFile::Permissions permissionsOf(const unz_file_info64& info)
+// The mode an entry's file gets (less the umask): Unix permissions without
+// set-id bits, or read-write / read-only for entries made elsewhere. Never
+// writable by group or others, whatever the archive says.
+mode_t modeOf(const unz_file_info64& info)
 {
-    const uLong mode = (info.external_fa >> 16) & 0777;
-    if ((info.version >> 8) == kHostUnix && mode != 0) {
-        QFile::Permissions p;
-        const auto bit = [&](uLong m, QFile::Permissions flags) {
-            if (mode & m)
-                p |= flags;
-        };
-        bit(0400, QFile::ReadOwner | QFile::ReadUser);
-        bit(0200, QFile::WriteOwner | QFile::WriteUser);
-        bit(0100, QFile::ExeOwner | QFile::ExeUser);
-        bit(0040, QFile::ReadGroup);
-        bit(0020, QFile::WriteGroup);
-        bit(0010, QFile::ExeGroup);
-        bit(0004, QFile::ReadOther);
-        bit(0002, QFile::WriteOther);
-        bit(0001, QFile::ExeOther);
-        return p | QFile::ReadOwner | QFile::ReadUser;
-    }
-    QFile::Permissions p = QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup | QFile::ReadOther;
-    if (!(info.external_fa & kDosReadOnly))
-        p |= QFile::WriteOwner | QFile::WriteUser;
-    return p;
+    const uLong unixMode = (info.external_fa >> 16) & 0777;
+    mode_t mode = 0;
+    if ((info.version >> 8) == kHostUnix && unixMode != 0)
+        mode = static_cast<mode_t>(unixMode) | 0400;
+    else
+        mode = (info.external_fa & kDosReadOnly) ? 0444 : 0644;
+    return mode & ~mode_t(022);
 }
 
 QDateTime timeOf(const unz_file_info64& info)
@@ -94,13 +85,14 @@ QDateTime timeOf(const unz_file_info64& info)
     return QDateTime(date, time);
 }
 
-// Inflates the current entry into a temporary file beside the target and
-// renames it over the target, so damaged data never replaces a good file.
-// Unlike QSaveFile this does not flush every file to disk: a pack holds
-// hundreds of small chapters and a lost extraction is simply repeated.
-bool writeEntryData(unzFile zip, const QString& target)
+// Inflates the current entry through the program's one write path, so
+// damaged data or a full disk never replaces a good file. A link already at
+// the target is replaced itself, never followed.
+bool writeEntryData(unzFile zip, const QString& target, mode_t mode, ZPOS64_T declared)
 {
-    QTemporaryFile out(target + QStringLiteral(".XXXXXX"));
+    AtomicFileWriter out(target);
+    out.setMode(mode);
+    out.replaceLinks();
     if (!out.open())
         return false;
     if (unzOpenCurrentFile(zip) != UNZ_OK)
@@ -109,59 +101,142 @@ bool writeEntryData(unzFile zip, const QString& target)
     int n = 0;
     bool ok = true;
     while ((n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
-        if (out.write(buffer.data(), n) != n) {
+        // minizip stops at the declared size; this keeps the promise if it did not.
+        if (ZPOS64_T(out.bytesWritten() + n) > declared ||
+            !out.write(QByteArrayView(buffer.data(), n))) {
             ok = false;
             break;
         }
     }
     // Closing checks the CRC of what was read.
     const int closed = unzCloseCurrentFile(zip);
-    if (!ok || n < 0 || closed != UNZ_OK || !out.flush())
-        return false;
-    if (std::rename(QFile::encodeName(out.fileName()).constData(),
-                    QFile::encodeName(target).constData()) != 0)
-        return false;
-    out.setAutoRemove(false);
-    return true;
+    return ok && n == 0 && closed == UNZ_OK && out.commit();
 }
 
-bool extractCurrent(unzFile zip, const QDir& base)
+// Whether an existing folder on the way from `base` to `rel` is a symbolic
+// link, which could lead the entry out of the folder. The last part of a
+// file's path does not count: the file replaces whatever is there.
+bool passesThroughLink(const QString& base, const QString& rel, bool isFolder)
 {
+    const QStringList parts = rel.split(u'/', Qt::SkipEmptyParts);
+    QString path = base;
+    for (qsizetype i = 0; i < parts.size() - (isFolder ? 0 : 1); ++i) {
+        path += u'/' + parts[i];
+        const QFileInfo info(path);
+        if (info.isSymLink())
+            return true;
+        if (!info.exists())
+            return false;
+    }
+    return false;
+}
+
+struct Entry {
     unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-        return false;
-    QByteArray raw(static_cast<qsizetype>(info.size_filename), '\0');
-    if (unzGetCurrentFileInfo64(zip, &info, raw.data(), static_cast<uLong>(raw.size()), nullptr, 0,
-                                nullptr, 0) != UNZ_OK)
-        return false;
-    if (raw.contains('\0'))
-        return false;
-    const QString name = decodeEntryName(raw, info.flag);
-    const QString rel = safeEntryPath(name);
-    if (rel.isEmpty())
-        return false;
+    QString name;
+    bool readable = false;
+};
 
-    if (isDirectoryEntry(name, info))
-        return base.mkpath(rel);
+Entry readEntry(unzFile zip)
+{
+    Entry e;
+    if (unzGetCurrentFileInfo64(zip, &e.info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return e;
+    QByteArray raw(static_cast<qsizetype>(e.info.size_filename), '\0');
+    if (unzGetCurrentFileInfo64(zip, &e.info, raw.data(), static_cast<uLong>(raw.size()), nullptr,
+                                0, nullptr, 0) != UNZ_OK ||
+        raw.contains('\0'))
+        return e;
+    e.name = decodeEntryName(raw, e.info.flag);
+    e.readable = true;
+    return e;
+}
 
-    if (rel.endsWith(u'/') || (info.flag & kEncryptedFlag))
+enum class Outcome { Written, Skipped, Failed };
+
+// Unix file types other than files and folders (links, pipes, devices).
+bool isSpecialEntry(const unz_file_info64& info)
+{
+    if ((info.version >> 8) != kHostUnix)
         return false;
-    const QString target = base.filePath(rel);
+    const uLong type = (info.external_fa >> 16) & kUnixTypeMask;
+    return type != 0 && type != kUnixRegular && type != kUnixDirectory;
+}
+
+Outcome extractCurrent(unzFile zip, const QString& base, ZipExtractReport& report)
+{
+    const Entry e = readEntry(zip);
+    if (!e.readable)
+        return Outcome::Failed;
+    const auto refuse = [&](const QString& why, Outcome outcome) {
+        report.skipped.append(QStringLiteral("%1（%2）").arg(e.name, why));
+        return outcome;
+    };
+    if (isSpecialEntry(e.info)) {
+        const bool link = ((e.info.external_fa >> 16) & kUnixTypeMask) == kUnixLink;
+        return refuse(link ? QStringLiteral("符号链接") : QStringLiteral("特殊文件"),
+                      Outcome::Skipped);
+    }
+    const QString rel = safeEntryPath(e.name);
+    const bool folder = isDirectoryEntry(e.name, e.info);
+    if (rel.isEmpty() || passesThroughLink(base, rel, folder))
+        return refuse(QStringLiteral("路径超出了解压目录"), Outcome::Failed);
+    if (folder)
+        return QDir().mkpath(base + u'/' + rel) ? Outcome::Written : Outcome::Failed;
+    if (rel.endsWith(u'/') || (e.info.flag & kEncryptedFlag))
+        return Outcome::Failed;
+    const QString target = base + u'/' + rel;
     const QString parent = QFileInfo(target).path();
     if (!QFileInfo(parent).isDir() && !QDir().mkpath(parent))
-        return false;
-    if (!writeEntryData(zip, target))
-        return false;
+        return Outcome::Failed;
+    if (!writeEntryData(zip, target, modeOf(e.info), e.info.uncompressed_size))
+        return Outcome::Failed;
 
     QFile written(target);
-    const QDateTime when = timeOf(info);
+    const QDateTime when = timeOf(e.info);
     if (when.isValid() && written.open(QIODevice::ReadOnly)) {
         written.setFileTime(when, QFileDevice::FileModificationTime);
         written.setFileTime(when, QFileDevice::FileAccessTime);
         written.close();
     }
-    written.setPermissions(permissionsOf(info));
-    return true;
+    return Outcome::Written;
+}
+
+// The sizes every entry declares, added up (saturating); -1 when the
+// directory of the archive cannot be read.
+qint64 declaredSize(unzFile zip, ZPOS64_T entries)
+{
+    qint64 total = 0;
+    if (unzGoToFirstFile(zip) != UNZ_OK)
+        return -1;
+    for (ZPOS64_T i = 0; i < entries; ++i) {
+        if (i > 0 && unzGoToNextFile(zip) != UNZ_OK)
+            return -1;
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return -1;
+        const ZPOS64_T size = info.uncompressed_size;
+        if (size > ZPOS64_T(std::numeric_limits<qint64>::max() - total))
+            return std::numeric_limits<qint64>::max();
+        total += qint64(size);
+    }
+    return total;
+}
+
+// Free bytes for this user on the disk that holds `folder` (or its nearest
+// existing parent); -1 when unknown.
+qint64 freeSpaceFor(QString folder)
+{
+    while (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
+        const QString up = QFileInfo(folder).path();
+        if (up == folder)
+            break;
+        folder = up;
+    }
+    struct statvfs fs {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
+        return -1;
+    return qint64(fs.f_bavail) * qint64(fs.f_frsize);
 }
 
 // minizip cannot open an archive that is nothing but its end record (it
@@ -204,28 +279,46 @@ QString safeEntryPath(const QString& entryName)
     return rel;
 }
 
-bool ExtractZipToFolder(const QString& zipPath, const QString& folder)
+bool ExtractZipToFolder(const QString& zipPath, const QString& folder,
+                        const ZipExtractLimits& limits, ZipExtractReport* report)
 {
+    ZipExtractReport local;
+    ZipExtractReport& r = report ? *report : local;
+    r = {};
     if (folder.isEmpty() || zipPath.isEmpty() || !QFileInfo(zipPath).isFile())
         return false;
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
-        return false;
     Archive archive(zipPath);
-    if (!archive.get())
-        return isEmptyArchive(zipPath);
+    if (!archive.get()) {
+        const bool empty = isEmptyArchive(zipPath);
+        return empty && (QFileInfo(folder).isDir() || QDir().mkpath(folder));
+    }
     unz_global_info64 global{};
     if (unzGetGlobalInfo64(archive.get(), &global) != UNZ_OK)
         return false;
+
+    // Everything the archive would cost is known before the first byte.
+    r.declaredBytes = declaredSize(archive.get(), global.number_entry);
+    if (r.declaredBytes < 0)
+        return false;
+    const qint64 free = limits.checkFreeSpace ? freeSpaceFor(folder) : -1;
+    if (r.declaredBytes > limits.maxTotalBytes || (free >= 0 && r.declaredBytes > free)) {
+        r.refusedTooBig = true;
+        return false;
+    }
+
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+        return false;
+    QString base = QFileInfo(folder).absoluteFilePath();
+    while (base.size() > 1 && base.endsWith(u'/'))
+        base.chop(1);
     if (global.number_entry == 0)
         return true;
-
-    const QDir base(folder);
     if (unzGoToFirstFile(archive.get()) != UNZ_OK)
         return false;
     for (ZPOS64_T i = 0; i < global.number_entry; ++i) {
         if (i > 0 && unzGoToNextFile(archive.get()) != UNZ_OK)
             return false;
-        if (!extractCurrent(archive.get(), base))
+        if (extractCurrent(archive.get(), base, r) == Outcome::Failed)
             return false;
     }
     return true;

@@ -1,17 +1,41 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace lumora {
 
+// What an archive may cost before anything of it is written.
+struct ZipExtractLimits {
+    // All entries together, as the archive declares them (an entry never
+    // inflates past its declared size).
+    qint64 maxTotalBytes = qint64(2) << 30;
+    // Refuse an archive that would not fit the free space of the folder's disk.
+    bool checkFreeSpace = true;
+};
+
+// What an extraction left out and why, in the program's words.
+struct ZipExtractReport {
+    QStringList skipped; // "name（reason）", in archive order
+    bool refusedTooBig = false;
+    qint64 declaredBytes = 0;
+};
+
 // Extracts every entry of the zip archive into `folder` (created when
 // missing), in archive order. Folder entries become folders; file entries
-// replace existing files of their name and take the permissions and time
-// stored in the archive. An entry whose name is absolute, holds a drive
-// letter or a ".." component is never written and fails the extraction.
-// The first failing entry stops it; entries written before it stay. True
-// when every entry was written or the archive is empty.
-bool ExtractZipToFolder(const QString& zipPath, const QString& folder);
+// replace existing files of their name and take the time and permissions
+// stored in the archive, without set-id bits and never writable by group or
+// others.
+//
+// Nothing is written outside `folder`: an entry whose name is absolute, holds
+// a drive letter or a ".." component, or whose path passes through a symbolic
+// link on disk, is never written and fails the extraction; the first failing
+// entry stops it, entries written before it stay. Symbolic links and other
+// special entries are skipped and the rest extracted. An archive that declares
+// more than the limits allow is refused before anything is written. True when
+// every entry was written or skipped, or the archive is empty.
+bool ExtractZipToFolder(const QString& zipPath, const QString& folder,
+                        const ZipExtractLimits& limits = {}, ZipExtractReport* report = nullptr);
 
 // The relative path an entry name stands for, with "/" separators, or an
 // empty string when the name is unsafe (absolute, a drive letter, "..").

@@ -123,4 +123,87 @@ TEST(ColourState, BrokenFilesLeaveTheInitialState)
     EXPECT_FALSE(saveColourState(tmp.path() + "/missing/", state));
 }
 
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+TEST(ColourState, DamagedFileIsKeptAsideAndTheStateStartsFresh)
+{
+    const QByteArray damaged[] = {
+        utf16("<Page Bg=\"1\" Count=\"1\"><CORLOR Name="), // cut short
+        utf16("<Other Bg=\"1\"/>"),                        // not a colour file
+        QByteArray("<Page Bg=\"5\"/>"),                    // 8-bit text
+        QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR"),
+    };
+    for (const QByteArray& bytes : damaged) {
+        QTemporaryDir tmp;
+        const QString app = tmp.path() + u'/';
+        QDir().mkpath(app + "control");
+        const QString path = colourFilePath(app);
+        writeFile(path, bytes);
+
+        ColourState state;
+        const ColourLoadResult result = loadColourState(app, state);
+        EXPECT_EQ(result.status, ColourFileStatus::Damaged);
+        EXPECT_EQ(result.keptAs, path + ".bad");
+        EXPECT_EQ(fileBytes(path + ".bad"), bytes);
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_EQ(state.bg, 16777215);
+        EXPECT_TRUE(state.schemes.empty());
+        EXPECT_EQ(damagedColourFileMessage(app, result), "配色文件已损坏，无法读取：" + path +
+                                                             "\n原文件已另存为 " + path +
+                                                             ".bad，本次使用默认配色。");
+
+        // The save at exit writes a fresh file; a second damage keeps both copies.
+        ASSERT_TRUE(saveColourState(app, state));
+        writeFile(path, "broken again");
+        EXPECT_EQ(loadColourState(app, state).keptAs, path + ".bad.2");
+        EXPECT_EQ(fileBytes(path + ".bad"), bytes);
+    }
+
+    // An empty file holds nothing to keep; a good one is read as before.
+    QTemporaryDir tmp;
+    const QString app = tmp.path() + u'/';
+    QDir().mkpath(app + "control");
+    writeFile(colourFilePath(app), QByteArray());
+    ColourState state;
+    EXPECT_EQ(loadColourState(app, state).status, ColourFileStatus::Missing);
+    EXPECT_TRUE(QFile::exists(colourFilePath(app)));
+    state.bg = 42;
+    ASSERT_TRUE(saveColourState(app, state));
+    ColourState back;
+    EXPECT_EQ(loadColourState(app, back).status, ColourFileStatus::Read);
+    EXPECT_EQ(back.bg, 42);
+}
+
+TEST(ColourState, DamagedFileThatCannotBeMovedIsLeftWhereItIs)
+{
+    // Every name it could be kept under is taken (as good as a folder that
+    // cannot be written, and the same for root).
+    QTemporaryDir tmp;
+    const QString app = tmp.path() + u'/';
+    QDir().mkpath(app + "control");
+    writeFile(colourFilePath(app), "not xml");
+    writeFile(colourFilePath(app) + ".bad", "old");
+    for (int n = 2; n <= 100; ++n)
+        writeFile(colourFilePath(app) + ".bad." + QString::number(n), "old");
+    ColourState state;
+    const ColourLoadResult result = loadColourState(app, state);
+    EXPECT_EQ(result.status, ColourFileStatus::Damaged);
+    EXPECT_TRUE(result.keptAs.isEmpty());
+    EXPECT_EQ(fileBytes(colourFilePath(app)), "not xml");
+    EXPECT_EQ(damagedColourFileMessage(app, result),
+              "配色文件已损坏，无法读取：" + colourFilePath(app) +
+                  "\n本次使用默认配色，退出时不会覆盖这个文件。");
+}
+
 } // namespace

@@ -41,14 +41,14 @@ protected:
     PictureCatalogs catalogs;
 };
 
-TEST_F(CatalogTest, StandardBuildListsPlainFilesInNameOrder)
+TEST_F(CatalogTest, StandardBuildListsPictureFilesInNameOrder)
 {
     settings.backgroundFolder = dir + "/bg";
-    for (const char* name : {"c.jpg", "a.bmp", "b.txt"})
+    for (const char* name : {"c.jpg", "a.bmp", "b.txt", "d.tif"})
         writePicture(dir + "/bg/" + name, 2, 2, Qt::red);
-    QDir().mkpath(dir + "/bg/sub");
+    QDir().mkpath(dir + "/bg/sub.jpg");
     catalogs.buildStandard(PictureKind::Background, settings);
-    EXPECT_EQ(catalogs.entries(PictureKind::Background), QStringList({"a.bmp", "b.txt", "c.jpg"}));
+    EXPECT_EQ(catalogs.entries(PictureKind::Background), QStringList({"a.bmp", "c.jpg", "d.tif"}));
     EXPECT_EQ(settings.Count, 3);
 
     settings.backgroundFolder = dir + "/none";
@@ -86,12 +86,12 @@ TEST_F(CatalogTest, NextAndPreviousBackgroundWrap)
 TEST_F(CatalogTest, PairedBarGeometry)
 {
     settings.barFolder = dir + "/bars";
-    writePicture(dir + "/bars/L/a.png", 60, 600, Qt::red);
-    writePicture(dir + "/bars/R/a.png", 60, 600, Qt::blue);
-    writePicture(dir + "/bars/L/b.png", 60, 600, Qt::green); // no right partner
+    writePicture(dir + "/bars/L/a.bmp", 60, 600, Qt::red);
+    writePicture(dir + "/bars/R/a.bmp", 60, 600, Qt::blue);
+    writePicture(dir + "/bars/L/b.bmp", 60, 600, Qt::green); // no right partner
     catalogs.buildStandard(PictureKind::Bar, settings);
     ASSERT_TRUE(catalogs.barsPaired());
-    EXPECT_EQ(catalogs.entries(PictureKind::Bar), QStringList({"a.png", "b.png"}));
+    EXPECT_EQ(catalogs.entries(PictureKind::Bar), QStringList({"a.bmp", "b.bmp"}));
 
     struct Case {
         int inside;
@@ -115,8 +115,8 @@ TEST_F(CatalogTest, PairedBarGeometry)
     EXPECT_EQ(surface.pixelColor(515, 200), QColor(Qt::green)); // left picture on both sides
 
     // The left bar is limited by nVerticalWidth; the right one by 200.
-    writePicture(dir + "/bars/L/a.png", 600, 600, Qt::red);
-    writePicture(dir + "/bars/R/a.png", 600, 600, Qt::blue);
+    writePicture(dir + "/bars/L/a.bmp", 600, 600, Qt::red);
+    writePicture(dir + "/bars/R/a.bmp", 600, 600, Qt::blue);
     settings.nVerticalWidth = 250;
     settings.nVertical = 100;
     drawn([&](QPainter& p) { catalogs.DrawBarPictures(p, 100, 50, 500, 350, 0, settings); },
@@ -137,7 +137,7 @@ TEST_F(CatalogTest, SingleBarsAndColourKey)
             picture.setPixelColor(x, y, QColor(10, 20, 30));
     QDir().mkpath(dir + "/bars");
     picture.save(dir + "/bars/a.bmp");
-    QFile::copy(dir + "/bars/a.bmp", dir + "/bars/b.txt"); // any name is a picture
+    QFile::copy(dir + "/bars/a.bmp", dir + "/bars/b.tif.bmp");
     catalogs.buildStandard(PictureKind::Bar, settings);
     EXPECT_FALSE(catalogs.barsPaired());
 

@@ -97,6 +97,24 @@ TEST_F(SettingsTest, MissingAndEmptyKeysTakeTheFileDefaults)
     EXPECT_EQ(settings.nPageWidth, 1000);
 }
 
+TEST_F(SettingsTest, PageWidthBelowTheNarrowestPageFallsBackToTheDefault)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"0", 1000},  {"-300", 1000}, {"1", 1000},       {"399", 1000},
+        {"400", 400}, {"1500", 1500}, {"garbage", 1000}, {"-99999999999", 1000},
+    };
+    for (const auto& [value, expected] : cases) {
+        writeIni(QByteArray("[Page]\nnPageWidth=") + value + "\n");
+        ASSERT_TRUE(load());
+        EXPECT_EQ(settings.nPageWidth, expected) << value;
+    }
+    // What Save writes back is the usable width, not the hand-edited one.
+    writeIni("[Page]\nnPageWidth=0\n");
+    ASSERT_TRUE(load());
+    ASSERT_TRUE(saveReaderSettings(app, settings, QString()));
+    EXPECT_EQ(stored(u"Page", u"nPageWidth"), "1000");
+}
+
 TEST_F(SettingsTest, ValuesAreReadWithLeadingDigitsAndAbsurdTextSettingsFallBack)
 {
     writeIni("[Color]\nnHorize= 7px\nnVertical=-20\nnLineMode=abc\nnVerticalWidth=99999999999\n"
@@ -300,3 +318,29 @@ TEST(DefaultControlFolder, FirstStartIsDecorated)
 }
 
 } // namespace
+
+TEST_F(SettingsTest, ReadingModeIsRemembered)
+{
+    struct Case {
+        QByteArray file;
+        int expected;
+    };
+    // Editing is the default: no key, an empty one or 0; anything else reads.
+    const Case cases[] = {{"[Page]\n", 0},
+                          {"[Page]\nbReadMode=\n", 0},
+                          {"[Page]\nbReadMode=0\n", 0},
+                          {"[Page]\nbReadMode=1\n", 1},
+                          {"[Page]\nbReadMode=7\n", 1}};
+    for (const Case& c : cases) {
+        writeIni(c.file);
+        settings = ReaderSettings{};
+        ASSERT_TRUE(load());
+        EXPECT_EQ(settings.bReadMode, c.expected) << c.file.toStdString();
+    }
+    settings.bReadMode = 1;
+    ASSERT_TRUE(saveReaderSettings(app, settings, "1.0"));
+    EXPECT_EQ(stored(u"Page", u"bReadMode"), "1");
+    ReaderSettings next;
+    ASSERT_TRUE(loadReaderSettings(app, next, view, catalogs));
+    EXPECT_EQ(next.bReadMode, 1);
+}

@@ -186,16 +186,17 @@ TEST_F(PictureFolders, ListShowsNoneSubfoldersAndCustom)
     EXPECT_EQ(pictureFolderSelection(list, bg + "/gone", bg), -1);
 }
 
-TEST_F(PictureFolders, BackgroundSetTakesAllFilesAndShowsTheFirst)
+TEST_F(PictureFolders, BackgroundSetTakesItsPicturesAndShowsTheFirst)
 {
     const QString bg = base(PictureKind::Background);
     touchFile(bg + "/山水/a.jpg");
-    touchFile(bg + "/山水/b.png");
+    touchFile(bg + "/山水/b.bmp");
+    touchFile(bg + "/山水/notes.txt");
     touchFile(bg + "/山水/sub/c.jpg");
     settings.Index = 5;
     ASSERT_TRUE(choose(PictureKind::Background, "山水"));
     EXPECT_EQ(settings.backgroundFolder, bg + "/山水");
-    EXPECT_EQ(catalogs.entries(PictureKind::Background), QStringList({"a.jpg", "b.png"}));
+    EXPECT_EQ(catalogs.entries(PictureKind::Background), QStringList({"a.jpg", "b.bmp"}));
     EXPECT_EQ(settings.Count, 2);
     EXPECT_EQ(settings.Index, 0);
     EXPECT_EQ(background, bg + "/山水/a.jpg");
@@ -227,22 +228,49 @@ TEST_F(PictureFolders, CustomFolderKeepsOnlyPictureNamesAndCancelChangesNothing)
     EXPECT_EQ(settings.Count, 4);
     EXPECT_EQ(background, custom + "/b.jpg");
 
-    // The same pictures as a named set: the standard build takes every file.
+    // The same folder as a named set lists the same pictures.
     QDir().mkpath(base(PictureKind::Line));
     QDir().rename(custom, base(PictureKind::Line) + "/mine");
     ASSERT_TRUE(choose(PictureKind::Line, "mine"));
-    EXPECT_EQ(catalogs.size(PictureKind::Line), 6);
+    EXPECT_EQ(catalogs.entries(PictureKind::Line),
+              QStringList({"b.jpg", "c.jpg.bak", "d.bmp", "e.tif"}));
     EXPECT_EQ(lineResets, 1);
+}
+
+TEST_F(PictureFolders, CustomFolderListsTheSamePicturesAfterARestart)
+{
+    // Pictures among other files; the third picture is chosen, the settings
+    // written at exit and read again at the next start.
+    const QString custom = dir.path() + "/mine";
+    for (const char* n : {"Thumbs.db", "a.jpg", "b.txt", "c.bmp", "d.jpg", "readme"})
+        touchFile(custom + "/" + n);
+    QDir().mkpath(appDir + "control");
+    for (PictureKind kind : {PictureKind::Background, PictureKind::Bar, PictureKind::Line})
+        ASSERT_TRUE(choose(kind, "自定义", custom));
+    settings.Index = 2;
+    const QString chosen = catalogs.backgroundPath(settings, settings.Index);
+    EXPECT_EQ(chosen, custom + "/d.jpg");
+    ASSERT_TRUE(saveReaderSettings(appDir, settings, "1.0"));
+
+    ReaderSettings next;
+    ViewTextSettings view;
+    PictureCatalogs catalogsNext;
+    ASSERT_TRUE(loadReaderSettings(appDir, next, view, catalogsNext));
+    for (PictureKind kind : {PictureKind::Background, PictureKind::Bar, PictureKind::Line})
+        EXPECT_EQ(catalogsNext.entries(kind), catalogs.entries(kind));
+    EXPECT_EQ(next.Count, 3);
+    EXPECT_EQ(next.Index, 2);
+    EXPECT_EQ(catalogsNext.backgroundPath(next, next.Index), chosen);
 }
 
 TEST_F(PictureFolders, BarSetWithLeftFolderUsesOnlyItsPictures)
 {
     const QString bars = base(PictureKind::Bar);
-    touchFile(bars + "/对称/L/a.png");
-    touchFile(bars + "/对称/R/a.png");
-    touchFile(bars + "/对称/top.png");
+    touchFile(bars + "/对称/L/a.bmp");
+    touchFile(bars + "/对称/R/a.bmp");
+    touchFile(bars + "/对称/top.bmp");
     ASSERT_TRUE(choose(PictureKind::Bar, "对称"));
-    EXPECT_EQ(catalogs.entries(PictureKind::Bar), QStringList({"a.png"}));
+    EXPECT_EQ(catalogs.entries(PictureKind::Bar), QStringList({"a.bmp"}));
     EXPECT_TRUE(catalogs.barsPaired());
     EXPECT_EQ(barResets, 1);
     EXPECT_EQ(backgroundCalls, 0);

@@ -7,6 +7,8 @@
 #include "dialogs/FontDialogLogic.h"
 #include "dialogs/PageViewHooks.h"
 #include "dialogs/PresetLogic.h"
+#include "page/PageHistory.h"
+#include "page/TextPosition.h"
 #include "platform/IniFile.h"
 
 #include <QTemporaryDir>
@@ -142,28 +144,43 @@ TEST_F(PresetApply, WritesTheFourValuesAndTakesTheKeyword)
     EXPECT_EQ(ini("FontName", "FontName"), "Uninstalled Face");
 }
 
-TEST_F(PresetApply, NewTextSizeReflowsAndMovesCaretToTheStart)
+TEST_F(PresetApply, NewTextSizeResizesEveryCharacterAndKeepsTheCaret)
 {
-    fillPage(page, QString(60, QChar(0x4E00)) + "\n" + QString(10, QChar(0x4E01)));
-    const auto before = pageParagraphs(page);
-    ASSERT_EQ(before.size(), 2u);
-    page.current = before[1]->firstChild;
-    page.caret = page.current->firstCell->next;
-    const int oldBottom = page.body->bottom;
+    // A page read at one size and set to another: every character takes the
+    // new size first, so no line runs past the page, and the caret stays on
+    // its character.
+    struct Case {
+        int from, to;
+    };
+    for (const Case c : {Case{30, 22}, Case{22, 60}}) {
+        fillPage(page, QString(60, QChar(0x4E00)) + "ab\n" + QString(10, QChar(0x4E01)), c.from);
+        const auto before = pageParagraphs(page);
+        ASSERT_EQ(before.size(), 2u);
+        page.current = before[1]->firstChild;
+        page.caret = page.current->firstCell->next->next;
+        const TextPos caret = PositionOf(page, page.caret);
 
-    PresetValues v = currentPresetValues(hooks);
-    v.textSize = 60;
-    const bool changed = applyPresetValues(v, hooks, appDir);
-    relayoutAfterPreset(hooks, changed);
-    EXPECT_GT(page.body->bottom, oldBottom);
-    EXPECT_EQ(page.current, before[0]->firstChild);
-    EXPECT_EQ(page.caret, page.current->firstCell);
-    EXPECT_GE(repaints, 1);
-    // 60 cells of 60 pixels no longer fit one 1000-pixel line.
-    int lines = 0;
-    for (Chunk* l = before[0]->firstChild; l; l = l->following())
-        ++lines;
-    EXPECT_GT(lines, 1);
+        PresetValues v = currentPresetValues(hooks);
+        v.textSize = c.to;
+        const bool changed = applyPresetValues(v, hooks, appDir);
+        relayoutAfterPreset(hooks, changed);
+        EXPECT_EQ(PositionOf(page, page.caret), caret) << c.from << "->" << c.to;
+        EXPECT_EQ(page.caret->unit, 0x4E01);
+        EXPECT_GE(repaints, 1);
+        for (Chunk* p : pageParagraphs(page)) {
+            for (Chunk* l = p->firstChild; l; l = l->following()) {
+                int width = 0;
+                for (CharCell* cell = l->firstCell; cell; cell = cell->next) {
+                    EXPECT_EQ(cell->size, c.to);
+                    if (cell != l->lastCell)
+                        width += cell->isFullWidth() ? cell->size : cell->size / 2;
+                }
+                // Without its last character a line fits the page width.
+                EXPECT_LE(width - (l->lastCell->prev ? c.to : 0), page.pageWidth);
+                EXPECT_LE(l->right, page.marginLeft + page.pageWidth + 2 * c.to);
+            }
+        }
+    }
 }
 
 TEST_F(PresetApply, NoPageNoLayoutAndNoRedrawWhileImporting)
@@ -236,4 +253,56 @@ TEST(ParagraphFont, SelectionAcrossThreeParagraphsWithCaretOutside)
     }
     EXPECT_EQ(paras[3]->size, 33);
     EXPECT_EQ(paras[3]->fontName.value_or(""), "黑体");
+}
+
+TEST(ParagraphFont, HeightResizesEveryCharacterAndWrapsByItAsOneUndoStep)
+{
+    PageModel page;
+    fillPage(page, "一二\n" + QString(60, QChar(0x4E00)) + "\n五六");
+    page.history().clear();
+    auto paras = pageParagraphs(page);
+    ASSERT_EQ(paras.size(), 3u);
+    page.current = paras[1]->firstChild->next;
+    page.caret = page.current->firstCell->next;
+    const TextPos caret = PositionOf(page, page.caret);
+    const auto lineCount = [](Chunk* p) {
+        int n = 0;
+        for (Chunk* l = p->firstChild; l; l = l->following())
+            ++n;
+        return n;
+    };
+    ASSERT_EQ(lineCount(paras[1]), 2);
+    page.SelectChunk(paras[1]->firstChild);
+    const size_t selected = page.selection.size() - 1; // less the line's end mark
+
+    ParagraphFontTarget target;
+    page.ClearSelection();
+    ASSERT_TRUE(paragraphFontTarget(page, target));
+    page.SelectChunk(paras[1]->firstChild);
+    applyParagraphFont(page, target, 44, "默认");
+    // 44-pixel characters: 22 and the mark in a 1000-pixel line.
+    EXPECT_EQ(lineCount(paras[1]), 3);
+    for (Chunk* l = paras[1]->firstChild; l; l = l->following()) {
+        EXPECT_TRUE(LineFits(page, l));
+        for (CharCell* c = l->firstCell; c; c = c->next)
+            EXPECT_EQ(c->size, 44);
+    }
+    EXPECT_GE(paras[1]->bottom - paras[1]->y, 3 * 44);
+    EXPECT_EQ(paras[0]->firstChild->firstCell->size, 22);
+    EXPECT_EQ(PositionOf(page, page.caret), caret);
+    EXPECT_EQ(page.selection.size(), selected); // the selected characters stay selected
+    EXPECT_TRUE(page.isModified());
+
+    ASSERT_TRUE(page.history().undo());
+    EXPECT_EQ(lineCount(paras[1] = pageParagraphs(page)[1]), 2);
+    EXPECT_EQ(paras[1]->firstChild->firstCell->size, 22);
+    EXPECT_EQ(paras[1]->size, 22);
+    EXPECT_FALSE(page.isModified());
+    ASSERT_TRUE(page.history().redo());
+    EXPECT_EQ(pageParagraphs(page)[1]->firstChild->firstCell->size, 44);
+
+    // The same values again change nothing: no step.
+    ASSERT_TRUE(paragraphFontTarget(page, target));
+    applyParagraphFont(page, target, 44, "默认");
+    EXPECT_EQ(page.history().stepCount(), 1u);
 }

@@ -3,7 +3,6 @@
 #include "ImportWorld.h"
 #include "library/ChapterCheck.h"
 
-#include "support/QtPrinters.h"
 #include <QProcess>
 
 #include <gtest/gtest.h>

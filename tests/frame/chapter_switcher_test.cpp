@@ -21,15 +21,24 @@ struct FakeView : PageViewPort {
     void openPage(const QString& folder, const QString& file) override
     {
         calls << QStringLiteral("open %1 %2").arg(rel(folder), rel(file));
+        open = file;
     }
-    void savePage(const QString& folder, const QString& file) override
+    bool savePage(const QString& folder, const QString& file) override
     {
         calls << QStringLiteral("save %1 %2").arg(rel(folder), rel(file));
+        return !failSaves;
     }
-    void clearPage() override { calls << QStringLiteral("clear"); }
+    QString openPagePath() const override { return open; }
+    void clearPage() override
+    {
+        calls << QStringLiteral("clear");
+        open.clear();
+    }
     void insertText(QStringView) override {}
     QString root;
     QStringList calls;
+    QString open;
+    bool failSaves = false;
 };
 
 struct Fixture {
@@ -132,7 +141,7 @@ TEST(ChapterSwitcher, NextAndPreviousChapterAcrossBooks)
     EXPECT_EQ(selected(), QStringLiteral("/书/a.xml"));
 }
 
-TEST(ChapterSwitcher, PreviousIntoAnUnexpandedFolderTakesItsOnlyListedPage)
+TEST(ChapterSwitcher, PreviousIntoAnUnexpandedFolderListsItAndTakesItsLastPage)
 {
     LibraryFolder lib;
     for (const char* p : {"a/0001.xml", "a/0002.xml", "b/0001.xml"})
@@ -143,8 +152,8 @@ TEST(ChapterSwitcher, PreviousIntoAnUnexpandedFolderTakesItsOnlyListedPage)
     LibraryItem* root = tree.loadLibrary(lib.root());
     tree.selectItem(root->child(1)->child(0));
     switcher.previousChapter();
-    EXPECT_EQ(tree.selectedItem(), root->child(0)->child(0));
-    EXPECT_EQ(root->child(0)->childCount(), 2); // listed once selected
+    EXPECT_EQ(root->child(0)->childCount(), 2);
+    EXPECT_EQ(tree.selectedItem(), root->child(0)->child(1));
 }
 
 TEST(ChapterSwitcher, SaveWritesTheOpenPageAndKeepsItOpen)
@@ -205,6 +214,30 @@ TEST(ChapterSwitcher, RealPagesReachTheirFiles)
     EXPECT_TRUE(text.contains(QStringLiteral("第一行"))) << qPrintable(text);
     EXPECT_TRUE(text.contains(QStringLiteral("第二行"))) << qPrintable(text);
     EXPECT_TRUE(messages.texts.isEmpty()) << qPrintable(messages.texts.join(u'\n'));
+}
+
+TEST(ChapterSwitcher, APageThatCannotBeSavedStaysOpenAndSelected)
+{
+    Fixture f;
+    f.tree.selectItem(f.item(QStringLiteral("书/a.xml")));
+    const QString title = f.switcher.windowTitle();
+    f.view.calls.clear();
+    f.view.failSaves = true;
+    f.tree.selectItem(f.item(QStringLiteral("书/b.xml")));
+    // Saved (and failed), but neither cleared nor replaced by b.
+    EXPECT_EQ(f.view.calls, QStringList({"save ~/书 ~/书/a.xml"}));
+    EXPECT_EQ(f.tree.selectedItem(), f.item(QStringLiteral("书/a.xml")));
+    EXPECT_EQ(f.switcher.currentLabels()[1], QStringLiteral("a.xml"));
+    EXPECT_EQ(f.switcher.windowTitle(), title);
+    f.switcher.nextChapter();
+    EXPECT_EQ(f.tree.selectedItem(), f.item(QStringLiteral("书/a.xml")));
+    EXPECT_FALSE(f.switcher.save());
+
+    // Once it can be written, the reader goes on.
+    f.view.failSaves = false;
+    EXPECT_TRUE(f.switcher.save());
+    f.switcher.nextChapter();
+    EXPECT_EQ(f.switcher.currentLabels()[1], QStringLiteral("b.xml"));
 }
 
 } // namespace

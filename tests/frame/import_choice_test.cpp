@@ -79,10 +79,17 @@ TEST(ImportChoice, FilesChosenByBrowsingAreImportedOnceInOrder)
     EXPECT_TRUE(choice.import(l.tree, l.importer, l.view));
     EXPECT_EQ(book->childCount(), 4);
 
-    // A path typed by hand imports nothing in file mode.
+    // A path typed over the browsed one is what is imported, a file or a folder.
     choice.path = l.writeText(QStringLiteral("typed.txt"), QStringLiteral("丁"));
-    choice.import(l.tree, l.importer, l.view);
-    EXPECT_EQ(book->childCount(), 4);
+    EXPECT_TRUE(choice.import(l.tree, l.importer, l.view));
+    EXPECT_EQ(l.labels(book), QStringList({"0001.xml", "c.xml", "a.xml", "b.xml", "typed.xml"}));
+    EXPECT_TRUE(choice.import(l.tree, l.importer, l.view)); // and only once
+    EXPECT_EQ(book->childCount(), 5);
+    l.writeText(QStringLiteral("typed folder/e.txt"), QStringLiteral("戊"));
+    choice.path = l.input.path() + QStringLiteral("/typed folder");
+    EXPECT_TRUE(choice.import(l.tree, l.importer, l.view));
+    EXPECT_EQ(l.labels(book),
+              QStringList({"0001.xml", "c.xml", "a.xml", "b.xml", "typed.xml", "e.xml"}));
     // Cancelling the chooser keeps the earlier choice.
     chooser.files.clear();
     choice.files = {QStringLiteral("kept")};

@@ -204,14 +204,36 @@ TEST(Import, FolderTreeIsMirroredInLowerCase)
 TEST(Import, DroppedPathsFollowTheDropRules)
 {
     Library l;
-    const QString upper = l.write(QStringLiteral("Upper.TXT"), "upper");
-    const QString page = l.write(QStringLiteral("p.xml"), "x");
-    const QString noDot = l.write(QStringLiteral("nodotfile"), "x");
+    // The file system says what a folder is; a file counts when its name
+    // ends with ".txt" in any case, whatever dots the path holds elsewhere.
+    const struct {
+        const char* path;
+        QByteArray bytes;
+    } inputs[] = {
+        {"Upper.TXT", "upper"},
+        {"mixed.Txt", "mixed"},
+        {"p.xml", "x"},
+        {"nodotfile", "x"},
+        {"notes.txt.d/readme.md", "x"},
+        {"v1.2/in dotted folder.txt", "dotted"},
+        {"folder.txt/inside.txt", "inside"},
+    };
+    QStringList dropped;
+    for (const auto& in : inputs)
+        dropped << l.write(QString::fromUtf8(in.path), in.bytes);
+    dropped[4] = QFileInfo(dropped[4]).path(); // the folder notes.txt.d
+    dropped[5] = QFileInfo(dropped[5]).path(); // the folder v1.2
+    dropped[6] = QFileInfo(dropped[6]).path(); // the folder folder.txt
     setImporting(false);
-    l.importer.ImportDroppedPaths({upper, page, noDot}, QString());
+    l.importer.ImportDroppedPaths(dropped, QString());
     EXPECT_FALSE(isImporting());
     l.finish();
-    EXPECT_EQ(l.files(), QStringList({"upper.xml"}));
+    // A dropped folder's books land in the target folder itself.
+    EXPECT_EQ(l.files(),
+              QStringList({"in dotted folder.xml", "inside.xml", "mixed.xml", "upper.xml"}));
+    EXPECT_EQ(l.labels(l.tree.root()),
+              QStringList({"upper.xml", "mixed.xml", "in dotted folder.xml", "inside.xml"}));
+    EXPECT_EQ(l.pageText(QStringLiteral("in dotted folder.xml")), QStringLiteral("dotted"));
 }
 
 TEST(Import, BadInputImportsNothingOrSomethingSafe)
@@ -222,24 +244,66 @@ TEST(Import, BadInputImportsNothingOrSomethingSafe)
     EXPECT_EQ(l.importer.ImportTxtFile(l.input.path(), QString()), ImportStatus::Unreadable);
     EXPECT_EQ(l.importer.ImportTxtFile(l.write(QStringLiteral("empty.txt"), ""), QString()),
               ImportStatus::Empty);
-    EXPECT_EQ(l.importer.ImportTxtFile(l.write(QStringLiteral("nul.txt"), QByteArray("\0abc", 4)),
+    EXPECT_EQ(l.importer.ImportTxtFile(l.write(QStringLiteral("zeros.txt"), QByteArray(5000, '\0')),
                                        QString()),
               ImportStatus::Empty);
-    // Text up to the first NUL; invalid GBK and lone UTF-16 surrogates become U+FFFD.
+    // A NUL ends nothing: it is dropped and the rest of the text kept.
+    EXPECT_EQ(l.importer.ImportTxtFile(l.write(QStringLiteral("nul.txt"), QByteArray("\0abc", 4)),
+                                       QString()),
+              ImportStatus::Imported);
     l.importer.ImportTxtFile(l.write(QStringLiteral("cut.txt"), QByteArray("abc\0def", 7)),
                              QString());
+    // Invalid GBK and lone UTF-16 surrogates become U+FFFD.
     l.importer.ImportTxtFile(l.write(QStringLiteral("gbk.txt"), QByteArray("\xC4\xE3\xFF\xBA\xC3")),
                              QString());
     l.importer.ImportTxtFile(
         l.write(QStringLiteral("u16.txt"), QByteArray("\xFF\xFE\x00\xD8\x41\x00", 6)), QString());
-    const QByteArray oneLine(60000, 'a');
-    l.importer.ImportTxtFile(l.write(QStringLiteral("line.txt"), oneLine), QString());
+    EXPECT_TRUE(l.messages.texts.isEmpty());
     l.finish();
-    EXPECT_EQ(l.files(), QStringList({"cut.xml", "gbk.xml", "line/00001.xml", "u16.xml"}));
-    EXPECT_EQ(l.pageText(QStringLiteral("cut.xml")), QStringLiteral("abc"));
+    EXPECT_EQ(l.files(), QStringList({"cut.xml", "gbk.xml", "nul.xml", "u16.xml"}));
+    EXPECT_EQ(l.pageText(QStringLiteral("nul.xml")), QStringLiteral("abc"));
+    EXPECT_EQ(l.pageText(QStringLiteral("cut.xml")), QStringLiteral("abcdef"));
     EXPECT_EQ(l.pageText(QStringLiteral("gbk.xml")), QStringLiteral("你\uFFFD好"));
     EXPECT_EQ(l.pageText(QStringLiteral("u16.xml")), QStringLiteral("\uFFFDA"));
-    EXPECT_EQ(l.pageText(QStringLiteral("line/00001.xml")), QString::fromLatin1(oneLine));
+}
+
+TEST(Import, BinaryFilesAreRefusedByName)
+{
+    Library l;
+    QByteArray binary;
+    for (int i = 0; i < 4000; ++i)
+        binary += char(i * 37 % 256);
+    const QString path = l.write(QStringLiteral("picture.txt"), binary);
+    EXPECT_EQ(l.importer.ImportTxtFile(path, QString()), ImportStatus::NotText);
+    EXPECT_EQ(l.messages.texts, QStringList{TxtImporter::notTextMessage(path)});
+    EXPECT_TRUE(l.messages.texts.first().contains(QDir::toNativeSeparators(path)));
+    EXPECT_EQ(l.tree.root()->childCount(), 0);
+}
+
+TEST(Import, EndlessLinesBecomePagesOfBoundedSize)
+{
+    Library l;
+    // One line of 64 KB and a book of a few long lines with a chapter heading.
+    const QByteArray oneLine(65536, 'a');
+    l.importer.ImportTxtFile(l.write(QStringLiteral("line.txt"), oneLine), QString());
+    const QString longChapter = QStringLiteral("第一章 开端\n") + QString(45000, u'字') + u'\n' +
+                                QStringLiteral("第二章 结局\n") + QString(100, u'字');
+    l.tree.selectItem(l.tree.root());
+    l.importer.ImportBookText(QStringLiteral("书"), longChapter, QString());
+    l.finish();
+    EXPECT_EQ(
+        l.files(),
+        QStringList({"line/00001.xml", "line/00002.xml", "line/00003.xml", "line/00004.xml",
+                     "书/0001_第一章 开端/0001_第一章 开端_0001.xml",
+                     "书/0001_第一章 开端/0001_第一章 开端_0002.xml",
+                     "书/0001_第一章 开端/0001_第一章 开端_0003.xml", "书/0002_第二章 结局.xml"}));
+    QString joined;
+    for (int n = 1; n <= 4; ++n) {
+        const QString text = l.pageText(QStringLiteral("line/%1.xml").arg(n, 5, 10, QChar(u'0')));
+        EXPECT_LE(text.size(), heading::MaxPartSize);
+        joined += text;
+    }
+    EXPECT_EQ(joined, QString::fromLatin1(oneLine));
 }
 
 TEST(Import, NothingBeyondTenLevels)
@@ -266,10 +330,10 @@ TEST(Import, EncodingsOfOneBookGiveIdenticalPageFiles)
     QList<QList<QByteArray>> results;
     for (const char* copy : copies) {
         Library l;
-        ASSERT_EQ(
-            l.importer.ImportTxtFile(QStringLiteral(LUMORA_CORPUS_DIR "/") + QLatin1String(copy),
-                                     QString(), QStringLiteral("阿Q正传")),
-            ImportStatus::Imported);
+        ASSERT_EQ(l.importer.ImportTxtFile(QStringLiteral(LUMORA_SOURCE_DIR "/tests/data/") +
+                                               QLatin1String(copy),
+                                           QString(), QStringLiteral("阿Q正传")),
+                  ImportStatus::Imported);
         l.finish();
         const QStringList files = l.files();
         EXPECT_EQ(files.size(), 9) << copy;

@@ -85,7 +85,7 @@ struct Library {
     PageModel page;
     ModelPageView view{page};
     ChapterSwitcher switcher{tree, view};
-    LibraryEditor editor{tree, switcher, view};
+    LibraryEditor editor{tree, switcher};
 };
 
 } // namespace
@@ -262,10 +262,15 @@ TEST(LibraryEditing, DeletingTheOpenPageNeverWritesItBack)
     Library l;
     l.select(QStringLiteral("书/0001_a.xml"));
     l.page.InsertText(QStringLiteral("改"));
+    QString title;
+    l.switcher.setTitleHandler([&](const QString& t) { title = t; });
     l.editor.deleteSelected();
     EXPECT_FALSE(l.lib.exists(QStringLiteral("书/0001_a.xml")));
     EXPECT_FALSE(l.switcher.isPageOpen());
     EXPECT_EQ(l.page.body, nullptr);
+    // Nothing open, nothing selected, and the title says so.
+    EXPECT_EQ(l.tree.selectedItem(), nullptr);
+    EXPECT_EQ(title, ChapterSwitcher::productBanner());
     l.select(QStringLiteral("页.xml"));
     l.switcher.save();
     EXPECT_FALSE(l.lib.exists(QStringLiteral("书/0001_a.xml")));
@@ -297,4 +302,23 @@ TEST(LibraryEditing, DeletingAFolderHoldingTheOpenPageWritesNothing)
     l.editor.deleteSelected();
     EXPECT_EQ(l.text(QStringLiteral("书2/0001_a.xml")), QStringLiteral("丙"));
     EXPECT_TRUE(l.lib.exists(QStringLiteral("书2"))); // not empty on disk: kept
+}
+
+TEST(LibraryEditing, NothingIsDeletedWhileTheOpenPageCannotBeSaved)
+{
+    Library l;
+    l.select(QStringLiteral("书/0002_b.xml"));
+    l.page.InsertText(QStringLiteral("新"));
+    // The page's folder became a file: no write can succeed, not even as root.
+    const QString folder = l.lib.root() + QStringLiteral("/书");
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    l.lib.add(QStringLiteral("书"));
+    l.select(QStringLiteral("空"));
+    l.editor.deleteSelected();
+    EXPECT_TRUE(l.lib.exists(QStringLiteral("空")));
+    EXPECT_NE(l.item(QStringLiteral("空")), nullptr);
+    EXPECT_TRUE(l.switcher.isPageOpen());
+    EXPECT_EQ(PageModel::ParagraphText(l.page.body), QStringLiteral("新乙"));
+    ASSERT_EQ(l.messages.texts.size(), 1);
+    EXPECT_TRUE(l.messages.texts[0].startsWith(QStringLiteral("未能保存文件：")));
 }

@@ -2,7 +2,6 @@
 #include "../library/LibraryFixture.h"
 #include "page/PageFile.h"
 #include "page/PageModel.h"
-#include "support/QtPrinters.h"
 
 #include <QFileInfo>
 #include <QProcess>

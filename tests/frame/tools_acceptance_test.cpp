@@ -59,6 +59,8 @@ protected:
 
 TEST_F(Tools, ImportedNovelsReadBackAsTheirText)
 {
+    if (!QFileInfo::exists(corpus + QStringLiteral("MANIFEST.md")))
+        GTEST_SKIP() << "no corpus beside the project";
     const ToolRun r = run(QStringLiteral("lumora-import"),
                           {app.path(), corpus + QStringLiteral("hongloumeng.gbk.txt"),
                            corpus + QStringLiteral("aqzhengzhuan.utf16le-bom.txt"),

@@ -307,9 +307,9 @@ private Q_SLOTS:
         const QString lineBase = pictureBaseFolder(appDirectory(), PictureKind::Line);
         writePicture(bgBase + "/山水/a.jpg", Qt::red);
         writePicture(bgBase + "/花鸟/b.jpg", Qt::green);
-        writePicture(barBase + "/对称/L/l.png", Qt::blue);
-        writePicture(barBase + "/对称/x.png", Qt::blue);
-        writePicture(lineBase + "/细线/1.png", Qt::black);
+        writePicture(barBase + "/对称/L/l.bmp", Qt::blue);
+        writePicture(barBase + "/对称/x.bmp", Qt::blue);
+        writePicture(lineBase + "/细线/1.bmp", Qt::black);
         readerSettings().backgroundFolder = bgBase + "/花鸟";
         readerSettings().barFolder = "/somewhere/else";
 
@@ -346,7 +346,7 @@ private Q_SLOTS:
         QCOMPARE(background, mine + "/q.bmp");
 
         choose(dlg->pictureList(PictureKind::Bar), "对称");
-        QCOMPARE(pictureCatalogs().entries(PictureKind::Bar), QStringList({"l.png"}));
+        QCOMPARE(pictureCatalogs().entries(PictureKind::Bar), QStringList({"l.bmp"}));
         QCOMPARE(barResets, 1);
         choose(dlg->pictureList(PictureKind::Line), "细线");
         QCOMPARE(pictureCatalogs().size(PictureKind::Line), 1);

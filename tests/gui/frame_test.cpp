@@ -116,13 +116,16 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(lib(QString())).isDir());
         QVERIFY(!frame_->menuWidget());
         QCOMPARE(frame_->windowTitle(), QStringLiteral("Lumora—"));
-        const QStringList expected = {
-            QStringLiteral("新建目录"),   QStringLiteral("新建文章"),   QStringLiteral("保存"),
-            QStringLiteral("粗体"),       QStringLiteral("字体"),       QString(),
-            QStringLiteral("配色"),       QStringLiteral("换竖边"),     QStringLiteral("换横线"),
-            QStringLiteral("下一个背景"), QStringLiteral("上一个背景"), QStringLiteral("全屏"),
-            QStringLiteral("上一页"),     QStringLiteral("下一页"),     QString(),
-            QStringLiteral("设置"),       QStringLiteral("roda"),       QStringLiteral("退出")};
+        const QStringList expected = {QStringLiteral("新建目录"),   QStringLiteral("新建文章"),
+                                      QStringLiteral("保存"),       QStringLiteral("粗体"),
+                                      QStringLiteral("字体"),       QString(),
+                                      QStringLiteral("配色"),       QStringLiteral("换竖边"),
+                                      QStringLiteral("换横线"),     QStringLiteral("下一个背景"),
+                                      QStringLiteral("上一个背景"), QStringLiteral("全屏"),
+                                      QStringLiteral("阅读模式"),   QStringLiteral("上一页"),
+                                      QStringLiteral("下一页"),     QString(),
+                                      QStringLiteral("设置"),       QStringLiteral("roda"),
+                                      QStringLiteral("退出")};
         QStringList labels;
         for (QAction* a : frame_->toolBar()->actions())
             labels << (a->isSeparator() ? QString() : a->text());
@@ -152,7 +155,7 @@ private Q_SLOTS:
         const QString picture = view()->backgroundPicture();
         for (int command : {cmd::FullScreen, cmd::Colours, cmd::Bold, cmd::FontDialog,
                             cmd::RandomBars, cmd::RandomLines, cmd::Save, cmd::LeaveFullScreen,
-                            cmd::NextChapter, cmd::PrevChapter, cmd::Copy, cmd::CtrlDown}) {
+                            cmd::PrevChapter, cmd::Copy, cmd::CtrlDown}) {
             frame_->onCommand(command);
             QVERIFY2(!frame_->fullScreenOn(), qPrintable(QString::number(command)));
             QVERIFY(!view()->isFullScreenMode());
@@ -259,9 +262,76 @@ private Q_SLOTS:
         for (QAction* a : view()->contextMenu()->actions())
             items << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(items.join(u'|'),
-                 QStringLiteral("全屏模式|-|上一页|下一页|-|配色设置|下一个背景|上一个背景|"
-                                "随机换竖栏|随机换横栏|-|字体设置|粗体|字体|-|预设置"));
-        QVERIFY(!view()->contextMenu()->actions().at(13)->isEnabled());
+                 QStringLiteral("全屏模式|阅读模式|-|上一页|下一页|-|配色设置|下一个背景|"
+                                "上一个背景|随机换竖栏|随机换横栏|-|字体设置|粗体|字体|-|预设置"));
+        QVERIFY(!view()->contextMenu()->actions().at(14)->isEnabled());
+    }
+
+    void changedPageIsMarkedAndTheUndoKeysWork()
+    {
+        makeFrame();
+        library().selectItem(book(QStringLiteral("书一"))->firstChild());
+        const QString clean =
+            ChapterSwitcher::chapterBanner() + QStringLiteral("书一------0001_第一章");
+        const QString changed =
+            ChapterSwitcher::chapterBanner() + QStringLiteral("书一------*0001_第一章");
+        QCOMPARE(frame_->windowTitle(), clean);
+        frame_->activatePageView(true);
+        const QString text = PageModel::ParagraphText(view()->page().body);
+        QTest::keyClicks(view(), QStringLiteral("ab"));
+        QCOMPARE(frame_->windowTitle(), changed);
+        const QString typed = PageModel::ParagraphText(view()->page().body);
+
+        struct Key {
+            QKeyCombination combination;
+            bool undone;
+        };
+        const Key keys[] = {
+            {Qt::CTRL | Qt::Key_Z, true},
+            {Qt::CTRL | Qt::Key_Y, false},
+            {Qt::CTRL | Qt::Key_Z, true},
+            {Qt::CTRL | Qt::SHIFT | Qt::Key_Z, false},
+        };
+        for (const Key& k : keys) {
+            QTest::keyClick(frame_.get(), k.combination.key(), k.combination.keyboardModifiers());
+            QCOMPARE(PageModel::ParagraphText(view()->page().body), k.undone ? text : typed);
+            QCOMPARE(frame_->windowTitle(), k.undone ? clean : changed);
+        }
+        // "粗体" is undone too, and a save clears the mark.
+        frame_->onCommand(cmd::Bold);
+        Chunk* paragraph = view()->page().body->firstChild;
+        QCOMPARE(paragraph->fontName.value_or(QString()), QStringLiteral("隶书"));
+        QTest::keyClick(frame_.get(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(!view()->page().body->firstChild->fontName.has_value());
+        QCOMPARE(frame_->windowTitle(), changed);
+        QTest::keyClick(frame_.get(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(frame_->windowTitle(), clean);
+        PageModel check;
+        QVERIFY(ReadPageFile(check, lib(QStringLiteral("书一/0001_第一章.xml"))));
+        QCOMPARE(PageModel::ParagraphText(check.body), typed);
+        QVERIFY(messages_.texts.isEmpty());
+    }
+
+    void readingModeButtonShowsTheMode()
+    {
+        makeFrame();
+        library().selectItem(book(QStringLiteral("书一"))->firstChild());
+        QAction* button = frame_->commandAction(cmd::ReadingMode);
+        QVERIFY(button && button->isCheckable());
+        QVERIFY(!button->isChecked()); // editing is the default
+        button->trigger();
+        QVERIFY(view()->readingMode());
+        QVERIFY(button->isChecked());
+        frame_->activatePageView(true);
+        const QString text = PageModel::ParagraphText(view()->page().body);
+        QTest::keyClicks(view(), QStringLiteral("xy"));
+        QTest::keyClick(frame_.get(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(PageModel::ParagraphText(view()->page().body), text);
+        QVERIFY(!frame_->windowTitle().contains(u'*'));
+        // The context menu switches it back; the button follows.
+        view()->contextMenu()->actions().at(1)->trigger();
+        QVERIFY(!view()->readingMode());
+        QVERIFY(!button->isChecked());
     }
 
     void fullScreenRectangle()

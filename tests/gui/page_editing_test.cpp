@@ -119,7 +119,7 @@ void PageEditingTest::copyCutAndPasteThroughTheSystemClipboard()
     v.view.insertText(u"甲乙丙");
     QVERIFY(v.view.handleCommand(SelectAll));
     v.view.handleCommand(Copy);
-    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("甲乙丙") + QChar(EndOfLineMark));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("甲乙丙"));
     v.view.handleCommand(Cut);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("甲乙丙"));
     QCOMPARE(pageText(v.page()), QStringLiteral("|"));

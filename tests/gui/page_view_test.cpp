@@ -2,18 +2,28 @@
 // and the internal-error report.
 
 #include "app/AppGlobals.h"
+#include "app/Commands.h"
 #include "app/ReaderSettings.h"
+#include "dialogs/PresetLogic.h"
 #include "page/Layout.h"
 #include "page/PageFile.h"
+#include "page/PageHistory.h"
+#include "page/TextPosition.h"
 #include "page/widgets/CTomelyView.h"
 #include "support/RecordingMessages.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 using namespace lumora;
@@ -146,6 +156,143 @@ private Q_SLOTS:
         QCOMPARE(page().caret, PageModel::LastCell(first));
         QVERIFY(!view_->caretRect().isEmpty());
         QCOMPARE(view_->caretRect().width(), 2);
+    }
+
+    void bracketHighlightFollowsTheCaretKeys()
+    {
+        makeView(QStringLiteral("甲(乙丙)丁"));
+        view_->setFocus();
+        Chunk* line = PageModel::FirstBlock(page().body);
+        page().current = line;
+        page().caret = line->firstCell;
+        view_->ShowCaret();
+        view_->viewport()->repaint();
+        const CharCell* open = line->firstCell->next;
+        const auto highlighted = [&] {
+            QCoreApplication::processEvents();
+            const QImage& shown = view_->surface();
+            const QRect cell(int(open->x), int(open->y) - view_->scrollY(), open->size / 2,
+                             open->size);
+            int n = 0;
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                    n += shown.pixelColor(x, y) == QColor(255, 232, 140) ? 1 : 0;
+            return n > 10;
+        };
+        QVERIFY(!highlighted());
+        QTest::keyClick(view_.get(), Qt::Key_Right);
+        QTest::keyClick(view_.get(), Qt::Key_Right); // before 乙: inside the pair
+        QVERIFY(highlighted());
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(view_.get(), Qt::Key_Right); // before 丁: outside again
+        QVERIFY(!highlighted());
+    }
+
+    void widthAndTextSizeKeepTheReadersPlace()
+    {
+        makeView(QString(8000, QChar(0x56FD)), 1200);
+        QScrollBar* v = view_->verticalScrollBar();
+        page().current = PageModel::FirstBlock(page().body);
+        page().caret = page().current->firstCell; // far above the window
+        v->setValue(v->maximum() / 2);
+        // The first line shown, and where on the screen it is.
+        const auto firstShown = [&] {
+            const CharCell* found = nullptr;
+            for (Chunk* l = PageModel::FirstBlock(page().body); l && !found;
+                 l = l->next ? l->next : PageModel::FirstBlock(PageModel::NextInOrder(l)))
+                if (l->bottom > v->value())
+                    found = l->firstCell;
+            return found;
+        };
+        struct Step {
+            const char* name;
+            std::function<void()> change;
+        };
+        const Step steps[] = {
+            {"narrower",
+             [&] {
+                 view_->handleCommand(cmd::NarrowerPage);
+             }},
+            {"wider",
+             [&] {
+                 view_->handleCommand(cmd::WiderPage);
+             }},
+            {"text size",
+             [&] {
+                 page().textSize = 36;
+                 relayoutAfterPreset(view_->hooks(), true);
+             }},
+        };
+        for (const Step& s : steps) {
+            const CharCell* before = firstShown();
+            const TextPos anchor = PositionOf(page(), before);
+            const int onScreen = int(before->y) - v->value();
+            const int scrolledBefore = v->value();
+            s.change();
+            const CharCell* again = CellAt(page(), anchor);
+            QVERIFY2(again, s.name);
+            QCOMPARE(int(again->y) - v->value(), onScreen);
+            QVERIFY2(v->value() != 0 || scrolledBefore == 0, s.name);
+            // The caret keeps its character and the window stays.
+            QCOMPARE(PositionOf(page(), page().caret), (TextPos{0, 0, false}));
+        }
+    }
+
+    void readingModeKeepsThePageAndTurnsScreens()
+    {
+        makeView(QString(6000, QChar(0x4E2D)));
+        view_->setFocus();
+        QSignalSpy next(view_.get(), &CTomelyView::nextPageRequested);
+        view_->handleCommand(cmd::ReadingMode);
+        QVERIFY(view_->readingMode());
+        QCOMPARE(readerSettings().bReadMode, 1);
+        QAction* item = view_->contextMenu()->actions().at(1);
+        QCOMPARE(item->text(), QStringLiteral("阅读模式"));
+        QVERIFY(item->isChecked());
+
+        Chunk* line = PageModel::FirstBlock(page().body);
+        page().current = line;
+        page().caret = line->firstCell->next;
+        const QString text = PageModel::ParagraphText(page().body);
+        const size_t steps = page().history().stepCount();
+        QTest::keyClicks(view_.get(), QStringLiteral("ab"));
+        QKeyEvent wide(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("字"));
+        QApplication::sendEvent(view_.get(), &wide);
+        for (Qt::Key key : {Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Return, Qt::Key_Tab})
+            QTest::keyClick(view_.get(), key);
+        QInputMethodEvent ime;
+        ime.setCommitString(QStringLiteral("中文"));
+        QApplication::sendEvent(view_.get(), &ime);
+        QGuiApplication::clipboard()->setText(QStringLiteral("粘贴"));
+        view_->handleCommand(cmd::Paste);
+        view_->handleCommand(cmd::SelectAll);
+        view_->handleCommand(cmd::Cut);
+        view_->handleCommand(cmd::Undo);
+        QCOMPARE(PageModel::ParagraphText(page().body), text);
+        QCOMPARE(page().history().stepCount(), steps);
+        QVERIFY(!view_->testAttribute(Qt::WA_InputMethodEnabled));
+
+        // Space turns a screen less a line, Shift+Space turns back; at the
+        // chapter's end Space goes on to the next chapter.
+        page().ClearSelection();
+        QScrollBar* v = view_->verticalScrollBar();
+        v->setValue(0);
+        QTest::keyClick(view_.get(), Qt::Key_Space);
+        const int line0 = page().textSize + page().rowSpacing;
+        QCOMPARE(v->value(), view_->viewport()->height() - line0);
+        QTest::keyClick(view_.get(), Qt::Key_Space, Qt::ShiftModifier);
+        QCOMPARE(v->value(), 0);
+        QCOMPARE(next.count(), 0);
+        v->setValue(v->maximum());
+        QTest::keyClick(view_.get(), Qt::Key_Space);
+        QCOMPARE(next.count(), 1);
+
+        // Back to editing: keys type again.
+        view_->handleCommand(cmd::ReadingMode);
+        QVERIFY(!view_->readingMode());
+        QCOMPARE(readerSettings().bReadMode, 0);
+        QTest::keyClicks(view_.get(), QStringLiteral("a"));
+        QVERIFY(PageModel::ParagraphText(page().body) != text);
     }
 
     void internalErrorIsLoggedAndEndsTheProgram()

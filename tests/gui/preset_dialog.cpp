@@ -6,6 +6,7 @@
 #include "app/Commands.h"
 #include "app/ReaderSettings.h"
 #include "dialogs/widgets/CSetPreDlg.h"
+#include "page/TextPosition.h"
 #include "page/widgets/CTomelyView.h"
 #include "platform/IniFile.h"
 #include "support/RecordingMessages.h"
@@ -91,6 +92,7 @@ private Q_SLOTS:
         page.NewEmptyPage();
         page.InsertText(QString(40, QChar(0x4E00)));
         const int linesBefore = lineCount(page);
+        const TextPos caretBefore = PositionOf(page, page.caret);
         QStringList shownAtOpen;
 
         modals.steps = {[&](QDialog& d) {
@@ -139,9 +141,9 @@ private Q_SLOTS:
         QCOMPARE(ini.value(u"Distance", u"Row", "?"), QStringLiteral("100"));
         QCOMPARE(ini.value(u"Distance", u"Pram", "?"), QStringLiteral("0"));
         QVERIFY(!ini.value(u"FontName", u"FontName").has_value()); // no font was chosen
-        // The larger size re-flowed the page; the caret is at its beginning.
+        // The larger size re-flowed the page; the caret keeps its character.
         QVERIFY(lineCount(page) > linesBefore);
-        QCOMPARE(page.caret, page.body->firstChild->firstChild->firstCell);
+        QCOMPARE(PositionOf(page, page.caret), caretBefore);
         QVERIFY(repaints >= 1);
     }
 

@@ -87,31 +87,47 @@ private Q_SLOTS:
         opened_.clear();
     }
 
-    void missingListFileIsNamed()
+    // One Chinese message and an empty list: no file error, no stray entry.
+    void missingListFileOrServerGivesOneMessageAndNoEntry()
     {
         QFile::remove(listPath());
         auto dlg = makeDialog();
         dlg->activate();
         QCOMPARE(messages_->texts,
-                 QStringList{QDir::toNativeSeparators(listPath()) + " was not found."});
-        QCOMPARE(entries(*dlg), QStringList{"从网盘进行下载"});
-        QTest::mouseClick(dlg->downloadButton(), Qt::LeftButton);
-        QCOMPARE(messages_->texts.last(), QString("Encountered an improper argument."));
+                 QStringList{"还没有书包列表：" + QDir::toNativeSeparators(listPath()) +
+                             "\n程序启动时会从更新服务器下载它。"});
+        QCOMPARE(entries(*dlg), QStringList{});
+
+        const QString ini = app_.filePath("control/preSet.ini");
+        const QString server = readProfileString(ini, u"Update", u"Server", {});
+        QVERIFY(writeProfileString(ini, u"Update", u"Server", QString()));
+        writeList(u"2.0\r\nhttp://pan\r\n1-书籍库\\a.zip\r\n");
+        messages_->texts.clear();
+        auto none = makeDialog();
+        none->activate();
+        QCOMPARE(messages_->texts,
+                 QStringList{"没有设置更新服务器，无法获取书包。\n"
+                             "请在 control/preSet.ini 的 [Update] 一节中设置 Server。"});
+        QCOMPARE(entries(*none), QStringList{});
+        QVERIFY(writeProfileString(ini, u"Update", u"Server", server));
     }
 
     void listsPacksAndOpensOnlyWebAddresses()
     {
-        writeList(u"2.0-2014\r\nhttps://pan.example/s\r\n0-西游记.zip\r\n1-书籍库\\水浒.zip\r\n"
-                  u"2-x.zip\r\n0-..\\evil.zip\r\n");
+        writeList(
+            u"2.0-2014\r\nhttps://pan.example/s\r\n0-书籍库\\西游记.zip\r\n1-书籍库\\水浒.zip\r\n"
+            u"2-x.zip\r\n0-..\\evil.zip\r\n");
         auto dlg = makeDialog();
         QVERIFY(!dlg->isVisible());
         dlg->activate();
         QVERIFY(dlg->isVisible());
         QVERIFY(!dlg->isModal());
-        QCOMPARE(entries(*dlg), (QStringList{"从网盘进行下载", "西游记.zip", "书籍库\\水浒.zip"}));
+        QCOMPARE(entries(*dlg),
+                 (QStringList{"从网盘进行下载", "书籍库\\西游记.zip", "书籍库\\水浒.zip"}));
         QCOMPARE(dlg->listBox()->iconIndexOf(0), 0);
         QCOMPARE(dlg->listBox()->iconIndexOf(2), 1);
-        QVERIFY(messages_->texts.isEmpty());
+        QCOMPARE(messages_->texts,
+                 QStringList{"书包只能放进书籍库，以下书包已略过：\n..\\evil.zip"});
 
         select(*dlg, "从网盘进行下载");
         QTest::mouseClick(dlg->downloadButton(), Qt::LeftButton);
@@ -127,10 +143,10 @@ private Q_SLOTS:
 
     void downloadsUnpacksAndBlocksASecondDownload()
     {
-        writeList(u"2.0\r\nhttp://pan\r\n0-西游记.zip\r\n1-missing.zip\r\n");
+        writeList(u"2.0\r\nhttp://pan\r\n0-书籍库\\西游记.zip\r\n1-书籍库\\missing.zip\r\n");
         auto dlg = makeDialog();
         dlg->activate();
-        select(*dlg, "西游记.zip");
+        select(*dlg, "书籍库\\西游记.zip");
 
         // While the slow transfer runs the dialog keeps handling events, and
         // neither button can start another download.
@@ -148,15 +164,15 @@ private Q_SLOTS:
         const QString size = formatByteSize(pack_.size());
         QCOMPARE(dlg->progressText()->text(), "Downloaded " + size + " of " + size);
         QVERIFY(size.endsWith(" KB"));
-        QCOMPARE(QFileInfo(app_.filePath("西游记/第一回.xml")).size(), 40000);
-        QVERIFY(!QFileInfo::exists(app_.filePath("西游记.zip")));
+        QCOMPARE(QFileInfo(app_.filePath("书籍库/西游记/第一回.xml")).size(), 40000);
+        QVERIFY(!QFileInfo::exists(app_.filePath("书籍库/西游记.zip")));
         QVERIFY(messages_->texts.isEmpty());
         // The list is not rebuilt until asked.
         QCOMPARE(dlg->listBox()->count(), 3);
         QTest::mouseClick(dlg->checkButton(), Qt::LeftButton);
-        QCOMPARE(entries(*dlg), (QStringList{"从网盘进行下载", "missing.zip"}));
+        QCOMPARE(entries(*dlg), (QStringList{"从网盘进行下载", "书籍库\\missing.zip"}));
 
-        select(*dlg, "missing.zip");
+        select(*dlg, "书籍库\\missing.zip");
         QTest::mouseClick(dlg->downloadButton(), Qt::LeftButton);
         QCOMPARE(messages_->texts, QStringList{"下载失败"});
         QCOMPARE(dlg->progressBar()->value(), 100); // keeps its last value
@@ -164,19 +180,19 @@ private Q_SLOTS:
 
     void closeHidesAndReopeningKeepsTheList()
     {
-        writeList(u"2.0\r\nhttp://pan\r\n1-a.zip\r\n");
+        writeList(u"2.0\r\nhttp://pan\r\n1-书籍库/a.zip\r\n");
         auto dlg = makeDialog();
         dlg->activate();
         QTest::mouseClick(dlg->closeButton(), Qt::LeftButton);
         QVERIFY(!dlg->isVisible());
-        writeList(u"2.0\r\nhttp://pan\r\n1-a.zip\r\n1-b.zip\r\n");
+        writeList(u"2.0\r\nhttp://pan\r\n1-书籍库/a.zip\r\n1-书籍库/b.zip\r\n");
         dlg->activate();
         QVERIFY(dlg->isVisible());
-        QCOMPARE(entries(*dlg), (QStringList{"从网盘进行下载", "a.zip"}));
+        QCOMPARE(entries(*dlg), (QStringList{"从网盘进行下载", "书籍库/a.zip"}));
         QTest::keyClick(dlg.get(), Qt::Key_Escape);
         QVERIFY(!dlg->isVisible());
         QTest::mouseClick(dlg->checkButton(), Qt::LeftButton);
-        QCOMPARE(entries(*dlg), (QStringList{"从网盘进行下载", "a.zip", "b.zip"}));
+        QCOMPARE(entries(*dlg), (QStringList{"从网盘进行下载", "书籍库/a.zip", "书籍库/b.zip"}));
     }
 
     void cleanupTestCase()

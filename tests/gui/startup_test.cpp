@@ -6,14 +6,19 @@
 #include "app/ReaderSettings.h"
 #include "app/widgets/CTomelyApp.h"
 #include "frame/widgets/CMainFrame.h"
+#include "platform/IniFile.h"
+#include "support/LoopbackServer.h"
 #include "support/RecordingMessages.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLockFile>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <unistd.h>
 
 using namespace lumora;
 using lumora::test::RecordingMessages;
@@ -127,6 +132,127 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("control/Color.xml"))));
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("control/preSet.ini"))));
         QVERIFY(messages.texts.isEmpty());
+    }
+
+    void lockFolderThatCannotBeWrittenIsSaidAndTheProgramRuns()
+    {
+        QTemporaryDir dir;
+        TitleRecorder messages;
+        CTomelyApp::Options options = optionsFor(dir);
+        options.lockPath = dir.filePath(QStringLiteral("missing/run/Lumora.lock"));
+        const QString said =
+            QStringLiteral("无法在文件夹 %1 中创建锁文件（没有写入权限或文件夹不存在），"
+                           "改用程序目录中的 %2。")
+                .arg(dir.filePath(QStringLiteral("missing/run")),
+                     dir.filePath(QStringLiteral("Lumora.lock")));
+        CTomelyApp first(options);
+        QVERIFY(first.initInstance());
+        QVERIFY(first.mainFrame() != nullptr);
+        QCOMPARE(messages.texts, QStringList{said});
+        QLockFile probe(dir.filePath(QStringLiteral("Lumora.lock")));
+        QVERIFY(!probe.tryLock(0));
+
+        // A second copy under the same conditions finds the first one.
+        messages.texts.clear();
+        CTomelyApp second(options);
+        QVERIFY(!second.initInstance());
+        QCOMPARE(messages.texts, QStringList{QStringLiteral("Solvane软件已在运行")});
+
+        if (::geteuid() != 0) { // a read-only folder says the same
+            QTemporaryDir other;
+            QDir().mkpath(other.filePath(QStringLiteral("ro")));
+            QFile::setPermissions(other.filePath(QStringLiteral("ro")),
+                                  QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            CTomelyApp::Options ro = optionsFor(other);
+            ro.lockPath = other.filePath(QStringLiteral("ro/Lumora.lock"));
+            messages.texts.clear();
+            CTomelyApp third(ro);
+            QVERIFY(third.initInstance());
+            QCOMPARE(messages.texts.size(), 1);
+            QVERIFY(messages.texts[0].startsWith(QStringLiteral("无法在文件夹")));
+            QFile::setPermissions(other.filePath(QStringLiteral("ro")),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ExeOwner);
+        }
+    }
+
+    void damagedColourFileIsKeptAsideAndSaidOnce()
+    {
+        QTemporaryDir dir;
+        QDir().mkpath(dir.filePath(QStringLiteral("control")));
+        const QString colours = dir.filePath(QStringLiteral("control/Color.xml"));
+        const QByteArray damaged("<Page Bg=\"1\" Count=\"1\"><CORLOR Name=");
+        {
+            QFile f(colours);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(damaged);
+        }
+        colourState() = ColourState();
+        RecordingMessages messages;
+        CTomelyApp app(optionsFor(dir));
+        QVERIFY(app.initInstance());
+        QCOMPARE(messages.texts.size(), 1);
+        QVERIFY(messages.texts[0].startsWith(QStringLiteral("配色文件已损坏")));
+        QVERIFY(messages.texts[0].contains(colours + QStringLiteral(".bad")));
+        QCOMPARE(colourState().bg, 16777215);
+
+        // Exit writes a good file and leaves the damaged one where it was kept.
+        QVERIFY(app.exitInstance().contains(colourFilePath(appDirectory())));
+        QFile kept(colours + QStringLiteral(".bad"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), damaged);
+        ColourState back;
+        QCOMPARE(loadColourState(appDirectory(), back).status, ColourFileStatus::Read);
+        QCOMPARE(messages.texts.size(), 1);
+    }
+
+    void closeDoesNotWaitForAStalledUpdateCheck()
+    {
+        test::LoopbackServer server(QStringLiteral(LUMORA_SOURCE_DIR));
+        QVERIFY(server.isRunning());
+        QVERIFY(server.put(QStringLiteral("down/TempUpdate.txt"), "2.0\r\n"));
+        QTemporaryDir dir;
+        QDir().mkpath(dir.filePath(QStringLiteral("control")));
+        QVERIFY(writeProfileString(dir.filePath(QStringLiteral("control/preSet.ini")), u"Update",
+                                   u"Server", server.baseUrl(QStringLiteral("stall"))));
+        RecordingMessages messages;
+        CTomelyApp app(optionsFor(dir));
+        QVERIFY(app.initInstance());
+        // The check is under way and the server sends nothing.
+        QTRY_VERIFY(server.requests().contains(QStringLiteral("/stall/down/TempUpdate.txt")));
+        QElapsedTimer timer;
+        timer.start();
+        app.mainFrame()->close();
+        // Far below the 30 s a stalled transfer would otherwise hold the close.
+        QVERIFY2(timer.elapsed() < 5000, QByteArray::number(timer.elapsed()).constData());
+    }
+
+    void exitLeavesTheFocusHandlerBeforeTheWindowGoes()
+    {
+        // A child of the window, destroyed with the other children: by then
+        // the window must no longer take focus changes.
+        struct Probe : QObject {
+            Probe(CMainFrame* frame, bool* stillConnected)
+                : QObject(frame), frame_(frame), connected_(stillConnected)
+            {}
+            ~Probe() override
+            {
+                *connected_ =
+                    QObject::disconnect(qApp, &QApplication::focusChanged, frame_, nullptr);
+            }
+            CMainFrame* frame_;
+            bool* connected_;
+        };
+        bool stillConnected = false;
+        QTemporaryDir dir;
+        RecordingMessages messages;
+        {
+            CTomelyApp app(optionsFor(dir));
+            QVERIFY(app.initInstance());
+            new Probe(app.mainFrame(), &stillConnected);
+            app.mainFrame()->close();
+        }
+        QVERIFY(!stillConnected);
     }
 
     void exitWithoutControlFolderLosesChangesSilently()

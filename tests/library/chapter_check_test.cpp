@@ -4,7 +4,6 @@
 #include "library/ChapterCheck.h"
 #include "library/ChapterNumbering.h"
 
-#include "support/QtPrinters.h"
 #include <functional>
 
 #include <gtest/gtest.h>

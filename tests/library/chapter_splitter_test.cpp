@@ -155,17 +155,18 @@ TEST(KeywordStrategy, UserKeywordWhenNoProbePasses)
               QStringList({u("第一回 甲"), u("第二回 乙"), u("说到第三次")}));
 }
 
-TEST(NumberedStrategy, CutsAtNumberLinesAndDropsThePreface)
+TEST(NumberedStrategy, CutsAtNumberLinesAndKeepsThePrefaceInChapterOne)
 {
-    const QString preface = u("前言，无数字\n");
+    const QString preface = u("书名\n前言，无数字\n");
     const QString text =
         preface + u("1\n") + body(300) + u("2\n") + body(300) + u("3\n") + body(300);
     const ChapterSplit split = SplitIntoChapters(text, QString());
     ASSERT_EQ(split.strategy, CutStrategy::Numbered);
     ASSERT_EQ(split.chapters.size(), 3);
-    EXPECT_TRUE(split.chapters[0].text.startsWith(u("1\n")));
+    EXPECT_TRUE(split.chapters[0].text.startsWith(preface + u("1\n")));
+    EXPECT_TRUE(split.chapters[1].text.startsWith(u("2\n")));
     EXPECT_TRUE(split.chapters[2].text.startsWith(u("3\n")));
-    EXPECT_EQ(joined(split), text.mid(preface.size()));
+    EXPECT_EQ(joined(split), text);
     EXPECT_TRUE(split.chapters[0].title.isEmpty());
 }
 
@@ -234,6 +235,50 @@ TEST(FixedSizeStrategy, ShortAndEmptyTexts)
     const ChapterSplit split = SplitIntoChapters(endsWithLf, QString());
     ASSERT_EQ(split.chapters.size(), 1);
     EXPECT_EQ(split.chapters[0].text, endsWithLf); // nothing of the text is dropped
+}
+
+TEST(FixedSizeStrategy, LinesLongerThanAPageAreCutWithinThem)
+{
+    // No line break at all: parts of 20000 units and the rest.
+    const QString flat = QString(50000, u'a');
+    ChapterSplit split = SplitIntoChapters(flat, QString());
+    ASSERT_EQ(split.chapters.size(), 3);
+    EXPECT_EQ(split.chapters[0].text.size(), heading::MaxPartSize);
+    EXPECT_EQ(split.chapters[1].text.size(), heading::MaxPartSize);
+    EXPECT_EQ(joined(split), flat); // a cut inside a line drops nothing
+
+    // A line break beyond the limit does not stretch the part.
+    const QString late = QString(30000, u'a') + QChar(u'\n') + QString(30000, u'b');
+    split = SplitIntoChapters(late, QString());
+    EXPECT_EQ(split.chapters[0].text.size(), heading::MaxPartSize);
+    EXPECT_EQ(split.chapters[1].text.size(), 10000); // up to the line break, as ever
+    EXPECT_EQ(joined(split), QString(late).remove(30000, 1));
+}
+
+TEST(PartEnds, LineBreakOrBoundedCut)
+{
+    const QString pair = QString::fromUcs4(U"\U0001F600");
+    const struct {
+        const char* what;
+        QString text;
+        qsizetype end;
+        qsizetype next;
+    } cases[] = {
+        {"line break after the size", QString(120, u'a') + u'\n' + QString(5, u'b'), 120, 121},
+        {"line break right at the limit", QString(200, u'a') + u'\n' + QString(300, u'b'), 200,
+         201},
+        {"line break past the limit", QString(201, u'a') + u'\n' + QString(300, u'b'), 200, 200},
+        {"no line break, rest fits", QString(200, u'a'), -1, -1},
+        {"no line break, rest too long", QString(201, u'a'), 200, 200},
+        {"a surrogate pair at the limit stays whole", QString(199, u'a') + pair + QString(9, u'b'),
+         199, 199},
+        {"a line break before the size does not count", u("ab\n") + QString(300, u'a'), 200, 200},
+    };
+    for (const auto& c : cases) {
+        const PartEnd cut = NextPartEnd(c.text, 0, 100, 200);
+        EXPECT_EQ(cut.end, c.end) << c.what;
+        EXPECT_EQ(cut.next, c.next) << c.what;
+    }
 }
 
 } // namespace

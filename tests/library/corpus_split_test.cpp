@@ -5,11 +5,19 @@
 #include "library/TxtDecoder.h"
 #include "platform/SafeFile.h"
 
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace lumora;
 
 namespace {
+
+// The corpus lies beside the project, not in it: without it these tests
+// have nothing to read.
+bool haveCorpus()
+{
+    return QFileInfo::exists(QStringLiteral(LUMORA_CORPUS_DIR "/MANIFEST.md"));
+}
 
 QByteArray corpusBytes(const char* name)
 {
@@ -33,7 +41,14 @@ void PrintTo(const CorpusCase& c, std::ostream* os)
     *os << c.file;
 }
 
-class CorpusSplit : public testing::TestWithParam<CorpusCase> {};
+class CorpusSplit : public testing::TestWithParam<CorpusCase> {
+protected:
+    void SetUp() override
+    {
+        if (!haveCorpus())
+            GTEST_SKIP() << "no corpus beside the project";
+    }
+};
 
 TEST_P(CorpusSplit, FindsTheChaptersAndLosesNoText)
 {
@@ -98,10 +113,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CorpusSplit, NumberedChaptersOfPrideAndPrejudiceStartAtTheirLines)
 {
+    if (!haveCorpus())
+        GTEST_SKIP() << "no corpus beside the project";
     const QString text = DecodeTxtBytes(corpusBytes("pride-and-prejudice.utf8bom.txt"));
     const ChapterSplit split = SplitIntoChapters(text, QString());
     ASSERT_EQ(split.chapters.size(), 62);
-    for (int n = 1; n <= 61; ++n)
+    // The title page and contents stay in chapter 1, before its heading.
+    EXPECT_EQ(split.chapters[0].text.data(), text.constData());
+    EXPECT_TRUE(split.chapters[0].text.contains(QStringLiteral("\nChapter 1\n")));
+    for (int n = 2; n <= 61; ++n)
         EXPECT_TRUE(split.chapters[n - 1].text.startsWith(QStringLiteral("Chapter %1\n").arg(n)))
             << n;
 }
@@ -109,6 +129,8 @@ TEST(CorpusSplit, NumberedChaptersOfPrideAndPrejudiceStartAtTheirLines)
 // Every copy of one book decodes to the same text, whatever its encoding.
 TEST(CorpusDecode, EncodingsOfOneBookGiveTheSameText)
 {
+    if (!haveCorpus())
+        GTEST_SKIP() << "no corpus beside the project";
     const std::vector<std::vector<const char*>> families = {
         {"hongloumeng.utf8.txt", "hongloumeng.gbk.txt", "hongloumeng.utf16le-bom.txt"},
         {"aqzhengzhuan.utf8.txt", "aqzhengzhuan.gbk.txt", "aqzhengzhuan.utf16le-bom.txt"},
@@ -126,6 +148,8 @@ TEST(CorpusDecode, EncodingsOfOneBookGiveTheSameText)
 
 TEST(CorpusDecode, EncodingIsRecognised)
 {
+    if (!haveCorpus())
+        GTEST_SKIP() << "no corpus beside the project";
     const struct {
         const char* file;
         TxtEncoding encoding;

@@ -6,7 +6,6 @@
 #include "page/PageFile.h"
 #include "page/PageModel.h"
 
-#include "support/QtPrinters.h"
 #include <QDir>
 #include <QFileInfo>
 

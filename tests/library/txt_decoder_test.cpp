@@ -36,9 +36,9 @@ TEST(TxtDecoder, DamageGivesDefinedText)
         QByteArray bytes;
         QString text;
     } cases[] = {
-        {QByteArray("ab\0cd", 5), QStringLiteral("ab")}, // ends at the first NUL
-        {QByteArray("\xFF\xFE\x41\x00\x00\x00\x42\x00", 8), QStringLiteral("A")}, // NUL unit
-        {QByteArray("\xFF\xFE\x41\x00\x42", 5), QStringLiteral("A")},             // odd last byte
+        {QByteArray("ab\0cd", 5), QStringLiteral("abcd")}, // a NUL ends nothing
+        {QByteArray("\xFF\xFE\x41\x00\x00\x00\x42\x00", 8), QStringLiteral("AB")}, // NUL unit
+        {QByteArray("\xFF\xFE\x41\x00\x42", 5), QStringLiteral("A")},              // odd last byte
         {QByteArray("\xFF\xFE\x00\xD8\x41\x00", 6),
          QStringLiteral("\uFFFDA")},                                   // lone high surrogate
         {QByteArray("\xFF\xFE\x00\xDC", 4), QStringLiteral("\uFFFD")}, // lone low surrogate
@@ -51,6 +51,88 @@ TEST(TxtDecoder, DamageGivesDefinedText)
     };
     for (const auto& c : cases)
         EXPECT_EQ(DecodeTxtBytes(c.bytes), c.text) << c.bytes.toHex().constData();
+}
+
+// Utf-16 with every other byte zero, in either order, without a mark.
+QByteArray utf16(const QString& text, bool bigEndian)
+{
+    QByteArray out;
+    for (QChar c : text) {
+        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+        out.append(bigEndian ? hi : lo).append(bigEndian ? lo : hi);
+    }
+    return out;
+}
+
+TEST(TxtDecoder, ChoosesByWhatMostOfTheTextIs)
+{
+    const QString novel =
+        QStringLiteral("第一章 开端\r\n一天，他走进了一家小店。\r\n").repeated(40);
+    const QByteArray utf8 = novel.toUtf8();
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        TxtEncoding encoding;
+        QString text;
+    } cases[] = {
+        {"utf-8 with its last character cut off", utf8 + QByteArray("\xE4\xB8"), TxtEncoding::Utf8,
+         novel + QString(2, QChar(0xFFFD))},
+        {"utf-8 with a stray byte", QByteArray("\xFF") + utf8, TxtEncoding::Utf8,
+         QChar(0xFFFD) + novel},
+        {"utf-8 with a NUL", utf8.left(30) + QByteArray(1, '\0') + utf8.mid(30), TxtEncoding::Utf8,
+         novel},
+        {"utf-16le without a mark", utf16(novel, false), TxtEncoding::Utf16Le, novel},
+        {"utf-16be without a mark", utf16(novel, true), TxtEncoding::Utf16Be, novel},
+        {"english utf-16le without a mark", utf16(QStringLiteral("It was a dark night."), false),
+         TxtEncoding::Utf16Le, QStringLiteral("It was a dark night.")},
+        {"gbk", QByteArray("\xB5\xDA\xD2\xBB\xD5\xC2\r\n").repeated(40), TxtEncoding::Gb18030,
+         QStringLiteral("第一章\r\n").repeated(40)},
+        {"gbk with one character that reads as utf-8",
+         QByteArray("\xC3\xA9\xB5\xDA\xD2\xBB\xD5\xC2"), TxtEncoding::Gb18030,
+         QStringLiteral("茅第一章")},
+        // Text in a byte encoding with NULs after its line breaks is no UTF-16.
+        {"ascii with a NUL after each line", QByteArray("a line\n\0", 8).repeated(20),
+         TxtEncoding::Utf8, QStringLiteral("a line\n").repeated(20)},
+    };
+    for (const auto& c : cases) {
+        TxtEncoding used{};
+        EXPECT_EQ(DecodeTxtBytes(c.bytes, &used), c.text) << c.what;
+        EXPECT_EQ(used, c.encoding) << c.what;
+        EXPECT_FALSE(DetectTxtFormat(c.bytes).binary) << c.what;
+    }
+}
+
+TEST(TxtDecoder, BinaryAndEmptyAreToldApart)
+{
+    QByteArray random(4096, '\0');
+    quint32 x = 12345;
+    for (char& b : random) {
+        x = x * 1103515245 + 12345;
+        b = char(x >> 24);
+    }
+    QByteArray elfLike = QByteArray("\x7F"
+                                    "ELF\x02\x01\x01",
+                                    7);
+    for (int i = 0; i < 200; ++i)
+        elfLike += QByteArray("\x01\x00\x00\x00\x10\x02\x40\x00", 8);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool binary;
+        bool hasText;
+    } cases[] = {
+        {"random bytes", random, true, true},
+        {"an executable", elfLike, true, true},
+        {"zeros", QByteArray(100000, '\0'), false, false},
+        {"a mark and zeros", QByteArray("\xFF\xFE") + QByteArray(64, '\0'), false, false},
+        {"text padded with zeros", QByteArray("text\r\n") + QByteArray(5000, '\0'), false, true},
+        {"text with form feeds and tabs", QByteArray("\f\ta\tb\r\n").repeated(50), false, true},
+    };
+    for (const auto& c : cases) {
+        const TxtFormat f = DetectTxtFormat(c.bytes);
+        EXPECT_EQ(f.binary, c.binary) << c.what;
+        EXPECT_EQ(f.hasText, c.hasText) << c.what;
+    }
 }
 
 } // namespace

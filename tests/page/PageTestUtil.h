@@ -1,9 +1,11 @@
 #pragma once
 
+#include "page/Clipboard.h"
 #include "page/Layout.h"
 #include "page/PageModel.h"
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace lumora::test {
@@ -63,5 +65,45 @@ inline QString chinese(int count, int start = 0)
         s += QChar(char16_t(0x4E00 + (start + i) % 2000));
     return s;
 }
+
+// Every paragraph's text followed by "|".
+inline QString pageText(const PageModel& page)
+{
+    QString all;
+    for (Chunk* p : paragraphs(page))
+        all += PageModel::ParagraphText(p) + u'|';
+    return all;
+}
+
+// A clipboard in memory whose steps can be made to fail.
+struct FakeClipboard : Clipboard {
+    bool failOpen = false;
+    bool failEmpty = false;
+    bool failSet = false;
+    std::optional<QString> content;
+    int opens = 0;
+    int closes = 0;
+    bool open() override
+    {
+        ++opens;
+        return !failOpen;
+    }
+    bool empty() override
+    {
+        if (failEmpty)
+            return false;
+        content.reset();
+        return true;
+    }
+    bool setText(const QString& t) override
+    {
+        if (failSet)
+            return false;
+        content = t;
+        return true;
+    }
+    std::optional<QString> text() override { return content; }
+    void close() override { ++closes; }
+};
 
 } // namespace lumora::test

@@ -149,6 +149,9 @@ TEST(Layout, RewrapAllCutsToTheNewWidthButKeepsCodeBlocks)
     tagged->frameStyle = 3;
     const QString text0 = PageModel::ParagraphText(paras[0]);
     const QString text1 = PageModel::ParagraphText(paras[1]);
+    // The caret on the 47th character: it keeps that character.
+    page.current = lines(paras[0])[1];
+    page.caret = page.current->firstCell->next;
 
     page.pageWidth = 500; // 23 full-width characters a line
     RewrapAll(page);
@@ -161,8 +164,8 @@ TEST(Layout, RewrapAllCutsToTheNewWidthButKeepsCodeBlocks)
     EXPECT_EQ(lines(paras[1]).size(), 3u); // the code block keeps its lines
     EXPECT_EQ(paras[1]->code, 1);
     EXPECT_EQ(PageModel::ParagraphText(paras[1]), text1);
-    EXPECT_EQ(page.current, ls0[0]);
-    EXPECT_EQ(page.caret, ls0[0]->firstCell);
+    EXPECT_EQ(page.current, ls0[2]);
+    EXPECT_EQ(page.caret, ls0[2]->firstCell);
 }
 
 TEST(Layout, SmallTextMeasuresCellByCell)

@@ -1,13 +1,17 @@
 #include "PageTestUtil.h"
 
+#include "page/EditInput.h"
 #include "page/PageFile.h"
+#include "page/TextPosition.h"
 #include "platform/SafeFile.h"
 #include "platform/TextCodec.h"
 #include "support/RecordingMessages.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -473,4 +477,107 @@ TEST_F(PageFile, RealChapterRoundTrips)
     EXPECT_EQ(joined, expected);
     ASSERT_TRUE(WritePageFile(back, dir.path(), path()));
     EXPECT_EQ(fileBytes(path()), first);
+}
+
+TEST_F(PageFile, DamagedFileOpensWhatCouldBeReadAndIsKeptUntilEdited)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QByteArray&)> damage;
+    };
+    const Case cases[] = {
+        {"cut between units",
+         [](QByteArray& b) {
+             b.truncate(b.size() / 4 * 2);
+         }},
+        {"cut inside a unit",
+         [](QByteArray& b) {
+             b.truncate(b.size() / 4 * 2 + 1);
+         }},
+        {"damaged symbol",
+         [](QByteArray& b) {
+             b[b.size() / 4 * 2] = '!';
+         }},
+        {"zero unit",
+         [](QByteArray& b) {
+             b[b.size() / 4 * 2] = b[b.size() / 4 * 2 + 1] = 0;
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QStringLiteral("%1_章.xml").arg(++n));
+        {
+            PageModel page;
+            setUpPage(page);
+            page.InsertText(chinese(300) + QStringLiteral("\n") + chinese(300));
+            ASSERT_TRUE(WritePageFile(page, dir.path(), file));
+        }
+        QByteArray damaged = fileBytes(file);
+        c.damage(damaged);
+        ASSERT_TRUE(writeFileAtomically(file, damaged));
+
+        messages.texts.clear();
+        PageModel back;
+        setUpPage(back);
+        OpenPage(back, dir.path(), file);
+        ASSERT_NE(back.body, nullptr);
+        EXPECT_TRUE(back.damaged);
+        EXPECT_TRUE(PageModel::ParagraphText(back.body->firstChild).startsWith(chinese(40)));
+        ASSERT_EQ(messages.texts.size(), 1);
+        EXPECT_EQ(messages.texts[0], damagedPageMessage(file));
+        EXPECT_TRUE(messages.texts[0].contains(QDir::toNativeSeparators(file)));
+
+        // Viewing alone never writes the file back.
+        EXPECT_EQ(SavePageFile(back, file), SaveOutcome::Skipped);
+        EXPECT_EQ(fileBytes(file), damaged);
+
+        // An edit does; the damaged file stays beside it.
+        const QString backup = BackupPathFor(file);
+        EXPECT_EQ(QFileInfo(backup).fileName(), QStringLiteral("%1_章.bak").arg(n));
+        ASSERT_TRUE(PlaceCaretAt(back, TextPos{0, 0}));
+        HandleEditKey(back, Qt::Key_unknown, Qt::NoModifier, u"补");
+        EXPECT_EQ(SavePageFile(back, file), SaveOutcome::Written);
+        EXPECT_EQ(fileBytes(backup), damaged);
+        EXPECT_FALSE(back.damaged);
+        PageModel again;
+        setUpPage(again);
+        ASSERT_TRUE(ReadPageFile(again, file));
+        EXPECT_FALSE(again.damaged);
+        EXPECT_TRUE(PageModel::ParagraphText(again.body->firstChild).startsWith(u"补"));
+    }
+}
+
+TEST_F(PageFile, PageTheReaderEmptiesIsSavedEmpty)
+{
+    {
+        PageModel page;
+        setUpPage(page);
+        page.InsertText(u"甲乙");
+        ASSERT_TRUE(WritePageFile(page, dir.path(), path()));
+    }
+    PageModel page;
+    setUpPage(page);
+    OpenPage(page, dir.path(), path());
+    ASSERT_TRUE(PlaceCaretAt(page, TextPos{0, 2}));
+    HandleEditKey(page, Qt::Key_Backspace, Qt::NoModifier, {});
+    HandleEditKey(page, Qt::Key_Backspace, Qt::NoModifier, {});
+    ASSERT_TRUE(IsPageEmpty(page));
+    EXPECT_EQ(SavePageFile(page, path()), SaveOutcome::Written);
+    PageModel back;
+    setUpPage(back);
+    ASSERT_TRUE(ReadPageFile(back, path()));
+    EXPECT_TRUE(IsPageEmpty(back));
+    EXPECT_FALSE(back.damaged);
+
+    // A new page that stays empty, touched or not, makes no file.
+    const QString fresh = path(QStringLiteral("new.xml"));
+    PageModel untouched;
+    setUpPage(untouched);
+    OpenPage(untouched, dir.path(), fresh);
+    EXPECT_EQ(SavePageFile(untouched, fresh), SaveOutcome::Skipped);
+    HandleEditKey(untouched, Qt::Key_unknown, Qt::NoModifier, u"x");
+    HandleEditKey(untouched, Qt::Key_Backspace, Qt::NoModifier, {});
+    EXPECT_EQ(SavePageFile(untouched, fresh), SaveOutcome::Skipped);
+    EXPECT_FALSE(QFile::exists(fresh));
 }

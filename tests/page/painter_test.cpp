@@ -256,6 +256,41 @@ TEST_F(PainterTest, AlternatingSchemesChangeAfterFourteenLines)
     EXPECT_EQ(ps[7]->schemeIndex, -1);
 }
 
+TEST_F(PainterTest, AlternatingSchemesFillEachParagraphWithItsOwnBackground)
+{
+    // Two paragraphs of sixteen lines each: the first in scheme "a", the
+    // second in "b"; the page colour itself is neither.
+    colours.alternate = 1;
+    colours.bg = 0x00FFFFFF;
+    colours.schemes = {{"a", 0x00A0E0F0, 0x00000000}, {"b", 0x00503020, 0x00F0F0F0}};
+    settings.nHorize = 0;
+    page.paraSpacing = 0;
+    page.rowSpacing = 0;
+    page.InsertText(chinese(16 * 26) + u'\n' + chinese(16 * 26, 500));
+    LayoutPage(page);
+    const auto ps = paras();
+    ASSERT_EQ(ps.size(), 2u);
+    background.clear();
+    QImage surface(1000, 900, QImage::Format_ARGB32_Premultiplied);
+    surface.fill(Qt::magenta);
+    {
+        QPainter p(&surface);
+        ASSERT_TRUE(painter.PaintPage(p, page, {0, surface.size(), {}}));
+    }
+    ASSERT_EQ(ps[0]->schemeIndex, 0);
+    ASSERT_EQ(ps[1]->schemeIndex, 1);
+    // Beside the text and between characters alike: each paragraph's band
+    // shows its scheme's background, also above the first and below the last.
+    const QColor a(0xF0, 0xE0, 0xA0), b(0x20, 0x30, 0x50);
+    for (int y : {5, ps[0]->y + 40, ps[0]->bottom - 3})
+        EXPECT_EQ(surface.pixelColor(5, y), a) << y;
+    for (int y : {ps[1]->y + 3, ps[1]->y + 40, 890})
+        EXPECT_EQ(surface.pixelColor(5, y), b) << y;
+    // Inside the body, right of the short last line.
+    const Chunk* last = lines(ps[1]).back();
+    EXPECT_EQ(surface.pixelColor(int(last->lastCell->right) + 20, last->y + 5), b);
+}
+
 TEST_F(PainterTest, PickSchemeAndFonts)
 {
     EXPECT_EQ(painter.PickScheme(0), -1); // fewer than two schemes

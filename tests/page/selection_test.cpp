@@ -12,36 +12,6 @@ using namespace lumora::test;
 
 namespace {
 
-struct FakeClipboard : Clipboard {
-    bool failOpen = false;
-    bool failEmpty = false;
-    bool failSet = false;
-    std::optional<QString> content;
-    int opens = 0;
-    int closes = 0;
-    bool open() override
-    {
-        ++opens;
-        return !failOpen;
-    }
-    bool empty() override
-    {
-        if (failEmpty)
-            return false;
-        content.reset();
-        return true;
-    }
-    bool setText(const QString& t) override
-    {
-        if (failSet)
-            return false;
-        content = t;
-        return true;
-    }
-    std::optional<QString> text() override { return content; }
-    void close() override { ++closes; }
-};
-
 // Two paragraphs of wrapped Chinese text: about nine characters a line.
 struct Page {
     explicit Page(const QString& text = chinese(30) + u'\n' + chinese(30, 100))
@@ -63,13 +33,7 @@ struct Page {
             c = c->next;
         return c;
     }
-    QString text() const
-    {
-        QString all;
-        for (Chunk* p : paragraphs(model))
-            all += PageModel::ParagraphText(p) + u'|';
-        return all;
-    }
+    QString text() const { return pageText(model); }
     void caretAt(Chunk* line, CharCell* cell)
     {
         model.current = line;
@@ -140,13 +104,52 @@ TEST(Selection, PressAndReleaseThreeLinesLowerCopiesLinesAndParagraphBreak)
 
     FakeClipboard clip;
     ASSERT_TRUE(CopySelection(p.model, clip));
-    const QString vt = QString(QChar(EndOfLineMark));
-    // The new paragraph's first character, the line feed, becomes "\r\n".
-    const QString expected = PageModel::BlockText(from) + vt + PageModel::BlockText(first.back()) +
-                             vt + "\r\n" + PageModel::BlockText(p.line(1, 0)).mid(1) + vt +
-                             PageModel::BlockText(to) + vt;
+    // The new paragraph's first character, the line feed, becomes "\r\n";
+    // the lines' end marks are not text.
+    const QString expected = PageModel::BlockText(from) + PageModel::BlockText(first.back()) +
+                             "\r\n" + PageModel::BlockText(p.line(1, 0)).mid(1) +
+                             PageModel::BlockText(to);
     EXPECT_EQ(clip.content, expected);
     EXPECT_EQ(clip.closes, 1);
+}
+
+TEST(Selection, CopyKeepsDocumentOrderWhateverTheDrag)
+{
+    // A drag that selects a few cells in the pressed line, one way or the
+    // other, then lets go in another line: the copy reads top to bottom.
+    struct Case {
+        const char* name;
+        std::vector<int> moves; // cells of the pressed line passed over
+        bool releaseBelow;
+    };
+    const Case cases[] = {
+        {"right, then down", {5, 6}, true},
+        {"left, then down", {3, 2}, true},
+        {"right and back, then down", {5, 6, 5}, true},
+        {"left, then up", {3, 2}, false},
+        {"right, then up", {5, 6}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page p;
+        Chunk* pressed = p.line(0, 2);
+        MousePress(p.model, Page::centre(Page::cell(pressed, 4)));
+        for (int cell : c.moves)
+            MouseDrag(p.model, Page::centre(Page::cell(pressed, cell)));
+        Chunk* released = c.releaseBelow ? p.line(1, 1) : p.line(0, 0);
+        MouseRelease(p.model, Page::centre(Page::cell(released, 3)));
+
+        QString expected;
+        const std::vector<Chunk*> shown =
+            c.releaseBelow ? std::vector<Chunk*>{pressed, p.line(0, 3), p.line(1, 0), p.line(1, 1)}
+                           : std::vector<Chunk*>{p.line(0, 0), p.line(0, 1), pressed};
+        for (Chunk* l : shown)
+            expected += l == p.line(1, 0) ? "\r\n" + PageModel::BlockText(l).mid(1)
+                                          : PageModel::BlockText(l);
+        FakeClipboard clip;
+        ASSERT_TRUE(CopySelection(p.model, clip));
+        EXPECT_EQ(clip.content, expected);
+    }
 }
 
 TEST(Selection, ReleaseInAnotherSingleLineParagraphSelectsWholeParagraphs)
@@ -156,8 +159,7 @@ TEST(Selection, ReleaseInAnotherSingleLineParagraphSelectsWholeParagraphs)
     MouseRelease(p.model, Page::centre(Page::cell(p.line(2, 0), 1)));
     FakeClipboard clip;
     CopySelection(p.model, clip);
-    const QString vt = QString(QChar(EndOfLineMark));
-    EXPECT_EQ(clip.content, QStringLiteral("一二三") + vt + "\r\n四五六" + vt + "\r\n七八九" + vt);
+    EXPECT_EQ(clip.content, QStringLiteral("一二三\r\n四五六\r\n七八九"));
 }
 
 TEST(Selection, ShiftKeysSelectInReadingOrder)
@@ -200,7 +202,7 @@ TEST(Selection, SelectAllTakesTheCurrentParagraphOnceAndDoubleClick)
     CopySelection(p.model, clip);
     QString expected;
     for (Chunk* l : lines(p.para(1)))
-        expected += PageModel::BlockText(l) + QChar(EndOfLineMark);
+        expected += PageModel::BlockText(l);
     expected.remove(0, 1); // the paragraph's leading line feed
     EXPECT_EQ(clip.content, expected);
     EXPECT_FALSE(p.line(0, 0)->firstCell->selected);
@@ -287,8 +289,9 @@ TEST(Selection, PasteInsertsParagraphsAndPairs)
     RecordingMessages messages;
     ASSERT_TRUE(PasteClipboard(p.model, clip));
     EXPECT_TRUE(messages.texts.isEmpty());
-    // A line feed starts a new paragraph after the current one.
-    EXPECT_EQ(p.text(), QStringLiteral("甲子乙|\n丑\U00020000寅|"));
+    // A line feed splits the paragraph at the caret; what followed the caret
+    // comes after the pasted text.
+    EXPECT_EQ(p.text(), QStringLiteral("甲子|\n丑\U00020000寅乙|"));
     for (Chunk* para : paragraphs(p.model))
         for (Chunk* line : lines(para))
             EXPECT_EQ(line->lastCell->isEndOfLine(), true);

@@ -5,8 +5,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lumora;
 
@@ -57,6 +61,13 @@ TEST(TextCodec, Utf8ValidityAndLeadingInt)
     EXPECT_FALSE(isValidUtf8(QByteArray("\xC0\x80")));     // overlong
     EXPECT_FALSE(isValidUtf8(QByteArray("\xED\xA0\x80"))); // surrogate
     EXPECT_FALSE(isValidUtf8(QByteArray("\xE4\xB8")));     // truncated
+
+    // Mostly UTF-8: a few bad sequences beside many good ones.
+    const QByteArray good = QStringLiteral("中文小说").repeated(5).toUtf8();
+    EXPECT_TRUE(isMostlyUtf8(good + "\xE4\xB8"));
+    EXPECT_TRUE(isMostlyUtf8("ascii \xFF only"));
+    EXPECT_FALSE(isMostlyUtf8(toGb18030(QStringLiteral("中文小说").repeated(5))));
+    EXPECT_FALSE(isMostlyUtf8(QByteArray("\xFF\xFE") + good.left(3)));
 
     struct Case {
         const char* text;
@@ -119,6 +130,25 @@ TEST(IniFile, ReadsUtf16Utf8AndGbkAndWritesBackInTheSameEncoding)
     }
 }
 
+TEST(IniFile, OneInvalidByteDoesNotTurnUtf8IntoGbk)
+{
+    // The shipped settings with one damaged byte: the folder names must
+    // still read as they are written.
+    QFile shipped(QStringLiteral(LUMORA_SOURCE_DIR "/res/control/preSet.ini"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    const QByteArray original = shipped.readAll();
+    QByteArray bytes = original;
+    bytes.insert(bytes.indexOf("Index="), "\xFF");
+    const IniFile ini = IniFile::fromBytes(bytes);
+    EXPECT_EQ(ini.encoding(), IniFile::Encoding::Utf8);
+    EXPECT_EQ(ini.value(u"Background", u"Background"), QStringLiteral("素雅"));
+    EXPECT_EQ(ini.value(u"Background", u"verticalDir"), QStringLiteral("卷轴"));
+    EXPECT_EQ(ini.value(u"FontName", u"FontName"), QStringLiteral("默认"));
+    // GBK settings are still GBK.
+    EXPECT_EQ(IniFile::fromBytes(toGb18030(QString::fromUtf8(original))).encoding(),
+              IniFile::Encoding::Gb18030);
+}
+
 TEST(IniFile, MissingFolderFailsAndLeavesNothing)
 {
     QTemporaryDir dir;
@@ -151,4 +181,103 @@ TEST(SafeFile, WritesNewAndReplacedFilesWholeAndLeavesNoTemporaries)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("页.xml")});
     EXPECT_FALSE(writeFileAtomically(dir.filePath(QStringLiteral("missing/a.xml")), "x"));
+}
+
+namespace {
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    return st.st_mode & 07777;
+}
+
+// Sets the umask for one scope.
+struct ScopedUmask {
+    explicit ScopedUmask(mode_t mask) : old(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(old); }
+    mode_t old;
+};
+
+} // namespace
+
+TEST(SafeFile, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirMode)
+{
+    struct Case {
+        mode_t umask;
+        std::optional<mode_t> oldMode; // none: the file is new
+        mode_t expected;
+    } cases[] = {
+        {022, std::nullopt, 0644}, {077, std::nullopt, 0600}, {002, std::nullopt, 0664},
+        {022, 0600, 0600},         {077, 0664, 0664},         {022, 0755, 0755},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("preSet.ini"));
+        if (c.oldMode) {
+            writeAll(path, "old");
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), *c.oldMode), 0);
+        }
+        ScopedUmask mask(c.umask);
+        ASSERT_TRUE(writeFileAtomically(path, "new"));
+        EXPECT_EQ(modeOf(path), c.expected)
+            << "umask " << std::oct << c.umask << " old " << c.oldMode.value_or(0);
+    }
+}
+
+TEST(SafeFile, ReplacesTheFileALinkNamesAndRefusesReadOnlyFiles)
+{
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("real.ini"));
+    const QString link = dir.filePath(QStringLiteral("link.ini"));
+    writeAll(real, "old");
+    ASSERT_TRUE(QFile::link(real, link));
+    ASSERT_TRUE(writeFileAtomically(link, "new"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readAll(real), QByteArray("new"));
+
+    if (::geteuid() != 0) { // root writes anything
+        const QString locked = dir.filePath(QStringLiteral("locked.xml"));
+        writeAll(locked, "keep");
+        ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0444), 0);
+        QString reason;
+        EXPECT_FALSE(writeFileAtomically(locked, "lost", &reason));
+        EXPECT_EQ(reason, QStringLiteral("没有写入权限"));
+        EXPECT_EQ(readAll(locked), QByteArray("keep"));
+    }
+    // A folder in the way is not replaced.
+    QDir(dir.path()).mkdir(QStringLiteral("folder.xml"));
+    EXPECT_FALSE(writeFileAtomically(dir.filePath(QStringLiteral("folder.xml")), "x"));
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("folder.xml"))).isDir());
+}
+
+TEST(SafeFile, StreamedWritesCommitOnlyWhenAskedAndTemporariesAreRecognised)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("0001_第一章.xml"));
+    writeAll(path, "old");
+    {
+        AtomicFileWriter out(path);
+        ASSERT_TRUE(out.open());
+        ASSERT_TRUE(out.write("half"));
+        const QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        ASSERT_EQ(names.size(), 2);
+        for (const QString& name : names)
+            EXPECT_EQ(isAtomicWriteTemporary(name), name != QStringLiteral("0001_第一章.xml"))
+                << name.toStdString();
+    } // never committed
+    EXPECT_EQ(readAll(path), QByteArray("old"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    for (const char* name : {".a.xml.AbC123", ".a.xml.tmp-AbC12", ".a.xml.tmp-AbC12!",
+                             "a.tmp-AbC123", ".tmp-AbC123", "0001.xml"})
+        EXPECT_FALSE(isAtomicWriteTemporary(QString::fromUtf8(name))) << name;
+    EXPECT_TRUE(isAtomicWriteTemporary(QStringLiteral(".0001_第一章.xml.tmp-AbC123")));
+
+    // A name as long as a name may be still gets a temporary name that fits.
+    const QString longest = dir.filePath(QString(85, u'章') + QStringLiteral(".xml"));  // 259 bytes
+    const QString longName = dir.filePath(QString(83, u'章') + QStringLiteral(".xml")); // 253 bytes
+    EXPECT_FALSE(writeFileAtomically(longest, "too long for the file system"));
+    ASSERT_TRUE(writeFileAtomically(longName, "long"));
+    EXPECT_EQ(readAll(longName), QByteArray("long"));
 }

@@ -1,12 +1,17 @@
 #pragma once
 
+// Readable Qt strings in GoogleTest's failure messages (instead of their
+// bytes one by one).
 #include <QString>
-#include <QStringList>
+#include <QStringView>
 #include <ostream>
 
-// Readable failure messages for Qt strings in GoogleTest: found through the
-// argument's namespace (the global one for Qt's classes).
-inline void PrintTo(const QString& s, std::ostream* os)
+inline void PrintTo(const QString& text, std::ostream* os)
 {
-    *os << '"' << s.toStdString() << '"';
+    *os << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo(QStringView text, std::ostream* os)
+{
+    PrintTo(text.toString(), os);
 }

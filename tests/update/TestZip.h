@@ -55,6 +55,52 @@ inline bool writeZip(const QString& path, const std::vector<ZipEntry>& entries)
     return zipClose(zip, nullptr) == ZIP_OK && ok;
 }
 
+// An archive of `entries` entries that all share one stored body of
+// `bodyBytes` zeros (each central record points at the same data), every one
+// declaring `declaredEach` bytes (0: the true size). A few kilobytes on disk
+// that claim gigabytes once unpacked.
+inline bool writeOverlappingBomb(const QString& path, int entries, int bodyBytes,
+                                 quint32 declaredEach = 0)
+{
+    if (!writeZip(path, {{"00000", QByteArray(bodyBytes, '\0')}}))
+        return false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray one = f.readAll();
+    f.close();
+    const auto u32 = [](const QByteArray& b, qsizetype at) {
+        return quint32(uchar(b[at])) | quint32(uchar(b[at + 1])) << 8 |
+               quint32(uchar(b[at + 2])) << 16 | quint32(uchar(b[at + 3])) << 24;
+    };
+    const auto put32 = [](QByteArray& b, qsizetype at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    const qsizetype end = one.size() - 22;
+    if (end < 0 || u32(one, end) != 0x06054b50u)
+        return false;
+    const qsizetype cdOffset = u32(one, end + 16);
+    const QByteArray record = one.mid(cdOffset, qsizetype(u32(one, end + 12)));
+    QByteArray out = one.left(cdOffset);
+    for (int i = 0; i < entries; ++i) {
+        QByteArray r = record;
+        const QByteArray name = QByteArray::number(i).rightJustified(5, '0');
+        r.replace(46, 5, name);
+        if (declaredEach)
+            put32(r, 24, declaredEach);
+        out += r;
+    }
+    QByteArray eocd = one.mid(end, 22);
+    eocd[8] = eocd[10] = char(entries & 0xFF);
+    eocd[9] = eocd[11] = char((entries >> 8) & 0xFF);
+    put32(eocd, 12, quint32(out.size() - cdOffset));
+    out += eocd;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(out) == out.size();
+}
+
 inline QByteArray zipBytes(const QString& scratchPath, const std::vector<ZipEntry>& entries)
 {
     if (!writeZip(scratchPath, entries))

@@ -63,42 +63,69 @@ TEST(ListFile, SafePackPaths)
         EXPECT_EQ(safePackPath(name), path) << name.toStdString();
 }
 
+TEST(ListFile, PacksGoIntoTheLibraryOnly)
+{
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"书籍库\\x.zip", "书籍库/x.zip"},
+        {"./书籍库/./武侠/x.zip", "书籍库/武侠/x.zip"},
+        {"书籍库\\lumora", "书籍库/lumora"}, // a file in the library, not the program
+        {"x.zip", ""},
+        {"lumora", ""},
+        {"control\\preSet.ini", ""},
+        {"control/IMG/背景/a.jpg", ""},
+        {"书籍库", ""},
+        {"书籍库\\", ""},
+        {"书籍库\\..\\lumora", ""},
+        {"书籍库2\\x.zip", ""},
+        {"/abs/书籍库/x.zip", ""},
+    };
+    for (const auto& [name, path] : cases)
+        EXPECT_EQ(libraryPackPath(name), path) << name.toStdString();
+}
+
 TEST(ListFile, PackEntriesFollowFlagsAndWhatIsOnDisk)
 {
     QTemporaryDir app;
     const QStringList lines = {
         "2.0-x",
         "https://pan.example/s-1",
-        "0-西游记.zip",
-        "1-水浒传.zip",
-        "2-x.zip",
-        "abc-garbage.zip",
+        "0-书籍库\\西游记.zip",
+        "1-书籍库\\水浒传.zip",
+        "2-书籍库\\x.zip",
+        "abc-书籍库\\garbage.zip",
         "0-..\\evil.zip",
         "1-/abs.zip",
         "1",
         "",
         "1-书籍库\\y.zip",
+        "1-lumora",
+        "0-control\\preSet.ini",
+        "1-西游记.zip",
     };
     PackList list = parsePackList(lines, app.path());
     EXPECT_EQ(list.diskUrl, "https://pan.example/s");
     // A flag that is not a number reads as 0.
-    EXPECT_EQ(list.packNames,
-              (QStringList{"西游记.zip", "水浒传.zip", "garbage.zip", "书籍库\\y.zip"}));
+    EXPECT_EQ(list.packNames, (QStringList{"书籍库\\西游记.zip", "书籍库\\水浒传.zip",
+                                           "书籍库\\garbage.zip", "书籍库\\y.zip"}));
+    // Whatever would land outside the library is named, so it can be reported.
+    EXPECT_EQ(list.refused, (QStringList{"..\\evil.zip", "/abs.zip", "lumora",
+                                         "control\\preSet.ini", "西游记.zip"}));
 
     // Unpacked before: flag 0 is no longer offered (letter case ignored), flag 1 still is.
-    QDir(app.path()).mkdir("西游记");
+    QDir(app.path()).mkpath("书籍库/西游记");
     list = parsePackList(lines, app.path());
-    EXPECT_EQ(list.packNames, (QStringList{"水浒传.zip", "garbage.zip", "书籍库\\y.zip"}));
-    QDir(app.path()).rmdir("西游记");
-    EXPECT_EQ(parsePackList({"v", "u", "0-Abc.zip"}, app.path()).packNames, QStringList{"Abc.zip"});
-    QDir(app.path()).mkdir("aBC");
-    EXPECT_TRUE(parsePackList({"v", "u", "0-Abc.zip"}, app.path()).packNames.isEmpty());
+    EXPECT_EQ(list.packNames,
+              (QStringList{"书籍库\\水浒传.zip", "书籍库\\garbage.zip", "书籍库\\y.zip"}));
+    const QStringList abc = {"v", "u", "0-书籍库/Abc.zip"};
+    EXPECT_EQ(parsePackList(abc, app.path()).packNames, QStringList{"书籍库/Abc.zip"});
+    QDir(app.path()).mkpath("书籍库/aBC");
+    EXPECT_TRUE(parsePackList(abc, app.path()).packNames.isEmpty());
 
     EXPECT_TRUE(parsePackList({"2.0", "http://pan"}, app.path()).packNames.isEmpty());
     EXPECT_EQ(parsePackList({"2.0"}, app.path()).diskUrl, "");
 }
 
-TEST(ListFile, LoadPackListReadsTheFileOrNamesIt)
+TEST(ListFile, LoadPackListReadsTheFileOrSaysWhyNot)
 {
     QTemporaryDir app;
     lumora::test::RecordingMessages messages;
@@ -107,14 +134,24 @@ TEST(ListFile, LoadPackListReadsTheFileOrNamesIt)
     client.packNames = {"stale"};
     EXPECT_FALSE(client.LoadPackList());
     EXPECT_TRUE(client.packNames.isEmpty());
-    ASSERT_EQ(messages.texts.size(), 1);
-    EXPECT_EQ(messages.texts[0], app.path() + "/control/TempUpdate.txt was not found.");
+    EXPECT_EQ(messages.texts,
+              QStringList{"还没有书包列表：" + app.path() +
+                          "/control/TempUpdate.txt\n程序启动时会从更新服务器下载它。"});
 
-    QDir(app.path()).mkpath("control");
+    QDir(app.path()).mkpath("control/TempUpdate.txt"); // a folder cannot be read as a list
+    messages.texts.clear();
+    EXPECT_FALSE(client.LoadPackList());
+    EXPECT_EQ(messages.texts,
+              QStringList{"无法读取书包列表：" + app.path() + "/control/TempUpdate.txt"});
+    QDir(app.path()).rmdir("control/TempUpdate.txt");
+
     lumora::test::writeAll(client.listFilePath(),
-                           toGb18030(u"2.0-2014\r\nhttp://pan\r\n1-三国.zip\r\n"));
+                           toGb18030(u"2.0-2014\r\nhttp://pan\r\n1-书籍库\\三国.zip\r\n"
+                                     u"1-lumora\r\n1-control\\preSet.ini\r\n"));
+    messages.texts.clear();
     EXPECT_TRUE(client.LoadPackList());
     EXPECT_EQ(client.diskUrl, "http://pan");
-    EXPECT_EQ(client.packNames, QStringList{"三国.zip"});
-    EXPECT_EQ(messages.texts.size(), 1);
+    EXPECT_EQ(client.packNames, QStringList{"书籍库\\三国.zip"});
+    EXPECT_EQ(messages.texts,
+              QStringList{"书包只能放进书籍库，以下书包已略过：\nlumora\ncontrol\\preSet.ini"});
 }

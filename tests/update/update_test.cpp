@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace lumora;
 using lumora::test::readAll;
@@ -262,11 +264,45 @@ TEST_F(UpdateTest, StalledServerDoesNotHoldTheThread)
     EXPECT_TRUE(alone.waitFor(std::chrono::seconds(10)));
 }
 
-TEST_F(UpdateTest, PacksGoBelowTheProgramFolder)
+TEST_F(UpdateTest, StalledPackageNeverLeavesTheProgramMissing)
+{
+    // The list comes at once, the package never: the program must stay in
+    // place while the package is awaited, and a stop ends the wait.
+    publish("2.0", newProgramPackage());
+    std::atomic<bool> stop{false};
+    UpdateClient client;
+    client.useServer(server());
+    client.packageUrl = sharedServer().baseUrl("stall") + '/' + prefix + "/down/shuvella.zip";
+    client.localFolder = app.path();
+    client.programPath = program();
+    client.publicKey = testKeys().first;
+    client.downloadOptions.cancel = &stop;
+    ASSERT_TRUE(client.IsUpdateAvailable("1.0"));
+
+    ManualResetEvent finished;
+    bool updated = true;
+    std::thread worker([&] {
+        updated = client.SelfUpdate();
+        finished.set();
+    });
+    EXPECT_FALSE(finished.waitFor(std::chrono::milliseconds(500)));
+    EXPECT_EQ(sharedServer().requests().count("/stall/" + prefix + "/down/shuvella.zip"), 1);
+    EXPECT_EQ(readAll(program()), "old program");
+    EXPECT_FALSE(QFileInfo::exists(program() + ".PRE"));
+    stop.store(true);
+    EXPECT_TRUE(finished.waitFor(std::chrono::seconds(5)));
+    worker.join();
+    EXPECT_FALSE(updated);
+    EXPECT_EQ(readAll(program()), "old program");
+    EXPECT_FALSE(QFileInfo::exists(program() + ".PRE"));
+    EXPECT_FALSE(QFileInfo::exists(app.filePath("shuvella.zip")));
+}
+
+TEST_F(UpdateTest, PacksGoIntoTheLibrary)
 {
     lumora::test::RecordingMessages messages;
-    put("down/TempUpdate.txt",
-        toGb18030(u"1.0\r\nhttp://pan\r\n1-书籍库\\西游 记.zip\r\n1-readme.txt\r\n1-gone.zip\r\n"));
+    put("down/TempUpdate.txt", toGb18030(u"1.0\r\nhttp://pan\r\n1-书籍库\\西游 记.zip\r\n"
+                                         u"1-书籍库\\readme.txt\r\n1-书籍库\\gone.zip\r\n"));
     put("down/西游 记.zip", zip({{"西游记/第一回.xml", "chapter"}}));
     put("down/readme.txt", "read me");
 
@@ -283,13 +319,67 @@ TEST_F(UpdateTest, PacksGoBelowTheProgramFolder)
     EXPECT_FALSE(QFileInfo::exists(app.filePath("书籍库/西游 记.zip")));
 
     EXPECT_TRUE(client.DownloadPack(1)); // not a zip: stays as downloaded
-    EXPECT_EQ(readAll(app.filePath("readme.txt")), "read me");
+    EXPECT_EQ(readAll(app.filePath("书籍库/readme.txt")), "read me");
 
     EXPECT_TRUE(messages.texts.isEmpty());
     EXPECT_FALSE(client.DownloadPack(2));
     EXPECT_EQ(messages.texts, QStringList{"下载失败"});
-    EXPECT_FALSE(QFileInfo::exists(app.filePath("gone.zip")));
+    EXPECT_FALSE(QFileInfo::exists(app.filePath("书籍库/gone.zip")));
     EXPECT_FALSE(client.DownloadPack(3)); // no such entry
+}
+
+TEST_F(UpdateTest, PacksCannotTouchTheProgramOrItsSettings)
+{
+    lumora::test::RecordingMessages messages;
+    const QByteArray settingsBefore = readAll(settings());
+    put("down/lumora", "unsigned program");
+    put("down/preSet.ini", "[Update]\r\nServer=http://evil.example\r\n");
+    ZipEntry link{"link", "../lumora"};
+    link.unixMode = 0120777;
+    ZipEntry open{"open.xml", "x"};
+    open.unixMode = 0100777;
+    put("down/evil.zip", zip({link,
+                              open,
+                              {"../control/preSet.ini", "[Update]\r\nServer=x\r\n"},
+                              {"../lumora", "unsigned program"}}));
+    const QString bomb = scratch.filePath("bomb.zip");
+    ASSERT_TRUE(lumora::test::writeOverlappingBomb(bomb, 200, 16 << 20));
+    put("down/bomb.zip", readAll(bomb));
+
+    UpdateClient client;
+    client.useServer(server());
+    client.localFolder = app.path();
+    // Names that reach past the library are refused even when asked for directly.
+    for (const QString& name : QStringList{"lumora", "control\\preSet.ini", "书籍库\\..\\lumora"}) {
+        messages.texts.clear();
+        client.packNames = {name};
+        EXPECT_FALSE(client.DownloadPack(0)) << name.toStdString();
+        EXPECT_EQ(messages.texts, QStringList{"书包只能放进书籍库，已略过：" + name});
+    }
+    EXPECT_EQ(requestsFor("/down/lumora"), 0);
+    EXPECT_EQ(requestsFor("/down/preSet.ini"), 0);
+
+    // Entries that reach past the library are not written and are reported.
+    messages.texts.clear();
+    client.packNames = {"书籍库\\evil.zip"};
+    EXPECT_TRUE(client.DownloadPack(0));
+    EXPECT_EQ(messages.texts, QStringList{"书包 evil.zip 中有些内容未解压：\nlink（符号链接）\n"
+                                          "../control/preSet.ini（路径超出了解压目录）"});
+    EXPECT_EQ(readAll(program()), "old program");
+    EXPECT_EQ(readAll(settings()), settingsBefore);
+    EXPECT_FALSE(QFileInfo(app.filePath("书籍库/link")).isSymLink());
+    EXPECT_EQ(QFile::permissions(app.filePath("书籍库/open.xml")) &
+                  (QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+
+    messages.texts.clear();
+    client.packNames = {"书籍库\\bomb.zip"};
+    EXPECT_TRUE(client.DownloadPack(0));
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_TRUE(messages.texts[0].startsWith("书包解压后有 3.12 GB，超出了允许的大小"))
+        << messages.texts[0].toStdString();
+    EXPECT_EQ(QDir(app.filePath("书籍库")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"open.xml"});
 }
 
 TEST_F(UpdateTest, SetupComesFromTheSettingsFile)

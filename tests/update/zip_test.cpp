@@ -5,9 +5,13 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <limits>
+#include <sys/stat.h>
 
 using namespace lumora;
 using lumora::test::readAll;
@@ -131,4 +135,149 @@ TEST(SafeEntryPath, Table)
     };
     for (const auto& [name, expected] : cases)
         EXPECT_EQ(safeEntryPath(name), expected) << name.toStdString();
+}
+
+namespace {
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : 0;
+}
+
+} // namespace
+
+TEST_F(ZipTest, LinksAndSpecialEntriesAreSkippedAndReported)
+{
+    ZipEntry link{"book/link", "../../lumora"};
+    link.unixMode = 0120777;
+    ZipEntry fifo{"book/pipe", {}};
+    fifo.unixMode = 0010644;
+    ZipEntry open{"book/open.xml", "everyone may write"};
+    open.unixMode = 0100777;
+    ZipEntry setuid{"book/run", "#!/bin/sh\n"};
+    setuid.unixMode = 0106775;
+    ASSERT_TRUE(writeZip(zip(), {{"book/a.xml", "a"}, link, fifo, open, setuid, {"z.xml", "z"}}));
+
+    ZipExtractReport report;
+    EXPECT_TRUE(ExtractZipToFolder(zip(), out(), {}, &report));
+    EXPECT_EQ(report.skipped, (QStringList{"book/link（符号链接）", "book/pipe（特殊文件）"}));
+    EXPECT_FALSE(QFileInfo::exists(at("book/link")));
+    EXPECT_FALSE(QFileInfo(at("book/link")).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(at("book/pipe")));
+    EXPECT_EQ(readAll(at("z.xml")), "z"); // the rest is unpacked
+    // Never writable by group or others, never set-id.
+    EXPECT_EQ(modeOf(at("book/open.xml")) & 07777, 0755u);
+    EXPECT_EQ(modeOf(at("book/run")) & 07777, 0755u);
+    for (const char* name : {"book/a.xml", "z.xml"})
+        EXPECT_EQ(modeOf(at(name)) & 022, 0u) << name;
+}
+
+TEST_F(ZipTest, LinksAlreadyOnDiskLeadNowhere)
+{
+    // A folder link out of the target stops the entry; a file link is
+    // replaced by the entry's file, and what it named stays as it was.
+    const QString outside = tmp.filePath("outside");
+    QDir().mkpath(outside);
+    writeAll(outside + "/victim", "untouched");
+    QDir().mkpath(out());
+    ASSERT_TRUE(QFile::link(outside, at("escape")));
+    ASSERT_TRUE(QFile::link(outside + "/victim", at("victim")));
+
+    ASSERT_TRUE(writeZip(zip(), {{"victim", "replaced link"}}));
+    EXPECT_TRUE(ExtractZipToFolder(zip(), out()));
+    EXPECT_FALSE(QFileInfo(at("victim")).isSymLink());
+    EXPECT_EQ(readAll(at("victim")), "replaced link");
+    EXPECT_EQ(readAll(outside + "/victim"), "untouched");
+
+    for (const QByteArray& name :
+         {QByteArray("escape/new.txt"), QByteArray("escape/"), QByteArray("escape/sub/x.txt")}) {
+        ZipExtractReport report;
+        ASSERT_TRUE(writeZip(zip(), {{name, "x"}}));
+        EXPECT_FALSE(ExtractZipToFolder(zip(), out(), {}, &report)) << name.constData();
+        EXPECT_EQ(report.skipped.size(), 1) << name.constData();
+        EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList{"victim"})
+            << name.constData();
+    }
+}
+
+TEST_F(ZipTest, ArchivesTooBigAreRefusedBeforeAnythingIsWritten)
+{
+    struct Case {
+        const char* what;
+        std::function<bool()> build;
+        ZipExtractLimits limits;
+    };
+    const std::vector<Case> cases = {
+        // 200 records over one 16 MiB body: 3.4 GB from about 30 KB.
+        {"overlapping bomb past 2 GiB",
+         [&] { return lumora::test::writeOverlappingBomb(zip(), 200, 16 << 20); },
+         {}},
+        // Over a thousand records claiming 4 GiB each: more than any free disk.
+        {"past the free disk space",
+         [&] { return lumora::test::writeOverlappingBomb(zip(), 1100, 1000, 0xFFFFFFFEu); },
+         {std::numeric_limits<qint64>::max(), true}},
+        {"past a set limit",
+         [&] {
+             return writeZip(
+                 zip(), {{"a.txt", QByteArray(600000, 'a')}, {"b.txt", QByteArray(600000, 'b')}});
+         },
+         {1000000, false}},
+    };
+    for (const Case& c : cases) {
+        QDir(out()).removeRecursively();
+        ASSERT_TRUE(c.build()) << c.what;
+        ZipExtractReport report;
+        EXPECT_FALSE(ExtractZipToFolder(zip(), out(), c.limits, &report)) << c.what;
+        EXPECT_TRUE(report.refusedTooBig) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(out())) << c.what;
+    }
+    // Within the limit the same kind of archive unpacks.
+    ASSERT_TRUE(lumora::test::writeOverlappingBomb(zip(), 3, 1000));
+    EXPECT_TRUE(ExtractZipToFolder(zip(), out()));
+    EXPECT_EQ(readAll(at("00002")), QByteArray(1000, '\0'));
+}
+
+// The crafted archives of the fuzz target's seed corpus, unpacked as a pack.
+TEST_F(ZipTest, SeedCorpusArchivesStayInsideTheFolder)
+{
+    const QString seeds = QStringLiteral(LUMORA_SOURCE_DIR "/fuzz/corpus/zip_extract/");
+    struct Case {
+        const char* file;
+        bool result;
+        QStringList present; // below out/
+        int skipped;
+    };
+    const std::vector<Case> cases = {
+        {"good_book.zip", true, {"西游记/0001_第一回.xml", "西游记/0002_第二回.xml"}, 0},
+        {"program_file.zip", false, {"book/a.xml"}, 1},
+        {"control_folder.zip", false, {}, 1},
+        // The links are skipped; what would have gone through them lands in plain folders.
+        {"symlink.zip", true, {"link/preSet.ini", "dirlink/preSet.ini", "after.xml"}, 2},
+        {"mode_0777.zip", true, {"open.xml", "run", "shared"}, 1},
+        {"bomb_overlapping.zip", false, {}, 0},
+    };
+    for (const Case& c : cases) {
+        QDir(tmp.path()).removeRecursively();
+        QDir().mkpath(tmp.path());
+        ZipExtractReport report;
+        EXPECT_EQ(ExtractZipToFolder(seeds + c.file, out(), {}, &report), c.result) << c.file;
+        EXPECT_EQ(report.skipped.size(), c.skipped)
+            << c.file << " " << report.skipped.join(", ").toStdString();
+        for (const QString& rel : c.present)
+            EXPECT_TRUE(QFileInfo::exists(at(rel))) << c.file << " " << rel.toStdString();
+        // Nothing beside the folder, no link and nothing others may write inside it.
+        const QStringList beside =
+            QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        EXPECT_TRUE(beside.isEmpty() || beside == QStringList{"out"}) << c.file;
+        QDirIterator it(out(),
+                        QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            EXPECT_FALSE(QFileInfo(path).isSymLink()) << path.toStdString();
+            EXPECT_EQ(modeOf(path) & 022, 0u) << path.toStdString();
+        }
+    }
 }

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
 
@@ -37,17 +38,48 @@ QString CTomelyApp::productBanner()
     return QStringLiteral("Lumora 中文小说阅读器");
 }
 
-bool CTomelyApp::takeSingleInstanceLock()
+CTomelyApp::LockOutcome CTomelyApp::tryLockAt(const QString& path)
 {
-    const QString path = options_.lockPath.isEmpty() ? defaultLockPath() : options_.lockPath;
     lock_ = std::make_unique<QLockFile>(path);
     // A lock is stale only when its process is gone; a long-running first
     // copy keeps it however old it is.
     lock_->setStaleLockTime(0);
     if (lock_->tryLock(0))
-        return true;
+        return LockOutcome::Taken;
+    const bool held = lock_->error() == QLockFile::LockFailedError;
     lock_.reset();
-    return false;
+    return held ? LockOutcome::HeldElsewhere : LockOutcome::CannotWrite;
+}
+
+bool CTomelyApp::takeSingleInstanceLock()
+{
+    const QString path = options_.lockPath.isEmpty() ? defaultLockPath() : options_.lockPath;
+    const LockOutcome outcome = tryLockAt(path);
+    if (outcome != LockOutcome::CannotWrite)
+        return outcome == LockOutcome::Taken;
+    // Only another copy's lock means "already running". A lock folder that
+    // cannot be written is said as it is, and a lock beside the program does
+    // the same work.
+    const QString own = appDirectory() + QStringLiteral("Lumora.lock");
+    const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+    switch (tryLockAt(own)) {
+    case LockOutcome::HeldElsewhere:
+        return false;
+    case LockOutcome::Taken:
+        showMessage(QStringLiteral("无法在文件夹 %1 中创建锁文件（没有写入权限或文件夹不存在），"
+                                   "改用程序目录中的 %2。")
+                        .arg(folder, QDir::toNativeSeparators(own)),
+                    MessageButtons::Ok, MessageIcon::Warning);
+        return true;
+    case LockOutcome::CannotWrite:
+        break;
+    }
+    // Better a reader that cannot see a second copy than no reader at all.
+    showMessage(QStringLiteral("无法在文件夹 %1 和程序目录中创建锁文件（没有写入权限），"
+                               "这次不能发现同时运行的另一个 Lumora。")
+                    .arg(folder),
+                MessageButtons::Ok, MessageIcon::Warning);
+    return true;
 }
 
 bool CTomelyApp::initInstance()
@@ -70,7 +102,12 @@ bool CTomelyApp::initInstance()
     QApplication::setApplicationName(QStringLiteral("Lumora"));
     setMessageTitle(QStringLiteral("Lumora"));
 
-    loadColourState(appDirectory(), colourState());
+    const ColourLoadResult colours = loadColourState(appDirectory(), colourState());
+    if (colours.status == ColourFileStatus::Damaged) {
+        keepColourFile_ = colours.keptAs.isEmpty();
+        showMessage(damagedColourFileMessage(appDirectory(), colours), MessageButtons::Ok,
+                    MessageIcon::Warning);
+    }
 
     frame_->setWindowTitle(productBanner());
     if (options_.show) {
@@ -84,7 +121,7 @@ QStringList CTomelyApp::exitInstance()
 {
     QStringList written;
     const QString dir = appDirectory();
-    if (saveColourState(dir, colourState()))
+    if (!keepColourFile_ && saveColourState(dir, colourState()))
         written << colourFilePath(dir);
     if (saveReaderSettings(dir, readerSettings(), installedVersion()))
         written << settingsFilePath(dir);

@@ -39,17 +39,21 @@ public:
     CMainFrame* mainFrame() const { return frame_.get(); }
 
     // The lock is per user: the runtime folder when there is one, else the
-    // temporary folder; named after the product.
+    // temporary folder; named after the product. When that folder cannot be
+    // written the lock goes into the application directory instead.
     static QString defaultLockPath();
     static QString productBanner();
 
 private:
     bool takeSingleInstanceLock();
+    enum class LockOutcome { Taken, HeldElsewhere, CannotWrite };
+    LockOutcome tryLockAt(const QString& path);
 
     Options options_;
     std::unique_ptr<QtMessageSink> sink_;
     std::unique_ptr<QLockFile> lock_;
     std::unique_ptr<CMainFrame> frame_;
+    bool keepColourFile_ = false; // a damaged Color.xml that could not be moved aside
 };
 
 } // namespace lumora

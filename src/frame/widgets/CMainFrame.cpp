@@ -60,6 +60,8 @@ bool isViewCommand(int command)
     case ExtendDown:
     case ExtendLeft:
     case ExtendRight:
+    case Undo:
+    case Redo:
         return true;
     default:
         return false;
@@ -70,7 +72,7 @@ bool isViewCommand(int command)
 
 QString CMainFrame::windowBanner()
 {
-    return QStringLiteral("Lumora—");
+    return ChapterSwitcher::productBanner();
 }
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
@@ -86,6 +88,9 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 
 CMainFrame::~CMainFrame()
 {
+    // Hiding the window below reports a focus change to a frame that is
+    // already half gone.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     if (updateCheck_) {
         // Never leave the thread running behind a window that closed
         // without the close sequence (tests, failed start-up).
@@ -130,6 +135,10 @@ void CMainFrame::buildClientArea()
     connect(view_, &CTomelyView::nextPageRequested, this, [this] { switcher_->nextChapter(); });
     connect(view_, &CTomelyView::previousPageRequested, this,
             [this] { switcher_->previousChapter(); });
+    connect(view_, &CTomelyView::pageModifiedChanged, this, [this] {
+        if (switcher_)
+            switcher_->refreshTitle();
+    });
     view_->setTitleKeywordAccess([this] { return titleKeyword_; },
                                  [this](const QString& keyword) { titleKeyword_ = keyword; });
 
@@ -138,7 +147,10 @@ void CMainFrame::buildClientArea()
 
     updateCheck_ = std::make_unique<UpdateCheckThread>();
     updateCheck_->start();
+    // A closing window does not wait for a slow server: the transfer is
+    // abandoned and a self-update under way leaves the program as it was.
     waitForUpdateCheck_ = [this] {
+        updateCheck_->requestStop();
         updateCheck_->wait();
     };
 }
@@ -175,6 +187,7 @@ void CMainFrame::buildToolBar()
         {NextBackground, u"下一个背景"},
         {PrevBackground, u"上一个背景"},
         {FullScreen, u"全屏"},
+        {ReadingMode, u"阅读模式"},
         {PrevChapter, u"上一页"},
         {NextChapter, u"下一页"},
         {0, nullptr},
@@ -196,6 +209,17 @@ void CMainFrame::buildToolBar()
         }
     }
     addToolBar(Qt::TopToolBarArea, toolbar_);
+
+    // The button stays down while the page is in reading mode.
+    QAction* reading = actions_[ReadingMode];
+    reading->setCheckable(true);
+    const auto showMode = [reading](bool on) {
+        reading->setChecked(on);
+        reading->setToolTip(on ? QStringLiteral("阅读模式：开（按键不改动文字）")
+                               : QStringLiteral("阅读模式：关（可以编辑）"));
+    };
+    showMode(view_->readingMode());
+    connect(view_, &CTomelyView::readingModeChanged, this, showMode);
 }
 
 void CMainFrame::buildStatusBar()
@@ -217,6 +241,9 @@ void CMainFrame::buildAccelerators()
         {QKeySequence(Qt::CTRL | Qt::Key_X), Cut},
         {QKeySequence(Qt::CTRL | Qt::Key_V), Paste},
         {QKeySequence(Qt::CTRL | Qt::Key_A), SelectAll},
+        {QKeySequence(Qt::CTRL | Qt::Key_Z), Undo},
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), Redo},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), Redo},
         {QKeySequence(Qt::SHIFT | Qt::Key_Up), ExtendUp},
         {QKeySequence(Qt::SHIFT | Qt::Key_Down), ExtendDown},
         {QKeySequence(Qt::SHIFT | Qt::Key_Left), ExtendLeft},
@@ -288,6 +315,7 @@ bool CMainFrame::routeToPageView(int command)
     case NextBackground:
     case PrevBackground:
     case Preset:
+    case ReadingMode:
         view_->handleCommand(command);
         return true;
     default:
@@ -416,14 +444,18 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         QTimer::singleShot(100, this, &QWidget::close);
         return;
     }
+    // A page that cannot be written keeps the window open: the reader can
+    // try again or copy the text out.
+    if (!libraryRoot_.isEmpty() && !switcher_->save()) {
+        event->ignore();
+        return;
+    }
     closing_ = true;
     hide();
     if (bookPacks_) {
         bookPacks_->cancelDownload();
         bookPacks_->hide();
     }
-    if (!libraryRoot_.isEmpty())
-        saveOpenPage();
     library_->clear();
     view_->clearPage();
     if (waitForUpdateCheck_)

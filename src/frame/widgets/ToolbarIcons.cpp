@@ -166,6 +166,10 @@ void drawIcon(QPainter& p, int command)
         arrow(p, QPointF(13, 35), QPointF(6, 42), Calm);
         arrow(p, QPointF(35, 35), QPointF(42, 42), Calm);
         break;
+    case ReadingMode:
+        page(p, QRectF(6, 6, 36, 36));
+        glyph(p, QStringLiteral("阅"), QRectF(6, 6, 36, 36), 24, Ink);
+        break;
     case PrevChapter:
         page(p, QRectF(16, 6, 26, 36));
         arrow(p, QPointF(26, 24), QPointF(6, 24), Accent);

@@ -6,6 +6,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QTimer>
 
 namespace lumora {
 
@@ -48,6 +49,7 @@ void CTomelyTreeView::setLibrary(LibraryTreeModel* library)
             [this](const QModelIndex& index) { expand(index); });
     connect(adapter_, &LibraryItemModel::focusRequested, this,
             [this] { setFocus(Qt::OtherFocusReason); });
+    connect(adapter_, &LibraryItemModel::bulkChange, this, &CTomelyTreeView::hold);
     connect(adapter_, &QAbstractItemModel::modelReset, this, [this] {
         if (adapter_->rowCount() > 0)
             expand(adapter_->index(0, 0));
@@ -83,8 +85,28 @@ QModelIndex CTomelyTreeView::indexOf(const LibraryItem* item) const
     return adapter_ ? adapter_->indexOf(item) : QModelIndex();
 }
 
+void CTomelyTreeView::hold(bool holding)
+{
+    if (holding == holding_)
+        return;
+    holding_ = holding;
+    if (holding) {
+        heldSelection_ = currentIndex();
+        header()->setSectionResizeMode(QHeaderView::Interactive);
+        setUpdatesEnabled(false);
+        return;
+    }
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    setUpdatesEnabled(true);
+    showModelSelection(heldSelection_);
+}
+
 void CTomelyTreeView::showModelSelection(const QModelIndex& index)
 {
+    if (holding_) {
+        heldSelection_ = index;
+        return;
+    }
     if (syncing_)
         return;
     syncing_ = true;
@@ -105,6 +127,15 @@ void CTomelyTreeView::currentChanged(const QModelIndex& current, const QModelInd
     syncing_ = true;
     adapter_->library().selectItem(itemAt(current));
     syncing_ = false;
+    // The model may have kept another selection (the open page could not be
+    // saved, so the switch was refused): show that one, once this change
+    // has settled.
+    if (adapter_->library().selectedItem() != itemAt(current)) {
+        QTimer::singleShot(0, this, [this] {
+            if (adapter_)
+                showModelSelection(indexOf(adapter_->library().selectedItem()));
+        });
+    }
 }
 
 void CTomelyTreeView::mousePressEvent(QMouseEvent* event)

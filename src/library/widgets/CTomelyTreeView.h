@@ -36,9 +36,14 @@ protected:
 
 private:
     void showModelSelection(const QModelIndex& index);
+    // During an import the tree holds still: no drawing, no measuring of
+    // its column, no scrolling to each new item; it shows the outcome once.
+    void hold(bool holding);
 
     LibraryItemModel* adapter_ = nullptr;
     bool syncing_ = false;
+    bool holding_ = false;
+    QPersistentModelIndex heldSelection_;
 };
 
 } // namespace lumora

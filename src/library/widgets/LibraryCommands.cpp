@@ -14,7 +14,7 @@ namespace lumora {
 
 LibraryCommands::LibraryCommands(LibraryTreeModel& tree, ChapterSwitcher& chapters,
                                  PageViewPort& view, QWidget* window)
-    : QObject(window), tree_(tree), view_(view), window_(window), editor_(tree, chapters, view)
+    : QObject(window), tree_(tree), view_(view), window_(window), editor_(tree, chapters)
 {
     menu_ = new QMenu(window);
     auto add = [this](const QString& text, int command) {
@@ -103,6 +103,7 @@ bool LibraryCommands::importDropNow(const QList<QUrl>& urls, const QString& titl
     }
     ImportProgress progress(tree_, window_);
     TxtImporter importer(tree_, view_);
+    importer.setWatcher([&progress](const ImportStep& step) { return progress.step(step); });
     return ImportDrop(importer, urls, titleKeyword);
 }
 

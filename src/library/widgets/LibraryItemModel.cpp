@@ -1,5 +1,7 @@
 #include "library/widgets/LibraryItemModel.h"
 
+#include <QColor>
+
 namespace lumora {
 
 LibraryItemModel::LibraryItemModel(LibraryTreeModel& library, QObject* parent)
@@ -11,6 +13,11 @@ LibraryItemModel::LibraryItemModel(LibraryTreeModel& library, QObject* parent)
 LibraryItemModel::~LibraryItemModel()
 {
     library_.removeObserver(this);
+}
+
+QString LibraryItemModel::incompleteSuffix()
+{
+    return QStringLiteral("（导入未完成）");
 }
 
 LibraryItem* LibraryItemModel::itemAt(const QModelIndex& index) const
@@ -70,9 +77,13 @@ QVariant LibraryItemModel::data(const QModelIndex& index, int role) const
     if (!item)
         return {};
     if (role == Qt::DisplayRole)
-        return item->label();
+        return item->isIncomplete() ? item->label() + incompleteSuffix() : item->label();
     if (role == Qt::ToolTipRole && item->isRoot())
         return item->label();
+    if (role == Qt::ToolTipRole && item->isIncomplete())
+        return QStringLiteral("这本书没有导入完。再导入同一个文件到这个目录，会替换它。");
+    if (role == Qt::ForegroundRole && item->isIncomplete())
+        return QColor(Qt::darkGray);
     return {};
 }
 
@@ -140,14 +151,21 @@ void LibraryItemModel::libraryExpanded(LibraryItem* item)
     Q_EMIT expansionRequested(indexOf(item));
 }
 
-void LibraryItemModel::librarySelectionChanged(LibraryItem* selected)
+void LibraryItemModel::librarySelectionChanged(LibraryItem*)
 {
-    Q_EMIT selectionChangedTo(indexOf(selected));
+    // The selection as it is now: a listener told before us may have moved
+    // it again (a switch refused because the open page could not be saved).
+    Q_EMIT selectionChangedTo(indexOf(library_.selectedItem()));
 }
 
 void LibraryItemModel::libraryFocusRequested()
 {
     Q_EMIT focusRequested();
+}
+
+void LibraryItemModel::libraryBulkChange(bool running)
+{
+    Q_EMIT bulkChange(running);
 }
 
 } // namespace lumora

@@ -16,6 +16,8 @@ public:
     ~LibraryItemModel() override;
 
     LibraryTreeModel& library() const { return library_; }
+    // Shown after the label of a book whose import was cut short.
+    static QString incompleteSuffix();
     LibraryItem* itemAt(const QModelIndex& index) const;
     QModelIndex indexOf(const LibraryItem* item) const;
 
@@ -31,6 +33,7 @@ Q_SIGNALS:
     void selectionChangedTo(const QModelIndex& index);
     void expansionRequested(const QModelIndex& index);
     void focusRequested();
+    void bulkChange(bool running);
 
 private:
     void libraryAboutToInsert(LibraryItem* parent, int row) override;
@@ -43,6 +46,7 @@ private:
     void libraryExpanded(LibraryItem* item) override;
     void librarySelectionChanged(LibraryItem* selected) override;
     void libraryFocusRequested() override;
+    void libraryBulkChange(bool running) override;
 
     LibraryTreeModel& library_;
 };

@@ -104,7 +104,6 @@ void XiaoshuoDlg::setBusy(bool busy)
     busy_ = busy;
     browse_->setEnabled(!busy);
     import_->setEnabled(!busy);
-    cancel_->setEnabled(!busy);
     source_->setEnabled(!busy);
     path_->setReadOnly(busy);
     keyword_->setReadOnly(busy);
@@ -129,9 +128,19 @@ void XiaoshuoDlg::startImport()
     setBusy(true);
     {
         ImportProgress progress(
-            tree_, this, [this](int, const QString& text) { progressLabel_->setText(text); });
+            tree_, this,
+            [this](const QString& line, int percent) {
+                progressLabel_->setText(line);
+                progress_->setRange(0, 100);
+                progress_->setValue(percent);
+            },
+            this);
+        progress_->setRange(0, 0);
+        running_ = &progress;
         TxtImporter importer(tree_, view_);
+        importer.setWatcher([&progress](const ImportStep& step) { return progress.step(step); });
         choice_.import(tree_, importer, view_);
+        running_ = nullptr;
     }
     setBusy(false);
     path_->setText(choice_.path);
@@ -140,8 +149,12 @@ void XiaoshuoDlg::startImport()
 
 void XiaoshuoDlg::reject()
 {
-    if (busy_)
-        return; // the import runs to its end
+    if (busy_) {
+        // 取消 during an import stops it after the page being filled.
+        if (running_)
+            running_->cancel();
+        return;
+    }
     choice_.path.clear();
     path_->clear();
     hide();

@@ -13,6 +13,7 @@ class QPushButton;
 
 namespace lumora {
 
+class ImportProgress;
 class LibraryTreeModel;
 class PageViewPort;
 
@@ -40,6 +41,7 @@ public:
     QComboBox* sourceList() const { return source_; }
     QPushButton* browseButton() const { return browse_; }
     QPushButton* importButton() const { return import_; }
+    // Cancels the dialog, or during an import stops it after the page.
     QPushButton* cancelButton() const { return cancel_; }
     QLabel* progressLabel() const { return progressLabel_; }
 
@@ -63,6 +65,7 @@ private:
     QProgressBar* progress_ = nullptr;
     QLabel* progressLabel_ = nullptr;
     bool busy_ = false;
+    ImportProgress* running_ = nullptr; // during an import
 };
 
 } // namespace lumora

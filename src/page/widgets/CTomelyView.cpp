@@ -9,13 +9,16 @@
 #include "dialogs/widgets/CSizeDlg.h"
 #include "page/Layout.h"
 #include "page/PageFile.h"
+#include "page/PageHistory.h"
 #include "page/PagePainter.h"
+#include "page/TextPosition.h"
 #include "platform/Messages.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -107,6 +110,7 @@ void CTomelyView::initialUpdate()
     model_.pageWidth = settings.nPageWidth;
     UpdateMarginAtStart(model_);
     settings.nPageWidth = model_.pageWidth;
+    setReadingMode(settings.bReadMode != 0);
     updateScrollBars();
 }
 
@@ -121,6 +125,8 @@ void CTomelyView::buildContextMenu()
     };
     fullScreenAction_ = add(QStringLiteral("全屏模式"), FullScreen);
     fullScreenAction_->setCheckable(true);
+    readingModeAction_ = add(QStringLiteral("阅读模式"), ReadingMode);
+    readingModeAction_->setCheckable(true);
     menu_->addSeparator();
     add(QStringLiteral("上一页"), ViewPrevPage);
     add(QStringLiteral("下一页"), ViewNextPage);
@@ -149,21 +155,27 @@ void CTomelyView::openPage(const QString& folder, const QString& path)
     viewport()->update();
 }
 
-void CTomelyView::savePage(const QString& folder, const QString& path)
+bool CTomelyView::savePage(const QString& /*folder*/, const QString& path)
 {
-    if (!hasPage() || IsPageEmpty(model_))
-        return;
-    if (WritePageFile(model_, folder, path))
-        ++writes_;
-    else
-        ++failedWrites_;
+    const SaveOutcome outcome = SavePageFile(model_, path);
+    writes_ += outcome == SaveOutcome::Written ? 1 : 0;
+    failedWrites_ += outcome == SaveOutcome::Failed ? 1 : 0;
+    return outcome != SaveOutcome::Failed;
+}
+
+QString CTomelyView::openPagePath() const
+{
+    return hasPage() ? model_.pagePath : QString();
 }
 
 void CTomelyView::insertText(QStringView text)
 {
     if (!hasPage())
         return;
-    model_.InsertText(text);
+    {
+        EditScope edit(model_, EditKind::Insert, CaretParagraph(model_));
+        model_.InsertText(text);
+    }
     if (!isImporting()) {
         ShowCaret();
         viewport()->update();
@@ -245,8 +257,13 @@ bool CTomelyView::handleCommand(int command)
     case Paste:
     case ExtendUp:
     case ExtendDown:
+    case Undo:
+    case Redo:
         if (hasPage())
             apply(editing_.command(command));
+        return true;
+    case ReadingMode:
+        setReadingMode(!readingMode_);
         return true;
     case ExtendLeft:
     case ExtendRight:
@@ -302,8 +319,56 @@ void CTomelyView::changePageWidth(int delta)
     model_.marginLeft = MarginFor(model_, model_.clientWidth, false);
     model_.ClearSelection();
     if (hasPage())
-        RewrapAll(model_);
+        keepingPlace([this] { RewrapAll(model_); });
     updateScrollBars();
+    viewport()->update();
+}
+
+void CTomelyView::setReadingMode(bool on)
+{
+    readingMode_ = on;
+    readerSettings().bReadMode = on ? 1 : 0;
+    editing_.setReadingMode(on);
+    setAttribute(Qt::WA_InputMethodEnabled, !on);
+    if (hasFocus())
+        QGuiApplication::inputMethod()->update(Qt::ImEnabled);
+    if (readingModeAction_)
+        readingModeAction_->setChecked(on);
+    Q_EMIT readingModeChanged(on);
+}
+
+const CharCell* CTomelyView::firstVisibleCell() const
+{
+    const CharCell* found = nullptr;
+    const int top = scrollY();
+    ForEachBlock(model_.body, [&](Chunk* line) {
+        if (line->bottom <= top || !line->firstCell)
+            return true;
+        found = line->firstCell;
+        return false;
+    });
+    return found;
+}
+
+void CTomelyView::keepingPlace(const std::function<void()>& change)
+{
+    if (!hasPage() || isImporting()) {
+        change();
+        return;
+    }
+    const bool caretInSight = caretVisible_ && viewport()->rect().intersects(caretRect_);
+    const CharCell* first = firstVisibleCell();
+    const TextPos anchor = PositionOf(model_, first);
+    const int offset = first ? int(first->y) - scrollY() : 0;
+    change();
+    updateScrollBars();
+    if (const CharCell* again = anchor.valid() ? CellAt(model_, anchor) : nullptr)
+        scrollToY(int(again->y) - offset);
+    if (caretInSight) {
+        ShowCaret();
+    } else if (caretVisible_ || model_.caret) {
+        placeCaret();
+    }
     viewport()->update();
 }
 
@@ -345,7 +410,10 @@ void CTomelyView::boldParagraph()
         ReportInternalError(1);
         return;
     }
-    paragraph->fontName = QStringLiteral("隶书");
+    {
+        EditScope edit(model_, EditKind::Bold, CaretParagraph(model_));
+        paragraph->fontName = QStringLiteral("隶书");
+    }
     if (isImporting())
         return;
     LayoutPage(model_);
@@ -401,6 +469,9 @@ PageViewHooks CTomelyView::hooks()
         ShowCaret();
         viewport()->update();
     };
+    h.keepingPlace = [this](const std::function<void()>& change) {
+        keepingPlace(change);
+    };
     h.titleKeyword = [this] {
         return getKeyword_ ? getKeyword_() : QString();
     };
@@ -450,6 +521,11 @@ void CTomelyView::ReportInternalError(int kind)
 void CTomelyView::internalErrorReported(int kind, const QString&)
 {
     ReportInternalError(kind);
+}
+
+void CTomelyView::modifiedChanged(bool modified)
+{
+    Q_EMIT pageModifiedChanged(modified);
 }
 
 // ---- observer ---------------------------------------------------------------
@@ -615,24 +691,57 @@ bool CTomelyView::moveCaret(int key)
     return true;
 }
 
+void CTomelyView::turnScreen(bool forward)
+{
+    QScrollBar* v = verticalScrollBar();
+    // One screen less a line, so the last line read stays in sight.
+    const int line = model_.textSize + (model_.pageVersion == 2 ? model_.rowSpacing : 0);
+    const int step = std::max(LineStep, viewport()->height() - line);
+    if (forward && v->value() >= v->maximum()) {
+        // The chapter's end: on to the next one.
+        Q_EMIT nextPageRequested();
+        return;
+    }
+    v->setValue(std::clamp(v->value() + (forward ? step : -step), 0, v->maximum()));
+}
+
 void CTomelyView::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const bool caretKey =
         key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
-    if (caretKey && event->modifiers() == Qt::NoModifier) {
+    if (caretKey && mods == Qt::NoModifier) {
         if (!model_.selection.empty()) {
             model_.ClearSelection();
             viewport()->update();
         }
+        const BracketPair before = BracketPairAround(model_);
         moveCaret(key);
+        // The bracket pair around the caret is drawn on the page itself.
+        if (BracketPairAround(model_) != before)
+            viewport()->update();
         ShowCaret();
+        event->accept();
+        return;
+    }
+    if (readingMode_ && hasPage() && key == Qt::Key_Space &&
+        (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
+        turnScreen(mods == Qt::NoModifier);
         event->accept();
         return;
     }
     const EditOutcome outcome = hasPage() ? editing_.keyPress(*event) : EditOutcome{};
     if (outcome.handled) {
         apply(outcome);
+        event->accept();
+        return;
+    }
+    // A key that would type into the page types nothing while reading, and
+    // goes nowhere else either.
+    if (readingMode_ && hasPage() &&
+        !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+        (!event->text().isEmpty() || key == Qt::Key_Backspace || key == Qt::Key_Delete)) {
         event->accept();
         return;
     }
@@ -652,7 +761,7 @@ QVariant CTomelyView::inputMethodQuery(Qt::InputMethodQuery query) const
     if (query == Qt::ImCursorRectangle)
         return QRectF(caretRect_.translated(viewport()->pos()));
     if (query == Qt::ImEnabled)
-        return hasPage();
+        return hasPage() && !readingMode_;
     return QAbstractScrollArea::inputMethodQuery(query);
 }
 
@@ -706,6 +815,7 @@ void CTomelyView::contextMenuEvent(QContextMenuEvent* event)
     if (!menu_)
         return;
     fullScreenAction_->setChecked(fullScreen_);
+    readingModeAction_->setChecked(readingMode_);
     menu_->exec(event->globalPos());
     // The right click also puts the caret on the clicked cell.
     if (hasPage() && event->reason() == QContextMenuEvent::Mouse) {
@@ -713,8 +823,11 @@ void CTomelyView::contextMenuEvent(QContextMenuEvent* event)
             viewport()->mapFrom(this, event->pos()) + QPoint(scrollX(), scrollY());
         if (Chunk* block = HitBlock(model_, logical)) {
             if (CharCell* cell = HitCell(model_, block, logical.x())) {
+                const BracketPair before = BracketPairAround(model_);
                 model_.current = block;
                 model_.caret = cell;
+                if (BracketPairAround(model_) != before)
+                    viewport()->update();
                 ShowCaret();
             }
         }
@@ -757,6 +870,17 @@ void CTomelyView::paintEvent(QPaintEvent* event)
     timer.start();
     const QSize client = viewport()->size();
     const QSize wanted(std::max(client.width(), model_.scrollExtent.width()), client.height());
+    // An import fills pages without laying them out: until it ends, show
+    // what was painted last, never a page half made.
+    if (isImporting()) {
+        QPainter p(viewport());
+        if (surface_.isNull())
+            p.fillRect(event->rect(), palette().color(QPalette::Base));
+        else
+            p.drawImage(QPoint(-scrollX(), 0), surface_);
+        painting_ = false;
+        return;
+    }
     if (surface_.size() != wanted) {
         surface_ = QImage(wanted, QImage::Format_RGB32);
         surfaceTop_ = -1;

@@ -36,12 +36,14 @@ public:
 
     // The page operations the main frame and the importer use.
     void openPage(const QString& folder, const QString& path) override;
-    void savePage(const QString& folder, const QString& path) override;
+    bool savePage(const QString& folder, const QString& path) override;
+    QString openPagePath() const override;
     void clearPage() override;
     void insertText(QStringView text) override;
     void setInputEnabled(bool enabled) override;
     void activateTree() override { Q_EMIT treeActivationRequested(); }
     void refresh() override;
+    bool isPageModified() const override { return hasPage() && model_.isModified(); }
     // Page files written since start, and writes that failed.
     int pageWrites() const { return writes_; }
     int failedPageWrites() const { return failedWrites_; }
@@ -50,6 +52,16 @@ public:
     bool handleCommand(int command);
 
     bool isFullScreenMode() const { return fullScreen_; }
+
+    // Reading mode: keys, paste and the input method leave the page as it
+    // is; Space and Shift+Space turn a screen. Remembered in the settings.
+    bool readingMode() const { return readingMode_; }
+    void setReadingMode(bool on);
+
+    // Runs a change that cuts the page into lines anew, keeping the reader's
+    // place: the first character shown stays where it was on the screen, and
+    // a caret that was in sight stays in sight.
+    void keepingPlace(const std::function<void()>& change);
     // Esc: the flag goes off and the margins follow the size handling.
     void clearFullScreenFlag() { fullScreen_ = false; }
 
@@ -81,6 +93,8 @@ public:
     PageEditing& editing() { return editing_; }
     // Drawing time of the last paint, in microseconds (for measurements).
     qint64 lastPaintMicros() const { return lastPaintMicros_; }
+    // The off-screen surface as the last paint left it: what the window shows.
+    const QImage& surface() const { return surface_; }
 
 Q_SIGNALS:
     // "下一页"/"上一页" of the view go through the library tree.
@@ -93,6 +107,9 @@ Q_SIGNALS:
     void closeRequested();
     // The library tree should become the active pane.
     void treeActivationRequested();
+    // The open page came to differ from its file, or matches it again.
+    void pageModifiedChanged(bool modified);
+    void readingModeChanged(bool on);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -118,6 +135,7 @@ protected:
     void inputEnabled(bool enabled) override;
     void surfaceChanged(QSize surface, QSize scrollExtent) override;
     void internalErrorReported(int kind, const QString& kindText) override;
+    void modifiedChanged(bool modified) override;
 
 private:
     void buildContextMenu();
@@ -131,6 +149,8 @@ private:
     void boldParagraph();
     void changeBackground(bool forward);
     bool moveCaret(int key);
+    void turnScreen(bool forward);
+    const CharCell* firstVisibleCell() const;
     void placeCaret();
     void paintSurface(QPainter& painter, const QRect& exposed);
     void syncClientSize();
@@ -149,7 +169,9 @@ private:
     int surfaceTop_ = -1;
     QMenu* menu_ = nullptr;
     QAction* fullScreenAction_ = nullptr;
+    QAction* readingModeAction_ = nullptr;
     bool fullScreen_ = false;
+    bool readingMode_ = false;
     bool painting_ = false;
     bool initialised_ = false;
     int wheelRemainder_ = 0;

@@ -102,7 +102,16 @@ void CCWebUpdatePrjDlg::OnCheckUpdate()
     list_->clear();
     callback_.setReceiver(this);
     client_.progress = &callback_;
-    client_.LoadPackList();
+    // Without a server nothing could be fetched; without a list nothing is
+    // offered, not even the web page it would name.
+    if (client_.packBaseUrl.isEmpty()) {
+        showMessage(QStringLiteral("没有设置更新服务器，无法获取书包。\n"
+                                   "请在 control/preSet.ini 的 [Update] 一节中设置 Server。"),
+                    MessageButtons::Ok, MessageIcon::Information);
+        return;
+    }
+    if (!client_.LoadPackList())
+        return;
     list_->AddString(QStringLiteral("从网盘进行下载"), 0);
     for (const QString& name : client_.packNames)
         list_->AddString(name, 1);

@@ -1,0 +1,375 @@
+// The main window while books are read and imported: PageDown and PageUp
+// through a whole library, an import's progress and its cancel, a page that
+// cannot be saved, the open chapter deleted.
+
+#include "app/AppGlobals.h"
+#include "app/Commands.h"
+#include "frame/ChapterSwitcher.h"
+#include "frame/widgets/CMainFrame.h"
+#include "library/ImportChoice.h"
+#include "library/LibraryTreeModel.h"
+#include "library/PageText.h"
+#include "library/PageViewPort.h"
+#include "library/TxtImporter.h"
+#include "library/widgets/CTomelyTreeView.h"
+#include "library/widgets/ImportProgress.h"
+#include "library/widgets/LibraryCommands.h"
+#include "library/widgets/LibraryItemModel.h"
+#include "library/widgets/XiaoshuoDlg.h"
+#include "page/PageModel.h"
+#include "page/widgets/CTomelyView.h"
+#include "platform/SafeFile.h"
+#include "support/RecordingMessages.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+using namespace lumora;
+using lumora::test::RecordingMessages;
+
+namespace {
+
+QString body(int units)
+{
+    return (QStringLiteral("字").repeated(49) + u'\n').repeated(units / 50);
+}
+
+QString novel(std::initializer_list<int> sizes)
+{
+    QString text;
+    int n = 0;
+    for (int size : sizes)
+        text += QStringLiteral("第%1章 标题\n").arg(++n) + body(size);
+    return text;
+}
+
+// The pages below `folder` in the tree's order.
+void pagesInOrder(const QString& folder, QStringList& out)
+{
+    QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot);
+    std::sort(entries.begin(), entries.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        return a.fileName().toLower() < b.fileName().toLower();
+    });
+    for (const QFileInfo& e : entries) {
+        if (e.isDir())
+            pagesInOrder(e.filePath(), out);
+        else if (e.fileName().contains(QLatin1String(".xml")))
+            out << e.filePath();
+    }
+}
+
+struct ScriptedChooser : FileChooser {
+    QStringList files;
+    QStringList chooseTxtFiles() override { return files; }
+    QString chooseFolder() override { return {}; }
+};
+
+} // namespace
+
+class WindowImportTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<CMainFrame> frame_;
+    RecordingMessages messages_;
+
+    QString root() const { return dir_->filePath(libraryFolderName()); }
+
+    // Books imported as lumora-import would, before the window starts.
+    void importBooks(const QList<std::pair<QString, QString>>& books)
+    {
+        LibraryTreeModel tree;
+        PageModel page;
+        ModelPageView view(page);
+        ChapterSwitcher switcher(tree, view);
+        TxtImporter importer(tree, view);
+        QDir().mkpath(root());
+        tree.loadLibrary(root());
+        setImporting(true);
+        for (const auto& [name, text] : books) {
+            tree.selectItem(tree.root());
+            QCOMPARE(importer.ImportBookText(name, text, QString()), ImportStatus::Imported);
+        }
+        setImporting(false);
+    }
+
+    void makeFrame()
+    {
+        frame_ = std::make_unique<CMainFrame>();
+        frame_->setUpdateCheckWait({});
+        frame_->initialUpdate(false);
+        frame_->resize(1200, 800);
+        frame_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
+    }
+
+    QString input(const QString& name, const QString& text) const
+    {
+        const QString path = dir_->filePath(QStringLiteral("in/") + name);
+        QDir().mkpath(QFileInfo(path).path());
+        writeFileAtomically(path, text.toUtf8());
+        return path;
+    }
+
+    LibraryTreeModel& library() const { return frame_->library(); }
+    ChapterSwitcher& chapters() const { return frame_->chapters(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        dir_ = std::make_unique<QTemporaryDir>();
+        setAppDirectory(dir_->path());
+        messages_.texts.clear();
+    }
+    void cleanup()
+    {
+        frame_.reset();
+        dir_.reset();
+    }
+
+    void pageDownReadsTheWholeLibraryFromTheTree()
+    {
+        importBooks({{QStringLiteral("甲书"), novel({45000, 3000, 30000})},
+                     {QStringLiteral("乙书"), QStringLiteral("短篇")},
+                     {QStringLiteral("丙书"), novel({3000, 21000})}});
+        QStringList expected;
+        pagesInOrder(root(), expected);
+        makeFrame();
+        frame_->treeView()->setFocus();
+        QVERIFY(frame_->treeView()->hasFocus());
+        library().selectItem(library().root());
+
+        // With the tree focused, PageDown is 下一页: one page at a time, in
+        // tree order, never a folder, never the tree scrolled a screenful.
+        QStringList visited;
+        for (int i = 0; i < 100; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+            const QString now = chapters().currentFilePath();
+            if (!visited.isEmpty() && visited.last() == now)
+                break;
+            visited << now;
+            QVERIFY(library().selectedItem()->isPage());
+            QCOMPARE(frame_->treeView()->currentIndex(),
+                     frame_->treeView()->indexOf(library().selectedItem()));
+        }
+        QCOMPARE(visited, expected);
+
+        QStringList back{chapters().currentFilePath()};
+        for (int i = 0; i < 100; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp);
+            const QString now = chapters().currentFilePath();
+            if (back.last() == now)
+                break;
+            back << now;
+        }
+        std::reverse(back.begin(), back.end());
+        QCOMPARE(back, expected);
+        QVERIFY(messages_.texts.isEmpty());
+    }
+
+    void aDropImportHoldsTheWindowStillAndEndsSaved()
+    {
+        importBooks({{QStringLiteral("旧书"), novel({3000, 3000, 3000, 3000, 3000, 3000, 3000})}});
+        makeFrame();
+        library().selectItem(library().root()->firstChild()->firstChild());
+        CTomelyView* view = frame_->pageView();
+        view->viewport()->repaint();
+        const QImage before = view->viewport()->grab().toImage();
+        const QString txt = input(QStringLiteral("新书.txt"),
+                                  novel({3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000}));
+        library().selectItem(library().root());
+
+        bool checked = false;
+        QTimer::singleShot(0, frame_.get(), [&] {
+            checked = true;
+            QVERIFY(isImporting());
+            // No half-made page: the view shows what it showed before.
+            view->viewport()->repaint();
+            const QImage now = view->viewport()->grab().toImage();
+            const QRect common = now.rect() & before.rect(); // a scroll bar may come or go
+            QCOMPARE(now.copy(common), before.copy(common));
+            // The tree holds still, and takes no keys meanwhile.
+            QVERIFY(!frame_->treeView()->updatesEnabled());
+            LibraryItem* selected = library().selectedItem();
+            QTest::keyClick(frame_->treeView(), Qt::Key_Home);
+            QCOMPARE(library().selectedItem(), selected);
+        });
+        QVERIFY(frame_->libraryCommands()->importDropNow({QUrl::fromLocalFile(txt)}, QString()));
+        QVERIFY(checked);
+        QVERIFY(!isImporting());
+        QVERIFY(frame_->treeView()->updatesEnabled());
+        // The page left open is on disk, and the tree shows where it is.
+        QVERIFY(QFile::exists(root() + QStringLiteral("/新书/0009_第9章 标题.xml")));
+        QCOMPARE(frame_->treeView()->currentIndex(),
+                 frame_->treeView()->indexOf(library().selectedItem()));
+        QVERIFY(messages_.texts.isEmpty());
+    }
+
+    void cancelInTheDialogStopsAfterThePage()
+    {
+        makeFrame();
+        ScriptedChooser chooser;
+        QString text;
+        // Long enough to run past several rounds of progress.
+        for (int i = 1; i <= 2000; ++i)
+            text += QStringLiteral("第%1章 标题\n").arg(i) + body(600);
+        chooser.files = {input(QStringLiteral("长篇.txt"), text)};
+        frame_->libraryCommands()->setFileChooser(&chooser);
+        library().selectItem(library().root());
+        frame_->libraryCommands()->run(LibraryCommands::ImportNovel);
+        XiaoshuoDlg* dlg = frame_->libraryCommands()->importDialog();
+        QTest::mouseClick(dlg->browseButton(), Qt::LeftButton);
+
+        // Once pages are coming in, 取消.
+        QString line;
+        QTimer poll;
+        poll.setInterval(0);
+        connect(&poll, &QTimer::timeout, dlg, [&] {
+            if (!dlg->progressLabel()->text().contains(QStringLiteral("/2000 章")))
+                return;
+            poll.stop();
+            line = dlg->progressLabel()->text();
+            QVERIFY(dlg->cancelButton()->isEnabled());
+            QTest::mouseClick(dlg->cancelButton(), Qt::LeftButton);
+        });
+        poll.start();
+        QTest::mouseClick(dlg->importButton(), Qt::LeftButton);
+        QVERIFY2(line.startsWith(QStringLiteral("正在导入《长篇》：第 ")), qUtf8Printable(line));
+        QVERIFY(!dlg->isVisible());
+
+        // Stopped after a page: what the tree shows is what is on disk.
+        LibraryItem* book = library().root()->firstChild();
+        QVERIFY(book);
+        QVERIFY(book->childCount() > 0);
+        QVERIFY(book->childCount() < 2000);
+        QStringList onDisk;
+        pagesInOrder(root() + QStringLiteral("/长篇"), onDisk);
+        QCOMPARE(onDisk.size(), book->childCount());
+        QVERIFY(book->isIncomplete());
+        const QModelIndex index = frame_->treeView()->indexOf(book);
+        QCOMPARE(index.data().toString(),
+                 QStringLiteral("长篇") + LibraryItemModel::incompleteSuffix());
+        QVERIFY(messages_.texts.isEmpty());
+    }
+
+    void theProgressBoxShowsTheLineAndCancels()
+    {
+        makeFrame();
+        ImportProgress progress(library(), frame_.get());
+        const ImportStep first{QStringLiteral("书"), 0, 0, 0, 1000};
+        QVERIFY(progress.step(first));
+        QVERIFY(!progress.box()); // a short import shows nothing
+        QTest::qWait(ImportProgress::ShowAfterMs + 10);
+        QVERIFY(progress.step({QStringLiteral("书"), 3, 120, 250, 1000}));
+        QVERIFY(progress.box() && progress.box()->isVisible());
+        QCOMPARE(progress.box()->labelText(),
+                 QStringLiteral("正在导入《书》：第 3/120 章，已完成 25%"));
+        QCOMPARE(progress.box()->value(), 25);
+        QCOMPARE(ImportProgress::progressLine(first), QStringLiteral("正在读取《书》……"));
+        QTest::mouseClick(progress.box()->findChild<QPushButton*>(), Qt::LeftButton);
+        QVERIFY(!progress.step({QStringLiteral("书"), 4, 120, 260, 1000}));
+    }
+
+    void duringAnImportOnlyItsPanelAndMessageBoxesTakeInput()
+    {
+        makeFrame();
+        library().selectItem(library().root());
+        QWidget panel;
+        auto* stop = new QPushButton(QStringLiteral("取消"), &panel);
+        panel.show();
+        ImportProgress progress(
+            library(), frame_.get(), [](const QString&, int) {}, &panel);
+        int stops = 0;
+        connect(stop, &QPushButton::clicked, this, [&] { ++stops; });
+        QTest::mouseClick(stop, Qt::LeftButton);
+        QCOMPARE(stops, 1);
+        // A question asked meanwhile can be answered.
+        QDialog question(frame_.get());
+        auto* yes = new QPushButton(QStringLiteral("是"), &question);
+        question.setModal(true);
+        question.show();
+        int answers = 0;
+        connect(yes, &QPushButton::clicked, this, [&] { ++answers; });
+        QTest::mouseClick(yes, Qt::LeftButton);
+        QCOMPARE(answers, 1);
+        question.hide();
+        // The rest of the window waits.
+        QTest::keyClick(frame_->treeView(), Qt::Key_End);
+        QCOMPARE(library().selectedItem(), library().root());
+    }
+
+    void aTypedPathIsImported()
+    {
+        makeFrame();
+        library().selectItem(library().root());
+        frame_->libraryCommands()->run(LibraryCommands::ImportNovel);
+        XiaoshuoDlg* dlg = frame_->libraryCommands()->importDialog();
+        QTest::keyClicks(dlg->pathEdit(), input(QStringLiteral("typed.txt"), QStringLiteral("甲")));
+        QTest::mouseClick(dlg->importButton(), Qt::LeftButton);
+        QVERIFY(QFile::exists(root() + QStringLiteral("/typed.xml")));
+    }
+
+    void aPageThatCannotBeSavedKeepsTheWindowOpen()
+    {
+        importBooks({{QStringLiteral("书"), novel({3000, 3000, 3000, 3000, 3000, 3000, 3000})}});
+        makeFrame();
+        library().selectItem(library().root()->firstChild()->firstChild());
+        frame_->pageView()->insertText(QStringLiteral("刚写的"));
+        // Its folder turns into a file: no write can succeed, even as root.
+        const QString folder = root() + QStringLiteral("/书");
+        QVERIFY(QDir().rename(folder, folder + QStringLiteral(".away")));
+        writeFileAtomically(folder, "x");
+        frame_->onCommand(cmd::NextChapter);
+        QCOMPARE(chapters().currentLabels()[1], QStringLiteral("0001_第1章 标题.xml"));
+        QCOMPARE(frame_->treeView()->currentIndex(),
+                 frame_->treeView()->indexOf(library().selectedItem()));
+        QVERIFY(!frame_->close());
+        QVERIFY(frame_->isVisible());
+        QVERIFY(PageModel::ParagraphText(frame_->pageView()->page().body->firstChild)
+                    .contains(QStringLiteral("刚写的")));
+        QCOMPARE(messages_.texts.size(), 2);
+        QVERIFY(messages_.texts[0].startsWith(QStringLiteral("未能保存文件：")));
+        // Once the folder is back, the close goes through and keeps the text.
+        QFile::remove(folder);
+        QVERIFY(QDir().rename(folder + QStringLiteral(".away"), folder));
+        QVERIFY(frame_->close());
+        QString saved;
+        QVERIFY(ReadPageText(folder + QStringLiteral("/0001_第1章 标题.xml"), &saved));
+        QVERIFY(saved.contains(QStringLiteral("刚写的")));
+    }
+
+    void deletingTheOpenChapterLeavesACoherentWindow()
+    {
+        importBooks({{QStringLiteral("书"), novel({3000, 3000, 3000, 3000, 3000, 3000, 3000})}});
+        makeFrame();
+        library().ExpandLibraryItem(library().root()->firstChild());
+        library().selectItem(library().root()->firstChild()->child(1));
+        QVERIFY(frame_->windowTitle().startsWith(ChapterSwitcher::chapterBanner()));
+        frame_->libraryCommands()->run(LibraryCommands::Delete);
+        QCoreApplication::processEvents();
+        LibraryItem* selected = library().selectedItem();
+        CTomelyTreeView* tree = frame_->treeView();
+        if (selected && selected->isPage()) {
+            // Another chapter was chosen: it is open for real.
+            QCOMPARE(chapters().currentFilePath(), library().LibraryItemPath(selected));
+            QVERIFY(frame_->pageView()->hasPage());
+        } else {
+            QCOMPARE(frame_->windowTitle(), CMainFrame::windowBanner());
+            QVERIFY(!frame_->pageView()->hasPage());
+            QVERIFY(!tree->currentIndex().isValid() ||
+                    tree->indexOf(selected) == tree->currentIndex());
+        }
+        QCOMPARE(tree->currentIndex(), tree->indexOf(selected));
+        QVERIFY(!QFile::exists(root() + QStringLiteral("/书/0002_第2章 标题.xml")));
+    }
+};
+
+QTEST_MAIN(WindowImportTest)
+#include "window_import_test.moc"
