@@ -1,0 +1,131 @@
+// Search of a 20 MB novel (over a thousand chapters) beside grep on the
+// same text in UTF-8, in the same run: a search that lives in the window
+// (its caches warm), the first search after a start (cache file read) and
+// the very first one (every page read).
+#include "BenchCorpus.h"
+#include "library/LibrarySearch.h"
+#include "library/PageText.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace lumora;
+
+namespace {
+
+const QString query = QStringLiteral("宝玉");
+
+struct Library {
+    QTemporaryDir dir;
+    QString text; // the novel in UTF-8, for grep
+    QString root() const { return dir.path() + QStringLiteral("/书籍库"); }
+    QString cache() const { return dir.path() + QStringLiteral("/control/search"); }
+};
+
+// The 20 MB novel of the import benchmarks, imported by lumora-import.
+Library* library()
+{
+    static Library* lib = []() -> Library* {
+        if (!bench::haveCorpus())
+            return nullptr;
+        auto* l = new Library;
+        l->text = bench::bigNovelFile(false);
+        QProcess import;
+        import.start(QStringLiteral(LUMORA_BINARY_DIR "/app/lumora-import"),
+                     {l->dir.path(), l->text});
+        if (!import.waitForFinished(300000) || import.exitCode() != 0)
+            return nullptr;
+        return l;
+    }();
+    return lib;
+}
+
+std::optional<QString> readPage(const QString& path)
+{
+    QString text;
+    if (!ReadPageText(path, &text))
+        return std::nullopt;
+    return text;
+}
+
+int searchAll(LibrarySearch& search, const Library& lib)
+{
+    std::vector<SearchHit> hits;
+    search.search(lib.root(), query, [&](const SearchHit& hit) {
+        hits.push_back(hit);
+        return true;
+    });
+    return int(hits.size());
+}
+
+bool ready(benchmark::State& state)
+{
+    if (!library()) {
+        state.SkipWithError("needs the novel corpus and lumora-import");
+        return false;
+    }
+    return true;
+}
+
+void BM_Grep(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    for (auto _ : state) {
+        QProcess grep;
+        grep.setStandardOutputFile(QProcess::nullDevice());
+        grep.start(QStringLiteral("grep"),
+                   {QStringLiteral("-F"), QStringLiteral("-o"), query, library()->text});
+        grep.waitForFinished();
+    }
+}
+BENCHMARK(BM_Grep)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SearchInWindow(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    LibrarySearch search(library()->root(), library()->cache(), readPage);
+    searchAll(search, *library()); // the caches fill once
+    int hits = 0;
+    for (auto _ : state)
+        hits = searchAll(search, *library());
+    state.counters["hits"] = hits;
+}
+BENCHMARK(BM_SearchInWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SearchAfterStart(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    {
+        LibrarySearch warm(library()->root(), library()->cache(), readPage);
+        searchAll(warm, *library());
+    }
+    for (auto _ : state) {
+        LibrarySearch search(library()->root(), library()->cache(), readPage);
+        benchmark::DoNotOptimize(searchAll(search, *library()));
+    }
+}
+BENCHMARK(BM_SearchAfterStart)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SearchFirstEver(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    for (auto _ : state) {
+        QDir(library()->cache()).removeRecursively();
+        LibrarySearch search(library()->root(), library()->cache(), readPage);
+        benchmark::DoNotOptimize(searchAll(search, *library()));
+    }
+}
+BENCHMARK(BM_SearchFirstEver)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+} // namespace
+
+BENCHMARK_MAIN();

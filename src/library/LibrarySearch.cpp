@@ -1,0 +1,226 @@
+#include "library/LibrarySearch.h"
+
+#include "library/LibraryListing.h"
+#include "platform/SafeFile.h"
+
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDir>
+#include <QIODevice>
+#include <QSet>
+#include <cstring>
+
+namespace lumora {
+
+namespace {
+
+constexpr quint32 CacheMagic = 0x4C53'4331; // "LSC1"
+constexpr quint32 CacheVersion = 2;
+
+// Every occurrence of `needle` in `text`, in order: memmem over the UTF-16
+// bytes, keeping the matches that start on a code unit.
+template <typename Visit> bool forEachOccurrence(QStringView text, QStringView needle, Visit visit)
+{
+    const char* const base = reinterpret_cast<const char*>(text.utf16());
+    const size_t bytes = size_t(text.size()) * 2;
+    const size_t needleBytes = size_t(needle.size()) * 2;
+    size_t from = 0;
+    while (from + needleBytes <= bytes) {
+        const void* hit = memmem(base + from, bytes - from, needle.utf16(), needleBytes);
+        if (!hit)
+            break;
+        const size_t at = size_t(static_cast<const char*>(hit) - base);
+        if (at % 2 != 0) {
+            from = at + 1;
+            continue;
+        }
+        if (!visit(qsizetype(at / 2)))
+            return false;
+        from = at + needleBytes;
+    }
+    return true;
+}
+
+bool isLineBreak(QChar c)
+{
+    return c == u'\n' || c == u'\r';
+}
+
+} // namespace
+
+struct LibrarySearch::BookCache {
+    struct Page {
+        PageStamp stamp;
+        QString text;
+    };
+    QString file;               // where it is stored
+    QHash<QString, Page> pages; // by path relative to the library
+    bool dirty = false;
+};
+
+LibrarySearch::LibrarySearch(QString libraryRoot, QString cacheFolder, PageTextReader reader)
+    : libraryRoot_(QDir::cleanPath(std::move(libraryRoot))), cacheFolder_(std::move(cacheFolder)),
+      reader_(std::move(reader))
+{}
+
+LibrarySearch::~LibrarySearch() = default;
+
+LibrarySearch::BookCache& LibrarySearch::cacheFor(const QString& book)
+{
+    std::shared_ptr<BookCache>& slot = books_[book];
+    if (slot)
+        return *slot;
+    slot = std::make_shared<BookCache>();
+    const QByteArray id = QCryptographicHash::hash(book.toUtf8(), QCryptographicHash::Sha1).toHex();
+    slot->file = cacheFolder_ + u'/' + QString::fromLatin1(id) + QStringLiteral(".cache");
+    bool ok = false;
+    const QByteArray bytes = readWholeFile(slot->file, &ok);
+    if (!ok)
+        return *slot;
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_0);
+    in.setByteOrder(QDataStream::LittleEndian); // texts as they lie in memory
+    quint32 magic = 0, version = 0, count = 0;
+    in >> magic >> version >> count;
+    if (magic != CacheMagic || version != CacheVersion)
+        return *slot;
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        QString path;
+        BookCache::Page page;
+        in >> path >> page.stamp.size >> page.stamp.time >> page.text;
+        if (in.status() == QDataStream::Ok)
+            slot->pages.insert(path, std::move(page));
+    }
+    if (in.status() != QDataStream::Ok)
+        slot->pages.clear(); // a damaged cache is only a slower search
+    return *slot;
+}
+
+void LibrarySearch::store(BookCache& cache)
+{
+    if (!cache.dirty)
+        return;
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        out.setByteOrder(QDataStream::LittleEndian);
+        out << CacheMagic << CacheVersion << quint32(cache.pages.size());
+        for (auto it = cache.pages.cbegin(); it != cache.pages.cend(); ++it)
+            out << it.key() << it->stamp.size << it->stamp.time << it->text;
+    }
+    QDir().mkpath(cacheFolder_);
+    // A cache that cannot be written costs the next search a re-read only.
+    if (writeFileAtomically(cache.file, bytes))
+        cache.dirty = false;
+}
+
+QString LibrarySearch::contextAround(QStringView text, qsizetype offset, qsizetype length,
+                                     qsizetype before, qsizetype after)
+{
+    qsizetype from = offset;
+    while (from > 0 && offset - from < before && !isLineBreak(text[from - 1]))
+        --from;
+    qsizetype to = offset;
+    const qsizetype end = std::min(text.size(), offset + std::max(after, length));
+    while (to < end && !isLineBreak(text[to]))
+        ++to;
+    QString out;
+    if (from > 0 && !isLineBreak(text[from - 1]))
+        out += QChar(0x2026);
+    out += text.sliced(from, to - from);
+    if (to < text.size() && !isLineBreak(text[to]))
+        out += QChar(0x2026);
+    out.replace(u'\t', u' ');
+    out.replace(QChar(0x0B), u' ');
+    return out;
+}
+
+int LibrarySearch::search(const QString& folder, QStringView query,
+                          const std::function<bool(const SearchHit&)>& onHit,
+                          const std::atomic_bool* cancel)
+{
+    if (query.isEmpty())
+        return 0;
+    const QString scope = QDir::cleanPath(folder);
+    const QString prefix = libraryRoot_ + u'/';
+    const bool wholeBook = [&] {
+        const QString relative = scope.mid(prefix.size());
+        return scope == libraryRoot_ || !relative.contains(u'/');
+    }();
+    int hits = 0;
+    BookCache* cache = nullptr;
+    QString cacheBook;
+    QSet<QString> visited;
+    const auto finishBook = [&] {
+        if (!cache)
+            return;
+        // Pages gone from a book that was searched whole leave its cache.
+        if (wholeBook) {
+            for (auto it = cache->pages.begin(); it != cache->pages.end();) {
+                if (!visited.contains(it.key())) {
+                    it = cache->pages.erase(it);
+                    cache->dirty = true;
+                } else {
+                    ++it;
+                }
+            }
+        }
+        store(*cache);
+        visited.clear();
+    };
+    // Reports the hits of one page; false once the search must stop.
+    const auto scan = [&](const QString& relative, const QString& text) {
+        return forEachOccurrence(text, query, [&](qsizetype at) {
+            ++hits;
+            return onHit({relative, at, contextAround(text, at, query.size())});
+        });
+    };
+    bool stopped = false;
+    for (const auto& [path, stamp] : pagesBelow(scope)) {
+        if ((cancel && cancel->load(std::memory_order_relaxed)) || !path.startsWith(prefix)) {
+            stopped = true;
+            break;
+        }
+        const QString relative = path.mid(prefix.size());
+        const QString book = relative.section(u'/', 0, 0);
+        if (!cache || book != cacheBook) {
+            finishBook();
+            cache = &cacheFor(book);
+            cacheBook = book;
+        }
+        visited.insert(relative);
+        auto it = cache->pages.find(relative);
+        if (it != cache->pages.end() && it->stamp == stamp) {
+            if (!scan(relative, it->text)) {
+                stopped = true;
+                break;
+            }
+            continue;
+        }
+        if (it != cache->pages.end()) {
+            cache->pages.erase(it);
+            cache->dirty = true;
+        }
+        std::optional<QString> text = reader_(path);
+        if (!text)
+            continue;
+        // A page saved while it was read is searched as read and taken
+        // again next time.
+        if (pageStampOf(path) == stamp) {
+            cache->pages.insert(relative, {stamp, *text});
+            cache->dirty = true;
+        }
+        if (!scan(relative, *text)) {
+            stopped = true;
+            break;
+        }
+    }
+    if (!stopped)
+        finishBook();
+    else if (cache)
+        store(*cache);
+    return hits;
+}
+
+} // namespace lumora

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringView>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace lumora {
+
+// One occurrence of the searched text.
+struct SearchHit {
+    QString page;     // the page file, relative to the library folder ("/"-separated)
+    qsizetype offset; // where the text starts in the page's text (UTF-16 units)
+    QString context;  // the part of its paragraph around it, on one line
+};
+
+// Reads the text of a page file (paragraphs joined by LF); nullopt when the
+// file is no readable page.
+using PageTextReader = std::function<std::optional<QString>(const QString& path)>;
+
+// Finds a literal text in the pages of a book or of the whole library, in
+// the tree's order. Page texts are kept in a cache per book below
+// `cacheFolder`, checked against each page file's size and time at every
+// search, so a page saved, renamed or deleted since is read again (or
+// dropped) and the cache never answers with old text. One search runs at a
+// time per object; it may run on any thread.
+class LibrarySearch {
+public:
+    LibrarySearch(QString libraryRoot, QString cacheFolder, PageTextReader reader);
+    ~LibrarySearch();
+    LibrarySearch(const LibrarySearch&) = delete;
+    LibrarySearch& operator=(const LibrarySearch&) = delete;
+
+    // Searches the pages below `folder` (a book, any folder or page of the
+    // library, or the library folder itself). `onHit` hears every hit as it
+    // is found and may stop the search by returning false; so may `cancel`.
+    // Returns the number of hits reported.
+    int search(const QString& folder, QStringView query,
+               const std::function<bool(const SearchHit&)>& onHit,
+               const std::atomic_bool* cancel = nullptr);
+
+    // The context of a hit: up to `before` units of its paragraph before it
+    // and `after` units after its start, on one line, with "…" where cut.
+    static QString contextAround(QStringView text, qsizetype offset, qsizetype length,
+                                 qsizetype before = 20, qsizetype after = 40);
+
+private:
+    struct BookCache;
+    BookCache& cacheFor(const QString& book);
+    void store(BookCache& cache);
+
+    QString libraryRoot_;
+    QString cacheFolder_;
+    PageTextReader reader_;
+    QHash<QString, std::shared_ptr<BookCache>> books_;
+};
+
+} // namespace lumora

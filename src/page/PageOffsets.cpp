@@ -1,0 +1,69 @@
+#include "page/PageOffsets.h"
+
+namespace lumora {
+
+namespace {
+
+// Visits the page text's characters in order, as the page's text is read:
+// visit(block, cell, offset) for each character and, with the offset where
+// the next character would go, for each line's end-of-line mark. Stops when
+// visit returns false.
+template <typename Visit> bool walk(Chunk* group, qsizetype& offset, Visit& visit)
+{
+    for (Chunk* c = group->firstChild; c; c = c->following()) {
+        if (c->isGroup()) {
+            if (!walk(c, offset, visit))
+                return false;
+            continue;
+        }
+        if (!c->isText())
+            continue;
+        for (CharCell* cell = c->firstCell; cell; cell = cell->next) {
+            if (!visit(c, cell, offset))
+                return false;
+            if (cell == c->lastCell && cell->isEndOfLine())
+                break;
+            offset += cell->isHighSurrogate() && cell->low ? 2 : 1;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+qsizetype textOffsetOf(const PageModel& page, const CharCell* cell)
+{
+    if (!page.body || !cell)
+        return -1;
+    qsizetype offset = 0;
+    qsizetype found = -1;
+    auto visit = [&](Chunk*, CharCell* c, qsizetype at) {
+        if (c != cell)
+            return true;
+        found = at;
+        return false;
+    };
+    walk(page.body, offset, visit);
+    return found;
+}
+
+CellPlace cellAtTextOffset(const PageModel& page, qsizetype offset)
+{
+    CellPlace place;
+    if (!page.body)
+        return place;
+    qsizetype at = 0;
+    // The last cell visited before the walk stops: the character covering
+    // the offset, or past the end the last end-of-line mark.
+    auto visit = [&](Chunk* block, CharCell* cell, qsizetype cellOffset) {
+        place = {block, cell};
+        if (cell == block->lastCell && cell->isEndOfLine())
+            return true;
+        const qsizetype width = cell->isHighSurrogate() && cell->low ? 2 : 1;
+        return cellOffset + width <= offset;
+    };
+    walk(page.body, at, visit);
+    return place;
+}
+
+} // namespace lumora

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "page/PageModel.h"
+
+namespace lumora {
+
+// Places in the page text: the characters of the page in order, without the
+// end-of-line marks of its display lines (what a search finds and what a
+// reading position remembers), against the cells of the page model.
+
+// The offset of `cell` in the page text. The end-of-line mark of a line
+// stands where the next character would go. -1 when the cell is not on the
+// page.
+qsizetype textOffsetOf(const PageModel& page, const CharCell* cell);
+
+struct CellPlace {
+    Chunk* block = nullptr;
+    CharCell* cell = nullptr;
+};
+
+// The cell at `offset` in the page text; past the end, the last line's
+// end-of-line mark. Empty for a page without lines.
+CellPlace cellAtTextOffset(const PageModel& page, qsizetype offset);
+
+} // namespace lumora

@@ -1,0 +1,212 @@
+// Search over real page files: every occurrence in the pages' text and no
+// other, in the tree's order, with a cache that never answers with old text.
+#include "LibraryFixture.h"
+#include "library/LibrarySearch.h"
+#include "library/PageText.h"
+#include "page/PageFile.h"
+#include "page/PageModel.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace lumora;
+
+namespace {
+
+QString u(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+class Search : public testing::Test {
+protected:
+    // A page whose paragraphs are laid out 200 pixels wide, so that a long
+    // paragraph runs over several display lines.
+    void writePage(const QString& relative, const QString& text)
+    {
+        PageModel m;
+        m.clientWidth = 1300;
+        m.pageWidth = 200;
+        m.NewEmptyPage();
+        m.InsertText(text);
+        const QString path = lib.root() + u'/' + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        ASSERT_TRUE(WritePageFile(m, QFileInfo(path).path(), path));
+        texts[relative] = text;
+    }
+
+    std::vector<SearchHit> find(const QString& query, const QString& scope = QString())
+    {
+        std::vector<SearchHit> hits;
+        search.search(scope.isEmpty() ? lib.root() : lib.root() + u'/' + scope, query,
+                      [&](const SearchHit& h) {
+                          hits.push_back(h);
+                          return true;
+                      });
+        return hits;
+    }
+
+    // Every occurrence by brute force, in the given page order.
+    std::vector<std::pair<QString, qsizetype>> expected(const QString& query,
+                                                        const QStringList& order)
+    {
+        std::vector<std::pair<QString, qsizetype>> out;
+        for (const QString& page : order) {
+            const QString& text = texts[page];
+            for (qsizetype at = 0; at + query.size() <= text.size(); ++at) {
+                if (QStringView(text).sliced(at, query.size()) == query) {
+                    out.push_back({page, at});
+                    at += query.size() - 1;
+                }
+            }
+        }
+        return out;
+    }
+
+    static std::vector<std::pair<QString, qsizetype>> places(const std::vector<SearchHit>& hits)
+    {
+        std::vector<std::pair<QString, qsizetype>> out;
+        for (const SearchHit& h : hits)
+            out.push_back({h.page, h.offset});
+        return out;
+    }
+
+    test::LibraryFolder lib;
+    QMap<QString, QString> texts;
+    int reads = 0;
+    LibrarySearch search{lib.root(), lib.appDir() + QStringLiteral("control/search"),
+                         [this](const QString& path) -> std::optional<QString> {
+                             ++reads;
+                             QString text;
+                             if (!ReadPageText(path, &text))
+                                 return std::nullopt;
+                             return text;
+                         }};
+};
+
+TEST_F(Search, FindsEveryOccurrenceInTreeOrder)
+{
+    const QString longParagraph = u("宝玉") + QString(u'甲').repeated(30) + u("林黛玉与宝") +
+                                  u("玉同行，宝玉宝玉。") + QString(u'乙').repeated(30) + u("宝");
+    writePage(u("红楼/0002_第二回.xml"), longParagraph + u("\n玉在行首\n"));
+    writePage(u("红楼/0001_第一回.xml"), u("甄士隐\n宝玉出场，宝玉又来\n"));
+    writePage(u("红楼/0010_第十回/0010_第十回_0001.xml"), u("分卷的宝玉"));
+    writePage(u("Alpha.xml"), u("宝玉在书外"));
+    writePage(u("西游/0001_第一回.xml"), u("悟空"));
+    const QStringList order = {u("Alpha.xml"), u("红楼/0001_第一回.xml"), u("红楼/0002_第二回.xml"),
+                               u("红楼/0010_第十回/0010_第十回_0001.xml")};
+
+    // A paragraph laid out over several lines is one text: "宝\n玉" across
+    // the display lines is found, an LF between paragraphs is not crossed.
+    const auto hits = find(u("宝玉"));
+    EXPECT_EQ(places(hits), expected(u("宝玉"), order));
+    EXPECT_EQ(hits.size(), 8u);
+    EXPECT_EQ(hits[0].context, u("宝玉在书外"));
+    EXPECT_EQ(hits[1].context, u("宝玉出场，宝玉又来"));
+
+    EXPECT_EQ(places(find(u("宝玉"), u("红楼"))), expected(u("宝玉"), order.mid(1)));
+    EXPECT_EQ(places(find(u("宝玉"), u("红楼/0001_第一回.xml"))),
+              expected(u("宝玉"), {u("红楼/0001_第一回.xml")}));
+    EXPECT_TRUE(find(u("宝玉"), u("西游")).empty());
+    EXPECT_TRUE(find(u("玉\n玉")).empty());
+    EXPECT_TRUE(find(QString()).empty());
+    EXPECT_EQ(find(u("玉在行首")).size(), 1u);
+}
+
+TEST_F(Search, CacheFollowsSavesRenamesAndDeletes)
+{
+    writePage(u("书/0001_一.xml"), u("旧的宝玉"));
+    writePage(u("书/0002_二.xml"), u("宝玉二"));
+    ASSERT_EQ(find(u("宝玉")).size(), 2u);
+    const int firstReads = reads;
+    EXPECT_EQ(firstReads, 2);
+    ASSERT_EQ(find(u("宝玉")).size(), 2u);
+    EXPECT_EQ(reads, firstReads); // answered from the cache
+
+    writePage(u("书/0001_一.xml"), u("新的宝玉，宝玉")); // same folder, new text
+    QFile::rename(lib.root() + u("/书/0002_二.xml"), lib.root() + u("/书/0003_三.xml"));
+    texts[u("书/0003_三.xml")] = texts.take(u("书/0002_二.xml"));
+    EXPECT_EQ(places(find(u("宝玉"))),
+              expected(u("宝玉"), {u("书/0001_一.xml"), u("书/0003_三.xml")}));
+
+    QFile::remove(lib.root() + u("/书/0003_三.xml"));
+    EXPECT_EQ(places(find(u("宝玉"))), expected(u("宝玉"), {u("书/0001_一.xml")}));
+
+    // A new search object reads the cache file instead of the pages.
+    LibrarySearch again(lib.root(), lib.appDir() + QStringLiteral("control/search"),
+                        [](const QString&) -> std::optional<QString> { return std::nullopt; });
+    int hits = 0;
+    again.search(lib.root(), u("宝玉"), [&](const SearchHit&) { return ++hits > 0; });
+    EXPECT_EQ(hits, 2);
+}
+
+TEST_F(Search, APageSavedDuringTheSearchIsNeverAnsweredFromOldText)
+{
+    writePage(u("书/0001_一.xml"), u("宝玉"));
+    writePage(u("书/0002_二.xml"), u("宝玉"));
+    // The reader saves the second page while the search reads the first.
+    bool saved = false;
+    LibrarySearch racing(lib.root(), lib.appDir() + QStringLiteral("control/search"),
+                         [&](const QString& path) -> std::optional<QString> {
+                             QString text;
+                             ReadPageText(path, &text);
+                             if (!saved) {
+                                 saved = true;
+                                 writePage(u("书/0002_二.xml"), u("没有了"));
+                             }
+                             return text;
+                         });
+    std::vector<SearchHit> hits;
+    racing.search(lib.root(), u("宝玉"), [&](const SearchHit& h) {
+        hits.push_back(h);
+        return true;
+    });
+    EXPECT_EQ(hits.size(), 1u); // the second page was read as saved
+    writePage(u("书/0001_一.xml"), u("也没有了"));
+    EXPECT_TRUE(find(u("宝玉")).empty());
+}
+
+TEST_F(Search, StopsWhenToldAndSurvivesADamagedCache)
+{
+    for (int i = 1; i <= 5; ++i)
+        writePage(QStringLiteral("书/%1.xml").arg(i), u("宝玉宝玉"));
+    int seen = 0;
+    EXPECT_EQ(search.search(lib.root(), u("宝玉"), [&](const SearchHit&) { return ++seen < 3; }),
+              3);
+    std::atomic_bool cancel = true;
+    EXPECT_EQ(search.search(
+                  lib.root(), u("宝玉"), [](const SearchHit&) { return true; }, &cancel),
+              0);
+
+    ASSERT_EQ(find(u("宝玉")).size(), 10u);
+    const QDir cache(lib.appDir() + QStringLiteral("control/search"));
+    const QStringList files = cache.entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    QFile f(cache.filePath(files[0]));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.resize(f.size() / 2);
+    f.close();
+    LibrarySearch fresh(lib.root(), cache.path(), [](const QString& path) {
+        QString text;
+        ReadPageText(path, &text);
+        return std::optional<QString>(text);
+    });
+    int hits = 0;
+    fresh.search(lib.root(), u("宝玉"), [&](const SearchHit&) { return ++hits > 0; });
+    EXPECT_EQ(hits, 10);
+}
+
+TEST(SearchContext, ShowsThePartOfTheParagraphAroundTheHit)
+{
+    const QString text = u("第一段\n") + QString(u'甲').repeated(30) + u("宝玉") +
+                         QString(u'乙').repeated(50) + u("\n第三段");
+    const qsizetype at = text.indexOf(u("宝玉"));
+    EXPECT_EQ(LibrarySearch::contextAround(text, at, 2, 5, 10),
+              u("…甲甲甲甲甲宝玉乙乙乙乙乙乙乙乙…"));
+    EXPECT_EQ(LibrarySearch::contextAround(text, 0, 3), u("第一段"));
+    EXPECT_EQ(LibrarySearch::contextAround(text, text.size() - 3, 3), u("第三段"));
+}
+
+} // namespace
