@@ -8,6 +8,7 @@
 #include "page/PageModel.h"
 #include "page/Selection.h"
 #include "page/widgets/PageView.h"
+#include "settings/ReaderContext.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -60,7 +61,8 @@ double median(std::vector<double> v)
 void BM_TypeInMiddleOfChapter(benchmark::State& state)
 {
     QTemporaryDir dir;
-    PageView view;
+    ReaderContext context{dir.path()};
+    PageView view{context};
     view.resize(1300, 900);
     view.show();
     view.openPage(dir.path(), dir.path() + QStringLiteral("/p.xml"));
@@ -115,7 +117,8 @@ struct PasteView {
     }
     QTemporaryDir dir;
     TextClipboard clipboard;
-    PageView view;
+    ReaderContext context{dir.path()};
+    PageView view{context};
 };
 
 // Paste of 200 000 characters in the middle of a line through the page view

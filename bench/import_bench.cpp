@@ -10,7 +10,7 @@
 #include "page/PageFile.h"
 #include "page/PageModel.h"
 #include "platform/SafeFile.h"
-#include "settings/AppGlobals.h"
+#include "settings/ReaderContext.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,10 +79,10 @@ void BM_Import20MB(benchmark::State& state)
         TxtImporter importer(tree, view);
         tree.loadLibrary(root);
         tree.selectItem(tree.root());
-        setImporting(true);
+        page.beginBatch();
         importer.importTxtFile(path, QString());
         switcher.save();
-        setImporting(false);
+        page.endBatch();
         pages = view.writes();
 
         state.PauseTiming();

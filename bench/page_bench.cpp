@@ -2,7 +2,7 @@
 #include "page/Layout.h"
 #include "page/PageFile.h"
 #include "platform/Messages.h"
-#include "settings/AppGlobals.h"
+#include "settings/ReaderContext.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -54,9 +54,9 @@ struct Chapter {
         PageModel page;
         setUp(page);
         page.newEmptyPage();
-        setImporting(true);
+        page.beginBatch();
         page.insertText(text);
-        setImporting(false);
+        page.endBatch();
         layoutPage(page);
         if (!writePageFile(page, dir.path(), path))
             std::abort();
@@ -148,9 +148,9 @@ void BM_InsertChapter(benchmark::State& state)
     setUp(page);
     for (auto _ : state) {
         page.newEmptyPage();
-        setImporting(true);
+        page.beginBatch();
         page.insertText(c.text);
-        setImporting(false);
+        page.endBatch();
         layoutPage(page);
     }
 }

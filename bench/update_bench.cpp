@@ -7,7 +7,7 @@
 #include "frame/widgets/MainWindow.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
-#include "settings/AppGlobals.h"
+#include "settings/ReaderContext.h"
 #include "update/PackageSignature.h"
 #include "update/UpdateList.h"
 #include "update/ZipExtract.h"
@@ -151,9 +151,9 @@ void BM_CloseDuringStalledUpdateCheck(benchmark::State& state)
         state.SkipWithError("no server");
         return;
     }
-    setAppDirectory(dir.path());
+    ReaderContext context(dir.path());
     for (auto _ : state) {
-        auto frame = std::make_unique<MainWindow>();
+        auto frame = std::make_unique<MainWindow>(context);
         frame->initialUpdate(false);
         // Let the check connect and send its request.
         QThread::msleep(300);

@@ -14,7 +14,7 @@
 #include "page/Layout.h"
 #include "page/PageFile.h"
 #include "page/widgets/PageView.h"
-#include "settings/AppGlobals.h"
+#include "settings/ReaderContext.h"
 
 #include <QApplication>
 #include <QDir>
@@ -72,13 +72,12 @@ std::unique_ptr<QTemporaryDir> makeAppDir()
     auto dir = std::make_unique<QTemporaryDir>();
     copyTree(QStringLiteral(LUMORA_SOURCE_DIR "/res/control"),
              dir->filePath(QStringLiteral("control")));
-    setAppDirectory(dir->path());
     return dir;
 }
 
-std::unique_ptr<MainWindow> makeFrame()
+std::unique_ptr<MainWindow> makeFrame(ReaderContext& context)
 {
-    auto frame = std::make_unique<MainWindow>();
+    auto frame = std::make_unique<MainWindow>(context);
     frame->setUpdateCheckWait({});
     frame->initialUpdate(false);
     frame->resize(1600, 900);
@@ -97,7 +96,8 @@ void BM_NextChapter(benchmark::State& state)
         writePage(dir->filePath(libraryFolderName() +
                                 QStringLiteral("/书/%1.xml").arg(i + 1, 4, 10, QChar(u'0'))),
                   QStringView(text).mid(i * Length, Length));
-    auto frame = makeFrame();
+    ReaderContext context(dir->path());
+    auto frame = makeFrame(context);
     LibraryTreeModel& library = frame->library();
     LibraryItem* book = library.root()->firstChild();
     library.selectItem(book->firstChild());
@@ -120,7 +120,8 @@ void BM_WheelNotchRepaint(benchmark::State& state)
     auto dir = makeAppDir();
     writePage(dir->filePath(libraryFolderName() + QStringLiteral("/书/0001.xml")),
               QStringView(corpusText()).left(20000));
-    auto frame = makeFrame();
+    ReaderContext context(dir->path());
+    auto frame = makeFrame(context);
     frame->library().selectItem(frame->library().root()->firstChild()->firstChild());
     PageView* view = frame->pageView();
     QWidget* port = view->viewport();
@@ -149,7 +150,8 @@ void BM_CaretBlinkRepaint(benchmark::State& state)
     auto dir = makeAppDir();
     writePage(dir->filePath(libraryFolderName() + QStringLiteral("/书/0001.xml")),
               QStringView(corpusText()).left(20000));
-    auto frame = makeFrame();
+    ReaderContext context(dir->path());
+    auto frame = makeFrame(context);
     frame->library().selectItem(frame->library().root()->firstChild()->firstChild());
     PageView* view = frame->pageView();
     view->viewport()->repaint();
@@ -177,7 +179,8 @@ void BM_StartupWith500Books(benchmark::State& state)
                       QStringView(text).mid(c * 300, 300));
     }
     for (auto _ : state) {
-        auto frame = makeFrame();
+        ReaderContext context(dir->path());
+        auto frame = makeFrame(context);
         frame->repaint();
         benchmark::DoNotOptimize(frame.get());
         state.PauseTiming();
@@ -207,7 +210,8 @@ void importThroughWindowAndCommandLine(benchmark::State& state, const QString& t
     int pages = 0;
     for (auto _ : state) {
         auto dir = makeAppDir();
-        auto frame = makeFrame();
+        ReaderContext context(dir->path());
+        auto frame = makeFrame(context);
         frame->library().selectItem(frame->library().root());
         QElapsedTimer timer;
         timer.start();

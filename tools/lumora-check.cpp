@@ -6,7 +6,7 @@
 // explanation. BOOKDIR is a path, or a folder below the library. Exit status
 // 0 with or without findings, 2 when BOOKDIR is not a book.
 #include "library/ChapterCheck.h"
-#include "settings/AppGlobals.h"
+#include "settings/ReaderContext.h"
 
 #include <QDir>
 #include <QFileInfo>

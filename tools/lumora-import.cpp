@@ -11,8 +11,8 @@
 #include "library/TxtDecoder.h"
 #include "library/TxtImporter.h"
 #include "page/PageModel.h"
-#include "settings/AppGlobals.h"
 #include "settings/PictureCatalogs.h"
+#include "settings/ReaderContext.h"
 #include "settings/ReaderSettings.h"
 
 #include <QDir>
@@ -84,20 +84,17 @@ int main(int argc, char** argv)
     if (args.size() < 2)
         return usage();
 
-    const QString appDir = QDir(args.takeFirst()).absolutePath() + u'/';
-    setAppDirectory(appDir);
-    const QString libraryRoot = appDir + libraryFolderName();
+    ReaderContext context(QDir(args.takeFirst()).absolutePath());
+    const QString libraryRoot = context.libraryRoot();
     if (!QDir().mkpath(libraryRoot)) {
         err(QStringLiteral("无法创建书籍库：") + libraryRoot);
         return 1;
     }
 
     PageModel page;
-    ReaderSettings settings;
     ViewTextSettings text;
-    PictureCatalogs catalogs;
-    if (loadReaderSettings(appDir, settings, text, catalogs)) {
-        page.pageWidth = settings.nPageWidth;
+    if (loadReaderSettings(context.appDir(), context.settings, text, context.catalogs)) {
+        page.pageWidth = context.settings.nPageWidth;
         page.textSize = text.textSize;
         page.rowSpacing = text.rowSpacing;
         page.paraSpacing = text.paraSpacing;
@@ -111,7 +108,8 @@ int main(int argc, char** argv)
     LibraryItem* root = tree.loadLibrary(libraryRoot);
 
     int status = 0;
-    setImporting(true);
+    // One batch: the page is never laid out while the books are filed.
+    page.beginBatch();
     for (const QString& path : args) {
         if (importer.stopped())
             break;
@@ -145,7 +143,7 @@ int main(int argc, char** argv)
             break;
         }
     }
-    setImporting(false);
+    page.endBatch();
 
     for (const ImportedBook& book : importer.books()) {
         std::printf("%s\t%s\t%d%s\n", book.name.toUtf8().constData(), strategyName(book),

@@ -7,7 +7,7 @@
 // Exit status 0 with or without hits, 2 for a wrong call or a missing book.
 #include "library/LibrarySearch.h"
 #include "library/PageText.h"
-#include "settings/AppGlobals.h"
+#include "settings/ReaderContext.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,9 +21,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: lumora-search APPDIR QUERY [BOOKDIR]\n");
         return 2;
     }
-    const QString appDir = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + u'/';
+    const ReaderContext context(QDir(QString::fromLocal8Bit(argv[1])).absolutePath());
     const QString query = QString::fromLocal8Bit(argv[2]);
-    const QString library = appDir + libraryFolderName();
+    const QString library = context.libraryRoot();
     QString scope = library;
     if (argc == 4) {
         scope = QString::fromLocal8Bit(argv[3]);
@@ -38,7 +38,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    LibrarySearch search(library, appDir + QStringLiteral("control/search"),
+    LibrarySearch search(library, context.searchCachePath(),
                          [](const QString& path) -> std::optional<QString> {
                              QString text;
                              if (!readPageText(path, &text))

@@ -6,6 +6,7 @@
 namespace lumora {
 
 class PageModel;
+class ReaderContext;
 
 // What the appearance dialogs need from the page view, given as callbacks so
 // that the dialogs know nothing of the view's class. Every callback may be
@@ -15,6 +16,8 @@ struct PageViewHooks {
     // textSize, rowSpacing, paraSpacing and viewFontName are the view's text
     // settings the preset dialog edits.
     PageModel* page = nullptr;
+    // The reader's settings, colour schemes and catalogs the dialogs change.
+    ReaderContext* context = nullptr;
 
     // Redraw the whole page view.
     std::function<void()> repaint;

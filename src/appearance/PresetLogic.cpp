@@ -3,7 +3,7 @@
 #include "appearance/PageViewHooks.h"
 #include "page/Layout.h"
 #include "page/PageModel.h"
-#include "settings/AppGlobals.h"
+#include "settings/ReaderContext.h"
 #include "settings/ReaderSettings.h"
 
 #include <QFontDatabase>
@@ -132,7 +132,7 @@ void relayoutAfterPreset(const PageViewHooks& hooks, bool textSizeChanged)
         if (hooks.pageLaidOut)
             hooks.pageLaidOut();
     }
-    if (!isImporting() && hooks.repaint)
+    if (!(hooks.page && hooks.page->inBatch()) && hooks.repaint)
         hooks.repaint();
 }
 

@@ -1,7 +1,6 @@
 #include "frame/DropImport.h"
 
 #include "library/TxtImporter.h"
-#include "settings/AppGlobals.h"
 
 #include <QDir>
 
@@ -22,7 +21,7 @@ QStringList droppedLocalPaths(const QList<QUrl>& urls)
 
 bool importDrop(TxtImporter& importer, const QList<QUrl>& urls, const QString& titleKeyword)
 {
-    if (isImporting())
+    if (importer.importing())
         return false;
     const QStringList paths = droppedLocalPaths(urls);
     if (paths.isEmpty())

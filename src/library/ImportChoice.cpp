@@ -3,7 +3,7 @@
 #include "library/LibraryTreeModel.h"
 #include "library/PageViewPort.h"
 #include "library/TxtImporter.h"
-#include "settings/AppGlobals.h"
+#include "page/PageModel.h"
 
 #include <QFileInfo>
 
@@ -34,9 +34,11 @@ void ImportChoice::browse(Source source, FileChooser& chooser)
 
 bool ImportChoice::import(LibraryTreeModel& tree, TxtImporter& importer, PageViewPort& view)
 {
-    if (path.isEmpty() || isImporting())
+    if (path.isEmpty() || view.page().inBatch())
         return false;
-    setImporting(true);
+    // Nothing is laid out while importing: the batch's end shows the page
+    // that stayed open.
+    PageBatch batch(view.page());
     LibraryItem* target = tree.selectedItem();
     if (target && target->isPage()) {
         target = target->parent();
@@ -59,9 +61,6 @@ bool ImportChoice::import(LibraryTreeModel& tree, TxtImporter& importer, PageVie
         }
         browsed = path;
     }
-    setImporting(false);
-    // Nothing was laid out while importing: show the page that stayed open.
-    view.refresh();
     return true;
 }
 

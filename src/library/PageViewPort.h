@@ -22,6 +22,8 @@ public:
     virtual bool savePage(const QString& folder, const QString& file) = 0;
     // The file the open page belongs to; empty when no page is open.
     virtual QString openPagePath() const = 0;
+    // The open page's model (an import runs as a batch on it).
+    virtual PageModel& page() = 0;
     virtual void clearPage() = 0;
     // Inserts text at the caret of the open page (CR dropped, LF starts a
     // paragraph).
@@ -45,7 +47,7 @@ public:
     void clearPage() override;
     void insertText(QStringView text) override;
 
-    PageModel& page() const { return page_; }
+    PageModel& page() override { return page_; }
     // Page files written and writes that failed since construction.
     int writes() const { return writes_; }
     int failedWrites() const { return failedWrites_; }

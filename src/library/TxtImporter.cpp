@@ -3,10 +3,10 @@
 #include "library/LibraryTreeModel.h"
 #include "library/PageViewPort.h"
 #include "library/TxtDecoder.h"
+#include "page/PageModel.h"
 #include "platform/Messages.h"
 #include "platform/PathResolver.h"
 #include "platform/SafeFile.h"
-#include "settings/AppGlobals.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,12 +37,6 @@ LibraryItem* targetFolder(const LibraryTreeModel& tree)
         target = target->parent();
     return target;
 }
-
-struct ImportingScope {
-    const bool before = isImporting();
-    ImportingScope() { setImporting(true); }
-    ~ImportingScope() { setImporting(before); }
-};
 
 // While a page is switched during an import, the messages of its save are
 // held back: a failed write stops the import with one message of its own
@@ -243,9 +237,14 @@ ImportStatus TxtImporter::importTxtFile(const QString& path, const QString& user
         return ImportStatus::Empty;
     const ImportStatus status = importBookText(
         bookName.isEmpty() ? bookNameFromPath(path) : bookName, text, userKeyword, source);
-    if (!isImporting())
+    if (!view_.page().inBatch())
         view_.refresh();
     return status;
+}
+
+bool TxtImporter::importing() const
+{
+    return view_.page().inBatch();
 }
 
 LibraryItem* TxtImporter::insertPage(const QString& label, QStringView text)
@@ -489,7 +488,8 @@ void TxtImporter::importTxtFolder(const QString& folder, LibraryItem* item,
 void TxtImporter::importDroppedPaths(const QStringList& paths, const QString& userKeyword)
 {
     {
-        ImportingScope importing;
+        // Laid out and drawn once, when the batch ends.
+        PageBatch batch(view_.page());
         LibraryItem* target = tree_.selectedItem();
         if (target && target->isPage()) {
             target = target->parent();
@@ -511,7 +511,6 @@ void TxtImporter::importDroppedPaths(const QStringList& paths, const QString& us
             importTxtFile(path, userKeyword, bookNameFromPath(path.toLower()));
         }
     }
-    view_.refresh();
 }
 
 } // namespace lumora

@@ -72,6 +72,10 @@ public:
 
     TxtImporter(LibraryTreeModel& tree, PageViewPort& view);
 
+    // An import is filling the page (a batch is open on it): a second one
+    // waits, and so does the close.
+    bool importing() const;
+
     // Imports one file into the selected folder (the parent of a selected
     // page). `bookName` overrides the name taken from the path.
     ImportStatus importTxtFile(const QString& path, const QString& userKeyword,
@@ -89,7 +93,7 @@ public:
     // Files and folders dropped on the window: a folder (as the file system
     // says) is imported as a folder, a file whose name ends with ".txt" in
     // any case as a book with a lower-case name; anything else is ignored.
-    // Sets the importing flag for the duration and refreshes the view.
+    // Runs as one batch on the page: the view is laid out and drawn at its end.
     void importDroppedPaths(const QStringList& paths, const QString& userKeyword);
 
     // Told after every page; returning false stops the import after it.

@@ -1,7 +1,6 @@
 #include "page/EditInput.h"
 
 #include "page/PageHistory.h"
-#include "settings/AppGlobals.h"
 
 #include <optional>
 
@@ -24,9 +23,9 @@ bool isLow(char16_t u)
     return u >= 0xDC00 && u <= 0xDFFF;
 }
 
-EditOutcome edited()
+EditOutcome edited(const PageModel& page)
 {
-    const bool show = !isImporting();
+    const bool show = !page.inBatch();
     return {true, show, show};
 }
 
@@ -64,7 +63,7 @@ EditOutcome handleEditKey(PageModel& page, int key, Qt::KeyboardModifiers modifi
             EditScope edit(page, EditKind::Delete, caretParagraph(page));
             page.deleteAtCaret();
         }
-        return edited();
+        return edited(page);
     case Qt::Key_Return:
     case Qt::Key_Enter: {
         if (command)
@@ -72,7 +71,7 @@ EditOutcome handleEditKey(PageModel& page, int key, Qt::KeyboardModifiers modifi
         endSelection(page);
         EditScope edit(page, EditKind::Enter, caretParagraph(page));
         page.typeCharacter(13);
-        return edited();
+        return edited(page);
     }
     case Qt::Key_Tab: {
         if (command)
@@ -80,7 +79,7 @@ EditOutcome handleEditKey(PageModel& page, int key, Qt::KeyboardModifiers modifi
         endSelection(page);
         EditScope edit(page, EditKind::Typing, caretParagraph(page));
         page.typeCharacter(9);
-        return edited();
+        return edited(page);
     }
     default:
         break;
@@ -108,7 +107,7 @@ EditOutcome handleEditKey(PageModel& page, int key, Qt::KeyboardModifiers modifi
         page.typeCharacter(u, low);
         typed = true;
     }
-    return typed ? edited() : EditOutcome{};
+    return typed ? edited(page) : EditOutcome{};
 }
 
 EditOutcome InputMethodText::commit(PageModel& page, QStringView text)
@@ -159,7 +158,7 @@ EditOutcome InputMethodText::commit(PageModel& page, QStringView text)
             continue;
         type(u, 0);
     }
-    return typed ? edited() : EditOutcome{};
+    return typed ? edited(page) : EditOutcome{};
 }
 
 } // namespace lumora

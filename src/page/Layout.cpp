@@ -1,7 +1,6 @@
 #include "page/Layout.h"
 
 #include "page/TextPosition.h"
-#include "settings/AppGlobals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -327,7 +326,7 @@ void rewrap(PageModel& page, Chunk* paragraph, bool layout)
     if (!paragraph)
         return;
     rewrapParagraph(page, paragraph);
-    if (layout && !isImporting()) {
+    if (layout && !page.inBatch()) {
         layoutPage(page);
         page.requestRepaint();
     }
@@ -413,7 +412,7 @@ void updateMargin(PageModel& page)
         page.surfaceSize = surface;
         page.notifySurface();
     }
-    if (isImporting())
+    if (page.inBatch())
         return;
     // Place too, so that paragraphs are as wide as the body again.
     layoutPage(page);

@@ -1,7 +1,6 @@
 #include "page/PageEditing.h"
 
 #include "page/PageHistory.h"
-#include "settings/AppGlobals.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -12,9 +11,9 @@ namespace lumora {
 
 namespace {
 
-EditOutcome changed(bool happened)
+EditOutcome changed(const PageModel& page, bool happened)
 {
-    const bool show = happened && !isImporting();
+    const bool show = happened && !page.inBatch();
     return {true, show, show};
 }
 
@@ -57,24 +56,24 @@ EditOutcome PageEditing::command(int command)
 {
     switch (command) {
     case SelectAll:
-        return {true, false, selectParagraph(page_) && !isImporting()};
+        return {true, false, selectParagraph(page_) && !page_.inBatch()};
     case ExtendUp:
         extendSelectionBackward(page_);
-        return changed(true);
+        return changed(page_, true);
     case ExtendDown:
         extendSelectionForward(page_);
-        return changed(true);
+        return changed(page_, true);
     case Copy:
         copySelection(page_, *clipboard_);
         return {true, false, false};
     case Cut:
-        return changed(!readingMode_ && cutSelection(page_, *clipboard_));
+        return changed(page_, !readingMode_ && cutSelection(page_, *clipboard_));
     case Paste:
-        return changed(!readingMode_ && pasteClipboard(page_, *clipboard_));
+        return changed(page_, !readingMode_ && pasteClipboard(page_, *clipboard_));
     case Undo:
-        return changed(!readingMode_ && page_.history().undo());
+        return changed(page_, !readingMode_ && page_.history().undo());
     case Redo:
-        return changed(!readingMode_ && page_.history().redo());
+        return changed(page_, !readingMode_ && page_.history().redo());
     default:
         return {};
     }
@@ -82,7 +81,7 @@ EditOutcome PageEditing::command(int command)
 
 EditOutcome PageEditing::fromFeedback(const SelectionFeedback& fb)
 {
-    return {true, fb.showCaret && !isImporting(), fb.repaint && !isImporting()};
+    return {true, fb.showCaret && !page_.inBatch(), fb.repaint && !page_.inBatch()};
 }
 
 EditOutcome PageEditing::mousePress(const QMouseEvent& event, QPoint scroll)

@@ -5,7 +5,6 @@
 #include "platform/Messages.h"
 #include "platform/SafeFile.h"
 #include "platform/TextCodec.h"
-#include "settings/AppGlobals.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,6 @@
 
 #include "page/Layout.h"
 #include "page/PageModel.h"
-#include "settings/AppGlobals.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -422,7 +421,7 @@ void PageHistory::apply(Step& step, bool forward)
         page_.current = PageModel::firstBlock(page_.body);
         page_.caret = page_.current && page_.current->isText() ? page_.current->firstCell : nullptr;
     }
-    if (!isImporting())
+    if (!page_.inBatch())
         layoutPage(page_);
     page_.requestRepaint();
 }

@@ -3,7 +3,6 @@
 #include "page/Layout.h"
 #include "page/PageHistory.h"
 #include "page/TextPosition.h"
-#include "settings/AppGlobals.h"
 
 #include <algorithm>
 #include <new>
@@ -100,9 +99,15 @@ PageModel::~PageModel()
 
 // ---- notifications ---------------------------------------------------------
 
+void PageModel::endBatch()
+{
+    if (batchDepth_ > 0 && --batchDepth_ == 0 && observer_)
+        observer_->batchEnded();
+}
+
 void PageModel::requestRepaint()
 {
-    if (observer_ && !isImporting())
+    if (observer_ && !inBatch())
         observer_->repaintRequested();
 }
 
@@ -375,7 +380,7 @@ void PageModel::breakParagraph(bool layout, bool split)
         fresh->fontName = para->fontName;
     }
     newLine(fresh, nullptr);
-    if (layout && !isImporting()) {
+    if (layout && !inBatch()) {
         layoutPage(*this);
         requestRepaint();
     }
@@ -488,7 +493,7 @@ void PageModel::insertText(QStringView text)
             caret = resume;
         }
     }
-    if (!isImporting()) {
+    if (!inBatch()) {
         layoutPage(*this);
         requestRepaint();
     }
@@ -497,7 +502,7 @@ void PageModel::insertText(QStringView text)
 // Lays out the paragraph holding `chunk` and moves everything after it.
 static void layoutAround(PageModel& page, Chunk* chunk)
 {
-    if (isImporting() || !page.body)
+    if (page.inBatch() || !page.body)
         return;
     Chunk* para = page.paragraphOf(chunk);
     if (para)
@@ -531,7 +536,7 @@ void PageModel::typeCharacter(uint16_t unit, uint16_t low)
         } else {
             breakParagraph(false);
         }
-        if (!isImporting() && body) {
+        if (!inBatch() && body) {
             layoutPage(*this);
         }
         requestRepaint();
@@ -716,7 +721,7 @@ void PageModel::pullUp()
         line = below;
         mark = line->lastCell;
     }
-    if (!isImporting())
+    if (!inBatch())
         layoutAround(*this, current);
 }
 
@@ -762,7 +767,7 @@ void PageModel::deleteBeforeCaret()
             removeChunk(gone);
         }
     }
-    if (!isImporting() && body) {
+    if (!inBatch() && body) {
         layoutPage(*this);
     }
     requestRepaint();
@@ -813,7 +818,7 @@ void PageModel::deleteSelection()
     selection = std::move(kept);
     for (CharCell* c : doomed)
         removeCell(c);
-    if (!isImporting() && body) {
+    if (!inBatch() && body) {
         layoutPage(*this);
     }
     requestRepaint();

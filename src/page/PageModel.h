@@ -15,7 +15,7 @@ namespace lumora {
 class PageObserver {
 public:
     virtual ~PageObserver() = default;
-    // The page changed and should be drawn again (never sent while importing).
+    // The page changed and should be drawn again (never sent inside a batch).
     virtual void repaintRequested() {}
     // A page was opened (true) or the view has no page to edit (false).
     virtual void inputEnabled(bool /*enabled*/) {}
@@ -26,6 +26,9 @@ public:
     virtual void internalErrorReported(int /*kind*/, const QString& /*kindText*/) {}
     // The page came to differ from its file (true) or matches it again.
     virtual void modifiedChanged(bool /*modified*/) {}
+    // The outermost batch ended: nothing was laid out or drawn during it, so
+    // the view lays the page out and repaints once.
+    virtual void batchEnded() {}
 };
 
 // Texts of the internal error kinds: 1 "Chunk等于NULL", 2 "new操作失败",
@@ -154,7 +157,15 @@ public:
     void clearSelection();
     void selectChunk(Chunk* chunk);
 
-    // ---- notifications (no-ops without an observer; repaint never while importing)
+    // ---- batches ---------------------------------------------------------
+    // A batch (an import) fills the page without laying it out or drawing
+    // after each step. Batches nest; when the outermost ends the observer is
+    // told once (batchEnded).
+    void beginBatch() { ++batchDepth_; }
+    void endBatch();
+    bool inBatch() const { return batchDepth_ > 0; }
+
+    // ---- notifications (no-ops without an observer; repaint never inside a batch)
     void requestRepaint();
     void enableInput(bool enabled);
     void notifySurface();
@@ -174,9 +185,22 @@ private:
     std::vector<CellText> takeTail();
 
     PageObserver* observer_ = nullptr;
+    int batchDepth_ = 0;
     std::unique_ptr<CellPool> cells_;
     std::unique_ptr<ChunkPool> chunks_;
     std::unique_ptr<PageHistory> history_;
+};
+
+// Holds a batch on a page for the life of the scope.
+class PageBatch {
+public:
+    explicit PageBatch(PageModel& page) : page_(page) { page_.beginBatch(); }
+    ~PageBatch() { page_.endBatch(); }
+    PageBatch(const PageBatch&) = delete;
+    PageBatch& operator=(const PageBatch&) = delete;
+
+private:
+    PageModel& page_;
 };
 
 } // namespace lumora

@@ -620,15 +620,4 @@ void PagePainter::drawTagMark(QPainter& painter, const CharCell& cell, const QRe
     painter.restore();
 }
 
-PagePainter& pagePainter()
-{
-    static PagePainter painter(readerSettings(), colourState(), pictureCatalogs());
-    return painter;
-}
-
-bool paintPage(QPainter& painter, PageModel& page, const PaintRequest& request)
-{
-    return pagePainter().paintPage(painter, page, request);
-}
-
 } // namespace lumora

@@ -102,11 +102,4 @@ private:
     BracketPair brackets_;
 };
 
-// The painter of the page view, over the process-wide settings, colours and
-// catalogs.
-PagePainter& pagePainter();
-
-// Shorthand for pagePainter().paintPage(...).
-bool paintPage(QPainter& painter, PageModel& page, const PaintRequest& request);
-
 } // namespace lumora

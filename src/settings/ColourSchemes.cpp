@@ -41,12 +41,6 @@ QString utf16Text(const QByteArray& bytes)
 
 } // namespace
 
-ColourSchemes& colourState()
-{
-    static ColourSchemes state;
-    return state;
-}
-
 QString colourFilePath(const QString& appDir)
 {
     return appDir + QStringLiteral("control/Color.xml");

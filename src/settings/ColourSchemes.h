@@ -22,9 +22,6 @@ struct ColourSchemes {
     std::vector<ColourScheme> schemes;
 };
 
-// The process-wide colour state.
-ColourSchemes& colourState();
-
 QString colourFilePath(const QString& appDir);
 
 // Reads the file's bytes into `state`. A document without a "Page" element,

@@ -349,10 +349,4 @@ void PictureCatalogs::drawLinePicture(QPainter& painter, double left, double top
     cache_.draw(painter, target, joinPath(settings.lineFolder, lines_[entry]), 200);
 }
 
-PictureCatalogs& pictureCatalogs()
-{
-    static PictureCatalogs catalogs;
-    return catalogs;
-}
-
 } // namespace lumora

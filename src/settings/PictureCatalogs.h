@@ -115,7 +115,4 @@ private:
     std::function<int(int)> random_;
 };
 
-// The process-wide catalogs.
-PictureCatalogs& pictureCatalogs();
-
 } // namespace lumora

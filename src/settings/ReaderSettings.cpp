@@ -79,12 +79,6 @@ void readBackgroundPicture(const IniFile& ini, ReaderSettings& settings, ViewTex
 
 } // namespace
 
-ReaderSettings& readerSettings()
-{
-    static ReaderSettings settings;
-    return settings;
-}
-
 QString pictureBaseFolder(const QString& appDir, PictureKind kind)
 {
     switch (kind) {

@@ -42,9 +42,6 @@ struct ViewTextSettings {
     QString backgroundPicture; // full path of the background picture, or empty
 };
 
-// The process-wide settings record.
-ReaderSettings& readerSettings();
-
 enum class PictureKind { Background, Bar, Line };
 
 // "control/IMG/背景" and its siblings below the application directory, without

@@ -1,7 +1,7 @@
 #include "update/UpdateCheck.h"
 
 #include "platform/IniFile.h"
-#include "settings/AppGlobals.h"
+#include "settings/ReaderContext.h"
 #include "update/PackageSignature.h"
 #include "update/UpdateClient.h"
 
@@ -65,10 +65,11 @@ QString readLocalVersion(const QString& appDir)
         .left(IniFile::MaxValueLength);
 }
 
-UpdateCheckSetup updateCheckSetupFromSettings()
+UpdateCheckSetup updateCheckSetupFromSettings(ReaderContext& context)
 {
     UpdateCheckSetup setup;
-    setup.appDir = appDirectory();
+    setup.appDir = context.appDir();
+    setup.installedVersion = &context.installedVersion;
     if (QCoreApplication::instance())
         setup.programPath = QCoreApplication::applicationFilePath();
     setup.server = readProfileString(settingsPath(setup.appDir), u"Update", u"Server", QString());
@@ -86,7 +87,8 @@ void runStartupUpdateCheck(const UpdateCheckSetup& setup, ManualResetEvent& done
     // The installed version is this thread's to read: the settings writer
     // stores it back at exit, after waiting for this thread.
     const QString localVersion = readLocalVersion(setup.appDir);
-    setInstalledVersion(localVersion);
+    if (setup.installedVersion)
+        setup.installedVersion->set(localVersion);
     if (setup.server.trimmed().isEmpty())
         return;
 
@@ -98,8 +100,8 @@ void runStartupUpdateCheck(const UpdateCheckSetup& setup, ManualResetEvent& done
     client.programPath = setup.programPath;
     client.publicKey = setup.publicKey;
     client.downloadOptions = setup.options;
-    if (client.isUpdateAvailable(localVersion) && client.selfUpdate())
-        setInstalledVersion(client.installedVersionAfterUpdate());
+    if (client.isUpdateAvailable(localVersion) && client.selfUpdate() && setup.installedVersion)
+        setup.installedVersion->set(client.installedVersionAfterUpdate());
 }
 
 UpdateCheckThread::UpdateCheckThread(UpdateCheckSetup setup) : setup_(std::move(setup))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/ReaderContext.h"
 #include "update/Download.h"
 
 #include <QByteArray>
@@ -36,19 +37,21 @@ struct UpdateCheckSetup {
     QString server;      // update server base address; empty: no request at all
     QByteArray publicKey;
     DownloadOptions options;
+    // Where the check records the installed version; may be null.
+    GuardedString* installedVersion = nullptr;
 };
 
 // The setup of this program: the application directory, the running program,
-// the `Server` key of section `Update` in "control/preSet.ini" and the
-// built-in release key.
-UpdateCheckSetup updateCheckSetupFromSettings();
+// the `Server` key of section `Update` in "control/preSet.ini", the built-in
+// release key, and the context's installed version as the record.
+UpdateCheckSetup updateCheckSetupFromSettings(ReaderContext& context);
 
 // The installed version as "control/preSet.ini" records it: key `Version` of
 // section `Version`, "1.0" when the key is missing, empty without the file.
 QString readLocalVersion(const QString& appDir);
 
 // The body of the start-up check: records the installed version from the
-// settings file with setInstalledVersion(), then, when a server is set,
+// settings file into the setup's record, then, when a server is set,
 // fetches the list and, when it names another version, replaces the program
 // with the signed package and records the new version. Signals `done` at
 // its end.
@@ -63,7 +66,7 @@ void runStartupUpdateCheck(const UpdateCheckSetup& setup, ManualResetEvent& done
 // downloaded and verified, so a stop never leaves the program missing.
 class UpdateCheckThread {
 public:
-    explicit UpdateCheckThread(UpdateCheckSetup setup = updateCheckSetupFromSettings());
+    explicit UpdateCheckThread(UpdateCheckSetup setup);
     ~UpdateCheckThread();
     UpdateCheckThread(const UpdateCheckThread&) = delete;
     UpdateCheckThread& operator=(const UpdateCheckThread&) = delete;

@@ -2,7 +2,7 @@
 
 #include "platform/Messages.h"
 #include "platform/SafeFile.h"
-#include "settings/AppGlobals.h"
+#include "settings/ReaderContext.h"
 #include "update/ByteSize.h"
 #include "update/PackageSignature.h"
 #include "update/UpdateList.h"
@@ -63,9 +63,9 @@ void UpdateClient::useServer(const QString& server)
     signatureUrl = packageUrl + QStringLiteral(".sig");
 }
 
-void UpdateClient::useProgramFolder()
+void UpdateClient::useProgramFolder(const QString& appDir)
 {
-    localFolder = withoutTrailingSlash(appDirectory());
+    localFolder = withoutTrailingSlash(appDir);
     if (QCoreApplication::instance())
         programPath = QCoreApplication::applicationFilePath();
 }

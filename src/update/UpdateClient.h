@@ -36,7 +36,7 @@ public:
     void useServer(const QString& server);
 
     // localFolder := the application directory; programPath := the running program.
-    void useProgramFolder();
+    void useProgramFolder(const QString& appDir);
 
     QString listFilePath() const;
 

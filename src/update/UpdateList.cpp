@@ -2,7 +2,7 @@
 
 #include "platform/PathResolver.h"
 #include "platform/TextCodec.h"
-#include "settings/AppGlobals.h"
+#include "settings/ReaderContext.h"
 
 #include <QFileInfo>
 

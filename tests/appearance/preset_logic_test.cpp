@@ -8,7 +8,7 @@
 #include "page/PageHistory.h"
 #include "page/TextPosition.h"
 #include "platform/IniFile.h"
-#include "settings/AppGlobals.h"
+#include "settings/ReaderContext.h"
 #include "settings/ReaderSettings.h"
 
 #include <QTemporaryDir>
@@ -188,9 +188,9 @@ TEST_F(PresetApply, NoPageNoLayoutAndNoRedrawWhileImporting)
     relayoutAfterPreset(hooks, true); // no page: nothing to lay out
     EXPECT_EQ(repaints, 0);
     fillPage(page, "一二三");
-    setImporting(true);
+    page.beginBatch();
     relayoutAfterPreset(hooks, false);
-    setImporting(false);
+    page.endBatch();
     EXPECT_EQ(repaints, 0);
     relayoutAfterPreset(hooks, false);
     EXPECT_EQ(repaints, 1);

@@ -35,6 +35,8 @@ struct FakeView : PageViewPort {
         open.clear();
     }
     void insertText(QStringView) override {}
+    PageModel& page() override { return model; }
+    PageModel model;
     QString root;
     QStringList calls;
     QString open;

@@ -8,7 +8,7 @@
 #include "page/PageFile.h"
 #include "page/PageModel.h"
 #include "platform/SafeFile.h"
-#include "settings/AppGlobals.h"
+#include "settings/ReaderContext.h"
 #include "support/RecordingMessages.h"
 
 #include <QDir>
@@ -73,7 +73,7 @@ TEST(ImportChoice, FilesChosenByBrowsingAreImportedOnceInOrder)
     l.tree.expandLibraryItem(book);
     l.tree.selectItem(book->child(0));
     EXPECT_TRUE(choice.import(l.tree, l.importer, l.view));
-    EXPECT_FALSE(isImporting());
+    EXPECT_FALSE(l.page.inBatch());
     EXPECT_EQ(l.labels(book), QStringList({"0001.xml", "c.xml", "a.xml", "b.xml"}));
     // A second press finds the list empty.
     EXPECT_TRUE(choice.import(l.tree, l.importer, l.view));
@@ -125,10 +125,10 @@ TEST(ImportChoice, NoSecondImportWhileOneRuns)
     ImportChoice choice;
     choice.path = l.writeText(QStringLiteral("a.txt"), QStringLiteral("甲"));
     choice.files = {choice.path};
-    setImporting(true);
+    l.page.beginBatch();
     EXPECT_FALSE(choice.import(l.tree, l.importer, l.view));
     EXPECT_FALSE(importDrop(l.importer, {QUrl::fromLocalFile(choice.path)}, QString()));
-    setImporting(false);
+    l.page.endBatch();
     EXPECT_EQ(l.tree.root()->childCount(), 1);
 }
 
@@ -145,7 +145,7 @@ TEST(DropImport, LocalPathsInDropOrderAndVanishedFilesSayNothing)
     EXPECT_TRUE(importDrop(l.importer, urls, QString()));
     EXPECT_EQ(l.labels(l.tree.root()), QStringList({"书", "two.xml", "one.xml"}));
     EXPECT_TRUE(l.messages.texts.isEmpty());
-    EXPECT_FALSE(isImporting());
+    EXPECT_FALSE(l.page.inBatch());
     EXPECT_FALSE(
         importDrop(l.importer, {QUrl(QStringLiteral("https://example.com/x.txt"))}, QString()));
 }

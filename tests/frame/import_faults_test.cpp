@@ -3,7 +3,7 @@
 // is incomplete, and importing the same file again replaces it.
 #include "ImportWorld.h"
 #include "library/PageText.h"
-#include "settings/AppGlobals.h"
+#include "settings/ReaderContext.h"
 
 #include <QDateTime>
 #include <QDirIterator>
@@ -53,11 +53,11 @@ QMap<QString, QByteArray> filesBelow(const QString& root)
 struct Library : test::ImportWorld {
     Library()
     {
-        setImporting(true);
+        page.beginBatch();
         tree.loadLibrary(lib.root());
         tree.selectItem(tree.root());
     }
-    ~Library() { setImporting(false); }
+    ~Library() { page.endBatch(); }
     QString marker(const QString& book) const
     {
         return lib.root() + u'/' + book + u'/' + LibraryTreeModel::importMarkerName();
@@ -134,7 +134,7 @@ void importWithSizeLimit(const QString& appDir, const QString& txt, rlim_t limit
             TxtImporter importer(tree, view);
             tree.loadLibrary(appDir + QStringLiteral("书籍库"));
             tree.selectItem(tree.root());
-            setImporting(true);
+            page.beginBatch();
             code = int(importer.importTxtFile(txt, QString()));
             QFile out(log);
             if (out.open(QIODevice::WriteOnly))
@@ -344,12 +344,12 @@ TEST(ImportFaults, AnApplicationFolderWithXmlInItsPathWorksLikeAnyOther)
     tree.loadLibrary(root);
     EXPECT_FALSE(tree.root()->isPage());
     tree.selectItem(tree.root());
-    setImporting(true);
+    page.beginBatch();
     QTemporaryDir input;
     const QString txt = input.path() + QStringLiteral("/书.txt");
     ASSERT_TRUE(writeFileAtomically(txt, novel(10).toUtf8()));
     EXPECT_EQ(importer.importTxtFile(txt, QString()), ImportStatus::Imported);
-    setImporting(false);
+    page.endBatch();
     EXPECT_TRUE(QFile::exists(root + QStringLiteral("/书/0002_第2章 标题.xml")));
     // And its pages open.
     tree.selectItem(tree.root()->child(0)->child(1));

@@ -8,7 +8,7 @@
 #include "page/PageModel.h"
 #include "platform/SafeFile.h"
 #include "platform/TextCodec.h"
-#include "settings/AppGlobals.h"
+#include "settings/ReaderContext.h"
 #include "support/RecordingMessages.h"
 #include "support/TestNovels.h"
 
@@ -24,11 +24,11 @@ namespace {
 struct Library : test::ImportWorld {
     Library()
     {
-        setImporting(true);
+        page.beginBatch();
         tree.loadLibrary(lib.root());
         tree.selectItem(tree.root());
     }
-    ~Library() { setImporting(false); }
+    ~Library() { page.endBatch(); }
     // Saves the page the import left open, as closing the window would.
     void finish() { switcher.save(); }
     // Every file below the library root, relative, sorted.
@@ -225,9 +225,9 @@ TEST(Import, DroppedPathsFollowTheDropRules)
     dropped[4] = QFileInfo(dropped[4]).path(); // the folder notes.txt.d
     dropped[5] = QFileInfo(dropped[5]).path(); // the folder v1.2
     dropped[6] = QFileInfo(dropped[6]).path(); // the folder folder.txt
-    setImporting(false);
+    l.page.endBatch();
     l.importer.importDroppedPaths(dropped, QString());
-    EXPECT_FALSE(isImporting());
+    EXPECT_FALSE(l.page.inBatch());
     l.finish();
     // A dropped folder's books land in the target folder itself.
     EXPECT_EQ(l.files(),

@@ -3,7 +3,7 @@
 // loaded again from the disk as at the next start, every page visited once,
 // in tree order.
 #include "ImportWorld.h"
-#include "settings/AppGlobals.h"
+#include "settings/ReaderContext.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -47,7 +47,7 @@ void pagesInOrder(const QString& folder, QStringList& out)
 struct Walk : test::ImportWorld {
     Walk()
     {
-        setImporting(true);
+        page.beginBatch();
         tree.loadLibrary(lib.root());
         const auto import = [&](LibraryItem* folder, const QString& name, const QString& text) {
             tree.selectItem(folder);
@@ -58,7 +58,7 @@ struct Walk : test::ImportWorld {
         LibraryItem* group = tree.insertItem(tree.root(), QStringLiteral("丛书"));
         import(group, QStringLiteral("丙书"), book({25000, 4000}));
         import(group, QStringLiteral("丁书"), book({3000, 4000, 21000}));
-        setImporting(false);
+        page.endBatch();
         // Empty folders anywhere are passed over.
         lib.add(QStringLiteral("丛书/空/"));
         lib.add(QStringLiteral("丛书/丙书/空章/"));

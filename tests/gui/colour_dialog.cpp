@@ -8,9 +8,9 @@
 #include "page/PageModel.h"
 #include "page/PagePainter.h"
 #include "page/widgets/PageView.h"
-#include "settings/AppGlobals.h"
 #include "settings/ColourSchemes.h"
 #include "settings/PictureCatalogs.h"
+#include "settings/ReaderContext.h"
 #include "settings/ReaderSettings.h"
 #include "support/RecordingMessages.h"
 #include "support/ScriptedDialogs.h"
@@ -65,16 +65,13 @@ private Q_SLOTS:
     void init()
     {
         dir = std::make_unique<QTemporaryDir>();
-        setAppDirectory(dir->path() + "/");
-        colourState() = ColourSchemes{};
-        readerSettings() = ReaderSettings{};
-        for (PictureKind k : {PictureKind::Background, PictureKind::Bar, PictureKind::Line})
-            pictureCatalogs().clear(k);
+        context = std::make_unique<ReaderContext>(dir->path());
         view = std::make_unique<QWidget>();
         repaints = barResets = lineResets = 0;
         background.clear();
         hooks = PageViewHooks{};
         hooks.page = &page;
+        hooks.context = context.get();
         hooks.repaint = [this] {
             ++repaints;
         };
@@ -96,7 +93,7 @@ private Q_SLOTS:
 
     void slidersTakeRangesFirstAndWriteWhenShown()
     {
-        ReaderSettings& s = readerSettings();
+        ReaderSettings& s = context->settings;
         s.nVertical = 40;
         s.nVerticalWidth = 150; // below the slider's range
         s.nHorize = 20;         // above it
@@ -136,74 +133,74 @@ private Q_SLOTS:
     void closingButtonsAndAlternation()
     {
         ScriptedColourPicker picker;
-        colourState().bg = 0x00FFFFFF;
-        colourState().text = 0;
+        context->colours.bg = 0x00FFFFFF;
+        context->colours.text = 0;
         AppearanceDialog* dlg = openColourDialog(view.get(), hooks);
 
         picker.answers = {0x00332211, std::nullopt};
         dlg->backgroundButton()->click();
         QCOMPARE(picker.shown.back(), 0x00FFFFFF); // the picker shows the current colour
-        QCOMPARE(colourState().bg, 0x00332211);
+        QCOMPARE(context->colours.bg, 0x00332211);
         QCOMPARE(dlg->backgroundButton()->colour(), 0x00332211);
         dlg->textButton()->click(); // cancelled: nothing
-        QCOMPARE(colourState().text, 0);
+        QCOMPARE(context->colours.text, 0);
 
         // "交替配色": the button colours and alternation on, dialog hidden.
-        colourState().bg = 5;
+        context->colours.bg = 5;
         dlg->alternateButton()->click();
         QVERIFY(!dlg->isVisible());
-        QCOMPARE(colourState().alternate, 1);
-        QCOMPARE(colourState().bg, 0x00332211);
+        QCOMPARE(context->colours.alternate, 1);
+        QCOMPARE(context->colours.bg, 0x00332211);
 
         // "整体配色" alone leaves alternation on and changes no colour.
         QCOMPARE(openColourDialog(view.get(), hooks), dlg);
         dlg->wholeButton()->click();
         QVERIFY(!dlg->isVisible());
-        QCOMPARE(colourState().alternate, 1);
+        QCOMPARE(context->colours.alternate, 1);
         QCOMPARE(dlg->copies().bg, 0x00332211);
 
         // Picking a colour turns it off again.
         openColourDialog(view.get(), hooks);
         picker.answers = {0x00010203};
         dlg->textButton()->click();
-        QCOMPARE(colourState().alternate, 0);
-        QCOMPARE(colourState().text, 0x00010203);
+        QCOMPARE(context->colours.alternate, 0);
+        QCOMPARE(context->colours.text, 0x00010203);
 
         // Esc and the close box act as "交替配色".
         QTest::keyClick(dlg, Qt::Key_Escape);
         QVERIFY(!dlg->isVisible());
-        QCOMPARE(colourState().alternate, 1);
-        colourState().alternate = 0;
+        QCOMPARE(context->colours.alternate, 1);
+        context->colours.alternate = 0;
         openColourDialog(view.get(), hooks);
         dlg->close();
         QVERIFY(!dlg->isVisible());
-        QCOMPARE(colourState().alternate, 1);
-        QCOMPARE(colourState().text, 0x00010203);
+        QCOMPARE(context->colours.alternate, 1);
+        QCOMPARE(context->colours.text, 0x00010203);
     }
 
     void laterOpeningsKeepControlsAndRefreshCopies()
     {
-        readerSettings().nPramLen = 30;
+        context->settings.nPramLen = 30;
         AppearanceDialog* dlg = openColourDialog(view.get(), hooks);
         dlg->slider(AppearanceDialog::SeparatorLength)->setValue(55);
         dlg->wholeButton()->click();
         QCOMPARE(dlg->copies().nPramLen, 55);
-        readerSettings().nPramLen = 10;
-        readerSettings().nHorize = 9;
-        colourState().text = 77;
+        context->settings.nPramLen = 10;
+        context->settings.nHorize = 9;
+        context->colours.text = 77;
         QCOMPARE(openColourDialog(view.get(), hooks), dlg);
         QCOMPARE(dlg->copies().text, 77);
         QCOMPARE(dlg->slider(AppearanceDialog::SeparatorLength)->value(), 55);
         // Shown again, the sliders write the positions they kept.
-        QCOMPARE(readerSettings().nPramLen, 55);
-        QCOMPARE(readerSettings().nHorize, 3);
+        QCOMPARE(context->settings.nPramLen, 55);
+        QCOMPARE(context->settings.nHorize, 3);
     }
 
     void schemesChooseSaveAndReplace()
     {
         RecordingMessages messages;
         ScriptedModals modals;
-        ColourSchemes& state = colourState();
+        ColourSchemes& state = context->colours;
         state.schemes = {{"夜间", 0x00202020, 0x00C0C0C0}, {"Beige", 0x00DCF5F5, 0}};
         state.alternate = 1;
         AppearanceDialog* dlg = openColourDialog(view.get(), hooks);
@@ -266,10 +263,10 @@ private Q_SLOTS:
         QCOMPARE(dlg->schemeList()->count(), 4);
 
         // The schemes reach Color.xml and come back whole.
-        QDir().mkpath(appDirectory() + "control");
-        QVERIFY(saveColourSchemes(appDirectory(), state));
+        QDir().mkpath(context->appDir() + "control");
+        QVERIFY(saveColourSchemes(context->appDir(), state));
         ColourSchemes loaded;
-        loadColourSchemes(appDirectory(), loaded);
+        loadColourSchemes(context->appDir(), loaded);
         QCOMPARE(loaded.schemes.size(), size_t(3));
         QCOMPARE(loaded.schemes[1].Name, QStringLiteral("<晨&\"光\">"));
         QCOMPARE(loaded.schemes[2].Name, QStringLiteral("beige"));
@@ -280,38 +277,38 @@ private Q_SLOTS:
         AppearanceDialog* dlg = openColourDialog(view.get(), hooks);
         qint64 now = 1'800'000'000;
         dlg->setClock([&now] { return now; });
-        colourState().alternate = 1;
+        context->colours.alternate = 1;
         const AppearanceDialog::Copies copies = dlg->copies();
         dlg->randomButton()->click();
-        const int bg = colourState().bg, text = colourState().text;
-        QCOMPARE(colourState().alternate, 0);
+        const int bg = context->colours.bg, text = context->colours.text;
+        QCOMPARE(context->colours.alternate, 0);
         QCOMPARE(dlg->backgroundButton()->colour(), bg);
         QCOMPARE(dlg->textButton()->colour(), text);
         QCOMPARE(dlg->copies().bg, copies.bg);
         dlg->randomButton()->click(); // the same second: the same pair
-        QCOMPARE(colourState().bg, bg);
+        QCOMPARE(context->colours.bg, bg);
         for (now = 0; now < 200; ++now) {
             dlg->randomButton()->click();
-            for (int c : {colourState().bg, colourState().text})
+            for (int c : {context->colours.bg, context->colours.text})
                 for (int shift : {0, 8, 16})
                     QVERIFY(((c >> shift) & 0xFF) != 0xFF);
         }
-        QVERIFY(colourState().bg != bg);
+        QVERIFY(context->colours.bg != bg);
     }
 
     void pictureFoldersFillSelectAndRebuild()
     {
         ScriptedFolderBrowser browser;
-        const QString bgBase = pictureBaseFolder(appDirectory(), PictureKind::Background);
-        const QString barBase = pictureBaseFolder(appDirectory(), PictureKind::Bar);
-        const QString lineBase = pictureBaseFolder(appDirectory(), PictureKind::Line);
+        const QString bgBase = pictureBaseFolder(context->appDir(), PictureKind::Background);
+        const QString barBase = pictureBaseFolder(context->appDir(), PictureKind::Bar);
+        const QString lineBase = pictureBaseFolder(context->appDir(), PictureKind::Line);
         writePicture(bgBase + "/山水/a.jpg", Qt::red);
         writePicture(bgBase + "/花鸟/b.jpg", Qt::green);
         writePicture(barBase + "/对称/L/l.bmp", Qt::blue);
         writePicture(barBase + "/对称/x.bmp", Qt::blue);
         writePicture(lineBase + "/细线/1.bmp", Qt::black);
-        readerSettings().backgroundFolder = bgBase + "/花鸟";
-        readerSettings().barFolder = "/somewhere/else";
+        context->settings.backgroundFolder = bgBase + "/花鸟";
+        context->settings.barFolder = "/somewhere/else";
 
         AppearanceDialog* dlg = openColourDialog(view.get(), hooks);
         QComboBox* bgList = dlg->pictureList(PictureKind::Background);
@@ -321,45 +318,45 @@ private Q_SLOTS:
         QCOMPARE(items(dlg->pictureList(PictureKind::Line)), QStringList({"无", "细线", "自定义"}));
 
         choose(bgList, "山水");
-        QCOMPARE(readerSettings().backgroundFolder, bgBase + "/山水");
-        QCOMPARE(readerSettings().Count, 1);
-        QCOMPARE(readerSettings().Index, 0);
+        QCOMPARE(context->settings.backgroundFolder, bgBase + "/山水");
+        QCOMPARE(context->settings.Count, 1);
+        QCOMPARE(context->settings.Index, 0);
         QCOMPARE(background, bgBase + "/山水/a.jpg");
 
         choose(bgList, "无");
-        QCOMPARE(readerSettings().Count, 0);
+        QCOMPARE(context->settings.Count, 0);
         QCOMPARE(background, QString());
 
         // "自定义": cancelled changes nothing and the list shows "无" again.
         choose(bgList, "自定义");
         QCOMPARE(browser.calls, 1);
         QCOMPARE(bgList->currentText(), QStringLiteral("无"));
-        QCOMPARE(readerSettings().backgroundFolder, bgBase + "/无");
+        QCOMPARE(context->settings.backgroundFolder, bgBase + "/无");
         const QString mine = dir->path() + "/mine";
         writePicture(mine + "/p.JPG", Qt::gray);
         writePicture(mine + "/q.bmp", Qt::yellow);
         writePicture(mine + "/r.png", Qt::gray);
         browser.answers = {mine};
         choose(bgList, "自定义");
-        QCOMPARE(readerSettings().backgroundFolder, mine);
-        QCOMPARE(pictureCatalogs().entries(PictureKind::Background), QStringList({"q.bmp"}));
+        QCOMPARE(context->settings.backgroundFolder, mine);
+        QCOMPARE(context->catalogs.entries(PictureKind::Background), QStringList({"q.bmp"}));
         QCOMPARE(background, mine + "/q.bmp");
 
         choose(dlg->pictureList(PictureKind::Bar), "对称");
-        QCOMPARE(pictureCatalogs().entries(PictureKind::Bar), QStringList({"l.bmp"}));
+        QCOMPARE(context->catalogs.entries(PictureKind::Bar), QStringList({"l.bmp"}));
         QCOMPARE(barResets, 1);
         choose(dlg->pictureList(PictureKind::Line), "细线");
-        QCOMPARE(pictureCatalogs().size(PictureKind::Line), 1);
+        QCOMPARE(context->catalogs.size(PictureKind::Line), 1);
         QCOMPARE(lineResets, 1);
         choose(dlg->pictureList(PictureKind::Line), "无");
-        QCOMPARE(pictureCatalogs().size(PictureKind::Line), 0);
+        QCOMPARE(context->catalogs.size(PictureKind::Line), 0);
         QCOMPARE(lineResets, 2);
     }
 
     void paintedPageShowsTheNewBackground()
     {
         // The page as the view paints it, after each change of the dialog.
-        PagePainter painter(readerSettings(), colourState(), pictureCatalogs());
+        PagePainter painter(context->settings, context->colours, context->catalogs);
         QImage surface(200, 120, QImage::Format_RGB32);
         page.newEmptyPage();
         auto paint = [&] {
@@ -391,7 +388,7 @@ private Q_SLOTS:
 
     void pageViewRepaintsInTheNewColour()
     {
-        PageView pageView;
+        PageView pageView(*context);
         pageView.resize(600, 400);
         pageView.show();
         pageView.initialUpdate();
@@ -409,6 +406,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<ReaderContext> context;
     std::unique_ptr<QWidget> view;
     PageModel page;
     PageViewHooks hooks;

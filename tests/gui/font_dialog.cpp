@@ -4,7 +4,7 @@
 #include "appearance/widgets/ParagraphFontDialog.h"
 #include "page/Layout.h"
 #include "page/PageModel.h"
-#include "settings/AppGlobals.h"
+#include "settings/ReaderContext.h"
 #include "support/RecordingMessages.h"
 #include "support/ScriptedDialogs.h"
 

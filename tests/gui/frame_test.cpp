@@ -10,7 +10,7 @@
 #include "page/Layout.h"
 #include "page/PageFile.h"
 #include "page/widgets/PageView.h"
-#include "settings/AppGlobals.h"
+#include "settings/ReaderContext.h"
 #include "settings/ReaderSettings.h"
 #include "support/RecordingMessages.h"
 #include "update/widgets/BookPackDialog.h"
@@ -70,6 +70,7 @@ class FrameTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<ReaderContext> context_;
     std::unique_ptr<MainWindow> frame_;
     RecordingMessages messages_;
 
@@ -83,7 +84,7 @@ class FrameTest : public QObject {
     void makeFrame(bool withControl = true)
     {
         dir_ = std::make_unique<QTemporaryDir>();
-        setAppDirectory(dir_->path());
+        context_ = std::make_unique<ReaderContext>(dir_->path());
         if (withControl)
             copyTree(QStringLiteral(LUMORA_SOURCE_DIR "/res/control"),
                      dir_->filePath(QStringLiteral("control")));
@@ -91,7 +92,7 @@ class FrameTest : public QObject {
         writePage(lib(QStringLiteral("书一/0002_第二章.xml")), QStringLiteral("书一第二章正文"));
         writePage(lib(QStringLiteral("书二/0001_开篇.xml")), QStringLiteral("书二开篇正文"));
         writePage(lib(QStringLiteral("书二/0002_终章.xml")), QStringLiteral("书二终章正文"));
-        frame_ = std::make_unique<MainWindow>();
+        frame_ = std::make_unique<MainWindow>(*context_);
         frame_->initialUpdate(false);
         frame_->resize(1200, 800);
         frame_->show();
@@ -249,14 +250,14 @@ private Q_SLOTS:
         // "随机换横栏" by nSelect: 1 renews only the separators.
         paragraph->linePictureIndex = 2;
         paragraph->separatorIndex = 2;
-        readerSettings().nSelect = 1;
+        context_->settings.nSelect = 1;
         frame_->onCommand(cmd::RandomLines);
         QCOMPARE(paragraph->linePictureIndex, 2);
         QCOMPARE(paragraph->separatorIndex, -1);
         paragraph->barIndex = 1;
         frame_->onCommand(cmd::RandomBars);
         QCOMPARE(paragraph->barIndex, -1);
-        QCOMPARE(readerSettings().nVerticalMode, -1);
+        QCOMPARE(context_->settings.nVerticalMode, -1);
         // The context menu as listed, "字体" greyed.
         QStringList items;
         for (QAction* a : view()->contextMenu()->actions())
@@ -423,11 +424,11 @@ private Q_SLOTS:
         library().selectItem(book(QStringLiteral("书一"))->firstChild());
         view()->insertText(QStringLiteral("导入中"));
         frame_->setUpdateCheckWait({});
-        setImporting(true);
+        view()->page().beginBatch();
         QVERIFY(!frame_->close());
         QVERIFY(frame_->isVisible());
         QVERIFY(library().root());
-        setImporting(false);
+        view()->page().endBatch();
         QTRY_VERIFY(!frame_->isVisible());
         PageModel check;
         QVERIFY(readPageFile(check, lib(QStringLiteral("书一/0001_第一章.xml"))));

@@ -11,7 +11,7 @@
 #include "library/widgets/LibraryCommands.h"
 #include "page/PageFile.h"
 #include "page/PageModel.h"
-#include "settings/AppGlobals.h"
+#include "settings/ReaderContext.h"
 #include "support/RecordingMessages.h"
 
 #include <QAction>
@@ -217,7 +217,7 @@ void LibraryCommandsTest::importDialogFileMode()
     QCOMPARE(dlg->pathEdit()->text(), s.chooser.files.last());
     QTest::mouseClick(dlg->importButton(), Qt::LeftButton);
     QVERIFY(!dlg->isVisible());
-    QVERIFY(!isImporting());
+    QVERIFY(!s.page.inBatch());
     QCOMPARE(s.labels(s.top(QStringLiteral("书"))), QStringList({"0001.xml", "b.xml", "a.xml"}));
 
     // Shown again: the path starts empty, import only hides.
@@ -265,7 +265,7 @@ void LibraryCommandsTest::importKeepsTheWindowPainting()
     bool ranDuringImport = false;
     bool buttonsOff = false;
     QTimer::singleShot(0, dlg, [&] {
-        ranDuringImport = isImporting();
+        ranDuringImport = s.page.inBatch();
         buttonsOff = !dlg->importButton()->isEnabled();
     });
     QTest::mouseClick(dlg->importButton(), Qt::LeftButton);
@@ -288,11 +288,11 @@ void LibraryCommandsTest::dropsImportAfterTheDrop()
 
     // A drop during another import waits for it to end.
     const QString two = s.input(QStringLiteral("two.txt"), QStringLiteral("乙"));
-    setImporting(true);
+    s.page.beginBatch();
     QVERIFY(!s.commands->importDropNow({QUrl::fromLocalFile(two)}, QString()));
     QTest::qWait(LibraryCommands::RetryDropMs * 2);
     QCOMPARE(s.tree.root()->childCount(), 2);
-    setImporting(false);
+    s.page.endBatch();
     QTRY_COMPARE(s.tree.root()->childCount(), 3);
 }
 

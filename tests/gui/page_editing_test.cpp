@@ -7,6 +7,7 @@
 #include "page/Selection.h"
 #include "page/widgets/PageView.h"
 #include "page/widgets/QtClipboard.h"
+#include "settings/ReaderContext.h"
 #include "support/RecordingMessages.h"
 
 #include <QClipboard>
@@ -62,7 +63,8 @@ struct View {
     }
     PageModel& page() { return view.page(); }
     QTemporaryDir dir;
-    PageView view;
+    ReaderContext context{dir.path()};
+    PageView view{context};
 };
 
 } // namespace
@@ -99,7 +101,8 @@ void PageEditingTest::tabTypesATabBesideOtherFocusWidgets()
     QTemporaryDir dir;
     QWidget host;
     auto* other = new QLineEdit(&host);
-    auto* view = new PageView(&host);
+    ReaderContext context(dir.path());
+    auto* view = new PageView(context, &host);
     other->setGeometry(0, 0, 100, 30);
     view->setGeometry(0, 40, 1100, 700);
     host.resize(1100, 760);

@@ -8,7 +8,7 @@
 #include "page/PageHistory.h"
 #include "page/TextPosition.h"
 #include "page/widgets/PageView.h"
-#include "settings/AppGlobals.h"
+#include "settings/ReaderContext.h"
 #include "settings/ReaderSettings.h"
 #include "support/RecordingMessages.h"
 
@@ -33,6 +33,7 @@ class PageViewTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<ReaderContext> context_;
     std::unique_ptr<PageView> view_;
 
     // A shown view whose client area is `clientWidth` wide, holding a new
@@ -41,8 +42,8 @@ class PageViewTest : public QObject {
     {
         dir_ = std::make_unique<QTemporaryDir>();
         QDir().mkpath(dir_->filePath(QStringLiteral("control")));
-        setAppDirectory(dir_->path());
-        view_ = std::make_unique<PageView>();
+        context_ = std::make_unique<ReaderContext>(dir_->path());
+        view_ = std::make_unique<PageView>(*context_);
         view_->resize(clientWidth + 2 * view_->frameWidth(), 500);
         view_->show();
         QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
@@ -115,10 +116,10 @@ private Q_SLOTS:
         makeView(QString(300, QChar(0x5B57)), 1200);
         QCOMPARE(page().clientWidth, 1200);
         page().pageWidth = width;
-        readerSettings().nPageWidth = width;
+        context_->settings.nPageWidth = width;
         view_->handleCommand(command);
         QCOMPARE(page().pageWidth, expected);
-        QCOMPARE(readerSettings().nPageWidth, expected);
+        QCOMPARE(context_->settings.nPageWidth, expected);
         if (expected != width) {
             // Re-wrapped to the new width, without the lower margin bound.
             QCOMPARE(page().marginLeft, (1200 - expected - page().scrollBarWidth) / 2);
@@ -245,7 +246,7 @@ private Q_SLOTS:
         QSignalSpy next(view_.get(), &PageView::nextPageRequested);
         view_->handleCommand(cmd::ReadingMode);
         QVERIFY(view_->readingMode());
-        QCOMPARE(readerSettings().bReadMode, 1);
+        QCOMPARE(context_->settings.bReadMode, 1);
         QAction* item = view_->contextMenu()->actions().at(1);
         QCOMPARE(item->text(), QStringLiteral("阅读模式"));
         QVERIFY(item->isChecked());
@@ -290,7 +291,7 @@ private Q_SLOTS:
         // Back to editing: keys type again.
         view_->handleCommand(cmd::ReadingMode);
         QVERIFY(!view_->readingMode());
-        QCOMPARE(readerSettings().bReadMode, 0);
+        QCOMPARE(context_->settings.bReadMode, 0);
         QTest::keyClicks(view_.get(), QStringLiteral("a"));
         QVERIFY(PageModel::paragraphText(page().body) != text);
     }

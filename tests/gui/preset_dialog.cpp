@@ -7,7 +7,7 @@
 #include "page/TextPosition.h"
 #include "page/widgets/PageView.h"
 #include "platform/IniFile.h"
-#include "settings/AppGlobals.h"
+#include "settings/ReaderContext.h"
 #include "settings/ReaderSettings.h"
 #include "support/RecordingMessages.h"
 #include "support/ScriptedDialogs.h"
@@ -57,10 +57,9 @@ private Q_SLOTS:
     void init()
     {
         dir = std::make_unique<QTemporaryDir>();
-        setAppDirectory(dir->path() + "/");
-        QDir().mkpath(appDirectory() + "control");
-        readerSettings() = ReaderSettings{};
-        view = std::make_unique<PageView>();
+        context = std::make_unique<ReaderContext>(dir->path());
+        QDir().mkpath(context->appDir() + "control");
+        view = std::make_unique<PageView>(*context);
         view->resize(1200, 700);
         view->show();
         view->initialUpdate();
@@ -68,6 +67,7 @@ private Q_SLOTS:
         repaints = 0;
         hooks = PageViewHooks{};
         hooks.page = &view->page();
+        hooks.context = context.get();
         hooks.repaint = [this] {
             ++repaints;
             view->viewport()->update();
@@ -121,7 +121,7 @@ private Q_SLOTS:
                     return false;
             }
             // Nothing was stored while a field was refused.
-            if (QFile::exists(settingsFilePath(appDirectory())))
+            if (QFile::exists(settingsFilePath(context->appDir())))
                 return false;
             setFields(dlg, " 60 ", "100", "0");
             dlg->keywordEdit()->clear();
@@ -136,7 +136,7 @@ private Q_SLOTS:
         QCOMPARE(page.rowSpacing, 100);
         QCOMPARE(page.paraSpacing, 0);
         QCOMPARE(keyword, QString()); // an empty keyword replaces the old one
-        const IniFile ini = IniFile::load(settingsFilePath(appDirectory()));
+        const IniFile ini = IniFile::load(settingsFilePath(context->appDir()));
         QCOMPARE(ini.value(u"Size", u"TextSize", "?"), QStringLiteral("60"));
         QCOMPARE(ini.value(u"Distance", u"Row", "?"), QStringLiteral("100"));
         QCOMPARE(ini.value(u"Distance", u"Pram", "?"), QStringLiteral("0"));
@@ -178,7 +178,7 @@ private Q_SLOTS:
         };
         runPresetDialog(view.get(), hooks);
         QCOMPARE(page.viewFontName, QStringLiteral("No Such Face 123"));
-        const QString file = settingsFilePath(appDirectory());
+        const QString file = settingsFilePath(context->appDir());
         QCOMPARE(readProfileString(file, u"FontName", u"FontName", "?"),
                  QStringLiteral("No Such Face 123"));
         QVERIFY(!firstFace.isEmpty());
@@ -207,8 +207,8 @@ private Q_SLOTS:
         runPresetDialog(view.get(), hooks);
         QCOMPARE(seenInside, start + 50);
         QCOMPARE(page.pageWidth, start + 50);
-        QCOMPARE(readerSettings().nPageWidth, start + 50);
-        QVERIFY(!QFile::exists(settingsFilePath(appDirectory())));
+        QCOMPARE(context->settings.nPageWidth, start + 50);
+        QVERIFY(!QFile::exists(settingsFilePath(context->appDir())));
 
         // Narrowing stops above 400 pixels, widening below the client width.
         modals.steps = {[&](QDialog& d) {
@@ -230,6 +230,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<ReaderContext> context;
     std::unique_ptr<PageView> view;
     PageViewHooks hooks;
     QString keyword;

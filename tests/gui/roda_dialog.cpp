@@ -2,7 +2,7 @@
 
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
-#include "settings/AppGlobals.h"
+#include "settings/ReaderContext.h"
 #include "support/LoopbackServer.h"
 #include "support/RecordingMessages.h"
 #include "update/ByteSize.h"
@@ -28,6 +28,7 @@ class RodaDialogTest : public QObject {
 
 private:
     QTemporaryDir app_;
+    ReaderContext context_{app_.path()};
     QTemporaryDir scratch_;
     std::unique_ptr<test::LoopbackServer> server_;
     std::unique_ptr<test::RecordingMessages> messages_;
@@ -50,7 +51,7 @@ private:
     }
     std::unique_ptr<BookPackDialog> makeDialog()
     {
-        auto dlg = std::make_unique<BookPackDialog>();
+        auto dlg = std::make_unique<BookPackDialog>(context_);
         dlg->setUrlOpener([this](const QUrl& url) {
             opened_.append(url);
             return true;
@@ -69,7 +70,6 @@ private Q_SLOTS:
     {
         server_ = std::make_unique<test::LoopbackServer>(QStringLiteral(LUMORA_SOURCE_DIR));
         QVERIFY(server_->isRunning());
-        setAppDirectory(app_.path());
         QDir(app_.path()).mkpath("control");
         QVERIFY(writeProfileString(app_.filePath("control/preSet.ini"), u"Update", u"Server",
                                    server_->baseUrl("slow")));

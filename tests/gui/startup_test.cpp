@@ -4,8 +4,8 @@
 #include "app/widgets/ReaderApplication.h"
 #include "frame/widgets/MainWindow.h"
 #include "platform/IniFile.h"
-#include "settings/AppGlobals.h"
 #include "settings/ColourSchemes.h"
+#include "settings/ReaderContext.h"
 #include "settings/ReaderSettings.h"
 #include "support/LoopbackServer.h"
 #include "support/RecordingMessages.h"
@@ -84,7 +84,7 @@ private Q_SLOTS:
         TitleRecorder messages;
         ReaderApplication first(optionsFor(dir));
         QVERIFY(first.initInstance());
-        QCOMPARE(appDirectory(), dir.path() + u'/');
+        QCOMPARE(first.context().appDir(), dir.path() + u'/');
         QVERIFY(QFileInfo(dir.filePath(libraryFolderName())).isDir());
         QCOMPARE(first.mainWindow()->windowTitle(), ReaderApplication::productBanner());
         QVERIFY(ReaderApplication::productBanner().startsWith(QStringLiteral("Lumora")));
@@ -125,10 +125,9 @@ private Q_SLOTS:
         RecordingMessages messages;
         ReaderApplication app(optionsFor(dir));
         QVERIFY(app.initInstance());
-        readerSettings().nPageWidth = 777;
+        app.context().settings.nPageWidth = 777;
         const QStringList written = app.exitInstance();
-        QCOMPARE(written,
-                 (QStringList{colourFilePath(appDirectory()), settingsFilePath(appDirectory())}));
+        QCOMPARE(written, (QStringList{app.context().colourPath(), app.context().settingsPath()}));
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("control/Color.xml"))));
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("control/preSet.ini"))));
         QVERIFY(messages.texts.isEmpty());
@@ -187,22 +186,21 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(damaged);
         }
-        colourState() = ColourSchemes();
         RecordingMessages messages;
         ReaderApplication app(optionsFor(dir));
         QVERIFY(app.initInstance());
         QCOMPARE(messages.texts.size(), 1);
         QVERIFY(messages.texts[0].startsWith(QStringLiteral("配色文件已损坏")));
         QVERIFY(messages.texts[0].contains(colours + QStringLiteral(".bad")));
-        QCOMPARE(colourState().bg, 16777215);
+        QCOMPARE(app.context().colours.bg, 16777215);
 
         // Exit writes a good file and leaves the damaged one where it was kept.
-        QVERIFY(app.exitInstance().contains(colourFilePath(appDirectory())));
+        QVERIFY(app.exitInstance().contains(app.context().colourPath()));
         QFile kept(colours + QStringLiteral(".bad"));
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), damaged);
         ColourSchemes back;
-        QCOMPARE(loadColourSchemes(appDirectory(), back).status, ColourFileStatus::Read);
+        QCOMPARE(loadColourSchemes(app.context().appDir(), back).status, ColourFileStatus::Read);
         QCOMPARE(messages.texts.size(), 1);
     }
 

@@ -18,7 +18,7 @@
 #include "page/PageModel.h"
 #include "page/widgets/PageView.h"
 #include "platform/SafeFile.h"
-#include "settings/AppGlobals.h"
+#include "settings/ReaderContext.h"
 #include "support/RecordingMessages.h"
 
 #include <QDialog>
@@ -77,6 +77,7 @@ class WindowImportTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<ReaderContext> context_;
     std::unique_ptr<MainWindow> frame_;
     RecordingMessages messages_;
 
@@ -92,17 +93,17 @@ class WindowImportTest : public QObject {
         TxtImporter importer(tree, view);
         QDir().mkpath(root());
         tree.loadLibrary(root());
-        setImporting(true);
+        page.beginBatch();
         for (const auto& [name, text] : books) {
             tree.selectItem(tree.root());
             QCOMPARE(importer.importBookText(name, text, QString()), ImportStatus::Imported);
         }
-        setImporting(false);
+        page.endBatch();
     }
 
     void makeFrame()
     {
-        frame_ = std::make_unique<MainWindow>();
+        frame_ = std::make_unique<MainWindow>(*context_);
         frame_->setUpdateCheckWait({});
         frame_->initialUpdate(false);
         frame_->resize(1200, 800);
@@ -125,7 +126,7 @@ private Q_SLOTS:
     void init()
     {
         dir_ = std::make_unique<QTemporaryDir>();
-        setAppDirectory(dir_->path());
+        context_ = std::make_unique<ReaderContext>(dir_->path());
         messages_.texts.clear();
     }
     void cleanup()
@@ -189,7 +190,7 @@ private Q_SLOTS:
         bool checked = false;
         QTimer::singleShot(0, frame_.get(), [&] {
             checked = true;
-            QVERIFY(isImporting());
+            QVERIFY(frame_->pageView()->page().inBatch());
             // No half-made page: the view shows what it showed before.
             view->viewport()->repaint();
             const QImage now = view->viewport()->grab().toImage();
@@ -203,7 +204,7 @@ private Q_SLOTS:
         });
         QVERIFY(frame_->libraryCommands()->importDropNow({QUrl::fromLocalFile(txt)}, QString()));
         QVERIFY(checked);
-        QVERIFY(!isImporting());
+        QVERIFY(!frame_->pageView()->page().inBatch());
         QVERIFY(frame_->treeView()->updatesEnabled());
         // The page left open is on disk, and the tree shows where it is.
         QVERIFY(QFile::exists(root() + QStringLiteral("/新书/0009_第9章 标题.xml")));

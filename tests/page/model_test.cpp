@@ -1,6 +1,6 @@
 #include "PageTestUtil.h"
 
-#include "settings/AppGlobals.h"
+#include "settings/ReaderContext.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,8 @@ struct CountingObserver : PageObserver {
     int enabled = 0;
     void repaintRequested() override { ++repaints; }
     void inputEnabled(bool on) override { enabled += on ? 1 : 0; }
+    int batchEnds = 0;
+    void batchEnded() override { ++batchEnds; }
 };
 
 // Every line ends with its mark, levels and links agree.
@@ -358,9 +360,9 @@ TEST(PageModel, ImportingSkipsLayoutAndRepaint)
     layoutPage(page);
     const int before = obs.repaints;
     const int bottom = page.body->bottom;
-    setImporting(true);
+    page.beginBatch();
     page.insertText(chinese(500, 0) + QStringLiteral("\n") + chinese(10));
-    setImporting(false);
+    page.endBatch();
     EXPECT_EQ(obs.repaints, before);
     EXPECT_EQ(page.body->bottom, bottom);
     layoutPage(page);
@@ -409,4 +411,31 @@ TEST(PageModel, MissingChunkIsReportedToTheView)
     EXPECT_EQ(internalErrorKindText(2), QStringLiteral("new操作失败"));
     EXPECT_EQ(internalErrorKindText(3), QStringLiteral("malloc操作失败"));
     EXPECT_EQ(internalErrorKindText(9), QStringLiteral("未知"));
+}
+
+// Batches nest: nothing is drawn inside, and only the outermost end tells the
+// observer, once; an unmatched end changes nothing.
+TEST(PageModel, NestedBatchesNotifyOnceAtTheOutermostEnd)
+{
+    PageModel page;
+    CountingObserver obs;
+    page.setObserver(&obs);
+    setUpPage(page);
+    const int repaints = obs.repaints;
+    {
+        PageBatch outer(page);
+        {
+            PageBatch inner(page);
+            page.insertText(QStringLiteral("甲乙"));
+        }
+        EXPECT_TRUE(page.inBatch());
+        EXPECT_EQ(obs.batchEnds, 0);
+        page.insertText(QStringLiteral("丙"));
+        EXPECT_EQ(obs.repaints, repaints);
+    }
+    EXPECT_FALSE(page.inBatch());
+    EXPECT_EQ(obs.batchEnds, 1);
+    page.endBatch();
+    EXPECT_FALSE(page.inBatch());
+    EXPECT_EQ(obs.batchEnds, 1);
 }

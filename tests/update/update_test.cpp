@@ -1,6 +1,6 @@
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
-#include "settings/AppGlobals.h"
+#include "settings/ReaderContext.h"
 #include "support/RecordingMessages.h"
 #include "update/PackageSignature.h"
 #include "update/TestZip.h"
@@ -41,7 +41,7 @@ public:
         writeAll(program(), "old program");
         QFile::setPermissions(program(), QFile::permissions(program()) | QFile::ExeOwner);
         writeProfileString(settings(), u"Version", u"Version", "1.0");
-        setInstalledVersion("unchanged");
+        version.set("unchanged");
     }
 
     QString program() const { return app.filePath("lumora"); }
@@ -81,6 +81,7 @@ public:
         s.server = server();
         s.publicKey = testKeys().first;
         s.options.stallTimeout = std::chrono::seconds(2);
+        s.installedVersion = &version;
         return s;
     }
     void runCheck()
@@ -99,10 +100,12 @@ public:
         EXPECT_FALSE(QFileInfo::exists(program() + ".PRE"));
         EXPECT_FALSE(QFileInfo::exists(app.filePath("shuvella.zip")));
         EXPECT_FALSE(QFileInfo::exists(app.filePath("shuvella.zip.sig")));
-        EXPECT_EQ(installedVersion(), "1.0"); // as the settings file says
+        EXPECT_EQ(version.get(), "1.0"); // as the settings file says
     }
 
     QTemporaryDir app, scratch;
+    // What the check records as the installed version.
+    mutable GuardedString version;
     QString prefix;
 };
 
@@ -117,14 +120,14 @@ TEST_F(UpdateTest, FullSelfUpdateThenNoSecondUpdate)
     EXPECT_EQ(readAll(program() + ".PRE"), "old program");
     EXPECT_EQ(readAll(app.filePath("control/new.txt")), "fresh");
     EXPECT_FALSE(QFileInfo::exists(app.filePath("shuvella.zip")));
-    EXPECT_EQ(installedVersion(), "2.0");
+    EXPECT_EQ(version.get(), "2.0");
     EXPECT_EQ(requestsFor("/down/shuvella.zip"), 1);
     EXPECT_EQ(requestsFor("/down/TempUpdate.txt"), 2); // refreshed after the update
     EXPECT_TRUE(QFileInfo::exists(app.filePath("control/TempUpdate.txt")));
 
     // The settings writer stores the new version at exit; the next start
     // then finds nothing to do.
-    writeProfileString(settings(), u"Version", u"Version", installedVersion());
+    writeProfileString(settings(), u"Version", u"Version", version.get());
     runCheck();
     EXPECT_EQ(requestsFor("/down/shuvella.zip"), 1);
     EXPECT_EQ(readAll(program()), "new program");
@@ -179,7 +182,7 @@ TEST_F(UpdateTest, FailedExtractionKeepsTheOldVersion)
     EXPECT_EQ(readAll(app.filePath("control/a.txt")), "a");
     EXPECT_FALSE(QFileInfo::exists(app.path() + "/../escape.txt"));
     EXPECT_EQ(readAll(program()), "old program");
-    EXPECT_EQ(installedVersion(), "1.0"); // the next start tries again
+    EXPECT_EQ(version.get(), "1.0"); // the next start tries again
     EXPECT_FALSE(QFileInfo::exists(app.filePath("shuvella.zip")));
 
     // A package without a program file leaves the program in place too.
@@ -187,7 +190,7 @@ TEST_F(UpdateTest, FailedExtractionKeepsTheOldVersion)
     publish("3.0", zip({{"control/data.txt", "d"}}));
     runCheck();
     EXPECT_EQ(readAll(program()), "old program");
-    EXPECT_EQ(installedVersion(), "3.0");
+    EXPECT_EQ(version.get(), "3.0");
 }
 
 TEST_F(UpdateTest, VersionComparison)
@@ -219,7 +222,7 @@ TEST_F(UpdateTest, MissingSettingsFileMeansAnyVersionUpdates)
     publish("1.0", newProgramPackage());
     runCheck();
     EXPECT_EQ(readAll(program()), "new program");
-    EXPECT_EQ(installedVersion(), "1.0");
+    EXPECT_EQ(version.get(), "1.0");
 }
 
 TEST_F(UpdateTest, ThreadWithoutServerMakesNoRequest)
@@ -234,11 +237,11 @@ TEST_F(UpdateTest, ThreadWithoutServerMakesNoRequest)
     EXPECT_EQ(static_cast<int>(sharedServer().requests().size()), before);
     // Even without a server the installed version comes from the settings
     // file, so the settings writer stores it back unchanged at exit.
-    EXPECT_EQ(installedVersion(), "1.0");
+    EXPECT_EQ(version.get(), "1.0");
     QFile::remove(settings());
     ManualResetEvent done;
     runStartupUpdateCheck(s, done);
-    EXPECT_EQ(installedVersion(), "");
+    EXPECT_EQ(version.get(), "");
 
     UpdateCheckThread never(s);
     EXPECT_TRUE(never.waitFor(std::chrono::milliseconds(0))); // nothing to wait for
@@ -384,14 +387,13 @@ TEST_F(UpdateTest, PacksCannotTouchTheProgramOrItsSettings)
 
 TEST_F(UpdateTest, SetupComesFromTheSettingsFile)
 {
-    const QString before = appDirectory();
-    setAppDirectory(app.path());
+    ReaderContext context(app.path());
     writeProfileString(settings(), u"Update", u"Server", "http://updates.example:8080/");
-    const UpdateCheckSetup s = updateCheckSetupFromSettings();
+    const UpdateCheckSetup s = updateCheckSetupFromSettings(context);
     EXPECT_EQ(s.appDir, app.path() + '/');
     EXPECT_EQ(s.server, "http://updates.example:8080/");
     EXPECT_EQ(s.publicKey, builtInPackagePublicKey());
-    setAppDirectory(before);
+    EXPECT_EQ(s.installedVersion, &context.installedVersion);
 
     UpdateClient client;
     client.useServer(s.server);

@@ -3,8 +3,8 @@
 #include "frame/widgets/MainWindow.h"
 #include "platform/Messages.h"
 #include "platform/widgets/QtMessageSink.h"
-#include "settings/AppGlobals.h"
 #include "settings/ColourSchemes.h"
+#include "settings/ReaderContext.h"
 #include "settings/ReaderSettings.h"
 
 #include <QApplication>
@@ -60,7 +60,7 @@ bool ReaderApplication::takeSingleInstanceLock()
     // Only another copy's lock means "already running". A lock folder that
     // cannot be written is said as it is, and a lock beside the program does
     // the same work.
-    const QString own = appDirectory() + QStringLiteral("Lumora.lock");
+    const QString own = context_.appDir() + QStringLiteral("Lumora.lock");
     const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
     switch (tryLockAt(own)) {
     case LockOutcome::HeldElsewhere:
@@ -88,7 +88,7 @@ bool ReaderApplication::initInstance()
         sink_ = std::make_unique<QtMessageSink>();
         setMessageSink(sink_.get());
     }
-    setAppDirectory(chooseAppDirectory(options_.exePath, options_.fallbackDir));
+    context_.setAppDir(chooseAppDirectory(options_.exePath, options_.fallbackDir));
 
     if (!takeSingleInstanceLock()) {
         showMessage(QStringLiteral("Solvane软件已在运行"), MessageButtons::Ok,
@@ -96,16 +96,16 @@ bool ReaderApplication::initInstance()
         return false;
     }
 
-    frame_ = std::make_unique<MainWindow>();
+    frame_ = std::make_unique<MainWindow>(context_);
     frame_->initialUpdate(false);
 
     QApplication::setApplicationName(QStringLiteral("Lumora"));
     setMessageTitle(QStringLiteral("Lumora"));
 
-    const ColourLoadResult colours = loadColourSchemes(appDirectory(), colourState());
+    const ColourLoadResult colours = loadColourSchemes(context_.appDir(), context_.colours);
     if (colours.status == ColourFileStatus::Damaged) {
         keepColourFile_ = colours.keptAs.isEmpty();
-        showMessage(damagedColourFileMessage(appDirectory(), colours), MessageButtons::Ok,
+        showMessage(damagedColourFileMessage(context_.appDir(), colours), MessageButtons::Ok,
                     MessageIcon::Warning);
     }
 
@@ -120,10 +120,10 @@ bool ReaderApplication::initInstance()
 QStringList ReaderApplication::exitInstance()
 {
     QStringList written;
-    const QString dir = appDirectory();
-    if (!keepColourFile_ && saveColourSchemes(dir, colourState()))
+    const QString& dir = context_.appDir();
+    if (!keepColourFile_ && saveColourSchemes(dir, context_.colours))
         written << colourFilePath(dir);
-    if (saveReaderSettings(dir, readerSettings(), installedVersion()))
+    if (saveReaderSettings(dir, context_.settings, context_.installedVersion.get()))
         written << settingsFilePath(dir);
     return written;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/ReaderContext.h"
+
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -37,6 +39,7 @@ public:
     QStringList exitInstance();
 
     MainWindow* mainWindow() const { return frame_.get(); }
+    ReaderContext& context() { return context_; }
 
     // The lock is per user: the runtime folder when there is one, else the
     // temporary folder; named after the product. When that folder cannot be
@@ -50,6 +53,8 @@ private:
     LockOutcome tryLockAt(const QString& path);
 
     Options options_;
+    // Declared before the window, which refers to it.
+    ReaderContext context_;
     std::unique_ptr<QtMessageSink> sink_;
     std::unique_ptr<QLockFile> lock_;
     std::unique_ptr<MainWindow> frame_;

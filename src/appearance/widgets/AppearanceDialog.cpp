@@ -5,9 +5,9 @@
 #include "appearance/widgets/DialogServices.h"
 #include "appearance/widgets/SchemeNameDialog.h"
 #include "platform/Messages.h"
-#include "settings/AppGlobals.h"
 #include "settings/ColourSchemes.h"
 #include "settings/PictureCatalogs.h"
+#include "settings/ReaderContext.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -130,13 +130,13 @@ AppearanceDialog::AppearanceDialog(const Copies& copies, const PageViewHooks& ho
     }
     for (int i = 0; i < 3; ++i) {
         connect(checks_[i], &QCheckBox::clicked, this, [this, i](bool on) {
-            readerSettings().*checkSpecs[i].setting = on ? 1 : 0;
+            context().settings.*checkSpecs[i].setting = on ? 1 : 0;
             repaint();
         });
     }
     // The radio only decides what later "随机换横栏" commands renew.
     connect(radios_, &QButtonGroup::idClicked, this, [this](int id) {
-        readerSettings().nSelect = id;
+        context().settings.nSelect = id;
         repaint();
     });
 }
@@ -212,7 +212,7 @@ void AppearanceDialog::fillControls()
     bgButton_->setColour(copies_.bg);
     textButton_->setColour(copies_.text);
 
-    schemes_->addItems(sortedSchemeNames(colourState().schemes));
+    schemes_->addItems(sortedSchemeNames(context().colours.schemes));
     schemes_->setCurrentIndex(-1);
 
     for (int i = 0; i < 3; ++i)
@@ -220,10 +220,10 @@ void AppearanceDialog::fillControls()
     if (QAbstractButton* radio = radios_->button(copies_.nSelect))
         radio->setChecked(true);
 
-    ReaderSettings& settings = readerSettings();
+    ReaderSettings& settings = context().settings;
     for (int k = 0; k < 3; ++k) {
         const auto kind = PictureKind(k);
-        const QString base = pictureBaseFolder(appDirectory(), kind);
+        const QString base = pictureBaseFolder(context().appDir(), kind);
         pictureEntries_[k] = pictureFolderEntries(base);
         pictures_[k]->addItems(pictureEntries_[k]);
         pictureIndex_[k] =
@@ -245,7 +245,7 @@ void AppearanceDialog::repaint()
 
 void AppearanceDialog::backgroundPicked(int colour)
 {
-    ColourSchemes& state = colourState();
+    ColourSchemes& state = context().colours;
     state.alternate = 0;
     state.bg = colour;
     repaint();
@@ -253,7 +253,7 @@ void AppearanceDialog::backgroundPicked(int colour)
 
 void AppearanceDialog::textPicked(int colour)
 {
-    ColourSchemes& state = colourState();
+    ColourSchemes& state = context().colours;
     state.alternate = 0;
     state.text = colour;
     repaint();
@@ -263,7 +263,7 @@ void AppearanceDialog::schemeChosen(int index)
 {
     if (index < 0)
         return;
-    ColourSchemes& state = colourState();
+    ColourSchemes& state = context().colours;
     if (!selectScheme(state, schemes_->itemText(index)))
         return;
     bgButton_->setColour(state.bg);
@@ -282,7 +282,7 @@ void AppearanceDialog::saveScheme()
     QStringList listed;
     for (int i = 0; i < schemes_->count(); ++i)
         listed << schemes_->itemText(i);
-    const SaveSchemeResult result = lumora::saveScheme(colourState(), listed, name, [] {
+    const SaveSchemeResult result = lumora::saveScheme(context().colours, listed, name, [] {
         return showMessage(QStringLiteral("有重名配色方案，是否将其替换"), MessageButtons::YesNo,
                            MessageIcon::Question) == MessageAnswer::Yes;
     });
@@ -298,7 +298,7 @@ void AppearanceDialog::saveScheme()
 void AppearanceDialog::randomColours()
 {
     const ColourPair pair = randomColourPair(quint64(clock_()));
-    ColourSchemes& state = colourState();
+    ColourSchemes& state = context().colours;
     state.alternate = 0;
     state.bg = pair.bg;
     state.text = pair.text;
@@ -316,8 +316,8 @@ void AppearanceDialog::pictureChosen(PictureKind kind, int index)
     if (index == pictureIndex_[k] && !custom)
         return;
     const bool chosen = choosePictureFolder(
-        kind, pictureEntries_[k], index, pictureBaseFolder(appDirectory(), kind),
-        [this] { return folderBrowser().browse(this); }, readerSettings(), pictureCatalogs(),
+        kind, pictureEntries_[k], index, pictureBaseFolder(context().appDir(), kind),
+        [this] { return folderBrowser().browse(this); }, context().settings, context().catalogs,
         hooks_);
     if (chosen) {
         pictureIndex_[k] = index;
@@ -331,13 +331,13 @@ void AppearanceDialog::pictureChosen(PictureKind kind, int index)
 
 void AppearanceDialog::writeSlider(Slider which, int value)
 {
-    readerSettings().*sliderSpecs[which].setting = value;
+    context().settings.*sliderSpecs[which].setting = value;
     repaint();
 }
 
 void AppearanceDialog::writeAllSliders()
 {
-    ReaderSettings& settings = readerSettings();
+    ReaderSettings& settings = context().settings;
     for (int i = 0; i < 5; ++i)
         settings.*sliderSpecs[i].setting = sliders_[i]->value();
 }
@@ -365,7 +365,7 @@ void AppearanceDialog::accept()
 
 void AppearanceDialog::reject()
 {
-    ColourSchemes& state = colourState();
+    ColourSchemes& state = context().colours;
     state.bg = bgButton_->colour();
     state.text = textButton_->colour();
     state.alternate = 1;
@@ -376,7 +376,7 @@ void AppearanceDialog::reject()
 AppearanceDialog* openColourDialog(QWidget* view, const PageViewHooks& hooks)
 {
     const AppearanceDialog::Copies copies =
-        AppearanceDialog::copiesOf(colourState(), readerSettings());
+        AppearanceDialog::copiesOf(hooks.context->colours, hooks.context->settings);
     if (!theDialog || theDialog->parentWidget() != view) {
         delete theDialog.data();
         theDialog = new AppearanceDialog(copies, hooks, view);

@@ -81,6 +81,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    ReaderContext& context() const { return *hooks_.context; }
     QWidget* buildColourBox();
     QWidget* buildPictureBox();
     QWidget* buildSizeBox();

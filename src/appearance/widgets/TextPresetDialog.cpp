@@ -3,7 +3,7 @@
 #include "appearance/widgets/DialogParts.h"
 #include "appearance/widgets/DialogServices.h"
 #include "platform/Messages.h"
-#include "settings/AppGlobals.h"
+#include "settings/ReaderContext.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -116,7 +116,7 @@ void runPresetDialog(QWidget* view, const PageViewHooks& hooks)
     TextPresetDialog dialog(currentPresetValues(hooks), screenFontFaces(), hooks, view);
     bool sizeChanged = false;
     if (runModal(dialog) == QDialog::Accepted)
-        sizeChanged = applyPresetValues(dialog.values(), hooks, appDirectory());
+        sizeChanged = applyPresetValues(dialog.values(), hooks, hooks.context->appDir());
     relayoutAfterPreset(hooks, sizeChanged);
 }
 

@@ -11,7 +11,7 @@
 #include "library/widgets/LibraryCommands.h"
 #include "library/widgets/LibraryTreeView.h"
 #include "page/widgets/PageView.h"
-#include "settings/AppGlobals.h"
+#include "settings/ReaderContext.h"
 #include "update/UpdateCheck.h"
 #include "update/widgets/BookPackDialog.h"
 
@@ -75,7 +75,8 @@ QString MainWindow::windowBanner()
     return ChapterSwitcher::productBanner();
 }
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
+MainWindow::MainWindow(ReaderContext& context, QWidget* parent)
+    : QMainWindow(parent), context_(context)
 {
     setWindowIcon(lumora::windowIcon());
     buildClientArea();
@@ -109,7 +110,7 @@ void MainWindow::buildClientArea()
 {
     splitter_ = new QSplitter(Qt::Horizontal, this);
     tree_ = new LibraryTreeView(splitter_);
-    view_ = new PageView(splitter_);
+    view_ = new PageView(context_, splitter_);
     splitter_->addWidget(tree_);
     splitter_->addWidget(view_);
     splitter_->setChildrenCollapsible(false);
@@ -123,7 +124,7 @@ void MainWindow::buildClientArea()
     connect(view_, &PageView::closeRequested, this, &QWidget::close, Qt::QueuedConnection);
     connect(view_, &PageView::treeActivationRequested, this, [this] { activatePageView(false); });
 
-    libraryRoot_ = appDirectory() + libraryFolderName();
+    libraryRoot_ = context_.libraryRoot();
     // A folder that cannot be made leaves a tree with the root alone.
     QDir().mkpath(libraryRoot_);
     library_ = std::make_unique<LibraryTreeModel>();
@@ -144,7 +145,7 @@ void MainWindow::buildClientArea()
     commands_ = new LibraryCommands(*library_, *switcher_, *view_, this);
     connect(tree_, &LibraryTreeView::contextMenuRequested, commands_, &LibraryCommands::showMenu);
 
-    updateCheck_ = std::make_unique<UpdateCheckThread>();
+    updateCheck_ = std::make_unique<UpdateCheckThread>(updateCheckSetupFromSettings(context_));
     updateCheck_->start();
     // A closing window does not wait for a slow server: the transfer is
     // abandoned and a self-update under way leaves the program as it was.
@@ -354,7 +355,7 @@ void MainWindow::onCommand(int command)
         break;
     case BookPacks:
         if (!bookPacks_)
-            bookPacks_ = new BookPackDialog(this);
+            bookPacks_ = new BookPackDialog(context_, this);
         bookPacks_->activate();
         break;
     default:
@@ -436,7 +437,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    if (isImporting()) {
+    if (view_->page().inBatch()) {
         // The importer is still filling the tree and the page: close once
         // it has finished, so that nothing it writes is lost.
         event->ignore();

@@ -20,6 +20,7 @@ class UpdateCheckThread;
 class LibraryTreeView;
 class LibraryTreeModel;
 class PageView;
+class ReaderContext;
 class LockKeyIndicators;
 
 // The main window: the library tree and the page view side by side, a
@@ -29,7 +30,7 @@ class LockKeyIndicators;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    explicit MainWindow(ReaderContext& context, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The page view's first initial update, then the first activation: the
@@ -37,6 +38,7 @@ public:
     // it hidden (tests, benchmarks).
     void initialUpdate(bool show);
 
+    ReaderContext& context() const { return context_; }
     LibraryTreeView* treeView() const { return tree_; }
     PageView* pageView() const { return view_; }
     QSplitter* splitter() const { return splitter_; }
@@ -92,6 +94,7 @@ private:
     bool routeToPageView(int command);
     void focusChanged(QWidget* old, QWidget* now);
 
+    ReaderContext& context_;
     std::unique_ptr<LibraryTreeModel> library_;
     std::unique_ptr<ChapterSwitcher> switcher_;
     QSplitter* splitter_ = nullptr;

@@ -5,7 +5,7 @@
 #include "library/TxtImporter.h"
 #include "library/widgets/ImportProgress.h"
 #include "library/widgets/QtFileChooser.h"
-#include "settings/AppGlobals.h"
+#include "page/PageModel.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -118,7 +118,7 @@ void ImportNovelDialog::setBusy(bool busy)
 
 void ImportNovelDialog::startImport()
 {
-    if (busy_ || isImporting())
+    if (busy_ || view_.page().inBatch())
         return;
     readControls();
     if (choice_.path.isEmpty()) {

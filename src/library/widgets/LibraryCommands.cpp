@@ -1,11 +1,12 @@
 #include "library/widgets/LibraryCommands.h"
 
 #include "frame/DropImport.h"
+#include "library/PageViewPort.h"
 #include "library/TxtImporter.h"
 #include "library/widgets/ImportNovelDialog.h"
 #include "library/widgets/ImportProgress.h"
 #include "library/widgets/ItemNameDialog.h"
-#include "settings/AppGlobals.h"
+#include "page/PageModel.h"
 
 #include <QMenu>
 #include <QTimer>
@@ -95,7 +96,7 @@ void LibraryCommands::importDrop(const QList<QUrl>& urls, const QString& titleKe
 
 bool LibraryCommands::importDropNow(const QList<QUrl>& urls, const QString& titleKeyword)
 {
-    if (isImporting()) {
+    if (view_.page().inBatch()) {
         // One import at a time: this drop follows when the running one ends.
         QTimer::singleShot(RetryDropMs, this,
                            [this, urls, titleKeyword] { importDropNow(urls, titleKeyword); });

@@ -10,7 +10,6 @@
 #include "page/PagePainter.h"
 #include "page/TextPosition.h"
 #include "platform/Messages.h"
-#include "settings/AppGlobals.h"
 #include "settings/ColourSchemes.h"
 #include "settings/PictureCatalogs.h"
 
@@ -47,7 +46,9 @@ void forEachParagraph(Chunk* body, const std::function<void(Chunk*)>& visit)
 
 } // namespace
 
-PageView::PageView(QWidget* parent) : QAbstractScrollArea(parent)
+PageView::PageView(ReaderContext& context, QWidget* parent)
+    : QAbstractScrollArea(parent), context_(context),
+      painter_(context.settings, context.colours, context.catalogs)
 {
     model_.setObserver(this);
     setFocusPolicy(Qt::StrongFocus);
@@ -101,8 +102,8 @@ void PageView::initialUpdate()
     model_.scrollExtent = QSize(100, 100);
     syncClientSize();
     setEnabled(false);
-    ReaderSettings& settings = readerSettings();
-    loadReaderSettings(appDirectory(), settings, text_, pictureCatalogs());
+    ReaderSettings& settings = context_.settings;
+    loadReaderSettings(context_.appDir(), settings, text_, context_.catalogs);
     model_.textSize = text_.textSize;
     model_.rowSpacing = text_.rowSpacing;
     model_.paraSpacing = text_.paraSpacing;
@@ -176,7 +177,7 @@ void PageView::insertText(QStringView text)
         EditScope edit(model_, EditKind::Insert, caretParagraph(model_));
         model_.insertText(text);
     }
-    if (!isImporting()) {
+    if (!model_.inBatch()) {
         showCaret();
         viewport()->update();
     }
@@ -196,7 +197,7 @@ void PageView::refresh()
 void PageView::clearPage()
 {
     model_.clearPage();
-    pagePainter().resetAlternation();
+    painter_.resetAlternation();
     caretVisible_ = false;
     caretTimer_.stop();
     viewport()->update();
@@ -297,7 +298,7 @@ void PageView::relayout()
     } else {
         model_.marginLeft = marginFor(model_, model_.clientWidth, true);
     }
-    if (hasPage() && !isImporting()) {
+    if (hasPage() && !model_.inBatch()) {
         layoutPage(model_);
         model_.notifySurface();
     }
@@ -315,7 +316,7 @@ void PageView::changePageWidth(int delta)
     if (delta < 0 && w <= NarrowestPage)
         return;
     model_.pageWidth = w;
-    readerSettings().nPageWidth = w;
+    context_.settings.nPageWidth = w;
     model_.marginLeft = marginFor(model_, model_.clientWidth, false);
     model_.clearSelection();
     if (hasPage())
@@ -327,7 +328,7 @@ void PageView::changePageWidth(int delta)
 void PageView::setReadingMode(bool on)
 {
     readingMode_ = on;
-    readerSettings().bReadMode = on ? 1 : 0;
+    context_.settings.bReadMode = on ? 1 : 0;
     editing_.setReadingMode(on);
     setAttribute(Qt::WA_InputMethodEnabled, !on);
     if (hasFocus())
@@ -352,7 +353,7 @@ const CharCell* PageView::firstVisibleCell() const
 
 void PageView::keepingPlace(const std::function<void()>& change)
 {
-    if (!hasPage() || isImporting()) {
+    if (!hasPage() || model_.inBatch()) {
         change();
         return;
     }
@@ -376,7 +377,7 @@ void PageView::randomBars()
 {
     if (!hasPage())
         return;
-    readerSettings().nVerticalMode = -1;
+    context_.settings.nVerticalMode = -1;
     forEachParagraph(model_.body, [](Chunk* p) { p->barIndex = -1; });
     viewport()->update();
 }
@@ -385,7 +386,7 @@ void PageView::randomLines()
 {
     if (!hasPage())
         return;
-    ReaderSettings& s = readerSettings();
+    ReaderSettings& s = context_.settings;
     const bool lines = s.nSelect == 0 || s.nSelect == 2;
     const bool separators = s.nSelect == 1 || s.nSelect == 2;
     if (lines)
@@ -414,7 +415,7 @@ void PageView::boldParagraph()
         EditScope edit(model_, EditKind::Bold, caretParagraph(model_));
         paragraph->fontName = QStringLiteral("隶书");
     }
-    if (isImporting())
+    if (model_.inBatch())
         return;
     layoutPage(model_);
     model_.notifySurface();
@@ -425,9 +426,9 @@ void PageView::boldParagraph()
 void PageView::changeBackground(bool forward)
 {
     QString picture;
-    PictureCatalogs& catalogs = pictureCatalogs();
-    const bool changed = forward ? catalogs.nextBackground(readerSettings(), &picture)
-                                 : catalogs.previousBackground(readerSettings(), &picture);
+    PictureCatalogs& catalogs = context_.catalogs;
+    const bool changed = forward ? catalogs.nextBackground(context_.settings, &picture)
+                                 : catalogs.previousBackground(context_.settings, &picture);
     if (!changed)
         return;
     setBackgroundPicture(picture);
@@ -443,6 +444,7 @@ PageViewHooks PageView::hooks()
 {
     PageViewHooks h;
     h.page = &model_;
+    h.context = &context_;
     h.repaint = [this] {
         viewport()->update();
     };
@@ -484,7 +486,7 @@ PageViewHooks PageView::hooks()
 
 void PageView::apply(const EditOutcome& outcome)
 {
-    if (!outcome.handled || isImporting())
+    if (!outcome.handled || model_.inBatch())
         return;
     if (outcome.showCaret)
         showCaret();
@@ -498,7 +500,7 @@ void PageView::apply(const EditOutcome& outcome)
 
 QString PageView::errorLogPath() const
 {
-    return appDirectory() + QStringLiteral("control/ErrorLog.txt");
+    return context_.errorLogPath();
 }
 
 void PageView::reportInternalError(int kind)
@@ -872,7 +874,7 @@ void PageView::paintEvent(QPaintEvent* event)
     const QSize wanted(std::max(client.width(), model_.scrollExtent.width()), client.height());
     // An import fills pages without laying them out: until it ends, show
     // what was painted last, never a page half made.
-    if (isImporting()) {
+    if (model_.inBatch()) {
         QPainter p(viewport());
         if (surface_.isNull())
             p.fillRect(event->rect(), palette().color(QPalette::Base));
@@ -918,7 +920,7 @@ void PageView::paintSurface(QPainter& painter, const QRect&)
     request.top = scrollY();
     request.surface = surface_.size();
     request.backgroundPicture = text_.backgroundPicture;
-    paintPage(painter, model_, request);
+    painter_.paintPage(painter, model_, request);
 }
 
 } // namespace lumora

@@ -4,8 +4,9 @@
 #include "library/PageViewPort.h"
 #include "page/PageEditing.h"
 #include "page/PageModel.h"
+#include "page/PagePainter.h"
 #include "page/widgets/QtClipboard.h"
-#include "settings/ReaderSettings.h"
+#include "settings/ReaderContext.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>
@@ -21,7 +22,7 @@ namespace lumora {
 class PageView : public QAbstractScrollArea, public PageObserver, public PageViewPort {
     Q_OBJECT
 public:
-    explicit PageView(QWidget* parent = nullptr);
+    explicit PageView(ReaderContext& context, QWidget* parent = nullptr);
     ~PageView() override;
 
     // First initial update: reads the settings and builds the picture
@@ -29,7 +30,7 @@ public:
     // has its first size.
     void initialUpdate();
 
-    PageModel& page() { return model_; }
+    PageModel& page() override { return model_; }
     const PageModel& page() const { return model_; }
     // A page counts as open when the view holds a page model.
     bool hasPage() const { return model_.body != nullptr; }
@@ -136,6 +137,7 @@ protected:
     void surfaceChanged(QSize surface, QSize scrollExtent) override;
     void internalErrorReported(int kind, const QString& kindText) override;
     void modifiedChanged(bool modified) override;
+    void batchEnded() override { refresh(); }
 
 private:
     void buildContextMenu();
@@ -158,7 +160,9 @@ private:
     void apply(const EditOutcome& outcome);
     void setBackgroundPicture(const QString& picture);
 
+    ReaderContext& context_;
     PageModel model_;
+    PagePainter painter_;
     QtClipboard clipboard_;
     PageEditing editing_{model_, clipboard_};
     std::function<QString()> getKeyword_;

@@ -2,7 +2,7 @@
 
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
-#include "settings/AppGlobals.h"
+#include "settings/ReaderContext.h"
 #include "update/widgets/IconListWidget.h"
 
 #include <QDesktopServices>
@@ -20,16 +20,15 @@ namespace {
 constexpr int kEntryIconSize = 32;
 }
 
-BookPackDialog::BookPackDialog(QWidget* parent)
+BookPackDialog::BookPackDialog(const ReaderContext& context, QWidget* parent)
     : QDialog(parent), callback_(this),
       openUrl_([](const QUrl& url) { return QDesktopServices::openUrl(url); })
 {
     setWindowTitle(QStringLiteral("roda"));
     setModal(false);
 
-    client_.useProgramFolder();
-    client_.useServer(readProfileString(appDirectory() + QStringLiteral("control/preSet.ini"),
-                                        u"Update", u"Server", QString()));
+    client_.useProgramFolder(context.appDir());
+    client_.useServer(readProfileString(context.settingsPath(), u"Update", u"Server", QString()));
     client_.progress = &callback_;
     client_.downloadOptions.cancel = &cancel_;
 

@@ -14,6 +14,8 @@ class QPushButton;
 
 namespace lumora {
 
+class ReaderContext;
+
 class IconListWidget;
 
 // The book-pack dialog "roda": lists the packs of the list file the start-up
@@ -23,7 +25,7 @@ class BookPackDialog : public QDialog, public ProgressReceiver {
     Q_OBJECT
 public:
     // Reads the update server's address from "control/preSet.ini".
-    explicit BookPackDialog(QWidget* parent = nullptr);
+    explicit BookPackDialog(const ReaderContext& context, QWidget* parent = nullptr);
     ~BookPackDialog() override;
 
     // The frame's "roda" command: the first call shows the dialog and fills
