@@ -1,7 +1,8 @@
 // Search of a 20 MB novel (over a thousand chapters) beside grep on the
 // same text in UTF-8, in the same run: a search that lives in the window
-// (its caches warm), the first search after a start (cache file read) and
-// the very first one (every page read).
+// (its caches warm), the same through the window's search bar (worker,
+// batches, the results list), the first search after a start (cache file
+// read) and the very first one (every page read).
 #include "BenchCorpus.h"
 #include "frame/widgets/SearchBar.h"
 #include "library/LibrarySearch.h"
@@ -16,7 +17,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <benchmark/benchmark.h>
 
 using namespace lumora;
@@ -163,7 +164,7 @@ void BM_SearchThroughBar(benchmark::State& state)
     run(); // the caches fill once
     for (auto _ : state)
         run();
-    state.counters["hits"] = bar.resultList()->topLevelItemCount();
+    state.counters["hits"] = bar.resultList()->model()->rowCount();
     state.counters["first_hit_ms"] = firstHitMicros / 1000.0;
 }
 BENCHMARK(BM_SearchThroughBar)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -92,6 +92,7 @@ void BackgroundSearch::runJob(const Job& job)
     QList<SearchHit> batch;
     QElapsedTimer sinceFlush;
     sinceFlush.start();
+    bool sentAny = false; // the first hit goes at once: the list shows life
     const auto flush = [&] {
         if (batch.isEmpty())
             return;
@@ -100,6 +101,7 @@ void BackgroundSearch::runJob(const Job& job)
             Qt::QueuedConnection);
         batch = {};
         sinceFlush.restart();
+        sentAny = true;
     };
     const int total = search_.search(
         job.scope, job.query,
@@ -107,7 +109,7 @@ void BackgroundSearch::runJob(const Job& job)
             if (latest_ != job.generation)
                 return false;
             batch.append(hit);
-            if (batch.size() >= BatchHits || sinceFlush.elapsed() >= BatchMillis)
+            if (!sentAny || batch.size() >= BatchHits || sinceFlush.elapsed() >= BatchMillis)
                 flush();
             return true;
         },

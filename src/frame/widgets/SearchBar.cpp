@@ -2,6 +2,7 @@
 
 #include "frame/ReadingStatus.h"
 
+#include <QAbstractTableModel>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -9,29 +10,81 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace lumora {
 
 namespace {
 
-enum Column { BookColumn, ChapterColumn, ContextColumn };
-
-QTreeWidgetItem* rowFor(const SearchHit& hit)
-{
-    const QString book = hit.page.section(u'/', 0, 0);
-    const bool singlePage = !hit.page.contains(u'/');
-    auto* row = new QTreeWidgetItem;
-    row->setText(BookColumn, readableChapterName(book));
-    row->setText(ChapterColumn,
-                 singlePage ? QString() : readableChapterName(hit.page.section(u'/', -1)));
-    row->setText(ContextColumn, hit.context);
-    row->setToolTip(ChapterColumn, hit.page);
-    return row;
-}
+enum Column { BookColumn, ChapterColumn, ContextColumn, ColumnCount };
 
 } // namespace
+
+// The hits as rows of book, chapter and context. The texts are made when a
+// row is drawn, so that thousands of hits cost the list nothing up front.
+class SearchBar::HitModel final : public QAbstractTableModel {
+public:
+    explicit HitModel(const QList<SearchHit>& hits, QObject* parent)
+        : QAbstractTableModel(parent), hits_(hits)
+    {}
+
+    int rowCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() ? 0 : int(shown_);
+    }
+    int columnCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() ? 0 : ColumnCount;
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= shown_)
+            return {};
+        const SearchHit& hit = hits_[index.row()];
+        if (role == Qt::ToolTipRole)
+            return hit.page;
+        if (role != Qt::DisplayRole)
+            return {};
+        const bool singlePage = !hit.page.contains(u'/');
+        switch (index.column()) {
+        case BookColumn:
+            return readableChapterName(hit.page.section(u'/', 0, 0));
+        case ChapterColumn:
+            return singlePage ? QString() : readableChapterName(hit.page.section(u'/', -1));
+        default:
+            return hit.context;
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        static const char16_t* const titles[] = {u"书名", u"章节", u"上下文"};
+        return section >= 0 && section < ColumnCount ? QString::fromUtf16(titles[section])
+                                                     : QVariant();
+    }
+    // The hit list grew or was emptied.
+    void sync()
+    {
+        const qsizetype now = hits_.size();
+        if (now < shown_ || now == 0) {
+            beginResetModel();
+            shown_ = now;
+            endResetModel();
+            return;
+        }
+        if (now == shown_)
+            return;
+        beginInsertRows({}, int(shown_), int(now - 1));
+        shown_ = now;
+        endInsertRows();
+    }
+
+private:
+    const QList<SearchHit>& hits_;
+    qsizetype shown_ = 0;
+};
 
 QString SearchBar::searchingText()
 {
@@ -64,10 +117,9 @@ SearchBar::SearchBar(const QString& libraryRoot, const QString& cacheFolder, QWi
     close->setText(QStringLiteral("×"));
     close->setToolTip(QStringLiteral("关闭查找 (Esc)"));
     close->setAutoRaise(true);
-    results_ = new QTreeWidget(this);
-    results_->setColumnCount(3);
-    results_->setHeaderLabels(
-        {QStringLiteral("书名"), QStringLiteral("章节"), QStringLiteral("上下文")});
+    model_ = new HitModel(hits_, this);
+    results_ = new QTreeView(this);
+    results_->setModel(model_);
     results_->setRootIsDecorated(false);
     results_->setUniformRowHeights(true);
     results_->setAllColumnsShowFocus(true);
@@ -93,10 +145,10 @@ SearchBar::SearchBar(const QString& libraryRoot, const QString& cacheFolder, QWi
     connect(field_, &QLineEdit::returnPressed, this, &SearchBar::enterPressed);
     connect(scope_, &QComboBox::currentIndexChanged, this, &SearchBar::startSearch);
     connect(close, &QToolButton::clicked, this, &SearchBar::closeBar);
-    connect(results_, &QTreeWidget::itemActivated, this,
-            [this](QTreeWidgetItem* item) { choose(results_->indexOfTopLevelItem(item)); });
-    connect(results_, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem* item) { choose(results_->indexOfTopLevelItem(item)); });
+    connect(results_, &QTreeView::activated, this,
+            [this](const QModelIndex& index) { choose(index.row()); });
+    connect(results_, &QTreeView::clicked, this,
+            [this](const QModelIndex& index) { choose(index.row()); });
     connect(&engine_, &BackgroundSearch::hitsFound, this, &SearchBar::addHits);
     connect(&engine_, &BackgroundSearch::finished, this, &SearchBar::finish);
     field_->installEventFilter(this);
@@ -162,7 +214,7 @@ void SearchBar::startSearch()
 {
     pause_.stop();
     hits_.clear();
-    results_->clear();
+    model_->sync();
     current_ = -1;
     query_ = field_->text();
     if (query_.isEmpty()) {
@@ -192,12 +244,8 @@ void SearchBar::enterPressed()
 
 void SearchBar::addHits(int, const QList<SearchHit>& hits)
 {
-    QList<QTreeWidgetItem*> rows;
-    rows.reserve(hits.size());
-    for (const SearchHit& hit : hits)
-        rows.append(rowFor(hit));
     hits_ += hits;
-    results_->addTopLevelItems(rows);
+    model_->sync();
     if (chooseFirst_) {
         chooseFirst_ = false;
         choose(0);
@@ -216,11 +264,12 @@ void SearchBar::choose(int index)
     if (index < 0 || index >= hits_.size())
         return;
     current_ = index;
-    if (QTreeWidgetItem* row = results_->topLevelItem(index)) {
+    const QModelIndex row = model_->index(index, 0);
+    {
         const QSignalBlocker quiet(results_);
-        results_->setCurrentItem(row);
-        results_->scrollToItem(row);
+        results_->setCurrentIndex(row);
     }
+    results_->scrollTo(row);
     Q_EMIT hitChosen(hits_[index], query_.size());
 }
 

@@ -9,7 +9,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QTreeWidget;
+class QTreeView;
 
 namespace lumora {
 
@@ -50,7 +50,7 @@ public:
 
     QLineEdit* field() const { return field_; }
     QComboBox* scopeBox() const { return scope_; }
-    QTreeWidget* resultList() const { return results_; }
+    QTreeView* resultList() const { return results_; }
     QLabel* statusLabel() const { return status_; }
     const QList<SearchHit>& hits() const { return hits_; }
     int currentHit() const { return current_; }
@@ -87,7 +87,9 @@ private:
     QLineEdit* field_ = nullptr;
     QComboBox* scope_ = nullptr;
     QLabel* status_ = nullptr;
-    QTreeWidget* results_ = nullptr;
+    QTreeView* results_ = nullptr;
+    class HitModel;
+    HitModel* model_ = nullptr;
     QTimer pause_;
     QList<SearchHit> hits_;
     QString query_; // the text the hits are for
