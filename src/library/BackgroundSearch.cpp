@@ -42,7 +42,7 @@ PageTextReader BackgroundSearch::quietPageReader()
     return [](const QString& path) -> std::optional<QString> {
         const MessageSilence quiet;
         QString text;
-        if (!ReadPageText(path, &text))
+        if (!readPageText(path, &text))
             return std::nullopt;
         return text;
     };

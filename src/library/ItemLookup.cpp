@@ -21,7 +21,7 @@ LibraryItem* findLibraryItem(LibraryTreeModel& tree, const QString& path)
     for (const QString& name : names) {
         // Listing a folder lists its subfolders' entries too: the children
         // searched next are then in the tree.
-        tree.ExpandLibraryItem(item);
+        tree.expandLibraryItem(item);
         LibraryItem* next = nullptr;
         for (int row = 0; row < item->childCount() && !next; ++row)
             if (item->child(row)->name() == name)
@@ -37,7 +37,7 @@ LibraryItem* firstPageBelow(LibraryTreeModel& tree, LibraryItem* folder)
 {
     if (!folder)
         return nullptr;
-    tree.ExpandLibraryItem(folder);
+    tree.expandLibraryItem(folder);
     for (int row = 0; row < folder->childCount(); ++row) {
         LibraryItem* item = folder->child(row);
         if (item->isPage())

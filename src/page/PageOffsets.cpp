@@ -36,7 +36,7 @@ Chunk* nextTextBlock(Chunk* body, Chunk* block)
 {
     Chunk* found = nullptr;
     bool seen = false;
-    ForEachBlock(body, [&](Chunk* b) {
+    forEachBlock(body, [&](Chunk* b) {
         if (seen && b->isText()) {
             found = b;
             return false;
@@ -89,7 +89,7 @@ CharCell* selectTextRange(PageModel& page, qsizetype offset, qsizetype length)
     const CellPlace first = cellAtTextOffset(page, offset);
     if (!first.cell || first.cell->isEndOfLine() || textOffsetOf(page, first.cell) != offset)
         return nullptr;
-    page.ClearSelection();
+    page.clearSelection();
     Chunk* block = first.block;
     CharCell* cell = first.cell;
     qsizetype left = length;

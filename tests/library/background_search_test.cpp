@@ -29,11 +29,11 @@ protected:
         PageModel m;
         m.clientWidth = 1300;
         m.pageWidth = 1000;
-        m.NewEmptyPage();
-        m.InsertText(text);
+        m.newEmptyPage();
+        m.insertText(text);
         const QString path = lib.root() + u'/' + relative;
         QDir().mkpath(QFileInfo(path).path());
-        ASSERT_TRUE(WritePageFile(m, QFileInfo(path).path(), path));
+        ASSERT_TRUE(writePageFile(m, QFileInfo(path).path(), path));
     }
 
     // Runs the event loop until the search `id` finished.
