@@ -4,7 +4,6 @@
 // status bar tells the chapter and the share read; the page never hides
 // behind a horizontal scroll bar.
 
-#include "settings/AppGlobals.h"
 #include "app/widgets/ReaderApplication.h"
 #include "frame/widgets/MainWindow.h"
 #include "library/ItemLookup.h"
@@ -15,6 +14,7 @@
 #include "page/Layout.h"
 #include "page/PageFile.h"
 #include "page/widgets/PageView.h"
+#include "settings/AppGlobals.h"
 #include "support/RecordingMessages.h"
 
 #include <QDir>
@@ -89,7 +89,8 @@ class ReadingPlaceTest : public QObject {
         for (const char* chapter : {"0001_第一章", "0002_第二章", "0003_第三章"})
             writePage(lib(QStringLiteral("书一/%1.xml").arg(QString::fromUtf8(chapter))),
                       longChapter(QString::fromUtf8(chapter)));
-        writePage(lib(QStringLiteral("书二/卷上/0001_开篇.xml")), longChapter(QStringLiteral("开篇")));
+        writePage(lib(QStringLiteral("书二/卷上/0001_开篇.xml")),
+                  longChapter(QStringLiteral("开篇")));
     }
 
     // Starts the reader over the folder, its window shown at a fixed size
@@ -152,8 +153,8 @@ private Q_SLOTS:
         // its place, its book expanded and the page selected.
         open(first);
         stop();
-        QVERIFY(QFileInfo::exists(dir_->filePath(QStringLiteral("control/") +
-                                                 ReadingPlaces::fileName())));
+        QVERIFY(QFileInfo::exists(
+            dir_->filePath(QStringLiteral("control/") + ReadingPlaces::fileName())));
         start();
         QCOMPARE(view()->openPagePath(), lib(first));
         // The page may be cut into lines anew for the new window: the line
@@ -182,7 +183,7 @@ private Q_SLOTS:
 
         window()->library().selectItem(item(QStringLiteral("书一")));
         QCOMPARE(window()->libraryCommands()->editor().applyName(LibraryEditor::Mode::Rename,
-                                                     QStringLiteral("改名的书")),
+                                                                 QStringLiteral("改名的书")),
                  LibraryEditor::Outcome::Done);
         open(QStringLiteral("改名的书/0003_第三章.xml"));
         QCOMPARE(view()->readingOffset(), place);
@@ -191,7 +192,8 @@ private Q_SLOTS:
         window()->library().selectItem(item(QStringLiteral("改名的书/0003_第三章.xml")));
         window()->libraryCommands()->editor().deleteSelected();
         QCOMPARE(window()->places().placeOf(lib(QStringLiteral("改名的书/0003_第三章.xml"))), 0);
-        writePage(lib(QStringLiteral("改名的书/0003_第三章.xml")), longChapter(QStringLiteral("新")));
+        writePage(lib(QStringLiteral("改名的书/0003_第三章.xml")),
+                  longChapter(QStringLiteral("新")));
         stop();
         start();
         QCOMPARE(window()->places().placeOf(lib(QStringLiteral("改名的书/0003_第三章.xml"))), 0);

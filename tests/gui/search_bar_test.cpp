@@ -3,7 +3,6 @@
 // chapters, the open page saved before a search, typing cancelling the
 // search under way, Esc closing the bar.
 
-#include "settings/AppGlobals.h"
 #include "frame/widgets/MainWindow.h"
 #include "frame/widgets/SearchBar.h"
 #include "library/ItemLookup.h"
@@ -12,6 +11,7 @@
 #include "page/PageFile.h"
 #include "page/Selection.h"
 #include "page/widgets/PageView.h"
+#include "settings/AppGlobals.h"
 #include "support/RecordingMessages.h"
 
 #include <QComboBox>

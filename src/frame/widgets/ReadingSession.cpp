@@ -79,8 +79,8 @@ void ReadingSession::restoreLibrary()
     if (hadPlaces_) {
         page = findLibraryItem(library, places_.openPage());
     } else {
-        page = firstPageBelow(library, findLibraryItem(library, window_.libraryRoot() + u'/' +
-                                                                    guideBookName()));
+        page = firstPageBelow(
+            library, findLibraryItem(library, window_.libraryRoot() + u'/' + guideBookName()));
     }
     if (page && page->isPage())
         library.selectItem(page);
