@@ -15,6 +15,7 @@
 #include "page/PageFile.h"
 #include "page/widgets/PageView.h"
 #include "settings/AppGlobals.h"
+#include "settings/ReaderSettings.h"
 #include "support/RecordingMessages.h"
 
 #include <QDir>
@@ -228,6 +229,8 @@ private Q_SLOTS:
     {
         makeLibrary();
         start();
+        // The page width the view fitted at start is what the settings keep.
+        QVERIFY(readerSettings().nPageWidth >= MinStoredPageWidth);
         const QSize firstSize = window()->size();
         window()->showNormal();
         window()->resize(900, 640);

@@ -283,13 +283,16 @@ void MainWindow::initialUpdate(bool show)
     if (layout())
         layout()->activate();
     splitter_->setSizes({TreeWidth, std::max(ViewWidth, splitter_->width() - TreeWidth)});
+    layOutPagePane();
     view_->initialUpdate();
     setWindowTitle(windowBanner());
     // The window as the reader left it; the first start keeps the
     // maximised window.
     const bool restored = session_->restoreWindow();
-    if (restored && layout())
+    if (restored && layout()) {
         layout()->activate();
+        layOutPagePane();
+    }
     session_->restoreLibrary();
     if (show && restored)
         this->show();
@@ -316,6 +319,14 @@ void MainWindow::buildSearchBar(QWidget* pane)
         if (view_->hasPage())
             activatePageView(true);
     });
+}
+
+void MainWindow::layOutPagePane()
+{
+    // A hidden window lays out its nested panes only when shown; the page
+    // view must know its real width before it fits the page to it.
+    if (QLayout* column = view_->parentWidget()->layout())
+        column->activate();
 }
 
 QString MainWindow::openBook() const

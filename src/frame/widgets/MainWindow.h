@@ -106,6 +106,7 @@ private:
     void buildSearchBar(QWidget* pane);
     // The open page's book folder (a page lying in the library: itself).
     QString openBook() const;
+    void layOutPagePane();
 
     std::unique_ptr<LibraryTreeModel> library_;
     std::unique_ptr<ChapterSwitcher> switcher_;
