@@ -206,7 +206,9 @@ QString keyAfter(const QString& key)
 
 QString keyBetween(const QString& low, const QString& high)
 {
-    const auto at = [](const QString& s, qsizetype i) { return i < s.size() ? s[i] : QChar(u'a'); };
+    const auto at = [](const QString& s, qsizetype i) {
+        return i < s.size() ? s[i] : QChar(u'a');
+    };
     qsizetype n = 0;
     while (n < high.size() && at(low, n) == high[n])
         ++n;
@@ -362,8 +364,19 @@ ChapterEditResult mergeChapters(const QString& bookFolder, const std::vector<QSt
     return result;
 }
 
-ChapterEditResult splitChapter(const QString& bookFolder, const QString& entry,
-                               const QString& part, int paragraph)
+int caretParagraph(const PageModel& page)
+{
+    const Chunk* at = page.ParagraphOf(page.current);
+    int n = 0;
+    for (const Chunk* p = page.body ? page.body->firstChild : nullptr; p; p = p->following(), ++n) {
+        if (p == at)
+            return n;
+    }
+    return -1;
+}
+
+ChapterEditResult splitChapter(const QString& bookFolder, const QString& entry, const QString& part,
+                               int paragraph, const SplitConfirm& confirm)
 {
     const QString entryPath = bookFolder + u'/' + entry;
     const QStringList parts = pagesOfEntry(bookFolder, entry);
@@ -388,6 +401,8 @@ ChapterEditResult splitChapter(const QString& bookFolder, const QString& entry,
         showMessage(splitNoNameMessage());
         return {};
     }
+    if (confirm && !confirm(heading, name))
+        return {};
     QString expected = PageModelText(page);
     PageModel tail;
     cutParagraphs(page, paragraph, tail);
@@ -443,7 +458,8 @@ QString splitPageName(const QString& entry, const QString& next, const QString& 
 
 QString damagedForEditMessage(const QString& path)
 {
-    return QStringLiteral("页面文件已损坏，不能合并或拆分：\n%1").arg(QDir::toNativeSeparators(path));
+    return QStringLiteral("页面文件已损坏，不能合并或拆分：\n%1")
+        .arg(QDir::toNativeSeparators(path));
 }
 
 QString splitAtStartMessage()
@@ -458,7 +474,8 @@ QString splitBlankLineMessage()
 
 QString splitNoNameMessage()
 {
-    return QStringLiteral("无法为拆出的新章节取名：本章的名字前没有编号，或者后一章的名字与它挨得太紧");
+    return QStringLiteral(
+        "无法为拆出的新章节取名：本章的名字前没有编号，或者后一章的名字与它挨得太紧");
 }
 
 QString editChangedTextMessage()

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace lumora {
@@ -55,8 +56,14 @@ ChapterEditResult mergeChapters(const QString& bookFolder, const std::vector<QSt
 // folder): from there on the text becomes a new page right after the entry,
 // named after that paragraph's line (see splitPageName). Later parts of a
 // split chapter move into the new page too.
-ChapterEditResult splitChapter(const QString& bookFolder, const QString& entry,
-                               const QString& part, int paragraph);
+// `confirm` is asked with the heading line and the new page's name once the
+// split is known to be possible, before any file changes.
+using SplitConfirm = std::function<bool(const QString& heading, const QString& newName)>;
+ChapterEditResult splitChapter(const QString& bookFolder, const QString& entry, const QString& part,
+                               int paragraph, const SplitConfirm& confirm = {});
+
+// The paragraph holding the caret, counted from 0; -1 without a caret.
+int caretParagraph(const PageModel& page);
 
 // The name of a page split off `entry`: the entry's number with letters
 // after it that sort it after the entry and before `next` (the entry that

@@ -73,8 +73,8 @@ std::vector<QString> chapterNames(const QString& book)
 QByteArray folderDigest(const QString& folder)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    QStringList files = QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
-                                               QDir::Name);
+    QStringList files =
+        QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& f : files) {
         hash.addData(f.toUtf8());
         const QString path = folder + u'/' + f;
@@ -193,8 +193,8 @@ TEST(ChapterEdits, MergingAFalseHeadingJoinsItsTextAndKeepsStyles)
     EXPECT_EQ(bookText(b.path), before);
     EXPECT_EQ(names(b.path),
               (QStringList{u("0001_第一回.xml"), u("0002_第二回.xml"), u("0004_第三回.xml")}));
-    EXPECT_EQ(pageText(r.page), chapter("第二回", 3).remove(u'\r') +
-                                    chapter("第三十八回 重阳", 2).remove(u'\r'));
+    EXPECT_EQ(pageText(r.page),
+              chapter("第二回", 3).remove(u'\r') + chapter("第三十八回 重阳", 2).remove(u'\r'));
     const ParagraphLook look = lookOf(r.page, u("\n　　正文第1段，说的是第三十八回"));
     EXPECT_EQ(look.font, u("楷体"));
     EXPECT_EQ(look.indent, 2);
@@ -297,7 +297,8 @@ TEST(ChapterEdits, SplittingASplitChapterTakesItsLaterParts)
     const QString before = bookText(b.path);
 
     // The heading begins the second part.
-    const ChapterEditResult r = splitChapter(b.path, u("0003_第三章"), u("0003_第三章_0002.xml"), 0);
+    const ChapterEditResult r =
+        splitChapter(b.path, u("0003_第三章"), u("0003_第三章_0002.xml"), 0);
 
     ASSERT_TRUE(r.done);
     EXPECT_EQ(r.newEntry, u("0003b_第四章.xml"));
@@ -335,8 +336,7 @@ TEST(ChapterEdits, RefusedEditsChangeNoFile)
          splitBlankLineMessage()},
         {"no number", [&] { return splitChapter(b.path, u("序.xml"), {}, 1); },
          splitNoNameMessage()},
-        {"a damaged page",
-         [&] { return mergeChapters(b.path, chapterNames(b.path), 2, 2); },
+        {"a damaged page", [&] { return mergeChapters(b.path, chapterNames(b.path), 2, 2); },
          damagedForEditMessage(damaged)},
     };
     for (const Case& c : cases) {
