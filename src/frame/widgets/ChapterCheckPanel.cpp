@@ -1,0 +1,174 @@
+#include "frame/widgets/ChapterCheckPanel.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace lumora {
+
+namespace {
+
+constexpr int PlaceRole = Qt::UserRole;
+
+std::vector<QString> namesOf(const BookCheck& check)
+{
+    std::vector<QString> out;
+    for (const ChapterEntry& c : check.chapters)
+        out.push_back(c.name);
+    return out;
+}
+
+} // namespace
+
+ChapterCheckPanel::ChapterCheckPanel(ChapterFixer& fixer, std::function<int()> caretParagraph,
+                                     QWidget* parent)
+    : QDockWidget(QStringLiteral("章节检查"), parent), fixer_(fixer),
+      caretParagraph_(std::move(caretParagraph))
+{
+    setObjectName(QStringLiteral("chapterCheckPanel"));
+    setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+    auto* body = new QWidget(this);
+    list_ = new QTreeWidget(body);
+    list_->setColumnCount(3);
+    list_->setHeaderLabels(
+        {QStringLiteral("类型"), QStringLiteral("章节"), QStringLiteral("说明")});
+    list_->setRootIsDecorated(true);
+    list_->setUniformRowHeights(true);
+    list_->header()->setStretchLastSection(true);
+    fix_ = new QPushButton(QStringLiteral("修正"), body);
+    recheck_ = new QPushButton(QStringLiteral("重新检查"), body);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(fix_);
+    buttons->addWidget(recheck_);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(list_);
+    layout->addLayout(buttons);
+    setWidget(body);
+
+    connect(list_, &QTreeWidget::itemClicked, this, [this] { openCurrent(); });
+    connect(list_, &QTreeWidget::itemActivated, this, [this] { openCurrent(); });
+    connect(list_, &QTreeWidget::currentItemChanged, this, [this] { currentChanged(); });
+    connect(fix_, &QPushButton::clicked, this, &ChapterCheckPanel::fixCurrent);
+    connect(recheck_, &QPushButton::clicked, this, &ChapterCheckPanel::recheck);
+    currentChanged();
+}
+
+int ChapterCheckPanel::findingCount() const
+{
+    int n = 0;
+    for (const BookCheck& c : checks_)
+        n += int(c.findings.size());
+    return n;
+}
+
+void ChapterCheckPanel::showChecks(std::vector<BookCheck> checks)
+{
+    checks_ = std::move(checks);
+    fill();
+}
+
+ChapterCheckPanel::Place ChapterCheckPanel::placeOf(const QTreeWidgetItem* item) const
+{
+    if (!item)
+        return {};
+    const QPoint p = item->data(0, PlaceRole).toPoint();
+    return {p.x(), p.y()};
+}
+
+void ChapterCheckPanel::fill()
+{
+    const Place keep = placeOf(list_->currentItem());
+    list_->clear();
+    QTreeWidgetItem* current = nullptr;
+    for (int b = 0; b < int(checks_.size()); ++b) {
+        const BookCheck& check = checks_[size_t(b)];
+        const int n = int(check.findings.size());
+        auto* book = new QTreeWidgetItem(list_);
+        book->setText(0, n == 0 ? QStringLiteral("《%1》：没有发现问题")
+                                      .arg(QFileInfo(check.book).fileName())
+                                : QStringLiteral("《%1》：%2 处可能有误")
+                                      .arg(QFileInfo(check.book).fileName())
+                                      .arg(n));
+        book->setFirstColumnSpanned(true);
+        book->setData(0, PlaceRole, QPoint(b, -1));
+        for (int i = 0; i < n; ++i) {
+            const ChapterFinding& f = check.findings[size_t(i)];
+            auto* row = new QTreeWidgetItem(book);
+            row->setText(0, ChapterFixer::kindText(f.kind));
+            row->setText(1, ChapterFixer::readableName(check.chapters[size_t(f.entry)].name));
+            row->setText(2, f.explanation);
+            row->setToolTip(2, f.explanation);
+            row->setData(0, PlaceRole, QPoint(b, i));
+            if (b == keep.book && (i == keep.finding || (i == n - 1 && keep.finding >= n)))
+                current = row;
+        }
+        book->setExpanded(true);
+    }
+    list_->resizeColumnToContents(0);
+    list_->resizeColumnToContents(1);
+    if (current)
+        list_->setCurrentItem(current);
+    currentChanged();
+    Q_EMIT checked(findingCount());
+}
+
+void ChapterCheckPanel::currentChanged()
+{
+    const Place at = placeOf(list_->currentItem());
+    const ChapterFix fix = at.finding >= 0
+                               ? checks_[size_t(at.book)].findings[size_t(at.finding)].fix
+                               : ChapterFix::None;
+    fix_->setEnabled(fix != ChapterFix::None);
+    fix_->setText(fix == ChapterFix::None ? QStringLiteral("修正") : ChapterFixer::fixLabel(fix));
+}
+
+void ChapterCheckPanel::openCurrent()
+{
+    const Place at = placeOf(list_->currentItem());
+    if (at.finding < 0)
+        return;
+    const BookCheck& check = checks_[size_t(at.book)];
+    fixer_.openChapter(check, check.findings[size_t(at.finding)].entry);
+}
+
+void ChapterCheckPanel::fixCurrent()
+{
+    const Place at = placeOf(list_->currentItem());
+    if (at.finding < 0)
+        return;
+    BookCheck& check = checks_[size_t(at.book)];
+    const ChapterFinding finding = check.findings[size_t(at.finding)];
+    const bool done = finding.fix == ChapterFix::MergeIntoPrevious ? fixer_.merge(check, finding)
+                      : finding.fix == ChapterFix::Split
+                          ? fixer_.split(check, finding, caretParagraph_ ? caretParagraph_() : -1)
+                          : false;
+    // After a fix, or when the book changed under the list, the list follows
+    // the book as it is now.
+    std::optional<BookCheck> now = ChapterFixer::checkBook(check.book);
+    if (!done && now && namesOf(*now) == namesOf(check))
+        return;
+    if (now)
+        check = std::move(*now);
+    else
+        check.findings.clear();
+    fill();
+}
+
+void ChapterCheckPanel::recheck()
+{
+    for (BookCheck& check : checks_) {
+        std::optional<BookCheck> now = ChapterFixer::checkBook(check.book);
+        if (now)
+            check = std::move(*now);
+        else
+            check.findings.clear();
+    }
+    fill();
+}
+
+} // namespace lumora

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "frame/ChapterFixer.h"
+
+#include <QDockWidget>
+#include <functional>
+#include <vector>
+
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace lumora {
+
+// The "章节检查" panel beside the page view: the findings of the books an
+// import made (or of one book the reader asked about), each with its kind,
+// the chapter's name and the explanation. A click or Enter opens the
+// chapter; the button below offers the selected finding's fix, and after a
+// fix the book is checked again.
+class ChapterCheckPanel : public QDockWidget {
+    Q_OBJECT
+public:
+    // `caretParagraph` tells the paragraph of the open page that holds the
+    // caret, where a split cuts.
+    ChapterCheckPanel(ChapterFixer& fixer, std::function<int()> caretParagraph,
+                      QWidget* parent = nullptr);
+
+    // Shows these books' findings (books without findings say so).
+    void showChecks(std::vector<BookCheck> checks);
+    const std::vector<BookCheck>& checks() const { return checks_; }
+    int findingCount() const;
+
+    QTreeWidget* list() const { return list_; }
+    QPushButton* fixButton() const { return fix_; }
+    QPushButton* recheckButton() const { return recheck_; }
+
+    // The selected finding's chapter opens; its fix runs (after asking).
+    void openCurrent();
+    void fixCurrent();
+    // Checks the listed books again.
+    void recheck();
+
+Q_SIGNALS:
+    // The list was filled: the number of findings in it.
+    void checked(int findings);
+
+private:
+    struct Place {
+        int book = -1;
+        int finding = -1;
+    };
+    Place placeOf(const QTreeWidgetItem* item) const;
+    void fill();
+    void currentChanged();
+
+    ChapterFixer& fixer_;
+    std::function<int()> caretParagraph_;
+    std::vector<BookCheck> checks_;
+    QTreeWidget* list_ = nullptr;
+    QPushButton* fix_ = nullptr;
+    QPushButton* recheck_ = nullptr;
+};
+
+} // namespace lumora
