@@ -107,13 +107,14 @@ QString ChapterFixer::fixLabel(ChapterFix fix)
 
 QString ChapterFixer::mergeQuestion(const BookCheck& check, const ChapterFinding& finding)
 {
-    const auto name = [&](int i) { return readableName(check.chapters[size_t(i)].name); };
-    const QString what =
-        finding.first == finding.last
-            ? QStringLiteral("“%1”").arg(name(finding.first))
-            : QStringLiteral("“%1”至“%2”这%3章")
-                  .arg(name(finding.first), name(finding.last))
-                  .arg(finding.last - finding.first + 1);
+    const auto name = [&](int i) {
+        return readableName(check.chapters[size_t(i)].name);
+    };
+    const QString what = finding.first == finding.last
+                             ? QStringLiteral("“%1”").arg(name(finding.first))
+                             : QStringLiteral("“%1”至“%2”这%3章")
+                                   .arg(name(finding.first), name(finding.last))
+                                   .arg(finding.last - finding.first + 1);
     return QStringLiteral("把%1并入前一章“%2”？\n文字原样接在“%2”的末尾，并入的页面随之删除，"
                           "其余章节的名字不变。")
         .arg(what, name(finding.first - 1));
@@ -143,7 +144,7 @@ LibraryItem* ChapterFixer::itemOf(const QString& path)
         return nullptr;
     const QStringList names = path.mid(item->label().size() + 1).split(u'/');
     for (const QString& name : names) {
-        tree_.ExpandLibraryItem(item);
+        tree_.expandLibraryItem(item);
         item = childNamed(item, name);
         if (!item)
             return nullptr;
@@ -203,7 +204,7 @@ LibraryItem* ChapterFixer::listedBook(const QString& bookFolder)
 {
     LibraryItem* book = itemOf(bookFolder);
     if (book)
-        tree_.ExpandLibraryItem(book);
+        tree_.expandLibraryItem(book);
     return book;
 }
 

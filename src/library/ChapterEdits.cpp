@@ -6,6 +6,7 @@
 #include "page/Layout.h"
 #include "page/PageFile.h"
 #include "page/PageModel.h"
+#include "page/TextPosition.h"
 #include "platform/Messages.h"
 #include "platform/PathResolver.h"
 
@@ -20,14 +21,6 @@ namespace {
 constexpr uint16_t LineFeed = 0x0A;
 
 // ---- paragraphs -------------------------------------------------------------
-
-Chunk* paragraphAt(const PageModel& page, int index)
-{
-    Chunk* p = page.body ? page.body->firstChild : nullptr;
-    for (int i = 0; p && i < index; ++i)
-        p = p->following();
-    return p;
-}
 
 Chunk* lastParagraph(const PageModel& page)
 {
@@ -47,12 +40,12 @@ bool startsWithLineFeed(const Chunk* paragraph)
 
 bool isLineFeedOnly(const Chunk* paragraph)
 {
-    return PageModel::ParagraphText(paragraph) == QStringLiteral("\n");
+    return PageModel::paragraphText(paragraph) == QStringLiteral("\n");
 }
 
 CharCell* copyCell(PageModel& into, const CharCell* src, Chunk* block)
 {
-    CharCell* cell = into.AppendCell(block, src->unit, src->low);
+    CharCell* cell = into.appendCell(block, src->unit, src->low);
     const CharCell own = *cell;
     *cell = *src;
     cell->prev = own.prev;
@@ -66,7 +59,7 @@ CharCell* copyCell(PageModel& into, const CharCell* src, Chunk* block)
 // say; with `deep`, and of everything below it.
 Chunk* copyChunk(PageModel& into, const Chunk* src, const PageModel::Links& links, bool deep = true)
 {
-    Chunk* c = into.NewChunk(src->kind, src->level, src->size, src->y, src->x, src->width,
+    Chunk* c = into.newChunk(src->kind, src->level, src->size, src->y, src->x, src->width,
                              src->height, links);
     const Chunk own = *c;
     *c = *src;
@@ -95,8 +88,8 @@ Chunk* copyChunk(PageModel& into, const Chunk* src, const PageModel::Links& link
 
 void resetCaret(PageModel& page)
 {
-    page.ClearSelection();
-    page.current = PageModel::FirstBlock(page.body);
+    page.clearSelection();
+    page.current = PageModel::firstBlock(page.body);
     if (page.current && !page.current->isText())
         page.current = nullptr;
     page.caret = page.current ? page.current->firstCell : nullptr;
@@ -122,7 +115,7 @@ QStringList pagesOfEntry(const QString& bookFolder, const QString& entry)
 // that could not be read when written back.
 bool loadForEdit(PageModel& page, const QString& path)
 {
-    if (!ReadPageFile(page, path) || !page.body)
+    if (!readPageFile(page, path) || !page.body)
         return false;
     if (page.damaged) {
         showMessage(damagedForEditMessage(path));
@@ -142,8 +135,8 @@ bool sameText(const QString& got, const QString& expected)
 bool writeEdited(PageModel& page, const QString& path)
 {
     resetCaret(page);
-    LayoutPage(page);
-    return IsPageEmpty(page) || WritePageFile(page, QFileInfo(path).path(), path);
+    layoutPage(page);
+    return isPageEmpty(page) || writePageFile(page, QFileInfo(path).path(), path);
 }
 
 // Removes a page, or a split chapter's folder with its parts (anything else
@@ -170,7 +163,7 @@ bool removeEntry(const QString& path)
 
 QString headingOf(const Chunk* paragraph)
 {
-    QString line = PageModel::ParagraphText(paragraph);
+    QString line = PageModel::paragraphText(paragraph);
     while (line.startsWith(u'\n'))
         line.remove(0, 1);
     return line.trimmed();
@@ -257,14 +250,6 @@ bool sortsBefore(const QString& a, const QString& b)
 
 // ---- paragraphs -------------------------------------------------------------
 
-int paragraphCount(const PageModel& page)
-{
-    int n = 0;
-    for (const Chunk* p = page.body ? page.body->firstChild : nullptr; p; p = p->following())
-        ++n;
-    return n;
-}
-
 void appendParagraphs(PageModel& into, const PageModel& from, int first)
 {
     if (!into.body)
@@ -283,10 +268,10 @@ void appendParagraphs(PageModel& into, const PageModel& from, int first)
     Chunk* joined = lineFeedOnly->following();
     const CharCell* feed = lineFeedOnly->firstChild->firstCell;
     Chunk* line = joined->firstChild;
-    CharCell* cell = into.NewCell(LineFeed, 0, nullptr, line->firstCell, line);
+    CharCell* cell = into.newCell(LineFeed, 0, nullptr, line->firstCell, line);
     cell->frameStyle = feed->frameStyle;
     cell->tag = feed->tag;
-    into.RemoveChunk(lineFeedOnly);
+    into.removeChunk(lineFeedOnly);
 }
 
 void cutParagraphs(PageModel& page, int at, PageModel& tail)
@@ -294,7 +279,7 @@ void cutParagraphs(PageModel& page, int at, PageModel& tail)
     Chunk* split = paragraphAt(page, at);
     if (!split || tail.body)
         return;
-    tail.ClearPage();
+    tail.clearPage();
     tail.pageVersion = page.pageVersion;
     tail.columnDis = page.columnDis;
     tail.body = copyChunk(tail, page.body, {}, false);
@@ -304,26 +289,26 @@ void cutParagraphs(PageModel& page, int at, PageModel& tail)
     if (feed) {
         // The copy begins with its heading; the line feed stays behind.
         Chunk* line = tail.body->firstChild->firstChild;
-        tail.RemoveCell(line->firstCell);
+        tail.removeCell(line->firstCell);
         if (line->firstCell && line->firstCell->isEndOfLine() && line->following())
-            tail.RemoveChunk(line);
+            tail.removeChunk(line);
     }
     Chunk* from = split;
     if (feed) {
         Chunk* line = split->firstChild;
         while (Chunk* extra = line->following())
-            page.RemoveChunk(extra);
+            page.removeChunk(extra);
         for (CharCell* c = line->firstCell->next; c;) {
             CharCell* next = c->next;
             if (!c->isEndOfLine())
-                page.RemoveCell(c);
+                page.removeCell(c);
             c = next;
         }
         from = split->following();
     }
     while (from) {
         Chunk* next = from->following();
-        page.RemoveChunk(from);
+        page.removeChunk(from);
         from = next;
     }
     resetCaret(page);
@@ -341,17 +326,17 @@ ChapterEditResult mergeChapters(const QString& bookFolder, const std::vector<QSt
     PageModel target;
     if (targetPages.isEmpty() || !loadForEdit(target, targetPages.back()))
         return {};
-    QString expected = PageModelText(target);
+    QString expected = pageModelText(target);
     for (int i = first; i <= last; ++i) {
         for (const QString& path : pagesOfEntry(bookFolder, entries[size_t(i)])) {
             PageModel source;
             if (!loadForEdit(source, path))
                 return {};
-            expected += PageModelText(source);
+            expected += pageModelText(source);
             appendParagraphs(target, source);
         }
     }
-    if (!sameText(PageModelText(target), expected) || !writeEdited(target, targetPages.back()))
+    if (!sameText(pageModelText(target), expected) || !writeEdited(target, targetPages.back()))
         return {};
     ChapterEditResult result;
     result.done = true;
@@ -362,17 +347,6 @@ ChapterEditResult mergeChapters(const QString& bookFolder, const std::vector<QSt
         result.removed << entries[size_t(i)];
     }
     return result;
-}
-
-int caretParagraph(const PageModel& page)
-{
-    const Chunk* at = page.ParagraphOf(page.current);
-    int n = 0;
-    for (const Chunk* p = page.body ? page.body->firstChild : nullptr; p; p = p->following(), ++n) {
-        if (p == at)
-            return n;
-    }
-    return -1;
 }
 
 ChapterEditResult splitChapter(const QString& bookFolder, const QString& entry, const QString& part,
@@ -403,18 +377,18 @@ ChapterEditResult splitChapter(const QString& bookFolder, const QString& entry, 
     }
     if (confirm && !confirm(heading, name))
         return {};
-    QString expected = PageModelText(page);
+    QString expected = pageModelText(page);
     PageModel tail;
     cutParagraphs(page, paragraph, tail);
     for (qsizetype i = at + 1; i < parts.size(); ++i) {
         PageModel later;
         if (!loadForEdit(later, parts[i]))
             return {};
-        expected += PageModelText(later);
+        expected += pageModelText(later);
         appendParagraphs(tail, later);
     }
     const QString newPath = bookFolder + u'/' + name;
-    if (!sameText(PageModelText(page) + PageModelText(tail), expected) ||
+    if (!sameText(pageModelText(page) + pageModelText(tail), expected) ||
         !writeEdited(tail, newPath))
         return {};
     ChapterEditResult result;
@@ -422,12 +396,12 @@ ChapterEditResult splitChapter(const QString& bookFolder, const QString& entry, 
     result.newEntry = name;
     // What stays of the part is written once the new page exists; when it
     // cannot be, the new page goes again and the book is as it was.
-    if (IsPageEmpty(page) ? !removeEntry(parts[at]) : !writeEdited(page, parts[at])) {
+    if (isPageEmpty(page) ? !removeEntry(parts[at]) : !writeEdited(page, parts[at])) {
         QFile::remove(newPath);
         return {};
     }
     result.done = true;
-    if (IsPageEmpty(page))
+    if (isPageEmpty(page))
         result.removed << QFileInfo(parts[at]).fileName();
     for (qsizetype i = at + 1; i < parts.size(); ++i) {
         if (!removeEntry(parts[i]))
@@ -449,7 +423,7 @@ QString splitPageName(const QString& entry, const QString& next, const QString& 
     if (key.isEmpty())
         return {};
     const QString name = own.digits + key + u'_' +
-                         TxtImporter::SafeNamePart(heading, TxtImporter::TitleBytes) +
+                         TxtImporter::safeNamePart(heading, TxtImporter::TitleBytes) +
                          QStringLiteral(".xml");
     if (!sortsBefore(entry, name) || (!next.isEmpty() && !sortsBefore(name, next)))
         return {};

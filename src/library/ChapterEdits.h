@@ -18,9 +18,6 @@ class PageModel;
 // leaves text twice, never lost. Failures are shown through the message
 // sink and leave the book as it was.
 
-// The paragraphs of a page's body, in order.
-int paragraphCount(const PageModel& page);
-
 // Copies paragraphs [first, end) of `from` to the end of `into`. When the
 // last paragraph of `into` holds nothing but a line feed and the first copy
 // does not begin with one, the two become one paragraph "\n…", as the
@@ -61,9 +58,6 @@ ChapterEditResult mergeChapters(const QString& bookFolder, const std::vector<QSt
 using SplitConfirm = std::function<bool(const QString& heading, const QString& newName)>;
 ChapterEditResult splitChapter(const QString& bookFolder, const QString& entry, const QString& part,
                                int paragraph, const SplitConfirm& confirm = {});
-
-// The paragraph holding the caret, counted from 0; -1 without a caret.
-int caretParagraph(const PageModel& page);
 
 // The name of a page split off `entry`: the entry's number with letters
 // after it that sort it after the entry and before `next` (the entry that

@@ -9,6 +9,7 @@
 #include "library/PageText.h"
 #include "library/PageViewPort.h"
 #include "page/PageFile.h"
+#include "page/PageHistory.h"
 #include "page/PageModel.h"
 #include "support/RecordingMessages.h"
 
@@ -43,11 +44,11 @@ struct World {
     void writePage(const QString& relative, const QString& text)
     {
         PageModel m;
-        m.NewEmptyPage();
-        m.InsertText(text);
+        m.newEmptyPage();
+        m.insertText(text);
         const QString path = book() + u'/' + relative;
         QDir().mkpath(QFileInfo(path).path());
-        ASSERT_TRUE(WritePageFile(m, QFileInfo(path).path(), path));
+        ASSERT_TRUE(writePageFile(m, QFileInfo(path).path(), path));
     }
     QString book() const { return lib.root() + u("/书"); }
     QString bookText() const
@@ -55,7 +56,7 @@ struct World {
         QString all;
         for (const PageFileInfo& p : pagesBelow(book())) {
             QString text;
-            EXPECT_TRUE(ReadPageText(p.path, &text));
+            EXPECT_TRUE(readPageText(p.path, &text));
             all += text;
         }
         return all;
@@ -85,10 +86,10 @@ struct World {
         EXPECT_EQ(switcher.currentFilePath(), path);
         EXPECT_EQ(view.openPagePath(), path);
         QString file;
-        ASSERT_TRUE(ReadPageText(path, &file));
-        EXPECT_EQ(PageModelText(page), file);
-        EXPECT_TRUE(switcher.windowTitle().endsWith(u("------") +
-                                                     QFileInfo(path).completeBaseName()))
+        ASSERT_TRUE(readPageText(path, &file));
+        EXPECT_EQ(pageModelText(page), file);
+        EXPECT_TRUE(
+            switcher.windowTitle().endsWith(u("------") + QFileInfo(path).completeBaseName()))
             << switcher.windowTitle().toStdString();
     }
     const ChapterFinding* finding(const BookCheck& c, FindingKind kind)
@@ -121,7 +122,7 @@ TEST(ChapterFixer, MergingAFalseHeadingThatIsOpenSavesItFirstAndOpensTheMergedPa
     w.writePage(u("0004_第三十八回 菊花诗.xml"), chapter(u("第三十八回 菊花诗"), 2));
     w.tree.loadLibrary(w.lib.root());
     w.open(u("0004_第三十八回 菊花诗.xml"));
-    w.page.InsertText(u("读者刚打的字"));
+    w.page.insertText(u("读者刚打的字"));
     const BookCheck check = w.check();
     const ChapterFinding* f = w.finding(check, FindingKind::Order);
     ASSERT_TRUE(f);
@@ -193,12 +194,12 @@ TEST(ChapterFixer, SplittingAtTheCaretFilesTheMissedChapterAfterIt)
     Chunk* p = w.page.body->firstChild;
     for (int i = 0; i < 9; ++i)
         p = p->following();
-    ASSERT_TRUE(PageModel::ParagraphText(p).startsWith(u("\n第5章")));
-    w.page.current = PageModel::FirstBlock(p);
+    ASSERT_TRUE(PageModel::paragraphText(p).startsWith(u("\n第5章")));
+    w.page.current = PageModel::firstBlock(p);
     w.page.caret = w.page.current->firstCell;
     w.messages.texts.clear();
 
-    ASSERT_TRUE(w.fixer.split(check, *f, caretParagraph(w.page)));
+    ASSERT_TRUE(w.fixer.split(check, *f, caretParagraph(w.page).first));
 
     EXPECT_EQ(w.messages.texts,
               QStringList{ChapterFixer::splitQuestion(u("第5章 风"), u("0004b_第5章 风.xml"))});

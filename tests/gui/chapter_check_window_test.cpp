@@ -7,8 +7,8 @@
 #include "app/AppGlobals.h"
 #include "frame/ChapterFixer.h"
 #include "frame/ChapterSwitcher.h"
-#include "frame/widgets/CMainFrame.h"
 #include "frame/widgets/ChapterCheckPanel.h"
+#include "frame/widgets/MainWindow.h"
 #include "library/ChapterEdits.h"
 #include "library/LibraryListing.h"
 #include "library/LibraryTreeModel.h"
@@ -17,7 +17,7 @@
 #include "library/TxtImporter.h"
 #include "library/widgets/LibraryCommands.h"
 #include "page/PageModel.h"
-#include "page/widgets/CTomelyView.h"
+#include "page/widgets/PageView.h"
 #include "platform/SafeFile.h"
 #include "support/RecordingMessages.h"
 
@@ -43,9 +43,15 @@ QString chapter(const QString& heading, int lines)
     return text;
 }
 
-const QString Chinese[] = {QString(),         QStringLiteral("一"), QStringLiteral("二"),
-                           QStringLiteral("三"), QStringLiteral("四"), QStringLiteral("五"),
-                           QStringLiteral("六"), QStringLiteral("七"), QStringLiteral("八")};
+const QString Chinese[] = {QString(),
+                           QStringLiteral("一"),
+                           QStringLiteral("二"),
+                           QStringLiteral("三"),
+                           QStringLiteral("四"),
+                           QStringLiteral("五"),
+                           QStringLiteral("六"),
+                           QStringLiteral("七"),
+                           QStringLiteral("八")};
 
 } // namespace
 
@@ -53,7 +59,7 @@ class ChapterCheckWindowTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<MainWindow> frame_;
     RecordingMessages messages_;
 
     QString root() const { return dir_->filePath(libraryFolderName()); }
@@ -64,7 +70,7 @@ class ChapterCheckWindowTest : public QObject {
 
     void makeFrame()
     {
-        frame_ = std::make_unique<CMainFrame>();
+        frame_ = std::make_unique<MainWindow>();
         frame_->setUpdateCheckWait({});
         frame_->initialUpdate(false);
         frame_->resize(1200, 800);
@@ -92,7 +98,7 @@ class ChapterCheckWindowTest : public QObject {
         tree.loadLibrary(root());
         tree.selectItem(tree.root());
         setImporting(true);
-        QCOMPARE(importer.ImportBookText(name, text, QString()), ImportStatus::Imported);
+        QCOMPARE(importer.importBookText(name, text, QString()), ImportStatus::Imported);
         setImporting(false);
     }
 
@@ -101,7 +107,7 @@ class ChapterCheckWindowTest : public QObject {
         QString all;
         for (const PageFileInfo& p : pagesBelow(root() + u'/' + book)) {
             QString text;
-            if (ReadPageText(p.path, &text))
+            if (readPageText(p.path, &text))
                 all += text;
         }
         return all;
@@ -135,8 +141,8 @@ class ChapterCheckWindowTest : public QObject {
                                                 QFileInfo(name).completeBaseName()),
                  qUtf8Printable(frame_->windowTitle()));
         QString file;
-        QVERIFY(ReadPageText(path, &file));
-        QCOMPARE(PageModelText(frame_->pageView()->page()), file);
+        QVERIFY(readPageText(path, &file));
+        QCOMPARE(pageModelText(frame_->pageView()->page()), file);
     }
 
     QTreeWidgetItem* findingRow(int book, int finding) const
@@ -225,8 +231,8 @@ private Q_SLOTS:
         }
         importBook(QStringLiteral("网文"), text);
         makeFrame();
-        library().selectItem(LibraryTreeModel::findChildIgnoringCase(library().root(),
-                                                                     QStringLiteral("网文")));
+        library().selectItem(
+            LibraryTreeModel::findChildIgnoringCase(library().root(), QStringLiteral("网文")));
         QAction* check = nullptr;
         for (QAction* a : frame_->libraryCommands()->menu()->actions()) {
             if (a->text() == QStringLiteral("检查章节"))
@@ -256,21 +262,22 @@ private Q_SLOTS:
 
         PageModel& page = frame_->pageView()->page();
         Chunk* p = page.body->firstChild;
-        while (p && !PageModel::ParagraphText(p).startsWith(QStringLiteral("\n（第5章）")))
+        while (p && !PageModel::paragraphText(p).startsWith(QStringLiteral("\n（第5章）")))
             p = p->following();
         QVERIFY(p);
-        page.current = PageModel::FirstBlock(p);
+        page.current = PageModel::firstBlock(p);
         page.caret = page.current->firstCell;
         const QString before = bookText(QStringLiteral("网文"));
         messages_.texts.clear();
         QTest::mouseClick(panel()->fixButton(), Qt::LeftButton);
 
-        QCOMPARE(messages_.texts, QStringList{ChapterFixer::splitQuestion(
-                                      QStringLiteral("（第5章）风起"),
-                                      QStringLiteral("0004b_（第5章）风起.xml"))});
+        QCOMPARE(messages_.texts,
+                 QStringList{ChapterFixer::splitQuestion(
+                     QStringLiteral("（第5章）风起"), QStringLiteral("0004b_（第5章）风起.xml"))});
         QCOMPARE(bookText(QStringLiteral("网文")), before);
         QCOMPARE(shown(QStringLiteral("网文")), onDisk(QStringLiteral("网文")));
-        QCOMPARE(shown(QStringLiteral("网文")).indexOf(QStringLiteral("0004b_（第5章）风起.xml")), 4);
+        QCOMPARE(shown(QStringLiteral("网文")).indexOf(QStringLiteral("0004b_（第5章）风起.xml")),
+                 4);
         verifyOpen(QStringLiteral("网文"), QStringLiteral("0004b_（第5章）风起.xml"));
         QCOMPARE(status(), QStringLiteral("检查章节：没有发现问题"));
     }

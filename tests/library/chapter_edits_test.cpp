@@ -8,6 +8,7 @@
 #include "library/PageText.h"
 #include "page/PageFile.h"
 #include "page/PageModel.h"
+#include "page/TextPosition.h"
 #include "support/RecordingMessages.h"
 
 #include <QCryptographicHash>
@@ -32,15 +33,15 @@ void writePage(const QString& path, const QString& text)
 {
     QDir().mkpath(QFileInfo(path).path());
     PageModel page;
-    page.NewEmptyPage();
-    page.InsertText(text);
-    ASSERT_TRUE(WritePageFile(page, QFileInfo(path).path(), path)) << path.toStdString();
+    page.newEmptyPage();
+    page.insertText(text);
+    ASSERT_TRUE(writePageFile(page, QFileInfo(path).path(), path)) << path.toStdString();
 }
 
 QString pageText(const QString& path)
 {
     QString text;
-    EXPECT_TRUE(ReadPageText(path, &text)) << path.toStdString();
+    EXPECT_TRUE(readPageText(path, &text)) << path.toStdString();
     return text;
 }
 
@@ -116,14 +117,14 @@ struct Book {
 void styleParagraph(const QString& path, int paragraph, const QString& font, int16_t frameStyle)
 {
     PageModel page;
-    ASSERT_TRUE(ReadPageFile(page, path));
+    ASSERT_TRUE(readPageFile(page, path));
     Chunk* p = page.body->firstChild;
     for (int i = 0; i < paragraph; ++i)
         p = p->following();
     p->fontName = font;
     p->indent = 2;
-    PageModel::FirstBlock(p)->lastCell->prev->frameStyle = frameStyle;
-    ASSERT_TRUE(WritePageFile(page, QFileInfo(path).path(), path));
+    PageModel::firstBlock(p)->lastCell->prev->frameStyle = frameStyle;
+    ASSERT_TRUE(writePageFile(page, QFileInfo(path).path(), path));
 }
 
 struct ParagraphLook {
@@ -136,13 +137,13 @@ struct ParagraphLook {
 ParagraphLook lookOf(const QString& path, const QString& startsWith)
 {
     PageModel page;
-    EXPECT_TRUE(ReadPageFile(page, path));
+    EXPECT_TRUE(readPageFile(page, path));
     for (Chunk* p = page.body->firstChild; p; p = p->following()) {
-        const QString text = PageModel::ParagraphText(p);
+        const QString text = PageModel::paragraphText(p);
         if (!text.startsWith(startsWith))
             continue;
         return {text, p->fontName.value_or(QString()), p->indent,
-                PageModel::FirstBlock(p)->lastCell->prev->frameStyle};
+                PageModel::firstBlock(p)->lastCell->prev->frameStyle};
     }
     return {};
 }
@@ -274,14 +275,14 @@ TEST(ChapterEdits, SplittingAtAHeadingLineMakesTheChapterThatWasMissed)
 
     // Merging it back gives the page it was, paragraph for paragraph.
     PageModel original, tail;
-    ASSERT_TRUE(ReadPageFile(original, b.path + u("/0012_第十二章 雪.xml")));
-    ASSERT_TRUE(ReadPageFile(tail, r.page));
+    ASSERT_TRUE(readPageFile(original, b.path + u("/0012_第十二章 雪.xml")));
+    ASSERT_TRUE(readPageFile(tail, r.page));
     const int kept = paragraphCount(original);
     const int splitOff = paragraphCount(tail);
     ASSERT_TRUE(mergeChapters(b.path, chapterNames(b.path), 1, 1).done);
     PageModel joined;
-    ASSERT_TRUE(ReadPageFile(joined, b.path + u("/0012_第十二章 雪.xml")));
-    EXPECT_EQ(PageModelText(joined), QString(swallowed).remove(u'\r'));
+    ASSERT_TRUE(readPageFile(joined, b.path + u("/0012_第十二章 雪.xml")));
+    EXPECT_EQ(pageModelText(joined), QString(swallowed).remove(u'\r'));
     EXPECT_EQ(paragraphCount(joined), kept - 1 + splitOff);
     EXPECT_EQ(lookOf(b.path + u("/0012_第十二章 雪.xml"), u("\n第十三章")).font, u("黑体"));
     EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'|').toStdString();

@@ -89,11 +89,11 @@ void ChapterCheckPanel::fill()
         const BookCheck& check = checks_[size_t(b)];
         const int n = int(check.findings.size());
         auto* book = new QTreeWidgetItem(list_);
-        book->setText(0, n == 0 ? QStringLiteral("《%1》：没有发现问题")
-                                      .arg(QFileInfo(check.book).fileName())
-                                : QStringLiteral("《%1》：%2 处可能有误")
-                                      .arg(QFileInfo(check.book).fileName())
-                                      .arg(n));
+        book->setText(
+            0, n == 0 ? QStringLiteral("《%1》：没有发现问题").arg(QFileInfo(check.book).fileName())
+                      : QStringLiteral("《%1》：%2 处可能有误")
+                            .arg(QFileInfo(check.book).fileName())
+                            .arg(n));
         book->setFirstColumnSpanned(true);
         book->setData(0, PlaceRole, QPoint(b, -1));
         for (int i = 0; i < n; ++i) {
