@@ -4,7 +4,6 @@
 // page and the title in step. Every question is answered through the
 // recording message sink.
 
-#include "app/AppGlobals.h"
 #include "frame/ChapterFixer.h"
 #include "frame/ChapterSwitcher.h"
 #include "frame/widgets/ChapterCheckPanel.h"
@@ -19,6 +18,7 @@
 #include "page/PageModel.h"
 #include "page/widgets/PageView.h"
 #include "platform/SafeFile.h"
+#include "settings/AppGlobals.h"
 #include "support/RecordingMessages.h"
 
 #include <QDir>
@@ -171,7 +171,7 @@ private Q_SLOTS:
         // A body line of chapter 3 starts like a heading.
         QString text;
         for (int n = 1; n <= 6; ++n) {
-            text += chapter(QStringLiteral("第%1回 标题").arg(Chinese[n]), 12);
+            text += chapter(QStringLiteral("第%1回 标题").arg(Chinese[n]), 150);
             if (n == 3)
                 text += chapter(QStringLiteral("第三十八回 菊花诗"), 2);
         }
@@ -212,7 +212,7 @@ private Q_SLOTS:
         makeFrame();
         QString text;
         for (int n = 1; n <= 6; ++n)
-            text += chapter(QStringLiteral("第%1章").arg(n), 5);
+            text += chapter(QStringLiteral("第%1章").arg(n), 150);
         const QString txt = input(QStringLiteral("好书.txt"), text);
         library().selectItem(library().root());
         QVERIFY(frame_->libraryCommands()->importDropNow({QUrl::fromLocalFile(txt)}, QString()));
@@ -226,8 +226,8 @@ private Q_SLOTS:
         // Chapter 5's heading is written so that no heading rule reads it.
         QString text;
         for (int n = 1; n <= 8; ++n) {
-            text += n == 5 ? chapter(QStringLiteral("（第5章）风起"), 12)
-                           : chapter(QStringLiteral("第%1章").arg(n), 12);
+            text += n == 5 ? chapter(QStringLiteral("第5章:风起"), 150)
+                           : chapter(QStringLiteral("第%1章").arg(n), 150);
         }
         importBook(QStringLiteral("网文"), text);
         makeFrame();
@@ -241,9 +241,12 @@ private Q_SLOTS:
         QVERIFY(check);
         check->trigger();
 
+        // Chapter 4 swallowed chapter 5: a gap, and chapter 4 too long.
         QVERIFY(panel()->isVisible());
-        QCOMPARE(status(), QStringLiteral("检查章节：发现 1 处可能有误"));
-        QTreeWidgetItem* row = findingRow(0, 0);
+        QCOMPARE(status(), QStringLiteral("检查章节：发现 2 处可能有误"));
+        QCOMPARE(findingRow(0, 0)->text(0), QStringLiteral("过长"));
+        QCOMPARE(findingRow(0, 0)->text(1), QStringLiteral("第4章"));
+        QTreeWidgetItem* row = findingRow(0, 1);
         QCOMPARE(row->text(0), QStringLiteral("缺章"));
         QCOMPARE(row->text(1), QStringLiteral("第6章"));
 
@@ -262,7 +265,7 @@ private Q_SLOTS:
 
         PageModel& page = frame_->pageView()->page();
         Chunk* p = page.body->firstChild;
-        while (p && !PageModel::paragraphText(p).startsWith(QStringLiteral("\n（第5章）")))
+        while (p && !PageModel::paragraphText(p).startsWith(QStringLiteral("\n第5章:")))
             p = p->following();
         QVERIFY(p);
         page.current = PageModel::firstBlock(p);
@@ -272,13 +275,12 @@ private Q_SLOTS:
         QTest::mouseClick(panel()->fixButton(), Qt::LeftButton);
 
         QCOMPARE(messages_.texts,
-                 QStringList{ChapterFixer::splitQuestion(
-                     QStringLiteral("（第5章）风起"), QStringLiteral("0004b_（第5章）风起.xml"))});
+                 QStringList{ChapterFixer::splitQuestion(QStringLiteral("第5章:风起"),
+                                                         QStringLiteral("0004b_第5章:风起.xml"))});
         QCOMPARE(bookText(QStringLiteral("网文")), before);
         QCOMPARE(shown(QStringLiteral("网文")), onDisk(QStringLiteral("网文")));
-        QCOMPARE(shown(QStringLiteral("网文")).indexOf(QStringLiteral("0004b_（第5章）风起.xml")),
-                 4);
-        verifyOpen(QStringLiteral("网文"), QStringLiteral("0004b_（第5章）风起.xml"));
+        QCOMPARE(shown(QStringLiteral("网文")).indexOf(QStringLiteral("0004b_第5章:风起.xml")), 4);
+        verifyOpen(QStringLiteral("网文"), QStringLiteral("0004b_第5章:风起.xml"));
         QCOMPARE(status(), QStringLiteral("检查章节：没有发现问题"));
     }
 };

@@ -1,5 +1,8 @@
 #include "frame/widgets/ChapterCheckPanel.h"
 
+#include "library/LibraryTreeModel.h"
+#include "platform/Messages.h"
+
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -23,9 +26,9 @@ std::vector<QString> namesOf(const BookCheck& check)
 
 } // namespace
 
-ChapterCheckPanel::ChapterCheckPanel(ChapterFixer& fixer, std::function<int()> caretParagraph,
-                                     QWidget* parent)
-    : QDockWidget(QStringLiteral("章节检查"), parent), fixer_(fixer),
+ChapterCheckPanel::ChapterCheckPanel(LibraryTreeModel& tree, ChapterSwitcher& chapters,
+                                     std::function<int()> caretParagraph, QWidget* parent)
+    : QDockWidget(QStringLiteral("章节检查"), parent), tree_(tree), fixer_(tree, chapters),
       caretParagraph_(std::move(caretParagraph))
 {
     setObjectName(QStringLiteral("chapterCheckPanel"));
@@ -56,6 +59,44 @@ ChapterCheckPanel::ChapterCheckPanel(ChapterFixer& fixer, std::function<int()> c
     connect(fix_, &QPushButton::clicked, this, &ChapterCheckPanel::fixCurrent);
     connect(recheck_, &QPushButton::clicked, this, &ChapterCheckPanel::recheck);
     currentChanged();
+}
+
+QString ChapterCheckPanel::noBookMessage()
+{
+    return QStringLiteral("请先在书籍库中选中一本分了章节的书（或书中的一章），再检查章节");
+}
+
+void ChapterCheckPanel::checkImported(const QList<ImportedBook>& books)
+{
+    std::vector<BookCheck> checks;
+    for (const ImportedBook& book : books) {
+        if (book.singlePage)
+            continue;
+        if (std::optional<BookCheck> check = ChapterFixer::checkBook(book.path))
+            checks.push_back(std::move(*check));
+    }
+    if (checks.empty())
+        return;
+    showChecks(std::move(checks));
+    if (findingCount() > 0)
+        show();
+}
+
+void ChapterCheckPanel::checkSelected()
+{
+    const LibraryItem* item = tree_.selectedItem();
+    if (item && item->isPage())
+        item = item->parent();
+    std::optional<BookCheck> check;
+    if (item && !item->isRoot())
+        check = ChapterFixer::checkBook(tree_.libraryItemPath(item));
+    if (!check) {
+        showMessage(noBookMessage(), MessageButtons::Ok, MessageIcon::Information);
+        return;
+    }
+    showChecks({std::move(*check)});
+    show();
+    raise();
 }
 
 int ChapterCheckPanel::findingCount() const

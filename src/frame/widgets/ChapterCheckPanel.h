@@ -1,8 +1,10 @@
 #pragma once
 
 #include "frame/ChapterFixer.h"
+#include "library/TxtImporter.h"
 
 #include <QDockWidget>
+#include <QList>
 #include <functional>
 #include <vector>
 
@@ -21,9 +23,17 @@ class ChapterCheckPanel : public QDockWidget {
     Q_OBJECT
 public:
     // `caretParagraph` tells the paragraph of the open page that holds the
-    // caret, where a split cuts.
-    ChapterCheckPanel(ChapterFixer& fixer, std::function<int()> caretParagraph,
-                      QWidget* parent = nullptr);
+    // caret, where a split cuts (-1: no caret).
+    ChapterCheckPanel(LibraryTreeModel& tree, ChapterSwitcher& chapters,
+                      std::function<int()> caretParagraph, QWidget* parent = nullptr);
+
+    // After an import: checks the books it filed (one cut short too; a text
+    // kept as one page has no chapters), lists them, and comes up when
+    // anything was found.
+    void checkImported(const QList<ImportedBook>& books);
+    // The tree's "检查章节": checks the book of the selected item and comes up.
+    void checkSelected();
+    static QString noBookMessage();
 
     // Shows these books' findings (books without findings say so).
     void showChecks(std::vector<BookCheck> checks);
@@ -53,7 +63,8 @@ private:
     void fill();
     void currentChanged();
 
-    ChapterFixer& fixer_;
+    LibraryTreeModel& tree_;
+    ChapterFixer fixer_;
     std::function<int()> caretParagraph_;
     std::vector<BookCheck> checks_;
     QTreeWidget* list_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "frame/ChapterSwitcher.h"
 #include "frame/Commands.h"
+#include "frame/widgets/ChapterCheckPanel.h"
 #include "frame/widgets/FullScreen.h"
 #include "frame/widgets/LockKeyIndicators.h"
 #include "frame/widgets/ToolbarIcons.h"
@@ -10,6 +11,7 @@
 #include "library/widgets/ItemNameDialog.h"
 #include "library/widgets/LibraryCommands.h"
 #include "library/widgets/LibraryTreeView.h"
+#include "page/PageHistory.h"
 #include "page/widgets/PageView.h"
 #include "settings/AppGlobals.h"
 #include "update/UpdateCheck.h"
@@ -100,6 +102,7 @@ MainWindow::~MainWindow()
     // The switcher, the library commands and the tree's adapter refer to the
     // library model: they go first.
     delete bookPacks_;
+    delete checkPanel_;
     delete commands_;
     switcher_.reset();
     tree_->setLibrary(nullptr);
@@ -142,6 +145,7 @@ void MainWindow::buildClientArea()
                                  [this](const QString& keyword) { titleKeyword_ = keyword; });
 
     commands_ = new LibraryCommands(*library_, *switcher_, *view_, this);
+    buildChapterCheck();
     connect(tree_, &LibraryTreeView::contextMenuRequested, commands_, &LibraryCommands::showMenu);
 
     updateCheck_ = std::make_unique<UpdateCheckThread>();
@@ -219,6 +223,26 @@ void MainWindow::buildToolBar()
     };
     showMode(view_->readingMode());
     connect(view_, &PageView::readingModeChanged, this, showMode);
+}
+
+void MainWindow::buildChapterCheck()
+{
+    checkPanel_ = new ChapterCheckPanel(
+        *library_, *switcher_,
+        [this] {
+            const ParagraphRange caret = caretParagraph(view_->page());
+            return caret.end > caret.first ? caret.first : -1;
+        },
+        this);
+    checkPanel_->hide();
+    addDockWidget(Qt::RightDockWidgetArea, checkPanel_);
+    connect(checkPanel_, &ChapterCheckPanel::checked, this, [this](int findings) {
+        statusBar()->showMessage(ChapterFixer::summaryLine(findings));
+    });
+    connect(commands_, &LibraryCommands::booksImported, checkPanel_,
+            &ChapterCheckPanel::checkImported);
+    connect(commands_, &LibraryCommands::checkChaptersRequested, checkPanel_,
+            &ChapterCheckPanel::checkSelected);
 }
 
 void MainWindow::buildStatusBar()
@@ -388,6 +412,8 @@ void MainWindow::enterFullScreen()
     toolbar_->hide();
     statusBar()->hide();
     tree_->hide();
+    checkPanelBeforeFullScreen_ = checkPanel_->isVisible();
+    checkPanel_->hide();
     showFullScreen();
     view_->setFocus(Qt::OtherFocusReason);
 }
@@ -399,6 +425,7 @@ void MainWindow::leaveFullScreen()
     toolbar_->show();
     statusBar()->show();
     tree_->show();
+    checkPanel_->setVisible(checkPanelBeforeFullScreen_);
     splitter_->setSizes(savedSizes_);
     if (savedState_ & Qt::WindowMaximized) {
         showMaximized();

@@ -14,6 +14,7 @@ class QToolBar;
 namespace lumora {
 
 class BookPackDialog;
+class ChapterCheckPanel;
 class ChapterSwitcher;
 class LibraryCommands;
 class UpdateCheckThread;
@@ -69,6 +70,8 @@ public:
     void setUpdateCheckWait(std::function<void()> wait) { waitForUpdateCheck_ = std::move(wait); }
     LibraryCommands* libraryCommands() const { return commands_; }
     BookPackDialog* bookPackDialog() const { return bookPacks_; }
+    // "章节检查": the findings after an import or the tree's "检查章节".
+    ChapterCheckPanel* chapterCheckPanel() const { return checkPanel_; }
     // Title keyword for dropped TXT files; set by the preset dialog, not stored.
     QString titleKeyword() const { return titleKeyword_; }
 
@@ -87,6 +90,7 @@ private:
     void buildClientArea();
     void buildToolBar();
     void buildStatusBar();
+    void buildChapterCheck();
     void buildAccelerators();
     QAction* makeAction(int command, const QString& label);
     bool routeToPageView(int command);
@@ -114,6 +118,8 @@ private:
     std::unique_ptr<UpdateCheckThread> updateCheck_;
     LibraryCommands* commands_ = nullptr;
     BookPackDialog* bookPacks_ = nullptr;
+    ChapterCheckPanel* checkPanel_ = nullptr;
+    bool checkPanelBeforeFullScreen_ = false;
     QString titleKeyword_;
 };
 

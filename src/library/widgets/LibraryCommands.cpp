@@ -27,6 +27,7 @@ LibraryCommands::LibraryCommands(LibraryTreeModel& tree, ChapterSwitcher& chapte
     add(QStringLiteral("删除"), Delete);
     menu_->addSeparator();
     add(QStringLiteral("导入小说"), ImportNovel);
+    add(QStringLiteral("检查章节"), CheckChapters);
 }
 
 LibraryCommands::~LibraryCommands()
@@ -70,10 +71,15 @@ void LibraryCommands::run(int command)
         if (!importDialog_) {
             importDialog_ = new ImportNovelDialog(tree_, view_, window_);
             importDialog_->setFileChooser(chooser_);
+            connect(importDialog_, &ImportNovelDialog::imported, this,
+                    &LibraryCommands::booksImported);
             importDialog_->show();
         } else {
             importDialog_->showAgain();
         }
+        return;
+    case CheckChapters:
+        Q_EMIT checkChaptersRequested();
         return;
     default:
         return;
@@ -101,10 +107,18 @@ bool LibraryCommands::importDropNow(const QList<QUrl>& urls, const QString& titl
                            [this, urls, titleKeyword] { importDropNow(urls, titleKeyword); });
         return false;
     }
-    ImportProgress progress(tree_, window_);
-    TxtImporter importer(tree_, view_);
-    importer.setWatcher([&progress](const ImportStep& step) { return progress.step(step); });
-    return lumora::importDrop(importer, urls, titleKeyword);
+    QList<ImportedBook> books;
+    bool started = false;
+    {
+        ImportProgress progress(tree_, window_);
+        TxtImporter importer(tree_, view_);
+        importer.setWatcher([&progress](const ImportStep& step) { return progress.step(step); });
+        started = lumora::importDrop(importer, urls, titleKeyword);
+        books = importer.books();
+    }
+    if (started)
+        Q_EMIT booksImported(books);
+    return started;
 }
 
 } // namespace lumora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame/LibraryEditor.h"
+#include "library/TxtImporter.h"
 
 #include <QList>
 #include <QObject>
@@ -24,7 +25,14 @@ class ImportNovelDialog;
 class LibraryCommands : public QObject {
     Q_OBJECT
 public:
-    enum Command { Rename = 1, NewArticle = 2, NewFolder = 3, Delete = 4, ImportNovel = 5 };
+    enum Command {
+        Rename = 1,
+        NewArticle = 2,
+        NewFolder = 3,
+        Delete = 4,
+        ImportNovel = 5,
+        CheckChapters = 6,
+    };
 
     LibraryCommands(LibraryTreeModel& tree, ChapterSwitcher& chapters, PageViewPort& view,
                     QWidget* window);
@@ -47,6 +55,12 @@ public:
     ImportNovelDialog* importDialog() const;
     // Tests script the import dialog's choosers, also before it exists.
     void setFileChooser(FileChooser* chooser);
+
+Q_SIGNALS:
+    // A drop or the import dialog filed these books.
+    void booksImported(const QList<lumora::ImportedBook>& books);
+    // "检查章节" on the selected item.
+    void checkChaptersRequested();
 
 private:
     LibraryTreeModel& tree_;
