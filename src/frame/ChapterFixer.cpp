@@ -5,6 +5,7 @@
 #include "library/ChapterNumbering.h"
 #include "library/LibraryTreeModel.h"
 #include "platform/Messages.h"
+#include "settings/AppGlobals.h"
 
 #include <QFileInfo>
 
@@ -154,7 +155,8 @@ LibraryItem* ChapterFixer::itemOf(const QString& path)
 
 bool ChapterFixer::openChapter(const BookCheck& check, int entry)
 {
-    if (entry < 0 || size_t(entry) >= check.chapters.size())
+    // An import keeps the window answering; the tree is its own meanwhile.
+    if (isImporting() || entry < 0 || size_t(entry) >= check.chapters.size())
         return false;
     LibraryItem* item = itemOf(check.book + u'/' + check.chapters[size_t(entry)].name);
     if (item && !item->isPage()) {
@@ -221,7 +223,7 @@ void ChapterFixer::reopen(const QString& path)
 
 bool ChapterFixer::merge(const BookCheck& check, const ChapterFinding& finding)
 {
-    if (finding.fix != ChapterFix::MergeIntoPrevious || finding.first < 1 ||
+    if (isImporting() || finding.fix != ChapterFix::MergeIntoPrevious || finding.first < 1 ||
         finding.last < finding.first || size_t(finding.last) >= check.chapters.size())
         return false;
     if (!stillCurrent(check) || !ask(mergeQuestion(check, finding)))
@@ -249,8 +251,8 @@ bool ChapterFixer::merge(const BookCheck& check, const ChapterFinding& finding)
 bool ChapterFixer::split(const BookCheck& check, const ChapterFinding& finding, int paragraph)
 {
     const int target = splitTarget(finding);
-    if (finding.fix != ChapterFix::Split || target < 0 || size_t(target) >= check.chapters.size() ||
-        !stillCurrent(check))
+    if (isImporting() || finding.fix != ChapterFix::Split || target < 0 ||
+        size_t(target) >= check.chapters.size() || !stillCurrent(check))
         return false;
     const QString entry = check.chapters[size_t(target)].name;
     const QString entryPath = check.book + u'/' + entry;

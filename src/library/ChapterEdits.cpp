@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 
 namespace lumora {
 
@@ -246,6 +247,33 @@ bool sortsBefore(const QString& a, const QString& b)
     return c != 0 ? c < 0 : a < b;
 }
 
+struct SplitPoint {
+    QString heading;
+    QString name; // of the new page
+};
+
+// Whether a split can cut before `paragraph` of a chapter's page (`first`:
+// its first page) and what the new page is called; says why not otherwise.
+std::optional<SplitPoint> splitPointOf(const PageModel& page, int paragraph, bool first,
+                                       const QString& bookFolder, const QString& entry)
+{
+    const auto refuse = [](const QString& why) {
+        showMessage(why);
+        return std::nullopt;
+    };
+    if (paragraph < 0 || paragraph >= paragraphCount(page))
+        return refuse(splitNoLineMessage());
+    if (paragraph == 0 && first)
+        return refuse(splitAtStartMessage());
+    const QString heading = headingOf(paragraphAt(page, paragraph));
+    if (heading.isEmpty())
+        return refuse(splitBlankLineMessage());
+    const QString name = splitPageName(entry, entryAfter(bookFolder, entry), heading);
+    if (name.isEmpty() || !findEntryIgnoringCase(bookFolder, name.toLower()).isEmpty())
+        return refuse(splitNoNameMessage());
+    return SplitPoint{heading, name};
+}
+
 } // namespace
 
 // ---- paragraphs -------------------------------------------------------------
@@ -356,27 +384,18 @@ ChapterEditResult splitChapter(const QString& bookFolder, const QString& entry, 
     const QStringList parts = pagesOfEntry(bookFolder, entry);
     const bool folder = QFileInfo(entryPath).isDir();
     const qsizetype at = parts.indexOf(folder ? entryPath + u'/' + part : entryPath);
+    if (at < 0) {
+        showMessage(splitNoLineMessage());
+        return {};
+    }
     PageModel page;
-    if (at < 0 || !loadForEdit(page, parts[at]))
+    if (!loadForEdit(page, parts[at]))
         return {};
-    if (paragraph < 0 || paragraph >= paragraphCount(page))
+    const std::optional<SplitPoint> point =
+        splitPointOf(page, paragraph, at == 0, bookFolder, entry);
+    if (!point || (confirm && !confirm(point->heading, point->name)))
         return {};
-    if (paragraph == 0 && at == 0) {
-        showMessage(splitAtStartMessage());
-        return {};
-    }
-    const QString heading = headingOf(paragraphAt(page, paragraph));
-    if (heading.isEmpty()) {
-        showMessage(splitBlankLineMessage());
-        return {};
-    }
-    const QString name = splitPageName(entry, entryAfter(bookFolder, entry), heading);
-    if (name.isEmpty() || !findEntryIgnoringCase(bookFolder, name.toLower()).isEmpty()) {
-        showMessage(splitNoNameMessage());
-        return {};
-    }
-    if (confirm && !confirm(heading, name))
-        return {};
+    const QString& name = point->name;
     QString expected = pageModelText(page);
     PageModel tail;
     cutParagraphs(page, paragraph, tail);
@@ -439,6 +458,11 @@ QString damagedForEditMessage(const QString& path)
 QString splitAtStartMessage()
 {
     return QStringLiteral("光标在本章的第一行，不必拆分：请把光标放在漏掉的章节标题那一行");
+}
+
+QString splitNoLineMessage()
+{
+    return QStringLiteral("找不到光标所在的行：请打开这一章，把光标放在漏掉的章节标题那一行");
 }
 
 QString splitBlankLineMessage()

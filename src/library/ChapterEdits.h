@@ -71,6 +71,7 @@ QString splitPageName(const QString& entry, const QString& next, const QString& 
 QString damagedForEditMessage(const QString& path);
 QString splitAtStartMessage();
 QString splitBlankLineMessage();
+QString splitNoLineMessage();
 QString splitNoNameMessage();
 QString editChangedTextMessage();
 QString removeFailedMessage(const QString& path);

@@ -335,6 +335,8 @@ TEST(ChapterEdits, RefusedEditsChangeNoFile)
          splitAtStartMessage()},
         {"a blank line", [&] { return splitChapter(b.path, u("0001_第一章.xml"), {}, 3); },
          splitBlankLineMessage()},
+        {"no caret", [&] { return splitChapter(b.path, u("0001_第一章.xml"), {}, -1); },
+         splitNoLineMessage()},
         {"no number", [&] { return splitChapter(b.path, u("序.xml"), {}, 1); },
          splitNoNameMessage()},
         {"a damaged page", [&] { return mergeChapters(b.path, chapterNames(b.path), 2, 2); },
