@@ -6,7 +6,9 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMainWindow>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -15,6 +17,7 @@ namespace lumora {
 namespace {
 
 constexpr int PlaceRole = Qt::UserRole;
+constexpr int PreferredWidth = 460;
 
 std::vector<QString> namesOf(const BookCheck& check)
 {
@@ -97,6 +100,20 @@ void ChapterCheckPanel::checkSelected()
     showChecks({std::move(*check)});
     show();
     raise();
+}
+
+void ChapterCheckPanel::showEvent(QShowEvent* event)
+{
+    QDockWidget::showEvent(event);
+    // The first time, wide enough for a chapter's name and most of an
+    // explanation; afterwards the width the reader left it at.
+    auto* window = qobject_cast<QMainWindow*>(parentWidget());
+    if (sized_ || !window || isFloating())
+        return;
+    sized_ = true;
+    // Once the window has laid the dock out at its first size.
+    QTimer::singleShot(
+        0, this, [this, window] { window->resizeDocks({this}, {PreferredWidth}, Qt::Horizontal); });
 }
 
 int ChapterCheckPanel::findingCount() const

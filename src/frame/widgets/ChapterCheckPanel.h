@@ -54,6 +54,9 @@ Q_SIGNALS:
     // The list was filled: the number of findings in it.
     void checked(int findings);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     struct Place {
         int book = -1;
@@ -70,6 +73,7 @@ private:
     QTreeWidget* list_ = nullptr;
     QPushButton* fix_ = nullptr;
     QPushButton* recheck_ = nullptr;
+    bool sized_ = false;
 };
 
 } // namespace lumora
