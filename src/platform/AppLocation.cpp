@@ -83,8 +83,8 @@ SeedOutcome seedUserFolder(const QString& from, const QString& to)
     const QString control = withSlash(to) + kControl;
     if (from.isEmpty() || QFileInfo::exists(control))
         return SeedOutcome::NotNeeded;
-    const QString staging = withSlash(to) + QStringLiteral(".seeding-%1")
-                                                .arg(QCoreApplication::applicationPid());
+    const QString staging =
+        withSlash(to) + QStringLiteral(".seeding-%1").arg(QCoreApplication::applicationPid());
     bool ok = true;
     const QString bookSource = withSlash(from) + kLibrary;
     const QString library = withSlash(to) + kLibrary;

@@ -1,5 +1,6 @@
 #include "platform/InstanceChannel.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -149,21 +150,28 @@ void InstanceChannel::readFrom(QLocalSocket* socket)
 
 bool InstanceChannel::send(const QString& socketPath, const QStringList& paths, int timeoutMs)
 {
+    // Waits in an event loop of its own rather than blocking, so that a
+    // listener on this very thread (a test) can still answer.
     QLocalSocket socket;
+    QEventLoop loop;
+    bool answered = false;
+    const auto takeAnswer = [&] {
+        char answer = 0;
+        if (socket.bytesAvailable() > 0 && socket.read(&answer, 1) == 1)
+            answered = answer == kAnswer;
+        loop.quit();
+    };
+    QObject::connect(&socket, &QLocalSocket::connected, &loop,
+                     [&] { socket.write(encodeRequest(paths)); });
+    QObject::connect(&socket, &QLocalSocket::readyRead, &loop, takeAnswer);
+    QObject::connect(&socket, &QLocalSocket::disconnected, &loop, takeAnswer);
+    QObject::connect(&socket, &QLocalSocket::errorOccurred, &loop, takeAnswer);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(timeoutMs))
+    if (socket.state() == QLocalSocket::UnconnectedState)
         return false;
-    socket.write(encodeRequest(paths));
-    while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(timeoutMs))
-            return false;
-    }
-    while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(timeoutMs))
-            return false;
-    }
-    char answer = 0;
-    return socket.read(&answer, 1) == 1 && answer == kAnswer;
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return answered;
 }
 
 } // namespace lumora

@@ -44,7 +44,8 @@ TEST(OpenRequest, ImportsIntoTheRootAndOpensTheFirstBooksFirstChapter)
 
     QString novel;
     for (int i = 1; i <= 3; ++i)
-        novel += QStringLiteral("第%1章 标题\n").arg(i) + QStringLiteral("字").repeated(9000) + u'\n';
+        novel +=
+            QStringLiteral("第%1章 标题\n").arg(i) + QStringLiteral("字").repeated(9000) + u'\n';
     const QString first = w.writeText(QStringLiteral("Long Novel.txt"), novel);
     const QString second = w.writeText(QStringLiteral("短篇.txt"), QStringLiteral("很短的故事"));
 

@@ -75,8 +75,8 @@ TEST(AppLocation, ReadOnlyPortableFolderUsesTheUserFolder)
         GTEST_SKIP() << "running as a user who may write anywhere";
     const QString user = dir.filePath(QStringLiteral("user"));
     const AppLocation got = locateAppDirectory(folder + QStringLiteral("/lumora"), user, kRel);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                      QFileDevice::ExeOwner);
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(got.appDir, user + u'/');
     EXPECT_EQ(got.seedFrom, QString());
 }

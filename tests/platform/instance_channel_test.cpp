@@ -4,12 +4,9 @@
 #include "platform/InstanceChannel.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
 #include <QTemporaryDir>
-#include <QThread>
-#include <future>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -29,8 +26,9 @@ QCoreApplication& app()
     return instance ? *instance : *QCoreApplication::instance();
 }
 
-// Sends from another thread while this one runs the event loop, as a second
-// process would; gives send()'s result and what the channel heard.
+// Sends as a second start would and gives send()'s result and what the
+// channel heard. send() waits in an event loop of its own, so the channel
+// answers from this same thread.
 struct Exchange {
     bool delivered = false;
     QList<QStringList> heard;
@@ -39,20 +37,12 @@ struct Exchange {
 Exchange exchange(InstanceChannel& channel, const QString& socketPath, const QStringList& paths)
 {
     Exchange out;
-    QObject::connect(&channel, &InstanceChannel::openRequested, &channel,
-                     [&out](const QStringList& p) { out.heard << p; });
-    auto sent = std::async(std::launch::async,
-                           [&] { return InstanceChannel::send(socketPath, paths, 5000); });
-    QElapsedTimer clock;
-    clock.start();
-    while (sent.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready &&
-           clock.elapsed() < 10000)
-        app().processEvents(QEventLoop::AllEvents, 5);
-    out.delivered = sent.get();
-    // The signal follows the answer.
-    for (int i = 0; i < 20 && out.heard.isEmpty(); ++i)
-        app().processEvents(QEventLoop::AllEvents, 5);
-    channel.disconnect(&channel);
+    const QMetaObject::Connection c =
+        QObject::connect(&channel, &InstanceChannel::openRequested,
+                         [&out](const QStringList& p) { out.heard << p; });
+    out.delivered = InstanceChannel::send(socketPath, paths, 5000);
+    app().processEvents();
+    QObject::disconnect(c);
     return out;
 }
 
