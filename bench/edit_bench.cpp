@@ -2,12 +2,12 @@
 // a 20000-character chapter (re-flow, layout, undo record and a synchronous
 // repaint), a paste of 200 000 characters and the undo of that paste.
 
-#include "app/Commands.h"
+#include "frame/Commands.h"
 #include "page/Clipboard.h"
 #include "page/Layout.h"
 #include "page/PageModel.h"
 #include "page/Selection.h"
-#include "page/widgets/CTomelyView.h"
+#include "page/widgets/PageView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -60,7 +60,7 @@ double median(std::vector<double> v)
 void BM_TypeInMiddleOfChapter(benchmark::State& state)
 {
     QTemporaryDir dir;
-    CTomelyView view;
+    PageView view;
     view.resize(1300, 900);
     view.show();
     view.openPage(dir.path(), dir.path() + QStringLiteral("/p.xml"));
@@ -75,7 +75,7 @@ void BM_TypeInMiddleOfChapter(benchmark::State& state)
     Chunk* line = lines[lines.size() / 2];
     page.current = line;
     page.caret = line->firstCell;
-    view.ShowCaret();
+    view.showCaret();
     QApplication::processEvents();
 
     std::vector<double> samples;
@@ -108,14 +108,14 @@ struct PasteView {
         view.setInputEnabled(true);
         view.insertText(QStringLiteral("前文后文"));
         PageModel& page = view.page();
-        page.current = PageModel::FirstBlock(page.body);
+        page.current = PageModel::firstBlock(page.body);
         page.caret = page.current->firstCell->next->next;
         view.editing().setClipboard(clipboard);
         QApplication::processEvents();
     }
     QTemporaryDir dir;
     TextClipboard clipboard;
-    CTomelyView view;
+    PageView view;
 };
 
 // Paste of 200 000 characters in the middle of a line through the page view
@@ -161,7 +161,7 @@ void BM_UndoPaste200000(benchmark::State& state)
         samples.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
         state.PauseTiming();
-        if (PageModel::ParagraphText(v->view.page().body) != QStringLiteral("前文后文"))
+        if (PageModel::paragraphText(v->view.page().body) != QStringLiteral("前文后文"))
             state.SkipWithError("undo did not restore the page");
         v.reset();
         state.ResumeTiming();

@@ -1,7 +1,6 @@
 // Chapter detection speed, and the whole import of a 20 MB novel against
 // the floor of work no import can avoid (decode, encode each page, write).
 #include "BenchCorpus.h"
-#include "app/AppGlobals.h"
 #include "frame/ChapterSwitcher.h"
 #include "library/ChapterSplitter.h"
 #include "library/LibraryTreeModel.h"
@@ -11,6 +10,7 @@
 #include "page/PageFile.h"
 #include "page/PageModel.h"
 #include "platform/SafeFile.h"
+#include "settings/AppGlobals.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,10 +35,10 @@ QString bigNovelPath()
 
 void splitBench(benchmark::State& state, const QByteArray& bytes)
 {
-    const QString text = DecodeTxtBytes(bytes);
+    const QString text = decodeTxtBytes(bytes);
     qsizetype chapters = 0;
     for (auto _ : state) {
-        const ChapterSplit split = SplitIntoChapters(text, QString());
+        const ChapterSplit split = splitIntoChapters(text, QString());
         chapters = split.chapters.size();
         benchmark::DoNotOptimize(split);
     }
@@ -80,7 +80,7 @@ void BM_Import20MB(benchmark::State& state)
         tree.loadLibrary(root);
         tree.selectItem(tree.root());
         setImporting(true);
-        importer.ImportTxtFile(path, QString());
+        importer.importTxtFile(path, QString());
         switcher.save();
         setImporting(false);
         pages = view.writes();
@@ -104,8 +104,8 @@ void importFloor(benchmark::State& state, bool atomic)
     // The page texts of the real import, cut beforehand (not timed).
     QStringList pageTexts;
     {
-        const QString text = DecodeTxtBytes(bigNovel());
-        const ChapterSplit split = SplitIntoChapters(text, QString());
+        const QString text = decodeTxtBytes(bigNovel());
+        const ChapterSplit split = splitIntoChapters(text, QString());
         for (const BookChapter& ch : split.chapters) {
             // Over-long chapters become parts, as the import files them.
             if (ch.text.size() <= TxtImporter::ChapterSplitLimit ||
@@ -115,8 +115,8 @@ void importFloor(benchmark::State& state, bool atomic)
             }
             qsizetype start = 0;
             for (PartEnd cut =
-                     NextPartEnd(ch.text, start, TxtImporter::SplitPartSize, heading::MaxPartSize);
-                 cut.end != -1; cut = NextPartEnd(ch.text, start, TxtImporter::SplitPartSize,
+                     nextPartEnd(ch.text, start, TxtImporter::SplitPartSize, heading::MaxPartSize);
+                 cut.end != -1; cut = nextPartEnd(ch.text, start, TxtImporter::SplitPartSize,
                                                   heading::MaxPartSize)) {
                 pageTexts << ch.text.sliced(start, cut.end - start).toString();
                 start = cut.next;
@@ -128,11 +128,11 @@ void importFloor(benchmark::State& state, bool atomic)
         state.PauseTiming();
         auto dir = std::make_unique<QTemporaryDir>();
         state.ResumeTiming();
-        const QString text = DecodeTxtBytes(readWholeFile(path));
+        const QString text = decodeTxtBytes(readWholeFile(path));
         benchmark::DoNotOptimize(text);
         int n = 0;
         for (const QString& t : pageTexts) {
-            const QByteArray bytes = EncodePageFileBytes(t);
+            const QByteArray bytes = encodePageFileBytes(t);
             const QString file = dir->path() + QStringLiteral("/%1.xml").arg(++n);
             if (atomic) {
                 writeFileAtomically(file, bytes);

@@ -1,8 +1,8 @@
 // Opening and saving a chapter page of 20000 Chinese characters.
-#include "app/AppGlobals.h"
 #include "page/Layout.h"
 #include "page/PageFile.h"
 #include "platform/Messages.h"
+#include "settings/AppGlobals.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -53,12 +53,12 @@ struct Chapter {
         path = dir.filePath(QStringLiteral("0001_chapter.xml"));
         PageModel page;
         setUp(page);
-        page.NewEmptyPage();
+        page.newEmptyPage();
         setImporting(true);
-        page.InsertText(text);
+        page.insertText(text);
         setImporting(false);
-        LayoutPage(page);
-        if (!WritePageFile(page, dir.path(), path))
+        layoutPage(page);
+        if (!writePageFile(page, dir.path(), path))
             std::abort();
     }
 };
@@ -75,8 +75,8 @@ void BM_OpenPage(benchmark::State& state)
     PageModel page;
     setUp(page);
     for (auto _ : state) {
-        page.ClearPage();
-        OpenPage(page, c.dir.path(), c.path);
+        page.clearPage();
+        openPage(page, c.dir.path(), c.path);
         benchmark::DoNotOptimize(page.body);
     }
     state.counters["model_bytes_per_char"] =
@@ -92,10 +92,10 @@ void BM_WritePage(benchmark::State& state)
     Chapter& c = chapter();
     PageModel page;
     setUp(page);
-    OpenPage(page, c.dir.path(), c.path);
+    openPage(page, c.dir.path(), c.path);
     const QString out = c.dir.filePath(QStringLiteral("0001_saved.xml"));
     for (auto _ : state) {
-        if (!WritePageFile(page, c.dir.path(), out))
+        if (!writePageFile(page, c.dir.path(), out))
             state.SkipWithError("write failed");
     }
 }
@@ -110,7 +110,7 @@ void BM_DecodeFile(benchmark::State& state)
         std::abort();
     const QByteArray bytes = f.readAll();
     for (auto _ : state)
-        benchmark::DoNotOptimize(DecodePageFileBytes(bytes));
+        benchmark::DoNotOptimize(decodePageFileBytes(bytes));
 }
 BENCHMARK(BM_DecodeFile)->Unit(benchmark::kMillisecond);
 
@@ -120,11 +120,11 @@ void BM_ReadDocument(benchmark::State& state)
     QFile f(c.path);
     if (!f.open(QIODevice::ReadOnly))
         std::abort();
-    const QString document = DecodePageFileBytes(f.readAll()).text;
+    const QString document = decodePageFileBytes(f.readAll()).text;
     PageModel page;
     setUp(page);
     for (auto _ : state)
-        ReadPageDocument(page, document);
+        readPageDocument(page, document);
 }
 BENCHMARK(BM_ReadDocument)->Unit(benchmark::kMillisecond);
 
@@ -134,9 +134,9 @@ void BM_EncodePage(benchmark::State& state)
     Chapter& c = chapter();
     PageModel page;
     setUp(page);
-    OpenPage(page, c.dir.path(), c.path);
+    openPage(page, c.dir.path(), c.path);
     for (auto _ : state)
-        benchmark::DoNotOptimize(EncodePageFileBytes(PageDocumentText(page)));
+        benchmark::DoNotOptimize(encodePageFileBytes(pageDocumentText(page)));
 }
 BENCHMARK(BM_EncodePage)->Unit(benchmark::kMillisecond);
 
@@ -147,11 +147,11 @@ void BM_InsertChapter(benchmark::State& state)
     PageModel page;
     setUp(page);
     for (auto _ : state) {
-        page.NewEmptyPage();
+        page.newEmptyPage();
         setImporting(true);
-        page.InsertText(c.text);
+        page.insertText(c.text);
         setImporting(false);
-        LayoutPage(page);
+        layoutPage(page);
     }
 }
 BENCHMARK(BM_InsertChapter)->Unit(benchmark::kMillisecond);
@@ -161,9 +161,9 @@ void BM_LayoutPage(benchmark::State& state)
     Chapter& c = chapter();
     PageModel page;
     setUp(page);
-    OpenPage(page, c.dir.path(), c.path);
+    openPage(page, c.dir.path(), c.path);
     for (auto _ : state)
-        LayoutPage(page);
+        layoutPage(page);
 }
 BENCHMARK(BM_LayoutPage)->Unit(benchmark::kMillisecond);
 

@@ -2,12 +2,12 @@
 // text size 22) over the default decorations: background picture, bars,
 // separators and line pictures.
 
-#include "app/ColourState.h"
-#include "app/PictureCatalogs.h"
-#include "app/ReaderSettings.h"
 #include "page/Layout.h"
 #include "page/PageModel.h"
 #include "page/PagePainter.h"
+#include "settings/ColourSchemes.h"
+#include "settings/PictureCatalogs.h"
+#include "settings/ReaderSettings.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -37,7 +37,7 @@ QString chapterText()
 // Settings and catalogs as the default control folder gives them.
 struct Look {
     ReaderSettings settings;
-    ColourState colours;
+    ColourSchemes colours;
     PictureCatalogs catalogs;
     ViewTextSettings view;
 
@@ -61,9 +61,9 @@ struct Chapter {
         page.clientWidth = Surface.width();
         page.clientHeight = Surface.height();
         page.marginLeft = (Surface.width() - 1000) / 2;
-        page.NewEmptyPage();
-        page.InsertText(chapterText());
-        LayoutPage(page);
+        page.newEmptyPage();
+        page.insertText(chapterText());
+        layoutPage(page);
     }
 };
 
@@ -72,7 +72,7 @@ double paintOnce(PagePainter& painter, PageModel& page, QImage& surface, const Q
     QElapsedTimer t;
     t.start();
     QPainter p(&surface);
-    painter.PaintPage(p, page, {top, Surface, bg});
+    painter.paintPage(p, page, {top, Surface, bg});
     p.end();
     return double(t.nsecsElapsed()) / 1e6;
 }
@@ -90,7 +90,7 @@ void BM_PaintColdCaches(benchmark::State& state)
         auto painter = std::make_unique<PagePainter>(look.settings, look.colours, *catalogs);
         state.ResumeTiming();
         QPainter p(&surface);
-        painter->PaintPage(p, chapter.page, {400, Surface, look.view.backgroundPicture});
+        painter->paintPage(p, chapter.page, {400, Surface, look.view.backgroundPicture});
     }
 }
 BENCHMARK(BM_PaintColdCaches)->Unit(benchmark::kMillisecond);
@@ -107,7 +107,7 @@ void BM_PaintSteady(benchmark::State& state)
     for (auto _ : state) {
         top = (top + 40) % 2000;
         QPainter p(&surface);
-        painter.PaintPage(p, chapter.page, {top, Surface, look.view.backgroundPicture});
+        painter.paintPage(p, chapter.page, {top, Surface, look.view.backgroundPicture});
     }
 }
 BENCHMARK(BM_PaintSteady)->Unit(benchmark::kMillisecond);

@@ -48,7 +48,7 @@ Library* library()
 std::optional<QString> readPage(const QString& path)
 {
     QString text;
-    if (!ReadPageText(path, &text))
+    if (!readPageText(path, &text))
         return std::nullopt;
     return text;
 }

@@ -3,11 +3,11 @@
 // reader waits for when closing the window while the update check is stuck
 // on a server that never answers.
 
-#include "app/AppGlobals.h"
-#include "app/Commands.h"
-#include "frame/widgets/CMainFrame.h"
+#include "frame/Commands.h"
+#include "frame/widgets/MainWindow.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
+#include "settings/AppGlobals.h"
 #include "update/PackageSignature.h"
 #include "update/UpdateList.h"
 #include "update/ZipExtract.h"
@@ -68,7 +68,7 @@ void BM_ExtractPack(benchmark::State& state)
     }
     for (auto _ : state) {
         const QString out = tmp.filePath("out");
-        if (!ExtractZipToFolder(zip, out))
+        if (!extractZipToFolder(zip, out))
             state.SkipWithError("extraction failed");
         state.PauseTiming();
         QDir(out).removeRecursively();
@@ -153,7 +153,7 @@ void BM_CloseDuringStalledUpdateCheck(benchmark::State& state)
     }
     setAppDirectory(dir.path());
     for (auto _ : state) {
-        auto frame = std::make_unique<CMainFrame>();
+        auto frame = std::make_unique<MainWindow>();
         frame->initialUpdate(false);
         // Let the check connect and send its request.
         QThread::msleep(300);

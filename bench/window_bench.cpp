@@ -6,15 +6,15 @@
 //   bench_window_bench --screenshot <app folder> <out.png> [--fullscreen | --colours]
 
 #include "BenchCorpus.h"
-#include "app/AppGlobals.h"
-#include "app/Commands.h"
-#include "app/widgets/CTomelyApp.h"
-#include "frame/widgets/CMainFrame.h"
+#include "app/widgets/ReaderApplication.h"
+#include "frame/Commands.h"
+#include "frame/widgets/MainWindow.h"
 #include "library/LibraryTreeModel.h"
 #include "library/widgets/LibraryCommands.h"
 #include "page/Layout.h"
 #include "page/PageFile.h"
-#include "page/widgets/CTomelyView.h"
+#include "page/widgets/PageView.h"
+#include "settings/AppGlobals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -47,11 +47,11 @@ void writePage(const QString& path, QStringView text)
     PageModel m;
     m.textSize = 22;
     m.clientWidth = 1400;
-    m.NewEmptyPage();
-    m.InsertText(text);
-    LayoutPage(m);
+    m.newEmptyPage();
+    m.insertText(text);
+    layoutPage(m);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    WritePageFile(m, QFileInfo(path).absolutePath(), path);
+    writePageFile(m, QFileInfo(path).absolutePath(), path);
 }
 
 void copyTree(const QString& from, const QString& to)
@@ -76,9 +76,9 @@ std::unique_ptr<QTemporaryDir> makeAppDir()
     return dir;
 }
 
-std::unique_ptr<CMainFrame> makeFrame()
+std::unique_ptr<MainWindow> makeFrame()
 {
-    auto frame = std::make_unique<CMainFrame>();
+    auto frame = std::make_unique<MainWindow>();
     frame->setUpdateCheckWait({});
     frame->initialUpdate(false);
     frame->resize(1600, 900);
@@ -101,7 +101,7 @@ void BM_NextChapter(benchmark::State& state)
     LibraryTreeModel& library = frame->library();
     LibraryItem* book = library.root()->firstChild();
     library.selectItem(book->firstChild());
-    CTomelyView* view = frame->pageView();
+    PageView* view = frame->pageView();
     for (auto _ : state) {
         if (!library.selectedItem()->nextSibling()) {
             state.PauseTiming();
@@ -122,7 +122,7 @@ void BM_WheelNotchRepaint(benchmark::State& state)
               QStringView(corpusText()).left(20000));
     auto frame = makeFrame();
     frame->library().selectItem(frame->library().root()->firstChild()->firstChild());
-    CTomelyView* view = frame->pageView();
+    PageView* view = frame->pageView();
     QWidget* port = view->viewport();
     const QPointF at(port->width() / 2.0, port->height() / 2.0);
     int direction = -120;
@@ -151,7 +151,7 @@ void BM_CaretBlinkRepaint(benchmark::State& state)
               QStringView(corpusText()).left(20000));
     auto frame = makeFrame();
     frame->library().selectItem(frame->library().root()->firstChild()->firstChild());
-    CTomelyView* view = frame->pageView();
+    PageView* view = frame->pageView();
     view->viewport()->repaint();
     const QRect caret = view->caretRect();
     if (caret.isEmpty())
@@ -253,13 +253,13 @@ int screenshot(int argc, char** argv)
     const QString out = QString::fromLocal8Bit(argv[3]);
     const bool fullScreen = argc > 4 && QByteArray(argv[4]) == "--fullscreen";
     const bool colours = argc > 4 && QByteArray(argv[4]) == "--colours";
-    CTomelyApp::Options options;
+    ReaderApplication::Options options;
     options.exePath = appDir + QStringLiteral("/lumora");
     options.lockPath = QDir::tempPath() + QStringLiteral("/Lumora-screenshot.lock");
-    CTomelyApp tomely(options);
-    if (!tomely.initInstance())
+    ReaderApplication reader(options);
+    if (!reader.initInstance())
         return 1;
-    CMainFrame* frame = tomely.mainFrame();
+    MainWindow* frame = reader.mainWindow();
     LibraryItem* book = frame->library().root()->firstChild();
     frame->library().selectItem(book && book->hasChildren() ? book->firstChild() : book);
     if (fullScreen)

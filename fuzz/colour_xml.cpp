@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the Color.xml reader, then checks that what it
 // read survives a save and a second read unchanged.
 
-#include "app/ColourState.h"
+#include "settings/ColourSchemes.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,9 +11,9 @@ using namespace lumora;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    ColourState state;
+    ColourSchemes state;
     parseColourXml(bytes, state);
-    ColourState back;
+    ColourSchemes back;
     back.bg = ~state.bg; // so that a lost attribute shows
     parseColourXml(colourXmlBytes(state), back);
     if (back.bg != state.bg || back.text != state.text || back.alternate != state.alternate ||

@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                        QStringLiteral("1"), QStringLiteral("CHAPTER")};
     const QString keyword = size > 0 ? keywords[data[size - 1] % 5] : QString();
     const QString text =
-        DecodeTxtBytes(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
-    const ChapterSplit split = SplitIntoChapters(text, keyword);
+        decodeTxtBytes(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
+    const ChapterSplit split = splitIntoChapters(text, keyword);
     if (split.chapters.isEmpty())
         __builtin_trap();
     // Chapters are consecutive pieces that cover the whole text; a
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         expected = ch.text.data() + ch.text.size();
         if (fixed && ch.text.size() > 2 * heading::MaxPartSize + 1)
             __builtin_trap();
-        const QString name = TxtImporter::SafeNamePart(ch.title, 200);
+        const QString name = TxtImporter::safeNamePart(ch.title, 200);
         if (name.isEmpty() || name.contains(u'/') || name.toUtf8().size() > 200)
             __builtin_trap();
     }

@@ -36,32 +36,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const QByteArrayView rest(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     QString document =
-        (data[0] & 1) ? QString::fromUtf8(rest) : lumora::DecodePageFileBytes(rest).text;
+        (data[0] & 1) ? QString::fromUtf8(rest) : lumora::decodePageFileBytes(rest).text;
     lumora::PageModel page;
     setUp(page);
-    if (!lumora::ReadPageDocument(page, document) || !page.body)
+    if (!lumora::readPageDocument(page, document) || !page.body)
         return 0;
 
     // Editing and re-wrapping must keep the tree sound.
     if (data[0] & 2) {
         page.pageWidth = 300 + (data[0] >> 2) * 10;
-        lumora::RewrapAll(page);
-        page.TypeCharacter(u'字');
-        page.TypeCharacter(13);
-        page.DeleteBeforeCaret();
-        page.DeleteBeforeCaret();
+        lumora::rewrapAll(page);
+        page.typeCharacter(u'字');
+        page.typeCharacter(13);
+        page.deleteBeforeCaret();
+        page.deleteBeforeCaret();
     }
 
-    const QString first = lumora::PageDocumentText(page);
+    const QString first = lumora::pageDocumentText(page);
     lumora::PageModel again;
     setUp(again);
-    if (!lumora::ReadPageDocument(again, first))
+    if (!lumora::readPageDocument(again, first))
         std::abort();
-    const QString second = lumora::PageDocumentText(again);
+    const QString second = lumora::pageDocumentText(again);
     lumora::PageModel third;
     setUp(third);
-    lumora::ReadPageDocument(third, second);
-    if (lumora::PageDocumentText(third) != second)
+    lumora::readPageDocument(third, second);
+    if (lumora::pageDocumentText(third) != second)
         std::abort();
     return 0;
 }

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A small limit keeps every run fast; the check itself is the same.
     ZipExtractLimits limits;
     limits.maxTotalBytes = 64 << 20;
-    (void)ExtractZipToFolder(zip, out, limits);
+    (void)extractZipToFolder(zip, out, limits);
     // The only thing below box/ may be the target folder itself.
     const QStringList beside =
         QDir(scratch.filePath(QStringLiteral("box")))

@@ -5,8 +5,8 @@
 // oversized), a tab, the page or folder name it concerns, a tab, a short
 // explanation. BOOKDIR is a path, or a folder below the library. Exit status
 // 0 with or without findings, 2 when BOOKDIR is not a book.
-#include "app/AppGlobals.h"
 #include "library/ChapterCheck.h"
+#include "settings/AppGlobals.h"
 
 #include <QDir>
 #include <QFileInfo>

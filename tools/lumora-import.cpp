@@ -5,15 +5,15 @@
 // line per book: its folder or page name, the strategy and the pages written,
 // and "incomplete" when the import stopped inside it. A write that fails
 // stops everything with one line on standard error and exit status 1.
-#include "app/AppGlobals.h"
-#include "app/PictureCatalogs.h"
-#include "app/ReaderSettings.h"
 #include "frame/ChapterSwitcher.h"
 #include "library/LibraryTreeModel.h"
 #include "library/PageViewPort.h"
 #include "library/TxtDecoder.h"
 #include "library/TxtImporter.h"
 #include "page/PageModel.h"
+#include "settings/AppGlobals.h"
+#include "settings/PictureCatalogs.h"
+#include "settings/ReaderSettings.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -123,7 +123,7 @@ int main(int argc, char** argv)
                 status = 1;
                 continue;
             }
-            importer.ImportTxtFolder(info.absoluteFilePath(), root, keyword);
+            importer.importTxtFolder(info.absoluteFilePath(), root, keyword);
             continue;
         }
         const QString lower = path.toLower();
@@ -131,7 +131,7 @@ int main(int argc, char** argv)
             err(QStringLiteral("不是TXT文件，已忽略：") + path);
             continue;
         }
-        switch (importer.ImportTxtFile(info.absoluteFilePath(), keyword, BookNameFromPath(lower))) {
+        switch (importer.importTxtFile(info.absoluteFilePath(), keyword, bookNameFromPath(lower))) {
         case ImportStatus::Imported:
         case ImportStatus::WriteFailed: // said on standard error already
         case ImportStatus::NotText:

@@ -15,7 +15,7 @@ int main(int argc, char** argv)
         return 2;
     }
     QString text;
-    if (!lumora::ReadPageText(QString::fromLocal8Bit(argv[2]), &text))
+    if (!lumora::readPageText(QString::fromLocal8Bit(argv[2]), &text))
         return 1;
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);

@@ -5,9 +5,9 @@
 // reader's search bar runs. One line per hit: the page path relative to the
 // library, a tab, the offset in the page text, a tab, a line of context.
 // Exit status 0 with or without hits, 2 for a wrong call or a missing book.
-#include "app/AppGlobals.h"
 #include "library/LibrarySearch.h"
 #include "library/PageText.h"
+#include "settings/AppGlobals.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,7 +41,7 @@ int main(int argc, char** argv)
     LibrarySearch search(library, appDir + QStringLiteral("control/search"),
                          [](const QString& path) -> std::optional<QString> {
                              QString text;
-                             if (!ReadPageText(path, &text))
+                             if (!readPageText(path, &text))
                                  return std::nullopt;
                              return text;
                          });

@@ -56,7 +56,7 @@ ChapterSwitcher::PagePath ChapterSwitcher::formPaths(const Labels& labels,
     PagePath out;
     out.folder = libraryRoot();
     int i = 0;
-    for (; i < MaxLevels && !LibraryItem::IsPageLabel(labels[size_t(i)]); ++i) {
+    for (; i < MaxLevels && !LibraryItem::isPageLabel(labels[size_t(i)]); ++i) {
         if (labels[size_t(i)].isEmpty())
             break;
         out.folder += u'/' + names[size_t(i)];
@@ -65,7 +65,7 @@ ChapterSwitcher::PagePath ChapterSwitcher::formPaths(const Labels& labels,
     // page is not lost for want of its folder. Failures show when writing.
     if (!QDir(out.folder).exists())
         QDir().mkpath(out.folder);
-    if (i < MaxLevels && LibraryItem::IsPageLabel(labels[size_t(i)]))
+    if (i < MaxLevels && LibraryItem::isPageLabel(labels[size_t(i)]))
         out.file = out.folder + u'/' + names[size_t(i)];
     return out;
 }
@@ -142,7 +142,7 @@ void ChapterSwitcher::setChapterTitle()
 
 LibraryItem* ChapterSwitcher::firstPageIn(LibraryItem* folder)
 {
-    tree_.ExpandLibraryItem(folder);
+    tree_.expandLibraryItem(folder);
     for (int row = 0; row < folder->childCount(); ++row) {
         LibraryItem* c = folder->child(row);
         if (c->isPage())
@@ -155,7 +155,7 @@ LibraryItem* ChapterSwitcher::firstPageIn(LibraryItem* folder)
 
 LibraryItem* ChapterSwitcher::lastPageIn(LibraryItem* folder)
 {
-    tree_.ExpandLibraryItem(folder);
+    tree_.expandLibraryItem(folder);
     for (int row = folder->childCount() - 1; row >= 0; --row) {
         LibraryItem* c = folder->child(row);
         if (c->isPage())
@@ -175,7 +175,7 @@ LibraryItem* ChapterSwitcher::pageAfter(LibraryItem* item)
             return page;
     }
     for (LibraryItem* n = item; n && !n->isRoot(); n = n->parent()) {
-        tree_.ExpandLibraryItem(n->parent()); // all siblings, not the placeholder alone
+        tree_.expandLibraryItem(n->parent()); // all siblings, not the placeholder alone
         for (LibraryItem* s = n->nextSibling(); s; s = s->nextSibling()) {
             if (s->isPage())
                 return s;
@@ -189,7 +189,7 @@ LibraryItem* ChapterSwitcher::pageAfter(LibraryItem* item)
 LibraryItem* ChapterSwitcher::pageBefore(LibraryItem* item)
 {
     for (LibraryItem* n = item; n && !n->isRoot(); n = n->parent()) {
-        tree_.ExpandLibraryItem(n->parent());
+        tree_.expandLibraryItem(n->parent());
         for (LibraryItem* s = n->previousSibling(); s; s = s->previousSibling()) {
             if (s->isPage())
                 return s;
@@ -237,7 +237,7 @@ QString ChapterSwitcher::currentFolderPath() const
         return {};
     QString folder = libraryRoot();
     for (int i = 0; i < MaxLevels && !current_[size_t(i)].isEmpty() &&
-                    !LibraryItem::IsPageLabel(current_[size_t(i)]);
+                    !LibraryItem::isPageLabel(current_[size_t(i)]);
          ++i)
         folder += u'/' + currentNames_[size_t(i)];
     return folder;
@@ -246,7 +246,7 @@ QString ChapterSwitcher::currentFolderPath() const
 QString ChapterSwitcher::currentFilePath() const
 {
     for (int i = 0; i < MaxLevels; ++i) {
-        if (LibraryItem::IsPageLabel(current_[size_t(i)]))
+        if (LibraryItem::isPageLabel(current_[size_t(i)]))
             return currentFolderPath() + u'/' + currentNames_[size_t(i)];
     }
     return {};

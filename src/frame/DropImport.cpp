@@ -1,13 +1,13 @@
 #include "frame/DropImport.h"
 
-#include "app/AppGlobals.h"
 #include "library/TxtImporter.h"
+#include "settings/AppGlobals.h"
 
 #include <QDir>
 
 namespace lumora {
 
-QStringList DroppedLocalPaths(const QList<QUrl>& urls)
+QStringList droppedLocalPaths(const QList<QUrl>& urls)
 {
     QStringList paths;
     for (const QUrl& url : urls) {
@@ -20,14 +20,14 @@ QStringList DroppedLocalPaths(const QList<QUrl>& urls)
     return paths;
 }
 
-bool ImportDrop(TxtImporter& importer, const QList<QUrl>& urls, const QString& titleKeyword)
+bool importDrop(TxtImporter& importer, const QList<QUrl>& urls, const QString& titleKeyword)
 {
     if (isImporting())
         return false;
-    const QStringList paths = DroppedLocalPaths(urls);
+    const QStringList paths = droppedLocalPaths(urls);
     if (paths.isEmpty())
         return false;
-    importer.ImportDroppedPaths(paths, titleKeyword);
+    importer.importDroppedPaths(paths, titleKeyword);
     return true;
 }
 

@@ -11,11 +11,11 @@ class TxtImporter;
 
 // The local paths of a drop, in the order the platform reports them;
 // anything that is no local file is left out.
-QStringList DroppedLocalPaths(const QList<QUrl>& urls);
+QStringList droppedLocalPaths(const QList<QUrl>& urls);
 
 // The main window's drop: imports the dropped TXT files and folders into the
 // selected folder with the title keyword. False (nothing done) while another
 // import runs or when the drop holds no local path.
-bool ImportDrop(TxtImporter& importer, const QList<QUrl>& urls, const QString& titleKeyword);
+bool importDrop(TxtImporter& importer, const QList<QUrl>& urls, const QString& titleKeyword);
 
 } // namespace lumora

@@ -154,8 +154,8 @@ LibraryEditor::Outcome LibraryEditor::insert(Mode, const QString& name)
     LibraryItem* selected = tree_.selectedItem();
     const LibraryItem* folder = selected->isPage() ? selected->parent() : selected;
     // An entry the tree does not show yet is the one the new item means.
-    QString onDisk = findEntryIgnoringCase(tree_.LibraryItemPath(folder), name.toLower());
-    if (!tree_.InsertLibraryItem(name, onDisk.isEmpty() ? name : onDisk)) {
+    QString onDisk = findEntryIgnoringCase(tree_.libraryItemPath(folder), name.toLower());
+    if (!tree_.insertLibraryItem(name, onDisk.isEmpty() ? name : onDisk)) {
         showMessage(tooDeepMessage());
         return Outcome::Unchanged;
     }
@@ -165,7 +165,7 @@ LibraryEditor::Outcome LibraryEditor::insert(Mode, const QString& name)
 LibraryEditor::Outcome LibraryEditor::rename(LibraryItem* item, const QString& name)
 {
     const QString oldLabel = item->label();
-    const QString oldPath = tree_.LibraryItemPath(item);
+    const QString oldPath = tree_.libraryItemPath(item);
     const QString dir = folderOf(oldPath);
     const QString newPath = dir + u'/' + name;
     // Never move over an entry the tree does not show: it would be lost.
@@ -213,7 +213,7 @@ void LibraryEditor::deleteSelected()
     // Closed before the item goes, so that whatever the tree selects next is
     // opened for real and the title never names a page that is gone.
     chapters_.closePage();
-    const QString path = tree_.LibraryItemPath(item);
+    const QString path = tree_.libraryItemPath(item);
     const bool page = item->isPage();
     tree_.removeItem(item);
     // A folder is removed only when empty on disk too; failures are silent.

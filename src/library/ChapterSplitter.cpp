@@ -133,7 +133,7 @@ bool isHeadingLine(QStringView line)
 qsizetype findHeadingOccurrence(QStringView text, QStringView keyword, qsizetype from)
 {
     qsizetype q = findFrom(text, keyword, from);
-    while (q != -1 && !IsHeadingAt(text, q))
+    while (q != -1 && !isHeadingAt(text, q))
         q = findFrom(text, keyword, q + 1);
     return q;
 }
@@ -213,17 +213,17 @@ private:
 
 bool keywordStrategy(QStringView text, const QString& userKeyword, ChapterSplit& out)
 {
-    const QString keyword = ChooseHeadingKeyword(text, userKeyword);
-    const auto [first, next] = FindFirstHeading(text, keyword);
+    const QString keyword = chooseHeadingKeyword(text, userKeyword);
+    const auto [first, next] = findFirstHeading(text, keyword);
     if (first == -1)
         return false;
     out.strategy = CutStrategy::Keyword;
     int number = 1;
-    out.chapters.append({number, HeadingLineAt(text, first), next == -1 ? text : text.first(next)});
+    out.chapters.append({number, headingLineAt(text, first), next == -1 ? text : text.first(next)});
     for (qsizetype h = next; h != -1;) {
-        const qsizetype end = FindNextHeading(text, keyword, NextLineStart(text, h));
+        const qsizetype end = findNextHeading(text, keyword, nextLineStart(text, h));
         const qsizetype length = (end == -1 ? text.size() : end) - h;
-        out.chapters.append({++number, HeadingLineAt(text, h), text.sliced(h, length)});
+        out.chapters.append({++number, headingLineAt(text, h), text.sliced(h, length)});
         h = end;
     }
     return true;
@@ -231,7 +231,7 @@ bool keywordStrategy(QStringView text, const QString& userKeyword, ChapterSplit&
 
 bool numberedStrategy(QStringView text, ChapterSplit& out)
 {
-    // Only the first heading matters here; the gap loop of FindFirstHeading
+    // Only the first heading matters here; the gap loop of findFirstHeading
     // would compute a chapter end nobody uses.
     const qsizetype firstOccurrence = findHeadingOccurrence(text, u"1", 0);
     if (firstOccurrence == -1)
@@ -240,10 +240,10 @@ bool numberedStrategy(QStringView text, ChapterSplit& out)
     // Chapter 1 keeps what stands before its heading (title page, preface),
     // as the keyword strategy does; the next heading is looked for from the
     // heading on.
-    qsizetype h = LineStartAt(text, firstOccurrence);
+    qsizetype h = lineStartAt(text, firstOccurrence);
     qsizetype start = 0;
     for (int n = 1;; ++n) {
-        const qsizetype end = FindNextHeading(text, QString::number(n + 1), h);
+        const qsizetype end = findNextHeading(text, QString::number(n + 1), h);
         const qsizetype length = (end == -1 ? text.size() : end) - start;
         out.chapters.append({n, QString(), text.sliced(start, length)});
         if (end == -1)
@@ -279,7 +279,7 @@ bool romanStrategy(QStringView text, ChapterSplit& out)
     for (;;) {
         out.chapters.append({n, QString(), text.sliced(start, boundary - start)});
         start = boundary;
-        const QString numeral = RomanNumeral(n + 2);
+        const QString numeral = romanNumeral(n + 2);
         qsizetype q = findFrom(text, numeral, boundary + RomanStep);
         bool accepted = false;
         while (q != -1) {
@@ -308,8 +308,8 @@ void fixedSizeStrategy(QStringView text, ChapterSplit& out)
     qsizetype partStart = 0;
     bool cutInLine = false;
     int n = 0;
-    for (PartEnd cut = NextPartEnd(text, start, PartSize, MaxPartSize); cut.end != -1;
-         cut = NextPartEnd(text, start, PartSize, MaxPartSize)) {
+    for (PartEnd cut = nextPartEnd(text, start, PartSize, MaxPartSize); cut.end != -1;
+         cut = nextPartEnd(text, start, PartSize, MaxPartSize)) {
         out.chapters.append({++n, QString(), text.sliced(start, cut.end - start)});
         partStart = start;
         start = cut.next;
@@ -334,7 +334,7 @@ void fixedSizeStrategy(QStringView text, ChapterSplit& out)
 
 } // namespace
 
-PartEnd NextPartEnd(QStringView text, qsizetype start, qsizetype size, qsizetype limit)
+PartEnd nextPartEnd(QStringView text, qsizetype start, qsizetype size, qsizetype limit)
 {
     // Only the window up to the limit is searched: a text without line
     // breaks must not be scanned to its end for every part.
@@ -351,7 +351,7 @@ PartEnd NextPartEnd(QStringView text, qsizetype start, qsizetype size, qsizetype
     return {end, end};
 }
 
-qsizetype LineStartAt(QStringView text, qsizetype p)
+qsizetype lineStartAt(QStringView text, qsizetype p)
 {
     p = std::min(p, text.size());
     const char16_t* s = text.utf16();
@@ -362,7 +362,7 @@ qsizetype LineStartAt(QStringView text, qsizetype p)
     return 0;
 }
 
-qsizetype NextLineStart(QStringView text, qsizetype p)
+qsizetype nextLineStart(QStringView text, qsizetype p)
 {
     if (p == -1)
         return text.size();
@@ -370,61 +370,61 @@ qsizetype NextLineStart(QStringView text, qsizetype p)
     return lf == -1 ? text.size() : lf + 1;
 }
 
-QString HeadingLineAt(QStringView text, qsizetype p)
+QString headingLineAt(QStringView text, qsizetype p)
 {
     return headingLineView(text, p).toString();
 }
 
-bool IsHeadingAt(QStringView text, qsizetype p)
+bool isHeadingAt(QStringView text, qsizetype p)
 {
     if (p < 0)
         return false;
     return isHeadingLine(headingLineView(text, p));
 }
 
-QString ChooseHeadingKeyword(QStringView text, const QString& userKeyword)
+QString chooseHeadingKeyword(QStringView text, const QString& userKeyword)
 {
     const auto found = firstProbeOccurrences(text);
     for (size_t i = 0; i < Probes.size(); ++i) {
-        if (found[i] != -1 && IsHeadingAt(text, found[i]))
+        if (found[i] != -1 && isHeadingAt(text, found[i]))
             return QString::fromUtf16(Probes[i].keyword);
     }
     return userKeyword;
 }
 
-qsizetype FindNextHeading(QStringView text, QStringView keyword, qsizetype from)
+qsizetype findNextHeading(QStringView text, QStringView keyword, qsizetype from)
 {
     while (from != -1) {
         const qsizetype q = findHeadingOccurrence(text, keyword, from);
         if (q == -1)
             return -1;
-        const qsizetype s = LineStartAt(text, q);
-        const qsizetype following = NextLineStart(text, s);
+        const qsizetype s = lineStartAt(text, q);
+        const qsizetype following = nextLineStart(text, s);
         const QStringView peek =
             text.sliced(following).first(std::min<qsizetype>(LookAhead, text.size() - following));
-        if (FindNextHeading(peek, keyword, 0) == -1)
+        if (findNextHeading(peek, keyword, 0) == -1)
             return s;
         from = following;
     }
     return -1;
 }
 
-std::pair<qsizetype, qsizetype> FindFirstHeading(QStringView text, QStringView keyword)
+std::pair<qsizetype, qsizetype> findFirstHeading(QStringView text, QStringView keyword)
 {
     const qsizetype q = findHeadingOccurrence(text, keyword, 0);
     if (q == -1)
         return {-1, -1};
-    const qsizetype first = LineStartAt(text, q);
-    qsizetype next = FindNextHeading(text, keyword, NextLineStart(text, first));
+    const qsizetype first = lineStartAt(text, q);
+    qsizetype next = findNextHeading(text, keyword, nextLineStart(text, first));
     qsizetype prev = first;
     while (next > FirstGap && next - prev < FirstGap) {
         prev = next;
-        next = FindNextHeading(text, keyword, NextLineStart(text, next));
+        next = findNextHeading(text, keyword, nextLineStart(text, next));
     }
     return {first, next};
 }
 
-QString RomanNumeral(int n)
+QString romanNumeral(int n)
 {
     static const char* const hundreds[] = {"",  "C",  "CC",  "CCC",  "CD",
                                            "D", "DC", "DCC", "DCCC", "CM"};
@@ -435,7 +435,7 @@ QString RomanNumeral(int n)
            QLatin1String(units[v % 10]);
 }
 
-ChapterSplit SplitIntoChapters(QStringView text, const QString& userKeyword)
+ChapterSplit splitIntoChapters(QStringView text, const QString& userKeyword)
 {
     ChapterSplit out;
     if (keywordStrategy(text, userKeyword, out) || numberedStrategy(text, out) ||

@@ -50,27 +50,27 @@ struct PartEnd {
     qsizetype end = -1;
     qsizetype next = -1;
 };
-PartEnd NextPartEnd(QStringView text, qsizetype start, qsizetype size, qsizetype limit);
+PartEnd nextPartEnd(QStringView text, qsizetype start, qsizetype size, qsizetype limit);
 
 // Index just after the last LF before p; 0 when there is none.
-qsizetype LineStartAt(QStringView text, qsizetype p);
+qsizetype lineStartAt(QStringView text, qsizetype p);
 // Index just after the first LF at or after p; the text length when p is -1
 // or no LF follows.
-qsizetype NextLineStart(QStringView text, qsizetype p);
+qsizetype nextLineStart(QStringView text, qsizetype p);
 // The trimmed line around p, or empty when p's line does not start and end
 // within 100 code units of p.
-QString HeadingLineAt(QStringView text, qsizetype p);
-bool IsHeadingAt(QStringView text, qsizetype p);
+QString headingLineAt(QStringView text, qsizetype p);
+bool isHeadingAt(QStringView text, qsizetype p);
 // The book's heading keyword: the first probe that passes, else userKeyword.
-QString ChooseHeadingKeyword(QStringView text, const QString& userKeyword);
+QString chooseHeadingKeyword(QStringView text, const QString& userKeyword);
 // Line start of the next accepted heading at or after `from`; of a run of
 // heading lines only the last one counts.
-qsizetype FindNextHeading(QStringView text, QStringView keyword, qsizetype from);
+qsizetype findNextHeading(QStringView text, QStringView keyword, qsizetype from);
 // (first heading's line start, start of the chapter that follows it).
-std::pair<qsizetype, qsizetype> FindFirstHeading(QStringView text, QStringView keyword);
-QString RomanNumeral(int n);
+std::pair<qsizetype, qsizetype> findFirstHeading(QStringView text, QStringView keyword);
+QString romanNumeral(int n);
 // Tries the keyword, numbered, roman and fixed-size strategies in turn; the
 // last always yields at least one part. The chapters are views into `text`.
-ChapterSplit SplitIntoChapters(QStringView text, const QString& userKeyword);
+ChapterSplit splitIntoChapters(QStringView text, const QString& userKeyword);
 
 } // namespace lumora

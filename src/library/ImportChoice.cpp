@@ -1,9 +1,9 @@
 #include "library/ImportChoice.h"
 
-#include "app/AppGlobals.h"
 #include "library/LibraryTreeModel.h"
 #include "library/PageViewPort.h"
 #include "library/TxtImporter.h"
+#include "settings/AppGlobals.h"
 
 #include <QFileInfo>
 
@@ -46,7 +46,7 @@ bool ImportChoice::import(LibraryTreeModel& tree, TxtImporter& importer, PageVie
     const bool typed = path != browsed;
     if (folderMode || (typed && QFileInfo(path).isDir())) {
         if (target)
-            importer.ImportTxtFolder(path, target, keyword);
+            importer.importTxtFolder(path, target, keyword);
     } else {
         const QStringList chosen = typed ? QStringList{path} : files;
         files.clear();
@@ -55,7 +55,7 @@ bool ImportChoice::import(LibraryTreeModel& tree, TxtImporter& importer, PageVie
                 break;
             tree.selectItem(target);
             path = file;
-            importer.ImportTxtFile(file, keyword);
+            importer.importTxtFile(file, keyword);
         }
         browsed = path;
     }

@@ -35,7 +35,7 @@ int LibraryItem::depth() const
     return d;
 }
 
-bool LibraryItem::IsPageLabel(const QString& label)
+bool LibraryItem::isPageLabel(const QString& label)
 {
     return label.contains(QLatin1String(".xml"));
 }
@@ -86,7 +86,7 @@ LibraryItem* LibraryTreeModel::insertRoot(const QString& libraryPath)
 LibraryItem* LibraryTreeModel::loadLibrary(const QString& libraryPath)
 {
     LibraryItem* root = insertRoot(libraryPath);
-    FillLibraryLevel(libraryPath, root, 2, FillMode::StartUp);
+    fillLibraryLevel(libraryPath, root, 2, FillMode::StartUp);
     return root;
 }
 
@@ -121,7 +121,7 @@ std::vector<LibraryTreeModel::Entry> LibraryTreeModel::listFolder(const QString&
                            QDir::Unsorted);
     if (hasMarker)
         *hasMarker = false;
-    const QDateTime stale = QDateTime::currentDateTime().addSecs(-LeftoverAgeSeconds);
+    const QDateTime stale = QDateTime::currentDateTime().addSecs(-leftoverAgeSeconds);
     for (const QFileInfo& info : infos) {
         const QString name = info.fileName();
         const QString lower = name.toLower();
@@ -164,7 +164,7 @@ LibraryItem* LibraryTreeModel::append(LibraryItem* parent, const QString& label,
     return raw;
 }
 
-void LibraryTreeModel::FillLibraryLevel(const QString& folderPath, LibraryItem* parent, int depth,
+void LibraryTreeModel::fillLibraryLevel(const QString& folderPath, LibraryItem* parent, int depth,
                                         FillMode mode)
 {
     if (depth < 1 || !parent)
@@ -222,12 +222,12 @@ void LibraryTreeModel::fillExpand(const QString& folderPath, LibraryItem* parent
     }
 }
 
-void LibraryTreeModel::ExpandLibraryItem(LibraryItem* item)
+void LibraryTreeModel::expandLibraryItem(LibraryItem* item)
 {
     if (!item || item->isRoot() || item->listed_ || !item->hasChildren())
         return;
     item->listed_ = true;
-    FillLibraryLevel(LibraryItemPath(item), item, 2, FillMode::Expand);
+    fillLibraryLevel(libraryItemPath(item), item, 2, FillMode::Expand);
 }
 
 void LibraryTreeModel::setExpanded(LibraryItem* item, bool expanded)
@@ -236,7 +236,7 @@ void LibraryTreeModel::setExpanded(LibraryItem* item, bool expanded)
         item->expanded_ = expanded;
 }
 
-LibraryItem* LibraryTreeModel::InsertLibraryItem(const QString& label, const QString& name)
+LibraryItem* LibraryTreeModel::insertLibraryItem(const QString& label, const QString& name)
 {
     LibraryItem* target = selected_;
     if (target && target->isPage())
@@ -257,7 +257,7 @@ LibraryItem* LibraryTreeModel::insertItem(LibraryItem* parent, const QString& la
     return append(parent, label, name);
 }
 
-QString LibraryTreeModel::LibraryItemPath(const LibraryItem* item) const
+QString LibraryTreeModel::libraryItemPath(const LibraryItem* item) const
 {
     if (!item)
         return {};
@@ -283,7 +283,7 @@ void LibraryTreeModel::selectItem(LibraryItem* item)
             LibraryItem* a = *it;
             if (a->expanded_)
                 continue;
-            ExpandLibraryItem(a);
+            expandLibraryItem(a);
             a->expanded_ = true;
             notify([&](LibraryTreeObserver* o) { o->libraryExpanded(a); });
         }

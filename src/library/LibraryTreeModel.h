@@ -29,7 +29,7 @@ public:
     bool isRoot() const { return parent_ == nullptr; }
     // The root is labelled with the library's full path, which may hold
     // ".xml" anywhere: it is always a folder.
-    bool isPage() const { return !isRoot() && IsPageLabel(label_); }
+    bool isPage() const { return !isRoot() && isPageLabel(label_); }
     // Levels below the root: 0 for the root, 1 for its children.
     int depth() const;
     // The folder was listed completely (expanded at least once).
@@ -38,7 +38,7 @@ public:
     // A book whose import was cut short (its folder holds the import marker).
     bool isIncomplete() const { return incomplete_; }
 
-    static bool IsPageLabel(const QString& label);
+    static bool isPageLabel(const QString& label);
 
 private:
     friend class LibraryTreeModel;
@@ -82,7 +82,7 @@ enum class FillMode { StartUp, Expand };
 class LibraryTreeModel {
 public:
     // Items deeper than this many levels below the root are not supported:
-    // the fill does not list them and InsertLibraryItem refuses them.
+    // the fill does not list them and insertLibraryItem refuses them.
     static constexpr int MaxDepth = 10;
 
     LibraryTreeModel();
@@ -95,16 +95,16 @@ public:
     // Clears the tree and inserts the root item, labelled with the library
     // folder's full path (no final separator).
     LibraryItem* insertRoot(const QString& libraryPath);
-    // Start-up: insertRoot + FillLibraryLevel(path, root, 2, StartUp).
+    // Start-up: insertRoot + fillLibraryLevel(path, root, 2, StartUp).
     LibraryItem* loadLibrary(const QString& libraryPath);
     LibraryItem* root() const { return root_.get(); }
 
     // Lists a folder into the children of `parent`; folders and files whose
     // lower-case name contains ".xml", in ascending name order.
-    void FillLibraryLevel(const QString& folderPath, LibraryItem* parent, int depth, FillMode mode);
+    void fillLibraryLevel(const QString& folderPath, LibraryItem* parent, int depth, FillMode mode);
     // The view's item-expanding notification: lists the folder on its first
     // expansion. Never cancels the expansion.
-    void ExpandLibraryItem(LibraryItem* item);
+    void expandLibraryItem(LibraryItem* item);
     // The view reports that an item was collapsed or expanded by the user.
     void setExpanded(LibraryItem* item, bool expanded);
 
@@ -112,16 +112,16 @@ public:
     // parent when the selected item is a page), selects it and asks for the
     // focus. nullptr when nothing is selected or the item would lie deeper
     // than MaxDepth. `name` is the on-disk name (defaults to the label).
-    LibraryItem* InsertLibraryItem(const QString& label, const QString& name = QString());
+    LibraryItem* insertLibraryItem(const QString& label, const QString& name = QString());
     // Inserts at the end of parent's children without selecting.
     LibraryItem* insertItem(LibraryItem* parent, const QString& label,
                             const QString& name = QString());
     // The item's path: the root label, then "/" and the name of every item
     // from the top level down to it.
-    QString LibraryItemPath(const LibraryItem* item) const;
+    QString libraryItemPath(const LibraryItem* item) const;
 
     // Makes the item the selection; collapsed ancestors are expanded first,
-    // each expansion running ExpandLibraryItem. Selecting the item that is
+    // each expansion running expandLibraryItem. Selecting the item that is
     // already selected changes nothing.
     void selectItem(LibraryItem* item);
     LibraryItem* selectedItem() const { return selected_; }
@@ -144,10 +144,10 @@ public:
     // A temporary file a write left behind when the process was killed
     // before renaming it (also the names earlier versions used). Never
     // listed; removed when its folder is listed and it is older than
-    // LeftoverAgeSeconds (a younger one may still be written by the
+    // leftoverAgeSeconds (a younger one may still be written by the
     // command-line importer running beside the window).
     static bool isWriteLeftover(const QString& name);
-    static constexpr int LeftoverAgeSeconds = 60;
+    static constexpr int leftoverAgeSeconds = 60;
 
     // Brackets many changes in a row (nested brackets count once).
     void beginBulkChange();

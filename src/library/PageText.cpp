@@ -5,18 +5,18 @@
 
 namespace lumora {
 
-QString PageModelText(const PageModel& page)
+QString pageModelText(const PageModel& page)
 {
-    return page.body ? PageModel::ParagraphText(page.body) : QString();
+    return page.body ? PageModel::paragraphText(page.body) : QString();
 }
 
-bool ReadPageText(const QString& path, QString* text)
+bool readPageText(const QString& path, QString* text)
 {
     PageModel page;
-    if (!ReadPageFile(page, path) || !page.body)
+    if (!readPageFile(page, path) || !page.body)
         return false;
     if (text)
-        *text = PageModelText(page);
+        *text = pageModelText(page);
     return true;
 }
 

@@ -8,10 +8,10 @@ class PageModel;
 
 // The characters of a page in order, without the end-of-line marks: a page
 // made from imported text gives that text back without its carriage returns.
-QString PageModelText(const PageModel& page);
+QString pageModelText(const PageModel& page);
 
 // Reads a page file and returns its text. False when the file is no page;
 // the page file reader has then shown its message.
-bool ReadPageText(const QString& path, QString* text);
+bool readPageText(const QString& path, QString* text);
 
 } // namespace lumora

@@ -7,12 +7,12 @@ namespace lumora {
 
 void ModelPageView::openPage(const QString& folder, const QString& file)
 {
-    OpenPage(page_, folder, file);
+    lumora::openPage(page_, folder, file);
 }
 
 bool ModelPageView::savePage(const QString& /*folder*/, const QString& file)
 {
-    const SaveOutcome outcome = SavePageFile(page_, file);
+    const SaveOutcome outcome = savePageFile(page_, file);
     writes_ += outcome == SaveOutcome::Written ? 1 : 0;
     failedWrites_ += outcome == SaveOutcome::Failed ? 1 : 0;
     return outcome != SaveOutcome::Failed;
@@ -25,12 +25,12 @@ QString ModelPageView::openPagePath() const
 
 void ModelPageView::clearPage()
 {
-    page_.ClearPage();
+    page_.clearPage();
 }
 
 void ModelPageView::insertText(QStringView text)
 {
-    page_.InsertText(text);
+    page_.insertText(text);
 }
 
 } // namespace lumora

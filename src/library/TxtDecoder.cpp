@@ -173,7 +173,7 @@ void clean(QString& text)
 
 } // namespace
 
-TxtFormat DetectTxtFormat(QByteArrayView bytes)
+TxtFormat detectTxtFormat(QByteArrayView bytes)
 {
     if (startsWith(bytes, {0xFF, 0xFE}))
         return utf16Format(bytes, TxtEncoding::Utf16Le, 2);
@@ -202,15 +202,15 @@ TxtFormat DetectTxtFormat(QByteArrayView bytes)
     return f;
 }
 
-QString DecodeTxtBytes(QByteArrayView bytes, TxtEncoding* used)
+QString decodeTxtBytes(QByteArrayView bytes, TxtEncoding* used)
 {
-    const TxtFormat format = DetectTxtFormat(bytes);
+    const TxtFormat format = detectTxtFormat(bytes);
     if (used)
         *used = format.encoding;
-    return DecodeTxtBytes(bytes, format);
+    return decodeTxtBytes(bytes, format);
 }
 
-QString DecodeTxtBytes(QByteArrayView bytes, const TxtFormat& format)
+QString decodeTxtBytes(QByteArrayView bytes, const TxtFormat& format)
 {
     if (!format.hasText)
         return {};
@@ -235,7 +235,7 @@ QString DecodeTxtBytes(QByteArrayView bytes, const TxtFormat& format)
     return text;
 }
 
-QString BookNameFromPath(const QString& path)
+QString bookNameFromPath(const QString& path)
 {
     QString stem = path;
     if (stem.endsWith(QLatin1String(".txt")) || stem.endsWith(QLatin1String(".TXT")))

@@ -19,10 +19,10 @@ struct TxtFormat {
 // (FF FE, FE FF, EF BB BF); UTF-16 without a mark shows itself by its line
 // breaks and spaces, whose other byte is zero; bytes that are UTF-8 but for
 // a little damage are UTF-8; everything else is GB18030, the superset of GBK.
-TxtFormat DetectTxtFormat(QByteArrayView bytes);
-inline TxtEncoding DetectTxtEncoding(QByteArrayView bytes)
+TxtFormat detectTxtFormat(QByteArrayView bytes);
+inline TxtEncoding detectTxtEncoding(QByteArrayView bytes)
 {
-    return DetectTxtFormat(bytes).encoding;
+    return detectTxtFormat(bytes).encoding;
 }
 
 // Decodes a TXT file's bytes without the byte-order mark. NULs are dropped
@@ -30,11 +30,11 @@ inline TxtEncoding DetectTxtEncoding(QByteArrayView bytes)
 // input and invalid sequences become U+FFFD, so the text holds only
 // well-formed characters; U+000B (the end-of-line mark of pages) becomes a
 // space.
-QString DecodeTxtBytes(QByteArrayView bytes, TxtEncoding* used = nullptr);
-QString DecodeTxtBytes(QByteArrayView bytes, const TxtFormat& format);
+QString decodeTxtBytes(QByteArrayView bytes, TxtEncoding* used = nullptr);
+QString decodeTxtBytes(QByteArrayView bytes, const TxtFormat& format);
 
 // The book name of a TXT path: the file name without its folder and without
 // a final ".txt" or ".TXT".
-QString BookNameFromPath(const QString& path);
+QString bookNameFromPath(const QString& path);
 
 } // namespace lumora

@@ -1,12 +1,12 @@
 #include "library/TxtImporter.h"
 
-#include "app/AppGlobals.h"
 #include "library/LibraryTreeModel.h"
 #include "library/PageViewPort.h"
 #include "library/TxtDecoder.h"
 #include "platform/Messages.h"
 #include "platform/PathResolver.h"
 #include "platform/SafeFile.h"
+#include "settings/AppGlobals.h"
 
 #include <QDir>
 #include <QFile>
@@ -148,12 +148,12 @@ QString TxtImporter::writeFailureReason(const QString& folder)
     return QStringLiteral("写入出错");
 }
 
-bool TxtImporter::IsTxtFileName(const QString& fileName)
+bool TxtImporter::isTxtFileName(const QString& fileName)
 {
     return fileName.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive);
 }
 
-QString TxtImporter::SafeNamePart(QStringView text, int maxBytes)
+QString TxtImporter::safeNamePart(QStringView text, int maxBytes)
 {
     QString out;
     out.reserve(text.size());
@@ -188,9 +188,9 @@ QString TxtImporter::SafeNamePart(QStringView text, int maxBytes)
     return out;
 }
 
-QString TxtImporter::FreeBookName(LibraryItem* target, const QString& base, bool singlePage) const
+QString TxtImporter::freeBookName(LibraryItem* target, const QString& base, bool singlePage) const
 {
-    const QString folder = tree_.LibraryItemPath(target);
+    const QString folder = tree_.libraryItemPath(target);
     for (int k = 1;; ++k) {
         const QString candidate = k == 1 ? base : QStringLiteral("%1 (%2)").arg(base).arg(k);
         const QString label = singlePage ? candidate + QStringLiteral(".xml") : candidate;
@@ -203,7 +203,7 @@ QString TxtImporter::FreeBookName(LibraryItem* target, const QString& base, bool
     }
 }
 
-ImportStatus TxtImporter::ImportTxtFile(const QString& path, const QString& userKeyword,
+ImportStatus TxtImporter::importTxtFile(const QString& path, const QString& userKeyword,
                                         const QString& bookName)
 {
     if (stopped())
@@ -227,22 +227,22 @@ ImportStatus TxtImporter::ImportTxtFile(const QString& path, const QString& user
         file.close();
         if (bytes.size() != source.size)
             return ImportStatus::Unreadable;
-        const TxtFormat format = DetectTxtFormat(bytes);
+        const TxtFormat format = detectTxtFormat(bytes);
         if (format.binary) {
             showMessage(notTextMessage(path));
             return ImportStatus::NotText;
         }
         if (!format.hasText)
             return ImportStatus::Empty;
-        text = DecodeTxtBytes(bytes, format);
+        text = decodeTxtBytes(bytes, format);
     } catch (const std::bad_alloc&) {
         showMessage(tooLargeMessage(path));
         return ImportStatus::Unreadable;
     }
     if (text.isEmpty())
         return ImportStatus::Empty;
-    const ImportStatus status = ImportBookText(
-        bookName.isEmpty() ? BookNameFromPath(path) : bookName, text, userKeyword, source);
+    const ImportStatus status = importBookText(
+        bookName.isEmpty() ? bookNameFromPath(path) : bookName, text, userKeyword, source);
     if (!isImporting())
         view_.refresh();
     return status;
@@ -254,7 +254,7 @@ LibraryItem* TxtImporter::insertPage(const QString& label, QStringView text)
         return nullptr;
     const QString saved = view_.openPagePath();
     HeldMessages held;
-    LibraryItem* page = tree_.InsertLibraryItem(label);
+    LibraryItem* page = tree_.insertLibraryItem(label);
     if (!page)
         return nullptr;
     if (tree_.selectedItem() != page) {
@@ -304,10 +304,10 @@ QString TxtImporter::bookFolderName(LibraryItem* target, const QString& base,
     // the page open in the view lies in it (its text stays where it is). So
     // is an empty folder of the book's name that shows nothing in the tree:
     // an import killed before it wrote the marker, or a folder made for it.
-    const QString folder = tree_.LibraryItemPath(target);
+    const QString folder = tree_.libraryItemPath(target);
     const QString onDisk = findEntryIgnoringCase(folder, base.toLower());
     if (onDisk.isEmpty())
-        return FreeBookName(target, base, false);
+        return freeBookName(target, base, false);
     const QString path = folder + u'/' + onDisk;
     QDir dir(path);
     LibraryItem* item = nullptr;
@@ -325,7 +325,7 @@ QString TxtImporter::bookFolderName(LibraryItem* target, const QString& base,
             tree_.removeItem(item);
         tree_.selectItem(target);
     }
-    return FreeBookName(target, base, false);
+    return freeBookName(target, base, false);
 }
 
 bool TxtImporter::beginBook(LibraryItem* book, const QString& bookPath, const ImportSource& source)
@@ -362,7 +362,7 @@ bool TxtImporter::finishBook()
     return step_.done == step_.total;
 }
 
-ImportStatus TxtImporter::ImportBookText(const QString& bookName, const QString& text,
+ImportStatus TxtImporter::importBookText(const QString& bookName, const QString& text,
                                          const QString& userKeyword, const ImportSource& source)
 {
     if (stopped())
@@ -370,7 +370,7 @@ ImportStatus TxtImporter::ImportBookText(const QString& bookName, const QString&
     LibraryItem* target = targetFolder(tree_);
     if (!target)
         return ImportStatus::NoTarget;
-    const QString safeName = SafeNamePart(bookName, BookNameBytes);
+    const QString safeName = safeNamePart(bookName, BookNameBytes);
     pages_ = 0;
     bookText_ = text;
     step_ = {safeName, 0, 0, 0, text.size()};
@@ -379,26 +379,26 @@ ImportStatus TxtImporter::ImportBookText(const QString& bookName, const QString&
     if (text.size() < SinglePageLimit) {
         if (target->depth() + 1 > LibraryTreeModel::MaxDepth)
             return ImportStatus::TooDeep;
-        const QString label = FreeBookName(target, safeName, true) + QStringLiteral(".xml");
+        const QString label = freeBookName(target, safeName, true) + QStringLiteral(".xml");
         step_.chapters = step_.chapter = 1;
         LibraryItem* item = insertPage(label, text);
         const bool whole = item && finishBook();
         if (item)
             books_.append(
-                {label, tree_.LibraryItemPath(item), true, CutStrategy::FixedSize, pages_, whole});
+                {label, tree_.libraryItemPath(item), true, CutStrategy::FixedSize, pages_, whole});
         return whole ? ImportStatus::Imported : stop_;
     }
 
-    const ChapterSplit split = SplitIntoChapters(text, userKeyword);
+    const ChapterSplit split = splitIntoChapters(text, userKeyword);
     if (stopped())
         return stop_; // cancelled before its first page: no book at all
     if (target->depth() + depthNeeded(split) > LibraryTreeModel::MaxDepth)
         return ImportStatus::TooDeep;
     const QString name = bookFolderName(target, safeName, source);
-    LibraryItem* book = tree_.InsertLibraryItem(name);
+    LibraryItem* book = tree_.insertLibraryItem(name);
     if (!book)
         return ImportStatus::TooDeep;
-    const QString bookPath = tree_.LibraryItemPath(book);
+    const QString bookPath = tree_.libraryItemPath(book);
     if (!beginBook(book, bookPath, source))
         return stop_;
     step_.chapters = int(split.chapters.size());
@@ -412,9 +412,9 @@ ImportStatus TxtImporter::ImportBookText(const QString& bookName, const QString&
         }
         QString base = QString::asprintf("%04d", ch.number);
         if (split.strategy == CutStrategy::Keyword)
-            base += u'_' + SafeNamePart(ch.title, TitleBytes);
+            base += u'_' + safeNamePart(ch.title, TitleBytes);
         if (ch.text.size() > ChapterSplitLimit)
-            SplitLongChapter(base, ch.text, SplitPartSize);
+            splitLongChapter(base, ch.text, SplitPartSize);
         else
             insertPage(base + QStringLiteral(".xml"), ch.text);
     }
@@ -428,15 +428,15 @@ ImportStatus TxtImporter::ImportBookText(const QString& bookName, const QString&
     return whole ? ImportStatus::Imported : stop_;
 }
 
-void TxtImporter::SplitLongChapter(const QString& name, QStringView text, qsizetype size)
+void TxtImporter::splitLongChapter(const QString& name, QStringView text, qsizetype size)
 {
     LibraryItem* remembered = tree_.selectedItem();
-    if (!tree_.InsertLibraryItem(name))
+    if (!tree_.insertLibraryItem(name))
         return;
     qsizetype start = 0;
     int k = 0;
-    for (PartEnd cut = NextPartEnd(text, start, size, heading::MaxPartSize);
-         cut.end != -1 && !stopped(); cut = NextPartEnd(text, start, size, heading::MaxPartSize)) {
+    for (PartEnd cut = nextPartEnd(text, start, size, heading::MaxPartSize);
+         cut.end != -1 && !stopped(); cut = nextPartEnd(text, start, size, heading::MaxPartSize)) {
         insertPage(name + QString::asprintf("_%04d.xml", ++k), text.sliced(start, cut.end - start));
         start = cut.next;
     }
@@ -452,14 +452,14 @@ void TxtImporter::SplitLongChapter(const QString& name, QStringView text, qsizet
     tree_.requestFocus();
 }
 
-void TxtImporter::ImportTxtFolder(const QString& folder, LibraryItem* item,
+void TxtImporter::importTxtFolder(const QString& folder, LibraryItem* item,
                                   const QString& userKeyword)
 {
     if (!item || stopped())
         return;
     // See what the folder item already holds, so that importing a folder
     // again fills the same subfolders instead of twins of them.
-    tree_.ExpandLibraryItem(item);
+    tree_.expandLibraryItem(item);
     QFileInfoList entries = QDir(folder).entryInfoList(
         QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted);
     std::sort(entries.begin(), entries.end(), [](const QFileInfo& a, const QFileInfo& b) {
@@ -471,22 +471,22 @@ void TxtImporter::ImportTxtFolder(const QString& folder, LibraryItem* item,
             return;
         const QString lower = entry.fileName().toLower();
         if (entry.isDir()) {
-            const QString label = SafeNamePart(lower, BookNameBytes);
+            const QString label = safeNamePart(lower, BookNameBytes);
             LibraryItem* sub = LibraryTreeModel::findChildIgnoringCase(item, label);
             if (!sub || sub->isPage())
                 sub = tree_.insertItem(item, label);
             if (!sub)
                 continue; // deeper than the library supports
             tree_.selectItem(sub);
-            ImportTxtFolder(entry.filePath(), sub, userKeyword);
-        } else if (IsTxtFileName(lower)) {
+            importTxtFolder(entry.filePath(), sub, userKeyword);
+        } else if (isTxtFileName(lower)) {
             tree_.selectItem(item);
-            ImportTxtFile(entry.filePath(), userKeyword, BookNameFromPath(lower));
+            importTxtFile(entry.filePath(), userKeyword, bookNameFromPath(lower));
         }
     }
 }
 
-void TxtImporter::ImportDroppedPaths(const QStringList& paths, const QString& userKeyword)
+void TxtImporter::importDroppedPaths(const QStringList& paths, const QString& userKeyword)
 {
     {
         ImportingScope importing;
@@ -501,14 +501,14 @@ void TxtImporter::ImportDroppedPaths(const QStringList& paths, const QString& us
                 break;
             const QFileInfo info(path);
             if (info.isDir()) {
-                ImportTxtFolder(path, target, userKeyword);
+                importTxtFolder(path, target, userKeyword);
                 continue;
             }
-            if (!IsTxtFileName(info.fileName()))
+            if (!isTxtFileName(info.fileName()))
                 continue;
             tree_.selectItem(target);
             tree_.requestFocus();
-            ImportTxtFile(path, userKeyword, BookNameFromPath(path.toLower()));
+            importTxtFile(path, userKeyword, bookNameFromPath(path.toLower()));
         }
     }
     view_.refresh();

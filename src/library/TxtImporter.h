@@ -74,23 +74,23 @@ public:
 
     // Imports one file into the selected folder (the parent of a selected
     // page). `bookName` overrides the name taken from the path.
-    ImportStatus ImportTxtFile(const QString& path, const QString& userKeyword,
+    ImportStatus importTxtFile(const QString& path, const QString& userKeyword,
                                const QString& bookName = QString());
     // Imports every TXT file of a folder tree below `item`, mirroring its
     // subfolders with lower-case names.
-    void ImportTxtFolder(const QString& folder, LibraryItem* item, const QString& userKeyword);
+    void importTxtFolder(const QString& folder, LibraryItem* item, const QString& userKeyword);
     // The part after decoding.
-    ImportStatus ImportBookText(const QString& bookName, const QString& text,
+    ImportStatus importBookText(const QString& bookName, const QString& text,
                                 const QString& userKeyword, const ImportSource& source = {});
     // Files one over-long chapter as a folder of parts, each ending just
     // before the first LF at or after `size` units from its start (or, for a
     // line longer than MaxPartSize, within it).
-    void SplitLongChapter(const QString& name, QStringView text, qsizetype size);
+    void splitLongChapter(const QString& name, QStringView text, qsizetype size);
     // Files and folders dropped on the window: a folder (as the file system
     // says) is imported as a folder, a file whose name ends with ".txt" in
     // any case as a book with a lower-case name; anything else is ignored.
     // Sets the importing flag for the duration and refreshes the view.
-    void ImportDroppedPaths(const QStringList& paths, const QString& userKeyword);
+    void importDroppedPaths(const QStringList& paths, const QString& userKeyword);
 
     // Told after every page; returning false stops the import after it.
     void setWatcher(std::function<bool(const ImportStep&)> watcher)
@@ -107,15 +107,15 @@ public:
 
     // Whether a file of that name is a TXT novel: its name ends with ".txt",
     // in any case.
-    static bool IsTxtFileName(const QString& fileName);
+    static bool isTxtFileName(const QString& fileName);
     // A heading line or book name as a file-name part: "/" and "\" become
     // "／" and "＼", control characters "�", ".xml" inside becomes "．xml"
     // (so a folder never looks like a page), a name of dots only or an empty
     // one becomes "未命名", and the UTF-8 form is cut to `maxBytes`.
-    static QString SafeNamePart(QStringView text, int maxBytes);
+    static QString safeNamePart(QStringView text, int maxBytes);
     // `base`, or "base (2)", "base (3)" … : the first whose label (with
     // ".xml" for a single page) neither the folder item nor the disk holds.
-    QString FreeBookName(LibraryItem* target, const QString& base, bool singlePage) const;
+    QString freeBookName(LibraryItem* target, const QString& base, bool singlePage) const;
 
     static QString writeFailedMessage(const QString& folder, const QString& reason);
     static QString notTextMessage(const QString& path);

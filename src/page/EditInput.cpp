@@ -1,7 +1,7 @@
 #include "page/EditInput.h"
 
-#include "app/AppGlobals.h"
 #include "page/PageHistory.h"
+#include "settings/AppGlobals.h"
 
 #include <optional>
 
@@ -34,12 +34,12 @@ EditOutcome edited()
 void endSelection(PageModel& page)
 {
     if (!page.selection.empty())
-        page.ClearSelection();
+        page.clearSelection();
 }
 
 } // namespace
 
-EditOutcome HandleEditKey(PageModel& page, int key, Qt::KeyboardModifiers modifiers,
+EditOutcome handleEditKey(PageModel& page, int key, Qt::KeyboardModifiers modifiers,
                           QStringView text)
 {
     if (!canEdit(page))
@@ -52,17 +52,17 @@ EditOutcome HandleEditKey(PageModel& page, int key, Qt::KeyboardModifiers modifi
         if (command)
             return {};
         if (!page.selection.empty()) {
-            EditScope edit(page, EditKind::DeleteSelection, SelectionParagraphs(page));
-            page.DeleteSelection();
+            EditScope edit(page, EditKind::deleteSelection, selectionParagraphs(page));
+            page.deleteSelection();
         } else if (key == Qt::Key_Backspace) {
             // At a line start the caret may go back into the paragraph before.
             const bool lineStart = !page.caret->prev;
             EditScope edit(page, EditKind::Backspace,
-                           lineStart ? CaretParagraphAndPrevious(page) : CaretParagraph(page));
-            page.DeleteBeforeCaret();
+                           lineStart ? caretParagraphAndPrevious(page) : caretParagraph(page));
+            page.deleteBeforeCaret();
         } else {
-            EditScope edit(page, EditKind::Delete, CaretParagraph(page));
-            page.DeleteAtCaret();
+            EditScope edit(page, EditKind::Delete, caretParagraph(page));
+            page.deleteAtCaret();
         }
         return edited();
     case Qt::Key_Return:
@@ -70,16 +70,16 @@ EditOutcome HandleEditKey(PageModel& page, int key, Qt::KeyboardModifiers modifi
         if (command)
             return {};
         endSelection(page);
-        EditScope edit(page, EditKind::Enter, CaretParagraph(page));
-        page.TypeCharacter(13);
+        EditScope edit(page, EditKind::Enter, caretParagraph(page));
+        page.typeCharacter(13);
         return edited();
     }
     case Qt::Key_Tab: {
         if (command)
             return {};
         endSelection(page);
-        EditScope edit(page, EditKind::Typing, CaretParagraph(page));
-        page.TypeCharacter(9);
+        EditScope edit(page, EditKind::Typing, caretParagraph(page));
+        page.typeCharacter(9);
         return edited();
     }
     default:
@@ -103,9 +103,9 @@ EditOutcome HandleEditKey(PageModel& page, int key, Qt::KeyboardModifiers modifi
         }
         if (!typed) {
             endSelection(page);
-            edit.emplace(page, EditKind::Typing, CaretParagraph(page));
+            edit.emplace(page, EditKind::Typing, caretParagraph(page));
         }
-        page.TypeCharacter(u, low);
+        page.typeCharacter(u, low);
         typed = true;
     }
     return typed ? edited() : EditOutcome{};
@@ -126,13 +126,13 @@ EditOutcome InputMethodText::commit(PageModel& page, QStringView text)
         if (unit == 13) {
             // A line break is a step of its own, as Enter is.
             edit.reset();
-            EditScope enter(page, EditKind::Enter, CaretParagraph(page));
-            page.TypeCharacter(13);
+            EditScope enter(page, EditKind::Enter, caretParagraph(page));
+            page.typeCharacter(13);
             return;
         }
         if (!edit)
-            edit.emplace(page, EditKind::Typing, CaretParagraph(page));
-        page.TypeCharacter(unit, low);
+            edit.emplace(page, EditKind::Typing, caretParagraph(page));
+        page.typeCharacter(unit, low);
     };
     for (const QChar ch : text) {
         const char16_t u = ch.unicode();

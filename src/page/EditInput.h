@@ -19,7 +19,7 @@ struct EditOutcome {
 // Editing keys of the page view: Backspace and Delete (the selection, or one
 // character), Enter, Tab and printable text typed on the keyboard. Keys with
 // Ctrl, Alt or Meta are left to the accelerators.
-EditOutcome HandleEditKey(PageModel& page, int key, Qt::KeyboardModifiers modifiers,
+EditOutcome handleEditKey(PageModel& page, int key, Qt::KeyboardModifiers modifiers,
                           QStringView text);
 
 // Text committed by an input method. A high surrogate at the end of one

@@ -1,7 +1,7 @@
 #include "page/Layout.h"
 
-#include "app/AppGlobals.h"
 #include "page/TextPosition.h"
+#include "settings/AppGlobals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +26,7 @@ int indentPixels(const Chunk* chunk)
 
 int widthByVersion(const PageModel& page, const Chunk* chunk, bool forAncestor)
 {
-    const int natural = Width(page, chunk);
+    const int natural = width(page, chunk);
     if (page.pageVersion == 1) {
         if (chunk->level == 2)
             return natural + 12;
@@ -76,19 +76,19 @@ void collectParagraph(const Chunk* chunk, std::vector<CellText>& out)
 void rewrapParagraph(PageModel& page, Chunk* paragraph)
 {
     const bool caretInside =
-        page.caret && page.caret->owner && page.ParagraphOf(page.caret->owner) == paragraph;
-    const TextPos caretPos = caretInside ? PositionOf(page, page.caret) : TextPos{};
+        page.caret && page.caret->owner && page.paragraphOf(page.caret->owner) == paragraph;
+    const TextPos caretPos = caretInside ? positionOf(page, page.caret) : TextPos{};
     Chunk* current = page.current;
     CharCell* caret = page.caret;
     std::vector<CellText> cells;
     collectParagraph(paragraph, cells);
     while (paragraph->firstChild)
-        page.RemoveChunk(paragraph->firstChild);
-    if (!page.NewLine(paragraph, nullptr))
+        page.removeChunk(paragraph->firstChild);
+    if (!page.newLine(paragraph, nullptr))
         return;
-    page.InsertCells(cells);
+    page.insertCells(cells);
     if (caretInside) {
-        PlaceCaretAt(page, caretPos);
+        placeCaretAt(page, caretPos);
     } else {
         page.current = current;
         page.caret = caret;
@@ -103,7 +103,7 @@ int cellWidth(const CharCell* c)
 
 } // namespace
 
-int Width(const PageModel& /*page*/, const Chunk* chunk)
+int width(const PageModel& /*page*/, const Chunk* chunk)
 {
     if (!chunk)
         return 0;
@@ -124,7 +124,7 @@ int Width(const PageModel& /*page*/, const Chunk* chunk)
     return chunk->width;
 }
 
-int Height(const PageModel& /*page*/, const Chunk* chunk)
+int height(const PageModel& /*page*/, const Chunk* chunk)
 {
     if (!chunk)
         return 0;
@@ -145,7 +145,7 @@ int Height(const PageModel& /*page*/, const Chunk* chunk)
     return h;
 }
 
-void CellPositions(const PageModel& /*page*/, Chunk* block)
+void cellPositions(const PageModel& /*page*/, Chunk* block)
 {
     // Characters take their line's size; code keeps the sizes it was given.
     const bool resize = block->size > 0 && !block->isCode();
@@ -168,7 +168,7 @@ void CellPositions(const PageModel& /*page*/, Chunk* block)
     }
 }
 
-void Measure(PageModel& page, Chunk* chunk, bool upward)
+void measure(PageModel& page, Chunk* chunk, bool upward)
 {
     if (!chunk)
         return;
@@ -188,13 +188,13 @@ void Measure(PageModel& page, Chunk* chunk, bool upward)
     }
 
     if (chunk->isText()) {
-        CellPositions(page, chunk);
+        cellPositions(page, chunk);
     } else if (chunk->isGroup()) {
         for (Chunk* c = chunk->firstChild; c; c = chainNext(c))
-            Measure(page, c, false);
+            measure(page, c, false);
     }
 
-    chunk->height = Height(page, chunk);
+    chunk->height = height(page, chunk);
     chunk->width = widthByVersion(page, chunk, false);
     if (page.pageVersion == 2) {
         if (chunk->level == 2)
@@ -207,10 +207,10 @@ void Measure(PageModel& page, Chunk* chunk, bool upward)
     finishBody(page, chunk);
 
     if (upward)
-        MeasureAncestors(page, chunk->parent);
+        measureAncestors(page, chunk->parent);
 }
 
-void MeasureAncestors(PageModel& page, Chunk* chunk)
+void measureAncestors(PageModel& page, Chunk* chunk)
 {
     for (; chunk; chunk = chunk->parent) {
         if (Chunk* p = chunk->parent) {
@@ -222,14 +222,14 @@ void MeasureAncestors(PageModel& page, Chunk* chunk)
             chunk->x = page.marginLeft;
         }
         chunk->width = widthByVersion(page, chunk, true);
-        chunk->height = Height(page, chunk);
+        chunk->height = height(page, chunk);
         chunk->right = chunk->x + chunk->width;
         chunk->bottom = chunk->y + chunk->height;
         finishBody(page, chunk);
     }
 }
 
-void Place(PageModel& page, Chunk* chunk)
+void place(PageModel& page, Chunk* chunk)
 {
     if (!chunk)
         return;
@@ -247,24 +247,24 @@ void Place(PageModel& page, Chunk* chunk)
     chunk->right = chunk->x + chunk->width;
     chunk->bottom = chunk->y + chunk->height;
     if (chunk->isText()) {
-        CellPositions(page, chunk);
+        cellPositions(page, chunk);
     } else if (chunk->isGroup()) {
         for (Chunk* c = chunk->firstChild; c; c = chainNext(c))
-            Place(page, c);
+            place(page, c);
     }
 }
 
-void LayoutPage(PageModel& page)
+void layoutPage(PageModel& page)
 {
     if (!page.body)
         return;
-    Measure(page, page.body, false);
-    Place(page, page.body);
+    measure(page, page.body, false);
+    place(page, page.body);
 }
 
 // The first cell of a line that the line cannot hold: a line takes
 // characters while its width with the end-of-line mark is not over the page
-// width, as InsertCell fills it. Null when everything fits.
+// width, as insertCell fills it. Null when everything fits.
 static CharCell* firstOverflow(const PageModel& page, const Chunk* line)
 {
     const CharCell* mark = line->lastCell;
@@ -277,12 +277,12 @@ static CharCell* firstOverflow(const PageModel& page, const Chunk* line)
     return nullptr;
 }
 
-bool LineFits(const PageModel& page, const Chunk* line)
+bool lineFits(const PageModel& page, const Chunk* line)
 {
     return !line || !line->isText() || !firstOverflow(page, line);
 }
 
-void Reflow(PageModel& page, Chunk* paragraph)
+void reflow(PageModel& page, Chunk* paragraph)
 {
     Chunk* line = page.current;
     if (!paragraph || !line || !line->isText() || !line->lastCell || line->parent != paragraph)
@@ -291,11 +291,11 @@ void Reflow(PageModel& page, Chunk* paragraph)
     // that gained a wide character may have to give up several narrow ones.
     CharCell* overflow = firstOverflow(page, line);
     if (!overflow) {
-        Measure(page, page.body, true);
-        Place(page, page.body);
+        measure(page, page.body, true);
+        place(page, page.body);
         return;
     }
-    const TextPos caretPos = PositionOf(page, page.caret);
+    const TextPos caretPos = positionOf(page, page.caret);
     std::vector<CellText> cells;
     collectLine(line, cells, overflow);
     for (Chunk* c = line->next; c; c = c->next)
@@ -306,39 +306,39 @@ void Reflow(PageModel& page, Chunk* paragraph)
     page.caret = mark;
     while (overflow && overflow != mark) {
         CharCell* next = overflow->next;
-        page.RemoveCell(overflow);
+        page.removeCell(overflow);
         overflow = next;
     }
     while (line->next)
-        page.RemoveChunk(line->next);
-    if (!page.NewLine(paragraph, line))
+        page.removeChunk(line->next);
+    if (!page.newLine(paragraph, line))
         return;
-    page.InsertCells(cells);
-    if (!PlaceCaretAt(page, caretPos)) {
+    page.insertCells(cells);
+    if (!placeCaretAt(page, caretPos)) {
         page.current = line;
         page.caret = line->lastCell;
     }
-    Measure(page, page.body, true);
-    Place(page, page.body);
+    measure(page, page.body, true);
+    place(page, page.body);
 }
 
-void Rewrap(PageModel& page, Chunk* paragraph, bool layout)
+void rewrap(PageModel& page, Chunk* paragraph, bool layout)
 {
     if (!paragraph)
         return;
     rewrapParagraph(page, paragraph);
     if (layout && !isImporting()) {
-        LayoutPage(page);
+        layoutPage(page);
         page.requestRepaint();
     }
 }
 
-void RewrapAll(PageModel& page)
+void rewrapAll(PageModel& page)
 {
     if (!page.body)
         return;
     // The caret keeps its character, so the reader keeps the place.
-    const TextPos caretPos = PositionOf(page, page.caret);
+    const TextPos caretPos = positionOf(page, page.caret);
     for (Chunk* para = page.body->firstChild; para; para = para->following()) {
         Chunk* first = para->firstChild;
         if (first && first->isCode())
@@ -346,11 +346,11 @@ void RewrapAll(PageModel& page)
         else if (!para->isCode())
             rewrapParagraph(page, para);
     }
-    Measure(page, page.body, true);
-    Place(page, page.body);
-    if (!PlaceCaretAt(page, caretPos)) {
+    measure(page, page.body, true);
+    place(page, page.body);
+    if (!placeCaretAt(page, caretPos)) {
         Chunk* firstPara = page.body->firstChild;
-        page.current = firstPara ? PageModel::FirstBlock(firstPara) : nullptr;
+        page.current = firstPara ? PageModel::firstBlock(firstPara) : nullptr;
         if (page.current && !page.current->isText())
             page.current = nullptr;
         page.caret = page.current ? page.current->firstCell : nullptr;
@@ -374,7 +374,7 @@ void resizeChunk(Chunk* chunk, int size)
 
 } // namespace
 
-void ResizeParagraph(PageModel& page, Chunk* paragraph, int size)
+void resizeParagraph(PageModel& page, Chunk* paragraph, int size)
 {
     if (!paragraph)
         return;
@@ -383,31 +383,31 @@ void ResizeParagraph(PageModel& page, Chunk* paragraph, int size)
         rewrapParagraph(page, paragraph);
 }
 
-void ResizeAllText(PageModel& page, int size)
+void resizeAllText(PageModel& page, int size)
 {
     page.textSize = size;
     if (!page.body)
         return;
     resizeChunk(page.body, size);
-    RewrapAll(page);
+    rewrapAll(page);
 }
 
-int MarginFor(const PageModel& page, int clientWidth, bool lowerBound)
+int marginFor(const PageModel& page, int clientWidth, bool lowerBound)
 {
     const int m = (clientWidth - page.pageWidth - page.scrollBarWidth) / 2;
     return lowerBound ? std::max(20, m) : m;
 }
 
-void UpdateMarginAtStart(PageModel& page)
+void updateMarginAtStart(PageModel& page)
 {
     if (page.clientWidth - 200 < page.pageWidth)
         page.pageWidth = page.clientWidth - 200;
-    page.marginLeft = MarginFor(page, page.clientWidth, true);
+    page.marginLeft = marginFor(page, page.clientWidth, true);
 }
 
-void UpdateMargin(PageModel& page)
+void updateMargin(PageModel& page)
 {
-    page.marginLeft = MarginFor(page, page.clientWidth, true);
+    page.marginLeft = marginFor(page, page.clientWidth, true);
     const QSize surface(std::max(page.clientWidth, page.scrollExtent.width()), page.clientHeight);
     if (surface != page.surfaceSize) {
         page.surfaceSize = surface;
@@ -416,11 +416,11 @@ void UpdateMargin(PageModel& page)
     if (isImporting())
         return;
     // Place too, so that paragraphs are as wide as the body again.
-    LayoutPage(page);
+    layoutPage(page);
     page.requestRepaint();
 }
 
-double DrawnLeft(const CharCell* cell)
+double drawnLeft(const CharCell* cell)
 {
     const Chunk* block = cell->owner;
     const int inc = block ? block->inc : 0;
@@ -431,7 +431,7 @@ double DrawnLeft(const CharCell* cell)
     return cell->x - halves * cell->size * (0.5 - inc / 10.0);
 }
 
-double DrawnWidth(const CharCell* cell)
+double drawnWidth(const CharCell* cell)
 {
     const int inc = cell->owner ? cell->owner->inc : 0;
     return cell->isFullWidth() ? cell->size : (0.5 + inc / 10.0) * cell->size;

@@ -1,7 +1,7 @@
 #include "page/PageEditing.h"
 
-#include "app/AppGlobals.h"
 #include "page/PageHistory.h"
+#include "settings/AppGlobals.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -24,7 +24,7 @@ EditOutcome PageEditing::keyPress(const QKeyEvent& event)
 {
     if (readingMode_)
         return {};
-    return HandleEditKey(page_, event.key(), event.modifiers(), event.text());
+    return handleEditKey(page_, event.key(), event.modifiers(), event.text());
 }
 
 EditOutcome PageEditing::inputMethod(const QInputMethodEvent& event)
@@ -57,20 +57,20 @@ EditOutcome PageEditing::command(int command)
 {
     switch (command) {
     case SelectAll:
-        return {true, false, SelectParagraph(page_) && !isImporting()};
+        return {true, false, selectParagraph(page_) && !isImporting()};
     case ExtendUp:
-        ExtendSelectionBackward(page_);
+        extendSelectionBackward(page_);
         return changed(true);
     case ExtendDown:
-        ExtendSelectionForward(page_);
+        extendSelectionForward(page_);
         return changed(true);
     case Copy:
-        CopySelection(page_, *clipboard_);
+        copySelection(page_, *clipboard_);
         return {true, false, false};
     case Cut:
-        return changed(!readingMode_ && CutSelection(page_, *clipboard_));
+        return changed(!readingMode_ && cutSelection(page_, *clipboard_));
     case Paste:
-        return changed(!readingMode_ && PasteClipboard(page_, *clipboard_));
+        return changed(!readingMode_ && pasteClipboard(page_, *clipboard_));
     case Undo:
         return changed(!readingMode_ && page_.history().undo());
     case Redo:
@@ -91,7 +91,7 @@ EditOutcome PageEditing::mousePress(const QMouseEvent& event, QPoint scroll)
         return {};
     pressed_ = true;
     feedback_ = {};
-    return fromFeedback(MousePress(page_, event.position().toPoint() + scroll));
+    return fromFeedback(lumora::mousePress(page_, event.position().toPoint() + scroll));
 }
 
 EditOutcome PageEditing::mouseMove(const QMouseEvent& event, QPoint scroll)
@@ -99,7 +99,7 @@ EditOutcome PageEditing::mouseMove(const QMouseEvent& event, QPoint scroll)
     // Only a drag with the left button alone, no other button or modifier.
     if (!pressed_ || event.buttons() != Qt::LeftButton || event.modifiers() != Qt::NoModifier)
         return {};
-    feedback_ = MouseDrag(page_, event.position().toPoint() + scroll);
+    feedback_ = mouseDrag(page_, event.position().toPoint() + scroll);
     EditOutcome out = fromFeedback(feedback_);
     // The feedback is drawn over the page, so the window is painted anyway.
     out.repaint = true;
@@ -112,7 +112,7 @@ EditOutcome PageEditing::mouseRelease(const QMouseEvent& event, QPoint scroll)
         return {};
     pressed_ = false;
     feedback_ = {};
-    return fromFeedback(MouseRelease(page_, event.position().toPoint() + scroll));
+    return fromFeedback(lumora::mouseRelease(page_, event.position().toPoint() + scroll));
 }
 
 EditOutcome PageEditing::mouseDoubleClick(const QMouseEvent& event, QPoint scroll)
@@ -120,7 +120,7 @@ EditOutcome PageEditing::mouseDoubleClick(const QMouseEvent& event, QPoint scrol
     if (event.button() != Qt::LeftButton)
         return {};
     feedback_ = {};
-    return fromFeedback(MouseDoubleClick(page_, event.position().toPoint() + scroll));
+    return fromFeedback(lumora::mouseDoubleClick(page_, event.position().toPoint() + scroll));
 }
 
 void PageEditing::drawFeedback(QPainter& painter, QPoint scroll) const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Commands.h"
+#include "frame/Commands.h"
 #include "page/EditInput.h"
 #include "page/Selection.h"
 

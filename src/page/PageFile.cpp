@@ -1,11 +1,11 @@
 #include "page/PageFile.h"
 
-#include "app/AppGlobals.h"
 #include "page/Layout.h"
 #include "page/PageHistory.h"
 #include "platform/Messages.h"
 #include "platform/SafeFile.h"
 #include "platform/TextCodec.h"
+#include "settings/AppGlobals.h"
 
 #include <QDir>
 #include <QFile>
@@ -432,7 +432,7 @@ public:
     void readBody(const pugi::xml_node& bodyElement)
     {
         const PageModel::Links none;
-        Chunk* body = page_.NewChunk(ChunkGroup, 1, page_.textSize, page_.marginTop,
+        Chunk* body = page_.newChunk(ChunkGroup, 1, page_.textSize, page_.marginTop,
                                      page_.marginLeft, page_.clientWidth, page_.textSize, none);
         page_.body = body;
         body->line = int16_t(intAttr(bodyElement, "Line", 0));
@@ -445,7 +445,7 @@ public:
             if (kind == ElementKind::Group) {
                 group = read(e, kind, body, previous, true);
             } else {
-                group = page_.NewChunk(ChunkGroup, 2, page_.textSize, 0, 0, 0, 0, {body, previous});
+                group = page_.newChunk(ChunkGroup, 2, page_.textSize, 0, 0, 0, 0, {body, previous});
                 read(e, kind, group, nullptr, true);
             }
             const char* font = e.attribute("FontName").value();
@@ -463,7 +463,7 @@ private:
         (column ? links.prev : links.rowPrev) = sibling;
         const int level = parent->level + 1;
         if (kind == ElementKind::Group) {
-            Chunk* g = page_.NewChunk(ChunkGroup, level, page_.textSize, 0, 0, 0, 0, links);
+            Chunk* g = page_.newChunk(ChunkGroup, level, page_.textSize, 0, 0, 0, 0, links);
             g->line = int16_t(intAttr(e, "Line", 0));
             g->indent = uint16_t(intAttr(e, "Indent", 0));
             if (level >= MaxLevel)
@@ -477,7 +477,7 @@ private:
             }
             return g;
         }
-        Chunk* block = page_.NewChunk(ChunkText, level, page_.textSize, 0, 0, 0, 0, links);
+        Chunk* block = page_.newChunk(ChunkText, level, page_.textSize, 0, 0, 0, 0, links);
         block->line = int16_t(intAttr(e, "Line", 0));
         block->manner = int16_t(intAttr(e, "Manner", 9));
         pugi::xml_node codeSource = e;
@@ -503,7 +503,7 @@ private:
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < t.size())
             low = t[++i].unicode();
         ++i;
-        CharCell* cell = page_.AppendCell(block, u, low);
+        CharCell* cell = page_.appendCell(block, u, low);
         cell->frameStyle = style;
         cell->tag = tag;
     }
@@ -546,7 +546,7 @@ void showFormatMessage(PageModel& page, const QString& text)
 
 // ---- codec -----------------------------------------------------------------
 
-QByteArray EncodePageFileBytes(QStringView document, bool* ok)
+QByteArray encodePageFileBytes(QStringView document, bool* ok)
 {
     try {
         const QByteArray bytes = documentBytes(document);
@@ -567,7 +567,7 @@ QByteArray EncodePageFileBytes(QStringView document, bool* ok)
     }
 }
 
-QString EncodePageText(QStringView document, bool* ok)
+QString encodePageText(QStringView document, bool* ok)
 {
     try {
         const QByteArray bytes = documentBytes(document);
@@ -585,7 +585,7 @@ QString EncodePageText(QStringView document, bool* ok)
     }
 }
 
-DecodedPage DecodePageText(QStringView stored)
+DecodedPage decodePageText(QStringView stored)
 {
     return decodeSymbols(stored.size(), [stored](qsizetype i) {
         const char16_t u = stored[i].unicode();
@@ -593,7 +593,7 @@ DecodedPage DecodePageText(QStringView stored)
     });
 }
 
-DecodedPage DecodePageFileBytes(QByteArrayView bytes)
+DecodedPage decodePageFileBytes(QByteArrayView bytes)
 {
     // UTF-16LE units up to the first zero unit; an odd last byte is ignored.
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
@@ -615,7 +615,7 @@ DecodedPage DecodePageFileBytes(QByteArrayView bytes)
 
 // ---- document --------------------------------------------------------------
 
-QString PageDocumentText(const PageModel& page, int* counted)
+QString pageDocumentText(const PageModel& page, int* counted)
 {
     if (!page.body) {
         if (counted)
@@ -625,9 +625,9 @@ QString PageDocumentText(const PageModel& page, int* counted)
     return DocumentWriter(page).write(counted);
 }
 
-bool ReadPageDocument(PageModel& page, QStringView document, bool* wellFormed)
+bool readPageDocument(PageModel& page, QStringView document, bool* wellFormed)
 {
-    page.ClearPage();
+    page.clearPage();
     QByteArray utf8 = document.toUtf8();
     pugi::xml_document doc;
     // Keep text exactly: whitespace-only runs, carriage returns, U+000B.
@@ -652,11 +652,11 @@ bool ReadPageDocument(PageModel& page, QStringView document, bool* wellFormed)
         attrEmpty(pageElement, "ColumnDis") ? 50 : intAttr(pageElement, "ColumnDis", 50);
 
     DocumentReader(page).readBody(pageElement.child("Body"));
-    page.current = PageModel::FirstBlock(page.body);
+    page.current = PageModel::firstBlock(page.body);
     page.caret = page.current && page.current->isText() ? page.current->firstCell : nullptr;
     if (page.current && !page.current->isText())
         page.current = nullptr;
-    LayoutPage(page);
+    layoutPage(page);
     page.requestRepaint();
     page.enableInput(true);
     return true;
@@ -664,9 +664,9 @@ bool ReadPageDocument(PageModel& page, QStringView document, bool* wellFormed)
 
 // ---- files -----------------------------------------------------------------
 
-bool ReadPageFile(PageModel& page, const QString& path)
+bool readPageFile(PageModel& page, const QString& path)
 {
-    page.ClearPage();
+    page.clearPage();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         showMessage(QStringLiteral("未能打开"));
@@ -675,9 +675,9 @@ bool ReadPageFile(PageModel& page, const QString& path)
     const QByteArray bytes = file.readAll();
     file.close();
     // A damaged file yields what was decoded before the damage.
-    const DecodedPage decoded = DecodePageFileBytes(bytes);
+    const DecodedPage decoded = decodePageFileBytes(bytes);
     bool wellFormed = true;
-    const bool read = ReadPageDocument(page, decoded.text, &wellFormed);
+    const bool read = readPageDocument(page, decoded.text, &wellFormed);
     page.damaged = read && page.body && !(decoded.complete && wellFormed);
     return read;
 }
@@ -689,7 +689,7 @@ bool writePage(const PageModel& page, const QString& path)
     bool ok = false;
     QByteArray bytes;
     try {
-        bytes = EncodePageFileBytes(PageDocumentText(page), &ok);
+        bytes = encodePageFileBytes(pageDocumentText(page), &ok);
     } catch (const std::bad_alloc&) {
         ok = false;
     }
@@ -707,14 +707,14 @@ bool writePage(const PageModel& page, const QString& path)
 
 } // namespace
 
-bool WritePageFile(const PageModel& page, const QString& /*folder*/, const QString& path)
+bool writePageFile(const PageModel& page, const QString& /*folder*/, const QString& path)
 {
-    if (IsPageEmpty(page))
+    if (isPageEmpty(page))
         return false;
     return writePage(page, path);
 }
 
-QString BackupPathFor(const QString& path)
+QString backupPathFor(const QString& path)
 {
     QString base = path;
     if (base.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
@@ -729,15 +729,15 @@ QString damagedPageMessage(const QString& path)
 {
     return QStringLiteral("页面文件已损坏，只读出了其中完好的部分：\n%1\n"
                           "这一页不修改就不会写回；修改后保存时，原文件留作 %2。")
-        .arg(QDir::toNativeSeparators(path), QFileInfo(BackupPathFor(path)).fileName());
+        .arg(QDir::toNativeSeparators(path), QFileInfo(backupPathFor(path)).fileName());
 }
 
-SaveOutcome SavePageFile(PageModel& page, const QString& path)
+SaveOutcome savePageFile(PageModel& page, const QString& path)
 {
     if (!page.body)
         return SaveOutcome::Skipped;
     const bool modified = page.isModified();
-    if (IsPageEmpty(page) && !(modified && QFileInfo::exists(path)))
+    if (isPageEmpty(page) && !(modified && QFileInfo::exists(path)))
         return SaveOutcome::Skipped;
     if (page.damaged) {
         if (!modified)
@@ -747,7 +747,7 @@ SaveOutcome SavePageFile(PageModel& page, const QString& path)
             const QByteArray old = readWholeFile(path, &read);
             // Without its copy the damaged file is the only record of the
             // part that could not be read: leave it alone.
-            if (!read || !writeFileAtomically(BackupPathFor(path), old)) {
+            if (!read || !writeFileAtomically(backupPathFor(path), old)) {
                 showMessage(QStringLiteral("未能保存文件：") + QDir::toNativeSeparators(path));
                 return SaveOutcome::Failed;
             }
@@ -760,23 +760,23 @@ SaveOutcome SavePageFile(PageModel& page, const QString& path)
     return SaveOutcome::Written;
 }
 
-void OpenPage(PageModel& page, const QString& folder, const QString& path)
+void openPage(PageModel& page, const QString& folder, const QString& path)
 {
     page.folderPath = folder;
     page.pagePath = path;
     if (!QFileInfo::exists(path)) {
-        page.NewEmptyPage();
+        page.newEmptyPage();
         return;
     }
-    if (!ReadPageFile(page, path) || !page.body)
+    if (!readPageFile(page, path) || !page.body)
         return;
     if (std::abs(page.body->width - page.pageWidth) > 100)
-        RewrapAll(page);
+        rewrapAll(page);
     if (page.damaged)
         showMessage(damagedPageMessage(path));
 }
 
-bool IsPageEmpty(const PageModel& page)
+bool isPageEmpty(const PageModel& page)
 {
     const Chunk* body = page.body;
     if (!body || !body->firstChild)

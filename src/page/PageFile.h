@@ -13,7 +13,7 @@ extern const char PageAlphabet[65];
 
 // Document text -> stored text (one symbol per UTF-16 unit). `ok` is false
 // when memory ran out.
-QString EncodePageText(QStringView document, bool* ok = nullptr);
+QString encodePageText(QStringView document, bool* ok = nullptr);
 
 struct DecodedPage {
     QString text;        // the document text decoded so far
@@ -22,28 +22,28 @@ struct DecodedPage {
     // zero unit before the end, no odd byte. A page file we wrote always is.
     bool complete = true;
 };
-DecodedPage DecodePageText(QStringView stored);
+DecodedPage decodePageText(QStringView stored);
 
 // The XML document of the page, and the number of counted characters
 // ("Count_Input") when `counted` is given.
-QString PageDocumentText(const PageModel& page, int* counted = nullptr);
+QString pageDocumentText(const PageModel& page, int* counted = nullptr);
 // Builds the page tree from a document text (the file's layers 2 and 3
 // undone). Shows the format messages; false when no page was loaded.
 // `wellFormed` tells whether the whole document parsed (a cut document
 // still gives what came before the cut).
-bool ReadPageDocument(PageModel& page, QStringView document, bool* wellFormed = nullptr);
+bool readPageDocument(PageModel& page, QStringView document, bool* wellFormed = nullptr);
 
 // Reads a page file into the (cleared) model, lays it out and enables input.
 // Shows "未能打开" when the file cannot be opened. False when no page loaded.
 // A damaged file gives what could be read, with `page.damaged` set.
-bool ReadPageFile(PageModel& page, const QString& path);
+bool readPageFile(PageModel& page, const QString& path);
 // Writes the page unless it is empty. Written atomically; when the file
 // cannot be written a message names it. True when the file was written.
-bool WritePageFile(const PageModel& page, const QString& folder, const QString& path);
+bool writePageFile(const PageModel& page, const QString& folder, const QString& path);
 // Keeps both paths; reads the file when it exists (re-wrapping when it was
 // laid out for another page width) or starts a new empty page. A damaged
 // file is named in a message.
-void OpenPage(PageModel& page, const QString& folder, const QString& path);
+void openPage(PageModel& page, const QString& folder, const QString& path);
 
 enum class SaveOutcome { Written, Skipped, Failed };
 // Saving the open page to its file, as the frame does on a switch, "保存"
@@ -53,17 +53,17 @@ enum class SaveOutcome { Written, Skipped, Failed };
 // the part that could not be read). A changed damaged page keeps its old
 // file beside it as "<name>.bak" before it is written. A written page is
 // the saved state of its history.
-SaveOutcome SavePageFile(PageModel& page, const QString& path);
+SaveOutcome savePageFile(PageModel& page, const QString& path);
 // Where a damaged page file is kept: "<name>.bak" beside it, the name
 // without ".xml" (so the library does not list it as a page), numbered when
 // that exists.
-QString BackupPathFor(const QString& path);
+QString backupPathFor(const QString& path);
 // The message naming a damaged page file.
 QString damagedPageMessage(const QString& path);
-bool IsPageEmpty(const PageModel& page);
+bool isPageEmpty(const PageModel& page);
 
 // The stored-text layer as file bytes (UTF-16LE symbols) and back.
-QByteArray EncodePageFileBytes(QStringView document, bool* ok = nullptr);
-DecodedPage DecodePageFileBytes(QByteArrayView bytes);
+QByteArray encodePageFileBytes(QStringView document, bool* ok = nullptr);
+DecodedPage decodePageFileBytes(QByteArrayView bytes);
 
 } // namespace lumora

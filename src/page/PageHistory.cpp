@@ -1,8 +1,8 @@
 #include "page/PageHistory.h"
 
-#include "app/AppGlobals.h"
 #include "page/Layout.h"
 #include "page/PageModel.h"
+#include "settings/AppGlobals.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -15,7 +15,7 @@ namespace {
 
 ParagraphRange clampRange(const PageModel& page, ParagraphRange r)
 {
-    const int total = ParagraphCount(page);
+    const int total = paragraphCount(page);
     r.first = std::clamp(r.first, 0, total);
     r.end = std::clamp(r.end, r.first, total);
     return r;
@@ -24,24 +24,24 @@ ParagraphRange clampRange(const PageModel& page, ParagraphRange r)
 int caretParagraphIndex(const PageModel& page)
 {
     const Chunk* block = page.caret && page.caret->owner ? page.caret->owner : page.current;
-    return ParagraphIndex(page, page.ParagraphOf(const_cast<Chunk*>(block)));
+    return paragraphIndex(page, page.paragraphOf(const_cast<Chunk*>(block)));
 }
 
 } // namespace
 
-ParagraphRange CaretParagraph(const PageModel& page)
+ParagraphRange caretParagraph(const PageModel& page)
 {
     const int p = caretParagraphIndex(page);
     return p < 0 ? ParagraphRange{} : ParagraphRange{p, p + 1};
 }
 
-ParagraphRange CaretParagraphAndPrevious(const PageModel& page)
+ParagraphRange caretParagraphAndPrevious(const PageModel& page)
 {
     const int p = caretParagraphIndex(page);
     return p < 0 ? ParagraphRange{} : ParagraphRange{std::max(0, p - 1), p + 1};
 }
 
-ParagraphRange RangeOf(const PageModel& page, const std::vector<Chunk*>& paragraphs)
+ParagraphRange rangeOf(const PageModel& page, const std::vector<Chunk*>& paragraphs)
 {
     std::unordered_set<const Chunk*> wanted(paragraphs.begin(), paragraphs.end());
     const int caret = caretParagraphIndex(page);
@@ -56,7 +56,7 @@ ParagraphRange RangeOf(const PageModel& page, const std::vector<Chunk*>& paragra
     return lo < 0 ? ParagraphRange{} : ParagraphRange{lo, hi + 1};
 }
 
-ParagraphRange SelectionParagraphs(const PageModel& page)
+ParagraphRange selectionParagraphs(const PageModel& page)
 {
     std::vector<Chunk*> paragraphs;
     const Chunk* last = nullptr;
@@ -64,10 +64,10 @@ ParagraphRange SelectionParagraphs(const PageModel& page)
         if (!c->owner || c->owner == last)
             continue;
         last = c->owner;
-        if (Chunk* p = page.ParagraphOf(c->owner))
+        if (Chunk* p = page.paragraphOf(c->owner))
             paragraphs.push_back(p);
     }
-    return RangeOf(page, paragraphs);
+    return rangeOf(page, paragraphs);
 }
 
 // ---- snapshots ----------------------------------------------------------------
@@ -103,7 +103,7 @@ struct PageHistory::Snapshot {
     void take(const PageModel& page, int first, int count)
     {
         clear();
-        Chunk* p = ParagraphAt(page, first);
+        Chunk* p = paragraphAt(page, first);
         for (int i = 0; i < count && p; ++i, p = p->following()) {
             save(p, false);
             ++paragraphs;
@@ -190,7 +190,7 @@ private:
         (row ? links.rowPrev : links.prev) = sibling;
         links.next = next;
         const Chunk& a = n.attributes;
-        Chunk* c = page.NewChunk(a.kind, a.level, a.size, a.y, a.x, a.width, a.height, links);
+        Chunk* c = page.newChunk(a.kind, a.level, a.size, a.y, a.x, a.width, a.height, links);
         const Chunk kept = *c;
         *c = a;
         c->next = kept.next;
@@ -201,7 +201,7 @@ private:
         if (c->isText()) {
             for (int k = 0; k < n.cells; ++k) {
                 const Cell& s = cells[cell++];
-                CharCell* made = page.AppendCell(c, s.unit, s.low);
+                CharCell* made = page.appendCell(c, s.unit, s.low);
                 made->frameStyle = s.frameStyle;
                 made->tag = s.tag;
                 made->size = s.size;
@@ -223,7 +223,7 @@ namespace {
 int cellsIn(const Chunk* chunk)
 {
     int n = 0;
-    ForEachBlock(const_cast<Chunk*>(chunk), [&n](Chunk* block) {
+    forEachBlock(const_cast<Chunk*>(chunk), [&n](Chunk* block) {
         for (const CharCell* c = block->firstCell; c; c = c->next)
             ++n;
         return true;
@@ -250,7 +250,7 @@ struct PageHistory::Held {
             if (poolsGoing)
                 PageModel::releaseFontNames(c);
             else
-                page.FreeDetached(c);
+                page.freeDetached(c);
         }
         detached.clear();
         copy.clear();
@@ -299,8 +299,8 @@ void PageHistory::begin(EditKind kind, ParagraphRange range)
     if (!page_.body)
         return;
     range = clampRange(page_, range);
-    const TextPos caret = PositionOf(page_, page_.caret);
-    totalBefore_ = ParagraphCount(page_);
+    const TextPos caret = positionOf(page_, page_.caret);
+    totalBefore_ = paragraphCount(page_);
     if (mergeable(kind) && !groupBroken_ && index_ > 0 && index_ == steps_.size()) {
         const Step& top = *steps_.back();
         if (top.kind == kind && top.first == range.first &&
@@ -325,8 +325,8 @@ void PageHistory::end()
         return;
     if (!page_.body)
         return;
-    const int delta = ParagraphCount(page_) - totalBefore_;
-    const TextPos caret = PositionOf(page_, page_.caret);
+    const int delta = paragraphCount(page_) - totalBefore_;
+    const TextPos caret = positionOf(page_, page_.caret);
     if (merging_) {
         merging_ = false;
         Step& top = *steps_.back();
@@ -363,7 +363,7 @@ bool PageHistory::unchanged(const Step& step) const
 {
     // Counting first keeps a large edit from copying its paragraphs again.
     size_t count = 0;
-    Chunk* p = ParagraphAt(page_, step.first);
+    Chunk* p = paragraphAt(page_, step.first);
     for (int i = 0; i < step.afterCount && p; ++i, p = p->following())
         count += size_t(cellsIn(p));
     if (count != step.before.copy.cells.size())
@@ -375,7 +375,7 @@ bool PageHistory::unchanged(const Step& step) const
 
 void PageHistory::apply(Step& step, bool forward)
 {
-    page_.ClearSelection();
+    page_.clearSelection();
     page_.current = nullptr;
     page_.caret = nullptr;
     const int removeCount = forward ? step.beforeCount : step.afterCount;
@@ -386,19 +386,19 @@ void PageHistory::apply(Step& step, bool forward)
     out.release(page_, false);
     out.textSize = page_.textSize;
     out.pageWidth = page_.pageWidth;
-    Chunk* leaving = ParagraphAt(page_, step.first);
+    Chunk* leaving = paragraphAt(page_, step.first);
     for (int i = 0; i < removeCount && leaving; ++i) {
         Chunk* following = leaving->following();
-        page_.DetachChunk(leaving);
+        page_.detachChunk(leaving);
         out.detached.push_back(leaving);
         leaving = following;
     }
-    Chunk* before = step.first > 0 ? ParagraphAt(page_, step.first - 1) : nullptr;
+    Chunk* before = step.first > 0 ? paragraphAt(page_, step.first - 1) : nullptr;
     Chunk* after = before ? before->next : page_.body->firstChild;
     std::vector<Chunk*> built;
     if (!in.detached.empty()) {
         for (Chunk* p : in.detached) {
-            page_.AttachChunk(p, page_.body, before, after);
+            page_.attachChunk(p, page_.body, before, after);
             before = p;
         }
         built = std::move(in.detached);
@@ -411,19 +411,19 @@ void PageHistory::apply(Step& step, bool forward)
     if (resized || in.pageWidth != page_.pageWidth) {
         for (Chunk* p : built) {
             if (resized)
-                ResizeParagraph(page_, p, page_.textSize);
+                resizeParagraph(page_, p, page_.textSize);
             else if (!p->isCode() && !(p->firstChild && p->firstChild->isCode()))
-                Rewrap(page_, p, false);
+                rewrap(page_, p, false);
         }
     }
     in.copy.clear();
 
-    if (!PlaceCaretAt(page_, forward ? step.caretAfter : step.caretBefore)) {
-        page_.current = PageModel::FirstBlock(page_.body);
+    if (!placeCaretAt(page_, forward ? step.caretAfter : step.caretBefore)) {
+        page_.current = PageModel::firstBlock(page_.body);
         page_.caret = page_.current && page_.current->isText() ? page_.current->firstCell : nullptr;
     }
     if (!isImporting())
-        LayoutPage(page_);
+        layoutPage(page_);
     page_.requestRepaint();
 }
 

@@ -17,7 +17,7 @@ enum class EditKind {
     Backspace,
     Delete,
     Enter,
-    DeleteSelection,
+    deleteSelection,
     Cut,
     Paste,
     Insert,
@@ -32,14 +32,14 @@ struct ParagraphRange {
 };
 
 // The paragraph of the caret.
-ParagraphRange CaretParagraph(const PageModel& page);
+ParagraphRange caretParagraph(const PageModel& page);
 // The caret's paragraph and the one before it (Backspace at a line start).
-ParagraphRange CaretParagraphAndPrevious(const PageModel& page);
+ParagraphRange caretParagraphAndPrevious(const PageModel& page);
 // Every paragraph from the first to the last that holds a selected character
 // or the caret.
-ParagraphRange SelectionParagraphs(const PageModel& page);
+ParagraphRange selectionParagraphs(const PageModel& page);
 // The smallest range holding these paragraphs and the caret's.
-ParagraphRange RangeOf(const PageModel& page, const std::vector<Chunk*>& paragraphs);
+ParagraphRange rangeOf(const PageModel& page, const std::vector<Chunk*>& paragraphs);
 
 // Undo and redo of the open page. An edit names the paragraphs it may touch;
 // the history keeps them as they were, and what they became once the edit

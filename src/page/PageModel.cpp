@@ -1,9 +1,9 @@
 #include "page/PageModel.h"
 
-#include "app/AppGlobals.h"
 #include "page/Layout.h"
 #include "page/PageHistory.h"
 #include "page/TextPosition.h"
+#include "settings/AppGlobals.h"
 
 #include <algorithm>
 #include <new>
@@ -95,7 +95,7 @@ PageModel::PageModel()
 
 PageModel::~PageModel()
 {
-    ClearPage();
+    clearPage();
 }
 
 // ---- notifications ---------------------------------------------------------
@@ -152,14 +152,14 @@ size_t PageModel::chunkCount() const
 
 // ---- navigation ------------------------------------------------------------
 
-Chunk* PageModel::FirstBlock(Chunk* chunk)
+Chunk* PageModel::firstBlock(Chunk* chunk)
 {
     while (chunk && chunk->isGroup())
         chunk = chunk->firstChild;
     return chunk;
 }
 
-Chunk* PageModel::LastLeaf(Chunk* chunk)
+Chunk* PageModel::lastLeaf(Chunk* chunk)
 {
     while (chunk && chunk->isGroup() && chunk->firstChild) {
         Chunk* c = chunk->firstChild;
@@ -170,7 +170,7 @@ Chunk* PageModel::LastLeaf(Chunk* chunk)
     return chunk;
 }
 
-CharCell* PageModel::LastCell(const Chunk* block)
+CharCell* PageModel::lastCell(const Chunk* block)
 {
     if (!block)
         return nullptr;
@@ -179,7 +179,7 @@ CharCell* PageModel::LastCell(const Chunk* block)
     return block->lastCell;
 }
 
-Chunk* PageModel::NextInOrder(const Chunk* chunk)
+Chunk* PageModel::nextInOrder(const Chunk* chunk)
 {
     while (chunk && chunk->parent) {
         if (chunk->next)
@@ -189,7 +189,7 @@ Chunk* PageModel::NextInOrder(const Chunk* chunk)
     return nullptr;
 }
 
-Chunk* PageModel::PrevInOrder(const Chunk* chunk)
+Chunk* PageModel::prevInOrder(const Chunk* chunk)
 {
     while (chunk && chunk->parent) {
         if (chunk->prev)
@@ -199,7 +199,7 @@ Chunk* PageModel::PrevInOrder(const Chunk* chunk)
     return nullptr;
 }
 
-bool PageModel::IsEmptyChunk(const Chunk* chunk)
+bool PageModel::isEmptyChunk(const Chunk* chunk)
 {
     if (!chunk)
         return true;
@@ -208,7 +208,7 @@ bool PageModel::IsEmptyChunk(const Chunk* chunk)
         return !chunk->firstCell || !chunk->firstCell->next;
     case ChunkGroup:
         for (const Chunk* c = chunk->firstChild; c; c = c->following())
-            if (!IsEmptyChunk(c))
+            if (!isEmptyChunk(c))
                 return false;
         return true;
     default:
@@ -223,7 +223,7 @@ static void appendCellText(QString& out, const CharCell* cell)
         out.append(QChar(cell->low));
 }
 
-QString PageModel::BlockText(const Chunk* block)
+QString PageModel::blockText(const Chunk* block)
 {
     QString out;
     if (!block || !block->isText())
@@ -236,17 +236,17 @@ QString PageModel::BlockText(const Chunk* block)
     return out;
 }
 
-QString PageModel::ParagraphText(const Chunk* paragraph)
+QString PageModel::paragraphText(const Chunk* paragraph)
 {
     QString out;
     if (!paragraph)
         return out;
     for (const Chunk* c = paragraph->firstChild; c; c = c->following())
-        out += c->isGroup() ? ParagraphText(c) : BlockText(c);
+        out += c->isGroup() ? paragraphText(c) : blockText(c);
     return out;
 }
 
-Chunk* PageModel::ParagraphOf(Chunk* chunk) const
+Chunk* PageModel::paragraphOf(Chunk* chunk) const
 {
     while (chunk && chunk->parent && chunk->parent != body)
         chunk = chunk->parent;
@@ -255,7 +255,7 @@ Chunk* PageModel::ParagraphOf(Chunk* chunk) const
 
 // ---- building --------------------------------------------------------------
 
-Chunk* PageModel::NewChunk(ChunkKind kind, int level, int size, int y, int x, int width, int height,
+Chunk* PageModel::newChunk(ChunkKind kind, int level, int size, int y, int x, int width, int height,
                            const Links& links)
 {
     Chunk* c = chunks_->make();
@@ -295,7 +295,7 @@ Chunk* PageModel::NewChunk(ChunkKind kind, int level, int size, int y, int x, in
     return c;
 }
 
-CharCell* PageModel::NewCell(uint16_t unit, uint16_t low, CharCell* prev, CharCell* next,
+CharCell* PageModel::newCell(uint16_t unit, uint16_t low, CharCell* prev, CharCell* next,
                              Chunk* block)
 {
     CharCell* cell = cells_->make();
@@ -318,26 +318,26 @@ CharCell* PageModel::NewCell(uint16_t unit, uint16_t low, CharCell* prev, CharCe
     return cell;
 }
 
-CharCell* PageModel::AppendCell(Chunk* block, uint16_t unit, uint16_t low)
+CharCell* PageModel::appendCell(Chunk* block, uint16_t unit, uint16_t low)
 {
-    return NewCell(unit, low, block->lastCell, nullptr, block);
+    return newCell(unit, low, block->lastCell, nullptr, block);
 }
 
-void PageModel::NewEmptyPage()
+void PageModel::newEmptyPage()
 {
-    ClearPage();
+    clearPage();
     pageVersion = 2;
-    body = NewChunk(ChunkGroup, 1, textSize, marginTop, marginLeft, clientWidth, textSize, {});
+    body = newChunk(ChunkGroup, 1, textSize, marginTop, marginLeft, clientWidth, textSize, {});
     Chunk* para =
-        NewChunk(ChunkGroup, 2, textSize, marginTop, marginLeft, textSize, textSize, {body});
-    Chunk* line = NewChunk(ChunkText, 3, textSize, marginTop, marginLeft, 0, 0, {para});
+        newChunk(ChunkGroup, 2, textSize, marginTop, marginLeft, textSize, textSize, {body});
+    Chunk* line = newChunk(ChunkText, 3, textSize, marginTop, marginLeft, 0, 0, {para});
     current = line;
-    caret = AppendCell(line, EndOfLineMark, 0);
+    caret = appendCell(line, EndOfLineMark, 0);
     requestRepaint();
     enableInput(true);
 }
 
-Chunk* PageModel::NewLine(Chunk* paragraph, Chunk* afterLine)
+Chunk* PageModel::newLine(Chunk* paragraph, Chunk* afterLine)
 {
     if (!paragraph) {
         reportInternalError(1);
@@ -352,58 +352,58 @@ Chunk* PageModel::NewLine(Chunk* paragraph, Chunk* afterLine)
     }
     int y = afterLine ? afterLine->bottom : paragraph->y;
     Chunk* line =
-        NewChunk(ChunkText, paragraph->level + 1, paragraph->size, y, paragraph->x, 0, 0, links);
+        newChunk(ChunkText, paragraph->level + 1, paragraph->size, y, paragraph->x, 0, 0, links);
     line->code = paragraph->code;
     line->size = paragraph->size;
     current = line;
-    caret = AppendCell(line, EndOfLineMark, 0);
+    caret = appendCell(line, EndOfLineMark, 0);
     return line;
 }
 
-void PageModel::newParagraph(bool layout, bool split)
+void PageModel::breakParagraph(bool layout, bool split)
 {
-    Chunk* para = ParagraphOf(current);
+    Chunk* para = paragraphOf(current);
     if (!para) {
         reportInternalError(1);
         return;
     }
-    Chunk* fresh = NewChunk(ChunkGroup, 2, textSize, para->bottom, para->x, textSize, textSize,
+    Chunk* fresh = newChunk(ChunkGroup, 2, textSize, para->bottom, para->x, textSize, textSize,
                             {body, para, para->next});
     if (split) {
         // The second half of a split paragraph keeps the paragraph's look.
         fresh->size = para->size;
         fresh->fontName = para->fontName;
     }
-    NewLine(fresh, nullptr);
+    newLine(fresh, nullptr);
     if (layout && !isImporting()) {
-        LayoutPage(*this);
+        layoutPage(*this);
         requestRepaint();
     }
 }
 
-void PageModel::NewParagraph()
+void PageModel::newParagraph()
 {
-    newParagraph(true);
+    breakParagraph(true);
 }
 
-void PageModel::InsertCell(uint16_t unit, uint16_t low)
+void PageModel::insertCell(uint16_t unit, uint16_t low)
 {
     if (!current || !current->isText() || !caret) {
         reportInternalError(1);
         return;
     }
-    if (Width(*this, current) > pageWidth) {
+    if (width(*this, current) > pageWidth) {
         Chunk* para = current->parent;
-        if (!NewLine(para, current))
+        if (!newLine(para, current))
             return;
     }
-    NewCell(unit, low, caret->prev, caret, current);
+    newCell(unit, low, caret->prev, caret, current);
 }
 
-void PageModel::InsertCells(const std::vector<CellText>& cells)
+void PageModel::insertCells(const std::vector<CellText>& cells)
 {
     for (const CellText& d : cells) {
-        InsertCell(d.unit, d.low);
+        insertCell(d.unit, d.low);
         CharCell* c = caret ? caret->prev : nullptr;
         if (!c)
             continue;
@@ -432,7 +432,7 @@ std::vector<CellText> PageModel::takeTail()
         if (!l->isText())
             continue;
         for (CharCell* c = l->firstCell; c; c = c->next)
-            if (!IsLineEnd(c))
+            if (!isLineEnd(c))
                 tail.push_back(CellText::of(c));
     }
     if (tail.empty())
@@ -441,15 +441,15 @@ std::vector<CellText> PageModel::takeTail()
     caret = mark;
     while (c && c != mark) {
         CharCell* next = c->next;
-        RemoveCell(c);
+        removeCell(c);
         c = next;
     }
     while (line->next)
-        RemoveChunk(line->next);
+        removeChunk(line->next);
     return tail;
 }
 
-void PageModel::InsertText(QStringView text)
+void PageModel::insertText(QStringView text)
 {
     if (!current || !current->isText() || !caret)
         return;
@@ -464,7 +464,7 @@ void PageModel::InsertText(QStringView text)
             continue;
         if (u == 0x0A) {
             // The paragraph is laid out once at the end, not per line feed.
-            newParagraph(false, true);
+            breakParagraph(false, true);
             if (!current)
                 return;
         }
@@ -473,15 +473,15 @@ void PageModel::InsertText(QStringView text)
             low = text[i + 1].unicode();
             ++i;
         }
-        InsertCell(u, low);
+        insertCell(u, low);
     }
     if (!tail.empty()) {
         Chunk* line = current;
         CharCell* before = caret ? caret->prev : nullptr;
-        InsertCells(tail);
+        insertCells(tail);
         // The caret goes back to the first character that followed it.
         CharCell* resume = before ? before->next : line->firstCell;
-        if (resume && IsLineEnd(resume) && resume->owner && resume->owner->next)
+        if (resume && isLineEnd(resume) && resume->owner && resume->owner->next)
             resume = resume->owner->next->firstCell;
         if (resume) {
             current = resume->owner;
@@ -489,7 +489,7 @@ void PageModel::InsertText(QStringView text)
         }
     }
     if (!isImporting()) {
-        LayoutPage(*this);
+        layoutPage(*this);
         requestRepaint();
     }
 }
@@ -499,15 +499,15 @@ static void layoutAround(PageModel& page, Chunk* chunk)
 {
     if (isImporting() || !page.body)
         return;
-    Chunk* para = page.ParagraphOf(chunk);
+    Chunk* para = page.paragraphOf(chunk);
     if (para)
-        Measure(page, para, true);
+        measure(page, para, true);
     else
-        Measure(page, page.body, false);
-    Place(page, page.body);
+        measure(page, page.body, false);
+    place(page, page.body);
 }
 
-void PageModel::TypeCharacter(uint16_t unit, uint16_t low)
+void PageModel::typeCharacter(uint16_t unit, uint16_t low)
 {
     if (unit == 8 || unit == 10)
         return;
@@ -515,9 +515,9 @@ void PageModel::TypeCharacter(uint16_t unit, uint16_t low)
         return;
     if (unit == 13) {
         if (!current->isCode()) {
-            newParagraph(false);
+            breakParagraph(false);
             for (int i = 0; i < 4; ++i)
-                InsertCell(' ');
+                insertCell(' ');
         } else if (current->next) {
             // Auto-indent: as many spaces as the line above has leading blanks.
             Chunk* above = current;
@@ -525,14 +525,14 @@ void PageModel::TypeCharacter(uint16_t unit, uint16_t low)
             for (CharCell* c = above->firstCell; c && c->unit <= 32 && !c->isEndOfLine();
                  c = c->next)
                 ++lead;
-            NewLine(above->parent, above);
+            newLine(above->parent, above);
             for (int i = 0; i < lead; ++i)
-                InsertCell(' ');
+                insertCell(' ');
         } else {
-            newParagraph(false);
+            breakParagraph(false);
         }
         if (!isImporting() && body) {
-            LayoutPage(*this);
+            layoutPage(*this);
         }
         requestRepaint();
         return;
@@ -543,16 +543,16 @@ void PageModel::TypeCharacter(uint16_t unit, uint16_t low)
         if (current->next && current->next->isText() && current->next->firstCell) {
             current = current->next;
             caret = current->firstCell;
-        } else if (!NewLine(current->parent, current)) {
+        } else if (!newLine(current->parent, current)) {
             return;
         }
     }
-    NewCell(unit, low, caret->prev, caret, current);
-    Chunk* para = ParagraphOf(current);
+    newCell(unit, low, caret->prev, caret, current);
+    Chunk* para = paragraphOf(current);
     // Whatever the line cannot hold now moves on at once, so that no line
     // ever runs past the page.
-    if (!current->isCode() && !(para && para->isCode()) && !LineFits(*this, current))
-        Reflow(*this, para);
+    if (!current->isCode() && !(para && para->isCode()) && !lineFits(*this, current))
+        reflow(*this, para);
     else
         layoutAround(*this, current);
     requestRepaint();
@@ -573,7 +573,7 @@ void PageModel::dropFromSelection(CharCell* cell)
     selection.erase(std::remove(selection.begin(), selection.end(), cell), selection.end());
 }
 
-void PageModel::RemoveCell(CharCell* cell)
+void PageModel::removeCell(CharCell* cell)
 {
     if (!cell)
         return;
@@ -619,7 +619,7 @@ void PageModel::freeSubtree(Chunk* chunk, std::vector<CharCell*>& unselected)
     chunks_->destroy(chunk);
 }
 
-void PageModel::DetachChunk(Chunk* chunk)
+void PageModel::detachChunk(Chunk* chunk)
 {
     if (!chunk)
         return;
@@ -638,7 +638,7 @@ void PageModel::DetachChunk(Chunk* chunk)
     chunk->prev = chunk->next = chunk->rowPrev = chunk->rowNext = chunk->parent = nullptr;
 }
 
-void PageModel::AttachChunk(Chunk* chunk, Chunk* parent, Chunk* prev, Chunk* next)
+void PageModel::attachChunk(Chunk* chunk, Chunk* parent, Chunk* prev, Chunk* next)
 {
     chunk->parent = parent;
     chunk->prev = prev;
@@ -652,7 +652,7 @@ void PageModel::AttachChunk(Chunk* chunk, Chunk* parent, Chunk* prev, Chunk* nex
         next->prev = chunk;
 }
 
-void PageModel::FreeDetached(Chunk* chunk)
+void PageModel::freeDetached(Chunk* chunk)
 {
     if (!chunk)
         return;
@@ -660,11 +660,11 @@ void PageModel::FreeDetached(Chunk* chunk)
     freeSubtree(chunk, unselected);
 }
 
-void PageModel::RemoveChunk(Chunk* chunk)
+void PageModel::removeChunk(Chunk* chunk)
 {
     if (!chunk)
         return;
-    DetachChunk(chunk);
+    detachChunk(chunk);
     std::vector<CharCell*> unselected;
     freeSubtree(chunk, unselected);
     // One pass over the selection, however many of its cells went.
@@ -684,9 +684,9 @@ void PageModel::releaseFontNames(Chunk* chunk)
     }
 }
 
-void PageModel::ClearPage()
+void PageModel::clearPage()
 {
-    ClearSelection();
+    clearSelection();
     releaseFontNames(body);
     // Paragraphs kept for redo live in the same pools.
     history_->clear();
@@ -698,7 +698,7 @@ void PageModel::ClearPage()
     chunks_->releaseAll();
 }
 
-void PageModel::PullUp()
+void PageModel::pullUp()
 {
     Chunk* line = current;
     if (!line || !line->isText())
@@ -711,8 +711,8 @@ void PageModel::PullUp()
         // end and this line would get a stray one.
         if (first == below->lastCell && first->isEndOfLine())
             break;
-        NewCell(first->unit, first->low, mark->prev, mark, line);
-        RemoveCell(first);
+        newCell(first->unit, first->low, mark->prev, mark, line);
+        removeCell(first);
         line = below;
         mark = line->lastCell;
     }
@@ -720,16 +720,16 @@ void PageModel::PullUp()
         layoutAround(*this, current);
 }
 
-void PageModel::DeleteBeforeCaret()
+void PageModel::deleteBeforeCaret()
 {
     if (!current || !current->isText())
         return;
     if (!current->firstCell) {
         Chunk* gone = current;
-        Chunk* prev = PrevInOrder(gone);
-        RemoveChunk(gone);
-        current = LastLeaf(prev);
-        caret = LastCell(current);
+        Chunk* prev = prevInOrder(gone);
+        removeChunk(gone);
+        current = lastLeaf(prev);
+        caret = lastCell(current);
         layoutAround(*this, current);
         requestRepaint();
         return;
@@ -737,49 +737,49 @@ void PageModel::DeleteBeforeCaret()
     if (!caret)
         return;
     if (caret->prev) {
-        RemoveCell(caret->prev);
+        removeCell(caret->prev);
         if (current->next && current->next->isText()) {
             const bool atEnd = caret == current->lastCell;
             CharCell* before = caret->prev;
-            PullUp();
+            pullUp();
             if (atEnd && caret->prev != before && caret->prev)
                 caret = caret->prev;
         }
-    } else if (Chunk* prev = PrevInOrder(current)) {
+    } else if (Chunk* prev = prevInOrder(current)) {
         Chunk* left = current;
-        Chunk* target = LastLeaf(prev);
+        Chunk* target = lastLeaf(prev);
         if (!target || !target->isText() || !target->lastCell)
             return;
         current = target;
         caret = target->lastCell;
-        if (IsEmptyChunk(left)) {
+        if (isEmptyChunk(left)) {
             // Remove the left line and the ancestors it leaves empty, but
             // never one that holds the line the caret moved to.
             Chunk* gone = left;
-            while (gone->parent && gone->parent != body && IsEmptyChunk(gone->parent) &&
+            while (gone->parent && gone->parent != body && isEmptyChunk(gone->parent) &&
                    !contains(gone->parent, target))
                 gone = gone->parent;
-            RemoveChunk(gone);
+            removeChunk(gone);
         }
     }
     if (!isImporting() && body) {
-        LayoutPage(*this);
+        layoutPage(*this);
     }
     requestRepaint();
 }
 
-void PageModel::DeleteAtCaret()
+void PageModel::deleteAtCaret()
 {
     if (!current || !caret || !caret->next)
         return;
     CharCell* next = caret->next;
-    RemoveCell(caret);
+    removeCell(caret);
     caret = next;
     layoutAround(*this, current);
     requestRepaint();
 }
 
-void PageModel::DeleteSelection()
+void PageModel::deleteSelection()
 {
     if (selection.empty())
         return;
@@ -812,23 +812,23 @@ void PageModel::DeleteSelection()
     }
     selection = std::move(kept);
     for (CharCell* c : doomed)
-        RemoveCell(c);
+        removeCell(c);
     if (!isImporting() && body) {
-        LayoutPage(*this);
+        layoutPage(*this);
     }
     requestRepaint();
 }
 
 // ---- selection -------------------------------------------------------------
 
-void PageModel::ClearSelection()
+void PageModel::clearSelection()
 {
     for (auto it = selection.rbegin(); it != selection.rend(); ++it)
         (*it)->selected = 0;
     selection.clear();
 }
 
-void PageModel::SelectChunk(Chunk* chunk)
+void PageModel::selectChunk(Chunk* chunk)
 {
     if (!chunk)
         return;
@@ -843,7 +843,7 @@ void PageModel::SelectChunk(Chunk* chunk)
         return;
     for (Chunk* col = chunk->firstChild; col; col = col->next)
         for (Chunk* c = col; c; c = c->rowNext)
-            SelectChunk(c);
+            selectChunk(c);
 }
 
 } // namespace lumora

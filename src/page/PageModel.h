@@ -52,7 +52,7 @@ struct CellText {
 
 // The open chapter page: a tree of chunks whose leaves are lines of
 // characters, with the current line and the caret, and the view settings the
-// layout needs. Owns the whole tree; ClearPage frees it at once.
+// layout needs. Owns the whole tree; clearPage frees it at once.
 class PageModel {
 public:
     PageModel();
@@ -95,17 +95,17 @@ public:
     bool isModified() const;
 
     // ---- navigation helpers (pure reads) --------------------------------
-    static Chunk* FirstBlock(Chunk* chunk);
-    static Chunk* LastLeaf(Chunk* chunk);
-    static CharCell* LastCell(const Chunk* block);
-    static Chunk* NextInOrder(const Chunk* chunk);
-    static Chunk* PrevInOrder(const Chunk* chunk);
-    static bool IsEmptyChunk(const Chunk* chunk);
+    static Chunk* firstBlock(Chunk* chunk);
+    static Chunk* lastLeaf(Chunk* chunk);
+    static CharCell* lastCell(const Chunk* block);
+    static Chunk* nextInOrder(const Chunk* chunk);
+    static Chunk* prevInOrder(const Chunk* chunk);
+    static bool isEmptyChunk(const Chunk* chunk);
     // The line's text without its end-of-line mark.
-    static QString BlockText(const Chunk* block);
-    static QString ParagraphText(const Chunk* paragraph);
+    static QString blockText(const Chunk* block);
+    static QString paragraphText(const Chunk* paragraph);
     // The paragraph (level-2 ancestor) holding a chunk, or nullptr.
-    Chunk* ParagraphOf(Chunk* chunk) const;
+    Chunk* paragraphOf(Chunk* chunk) const;
 
     // ---- building --------------------------------------------------------
     struct Links {
@@ -115,44 +115,44 @@ public:
         Chunk* rowPrev = nullptr;
         Chunk* rowNext = nullptr;
     };
-    void NewEmptyPage();
-    Chunk* NewChunk(ChunkKind kind, int level, int size, int y, int x, int width, int height,
+    void newEmptyPage();
+    Chunk* newChunk(ChunkKind kind, int level, int size, int y, int x, int width, int height,
                     const Links& links);
-    CharCell* NewCell(uint16_t unit, uint16_t low, CharCell* prev, CharCell* next, Chunk* block);
+    CharCell* newCell(uint16_t unit, uint16_t low, CharCell* prev, CharCell* next, Chunk* block);
     // Appends a cell at the end of a block (the reader's fast path).
-    CharCell* AppendCell(Chunk* block, uint16_t unit, uint16_t low);
-    void NewParagraph();
-    Chunk* NewLine(Chunk* paragraph, Chunk* afterLine);
-    void InsertCell(uint16_t unit, uint16_t low = 0);
-    // Inserts characters before the caret as InsertCell does, with their
+    CharCell* appendCell(Chunk* block, uint16_t unit, uint16_t low);
+    void newParagraph();
+    Chunk* newLine(Chunk* paragraph, Chunk* afterLine);
+    void insertCell(uint16_t unit, uint16_t low = 0);
+    // Inserts characters before the caret as insertCell does, with their
     // styles and selection.
-    void InsertCells(const std::vector<CellText>& cells);
+    void insertCells(const std::vector<CellText>& cells);
     // Inserts text at the caret: CR dropped, LF splits the paragraph there
     // (and stays, as the new paragraph's first character); what followed the
     // caret comes after the text and the paragraph is cut into lines anew.
-    void InsertText(QStringView text);
-    void TypeCharacter(uint16_t unit, uint16_t low = 0);
+    void insertText(QStringView text);
+    void typeCharacter(uint16_t unit, uint16_t low = 0);
 
     // ---- deleting --------------------------------------------------------
-    void DeleteBeforeCaret();
-    void DeleteAtCaret();
-    void DeleteSelection();
-    void PullUp();
-    void RemoveCell(CharCell* cell);
-    void RemoveChunk(Chunk* chunk);
-    void ClearPage();
+    void deleteBeforeCaret();
+    void deleteAtCaret();
+    void deleteSelection();
+    void pullUp();
+    void removeCell(CharCell* cell);
+    void removeChunk(Chunk* chunk);
+    void clearPage();
     // Undo keeps paragraphs it takes out for redo instead of copying them:
-    // DetachChunk unlinks a chunk without freeing it, AttachChunk links it
-    // into a column chain again, FreeDetached frees it for good.
-    void DetachChunk(Chunk* chunk);
-    void AttachChunk(Chunk* chunk, Chunk* parent, Chunk* prev, Chunk* next);
-    void FreeDetached(Chunk* chunk);
+    // detachChunk unlinks a chunk without freeing it, attachChunk links it
+    // into a column chain again, freeDetached frees it for good.
+    void detachChunk(Chunk* chunk);
+    void attachChunk(Chunk* chunk, Chunk* parent, Chunk* prev, Chunk* next);
+    void freeDetached(Chunk* chunk);
     // Releases the owned names of a subtree before its pools are emptied.
     static void releaseFontNames(Chunk* chunk);
 
     // ---- selection -------------------------------------------------------
-    void ClearSelection();
-    void SelectChunk(Chunk* chunk);
+    void clearSelection();
+    void selectChunk(Chunk* chunk);
 
     // ---- notifications (no-ops without an observer; repaint never while importing)
     void requestRepaint();
@@ -168,7 +168,7 @@ public:
     size_t chunkCount() const;
 
 private:
-    void newParagraph(bool layout, bool split = false);
+    void breakParagraph(bool layout, bool split = false);
     void freeSubtree(Chunk* chunk, std::vector<CharCell*>& unselected);
     void dropFromSelection(CharCell* cell);
     std::vector<CellText> takeTail();

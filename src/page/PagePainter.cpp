@@ -1,8 +1,8 @@
 #include "page/PagePainter.h"
 
-#include "app/ColourState.h"
-#include "app/PictureCatalogs.h"
-#include "app/ReaderSettings.h"
+#include "settings/ColourSchemes.h"
+#include "settings/PictureCatalogs.h"
+#include "settings/ReaderSettings.h"
 
 #include <QFontDatabase>
 #include <QGlyphRun>
@@ -54,7 +54,7 @@ Chunk* nextBlockIn(const Chunk* block, const Chunk* scope)
     const Chunk* c = block;
     while (c && c != scope) {
         if (Chunk* n = c->next) {
-            if (Chunk* leaf = PageModel::FirstBlock(n); isBlockLeaf(leaf))
+            if (Chunk* leaf = PageModel::firstBlock(n); isBlockLeaf(leaf))
                 return leaf;
             c = n; // an empty group: go on after it
             continue;
@@ -66,7 +66,7 @@ Chunk* nextBlockIn(const Chunk* block, const Chunk* scope)
 
 Chunk* firstBlockIn(Chunk* scope)
 {
-    Chunk* leaf = PageModel::FirstBlock(scope);
+    Chunk* leaf = PageModel::firstBlock(scope);
     if (isBlockLeaf(leaf))
         return leaf;
     return scope && scope->firstChild ? nextBlockIn(scope->firstChild, scope) : nullptr;
@@ -173,13 +173,14 @@ struct PagePainter::Run {
     }
 };
 
-PagePainter::PagePainter(ReaderSettings& settings, ColourState& colours, PictureCatalogs& catalogs)
+PagePainter::PagePainter(ReaderSettings& settings, ColourSchemes& colours,
+                         PictureCatalogs& catalogs)
     : settings_(settings), colours_(colours), catalogs_(catalogs)
 {}
 
 PagePainter::~PagePainter() = default;
 
-int PagePainter::FontPixelSize(int size)
+int PagePainter::fontPixelSize(int size)
 {
     // Sizes from a damaged page file must not make glyphs the size of a wall.
     constexpr int Largest = 600;
@@ -187,7 +188,7 @@ int PagePainter::FontPixelSize(int size)
     return std::clamp(int(std::lround(tenths / 10.0 * 96.0 / 72.0)), 1, Largest);
 }
 
-QString PagePainter::FaceFor(const PageModel& page, const CharCell& cell)
+QString PagePainter::faceFor(const PageModel& page, const CharCell& cell)
 {
     const Chunk* paragraph = paragraphOf(cell.owner);
     if (paragraph && paragraph->fontName && !paragraph->fontName->isEmpty())
@@ -217,7 +218,7 @@ PagePainter::FontEntry& PagePainter::font(const QString& face, int pixelSize)
     return *entry;
 }
 
-bool PagePainter::PaintPage(QPainter& painter, PageModel& page, const PaintRequest& request)
+bool PagePainter::paintPage(QPainter& painter, PageModel& page, const PaintRequest& request)
 {
     if (painting_)
         return false;
@@ -249,7 +250,7 @@ bool PagePainter::PaintPage(QPainter& painter, PageModel& page, const PaintReque
             if (!pictureShown)
                 fillSchemeBands(painter, page, top, bottom, request.surface.width());
         }
-        DrawDecorations(painter, page, page.body->firstChild, top, bottom);
+        drawDecorations(painter, page, page.body->firstChild, top, bottom);
         paintBlocks(painter, page, top, bottom);
     }
     painter.restore();
@@ -257,7 +258,7 @@ bool PagePainter::PaintPage(QPainter& painter, PageModel& page, const PaintReque
     return true;
 }
 
-void PagePainter::DrawDecorations(QPainter& painter, PageModel& page, Chunk* paragraph, int top,
+void PagePainter::drawDecorations(QPainter& painter, PageModel& page, Chunk* paragraph, int top,
                                   int bottom)
 {
     const Chunk* body = page.body;
@@ -278,7 +279,7 @@ void PagePainter::DrawDecorations(QPainter& painter, PageModel& page, Chunk* par
             if (p->barIndex == -1 && catalogs_.size(PictureKind::Bar) > 0)
                 p->barIndex = catalogs_.randomIndex(PictureKind::Bar);
             if (p->barIndex >= 0)
-                catalogs_.DrawBarPictures(painter, body->x, p->y, right,
+                catalogs_.drawBarPictures(painter, body->x, p->y, right,
                                           p->bottom - page.paraSpacing, p->barIndex, settings_);
         }
         const bool haveLines = catalogs_.size(PictureKind::Line) > 0;
@@ -288,7 +289,7 @@ void PagePainter::DrawDecorations(QPainter& painter, PageModel& page, Chunk* par
             if (p->separatorIndex == -1 && haveLines)
                 p->separatorIndex = catalogs_.randomIndex(PictureKind::Line);
             if (p->separatorIndex >= 0)
-                catalogs_.DrawLinePicture(painter, body->x, p->y - page.paraSpacing / 2 - 2,
+                catalogs_.drawLinePicture(painter, body->x, p->y - page.paraSpacing / 2 - 2,
                                           body->right, p->bottom - page.rowSpacing,
                                           p->separatorIndex, true, settings_);
         }
@@ -299,7 +300,7 @@ void PagePainter::DrawDecorations(QPainter& painter, PageModel& page, Chunk* par
             if (line->y > bottom)
                 break;
             if (line->bottom >= top)
-                catalogs_.DrawLinePicture(painter, body->x, line->y, body->right,
+                catalogs_.drawLinePicture(painter, body->x, line->y, body->right,
                                           line->bottom - page.rowSpacing, p->linePictureIndex,
                                           false, settings_);
         }
@@ -308,7 +309,7 @@ void PagePainter::DrawDecorations(QPainter& painter, PageModel& page, Chunk* par
 
 void PagePainter::paintBlocks(QPainter& painter, PageModel& page, int top, int bottom)
 {
-    brackets_ = BracketPairAround(page);
+    brackets_ = bracketPairAround(page);
     for (Chunk* p = page.body->firstChild; p; p = p->next) {
         if (p->bottom < top - DrawnAbove && p->isGroup())
             continue;
@@ -373,7 +374,7 @@ void PagePainter::chooseColours(PageModel& page, Chunk* paragraph)
     Chunk* f = paragraph;
     if (f->schemeIndex != -1) {
         alternateParagraph_ = f;
-        f->schemeIndex = PickScheme(f->schemeIndex);
+        f->schemeIndex = pickScheme(f->schemeIndex);
         return;
     }
     if (f == alternateParagraph_)
@@ -381,16 +382,16 @@ void PagePainter::chooseColours(PageModel& page, Chunk* paragraph)
     alternateLines_ += lineCount(f);
     alternateParagraph_ = f;
     if (alternateLines_ > 14) {
-        f->schemeIndex = PickScheme(f->prev ? f->prev->schemeIndex + 1 : 0);
+        f->schemeIndex = pickScheme(f->prev ? f->prev->schemeIndex + 1 : 0);
         alternateLines_ = 0;
     } else if (f->prev) {
         f->schemeIndex = f->prev->schemeIndex;
     } else {
-        f->schemeIndex = PickScheme(0);
+        f->schemeIndex = pickScheme(0);
     }
 }
 
-int PagePainter::PickScheme(int index)
+int PagePainter::pickScheme(int index)
 {
     const int n = int(colours_.schemes.size());
     if (n < 2)
@@ -406,13 +407,13 @@ int PagePainter::PickScheme(int index)
     return index;
 }
 
-void PagePainter::ResetAlternation()
+void PagePainter::resetAlternation()
 {
     alternateParagraph_ = nullptr;
     alternateLines_ = 0;
 }
 
-BracketPair BracketPairAround(const PageModel& page)
+BracketPair bracketPairAround(const PageModel& page)
 {
     BracketPair pair;
     const CharCell* caret = page.caret;
@@ -485,7 +486,7 @@ void PagePainter::drawBlock(QPainter& painter, const PageModel& page, Chunk* blo
         } else {
             const QString& face =
                 !paragraphFace.isEmpty() ? paragraphFace : (full ? FullWidthFace : HalfWidthFace);
-            const int pixels = FontPixelSize(cell->size);
+            const int pixels = fontPixelSize(cell->size);
             if (!entry || pixels != entrySize || face != entryFace) {
                 entry = &font(face, pixels);
                 entryFace = face;
@@ -519,8 +520,8 @@ void PagePainter::drawBlock(QPainter& painter, const PageModel& page, Chunk* blo
 void PagePainter::drawSpecial(QPainter& painter, const PageModel& page, const CharCell& cell,
                               const QRectF& rect, bool highlighted)
 {
-    const QString face = FaceFor(page, cell);
-    FontEntry& entry = font(face, FontPixelSize(cell.size));
+    const QString face = faceFor(page, cell);
+    FontEntry& entry = font(face, fontPixelSize(cell.size));
     const QString text = cellText(cell);
     painter.save();
     painter.setFont(entry.font);
@@ -625,9 +626,9 @@ PagePainter& pagePainter()
     return painter;
 }
 
-bool PaintPage(QPainter& painter, PageModel& page, const PaintRequest& request)
+bool paintPage(QPainter& painter, PageModel& page, const PaintRequest& request)
 {
-    return pagePainter().PaintPage(painter, page, request);
+    return pagePainter().paintPage(painter, page, request);
 }
 
 } // namespace lumora

@@ -15,7 +15,7 @@ class QPainter;
 namespace lumora {
 
 struct ReaderSettings;
-struct ColourState;
+struct ColourSchemes;
 class PictureCatalogs;
 
 // One paint of the page onto the view's off-screen surface: the surface's x
@@ -36,7 +36,7 @@ struct BracketPair {
     const CharCell* close = nullptr;
     bool operator==(const BracketPair&) const = default;
 };
-BracketPair BracketPairAround(const PageModel& page);
+BracketPair bracketPairAround(const PageModel& page);
 
 // Draws a laid-out page: background picture or colour, the decoration
 // pictures of the visible paragraphs, then the visible characters. Decoded
@@ -44,35 +44,35 @@ BracketPair BracketPairAround(const PageModel& page);
 // against the disk on every paint), so a paint costs drawing, not decoding.
 class PagePainter {
 public:
-    PagePainter(ReaderSettings& settings, ColourState& colours, PictureCatalogs& catalogs);
+    PagePainter(ReaderSettings& settings, ColourSchemes& colours, PictureCatalogs& catalogs);
     ~PagePainter();
     PagePainter(const PagePainter&) = delete;
     PagePainter& operator=(const PagePainter&) = delete;
 
     // False, drawing nothing, when a paint is already running.
-    bool PaintPage(QPainter& painter, PageModel& page, const PaintRequest& request);
+    bool paintPage(QPainter& painter, PageModel& page, const PaintRequest& request);
 
     // Bars, separators and line pictures of the paragraphs from `paragraph`
     // on that meet the window rows [top, bottom] (logical y). The painter
     // draws in logical coordinates.
-    void DrawDecorations(QPainter& painter, PageModel& page, Chunk* paragraph, int top, int bottom);
+    void drawDecorations(QPainter& painter, PageModel& page, Chunk* paragraph, int top, int bottom);
 
     // One character into its cell (painter in logical coordinates).
-    void DrawCell(QPainter& painter, const PageModel& page, const CharCell& cell);
+    void drawCell(QPainter& painter, const PageModel& page, const CharCell& cell);
 
     // Makes scheme `index` the page's colours while alternating; the index
     // used, or -1 with fewer than two schemes.
-    int PickScheme(int index);
+    int pickScheme(int index);
 
     // Forgets the paragraph whose colours were chosen last (a page was
     // closed; its chunks are gone).
-    void ResetAlternation();
+    void resetAlternation();
 
     // The face a cell is drawn in before fallback.
-    static QString FaceFor(const PageModel& page, const CharCell& cell);
+    static QString faceFor(const PageModel& page, const CharCell& cell);
     // Pixel size of the font of a cell of `size` pixels: (7.5 x size - 5)
     // tenths of a point at 96 dots per inch.
-    static int FontPixelSize(int size);
+    static int fontPixelSize(int size);
 
 private:
     struct FontEntry;
@@ -88,7 +88,7 @@ private:
     void drawTagMark(QPainter& painter, const CharCell& cell, const QRectF& rect, QColor text);
 
     ReaderSettings& settings_;
-    ColourState& colours_;
+    ColourSchemes& colours_;
     PictureCatalogs& catalogs_;
     QHash<QString, std::shared_ptr<FontEntry>> fonts_;
     QColor textColour_;
@@ -106,7 +106,7 @@ private:
 // catalogs.
 PagePainter& pagePainter();
 
-// Shorthand for pagePainter().PaintPage(...).
-bool PaintPage(QPainter& painter, PageModel& page, const PaintRequest& request);
+// Shorthand for pagePainter().paintPage(...).
+bool paintPage(QPainter& painter, PageModel& page, const PaintRequest& request);
 
 } // namespace lumora

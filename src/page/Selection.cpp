@@ -99,7 +99,7 @@ Chunk* nextBlock(PageModel& page, Chunk* block)
 {
     if (block->next)
         return block->next;
-    return PageModel::FirstBlock(PageModel::NextInOrder(page.ParagraphOf(block)));
+    return PageModel::firstBlock(PageModel::nextInOrder(page.paragraphOf(block)));
 }
 
 bool onlyCharacters(const PageModel& page)
@@ -137,12 +137,12 @@ bool putOnClipboard(Clipboard& clipboard, const QString& text)
 
 // ---- hit testing -----------------------------------------------------------------
 
-Chunk* HitBlock(const PageModel& page, QPoint point)
+Chunk* hitBlock(const PageModel& page, QPoint point)
 {
     return page.body ? hitIn(page.body, point.y()) : nullptr;
 }
 
-CharCell* HitCell(const PageModel& page, const Chunk* block, int x)
+CharCell* hitCell(const PageModel& page, const Chunk* block, int x)
 {
     if (!block || !block->firstCell)
         return nullptr;
@@ -161,16 +161,16 @@ CharCell* HitCell(const PageModel& page, const Chunk* block, int x)
 
 // ---- keyboard selection ------------------------------------------------------------
 
-bool SelectParagraph(PageModel& page)
+bool selectParagraph(PageModel& page)
 {
     if (!page.current)
         return false;
-    Chunk* para = page.ParagraphOf(page.current);
-    page.SelectChunk(para ? para : page.current);
+    Chunk* para = page.paragraphOf(page.current);
+    page.selectChunk(para ? para : page.current);
     return true;
 }
 
-bool ExtendSelectionBackward(PageModel& page)
+bool extendSelectionBackward(PageModel& page)
 {
     if (!page.current || !page.current->isText() || !page.caret || !page.caret->prev)
         return false;
@@ -179,7 +179,7 @@ bool ExtendSelectionBackward(PageModel& page)
     return true;
 }
 
-bool ExtendSelectionForward(PageModel& page)
+bool extendSelectionForward(PageModel& page)
 {
     if (!page.current || !page.current->isText() || !page.caret || !page.caret->next)
         return false;
@@ -190,24 +190,24 @@ bool ExtendSelectionForward(PageModel& page)
 
 // ---- mouse selection ----------------------------------------------------------------
 
-SelectionFeedback MousePress(PageModel& page, QPoint logical)
+SelectionFeedback mousePress(PageModel& page, QPoint logical)
 {
     SelectionFeedback fb;
     if (!page.body)
         return fb;
-    Chunk* block = HitBlock(page, logical);
+    Chunk* block = hitBlock(page, logical);
     if (block) {
         page.current = block;
-        page.caret = HitCell(page, block, logical.x());
+        page.caret = hitCell(page, block, logical.x());
     }
     fb.repaint = !page.selection.empty();
-    page.ClearSelection();
+    page.clearSelection();
     if (block)
         fb.showCaret = fb.repaint = true;
     return fb;
 }
 
-SelectionFeedback MouseDrag(PageModel& page, QPoint logical)
+SelectionFeedback mouseDrag(PageModel& page, QPoint logical)
 {
     SelectionFeedback fb;
     Chunk* block = page.current;
@@ -218,7 +218,7 @@ SelectionFeedback MouseDrag(PageModel& page, QPoint logical)
         return fb;
     }
     CharCell* old = page.caret;
-    CharCell* now = HitCell(page, block, logical.x());
+    CharCell* now = hitCell(page, block, logical.x());
     if (!now)
         return fb;
     page.caret = now;
@@ -229,22 +229,22 @@ SelectionFeedback MouseDrag(PageModel& page, QPoint logical)
         toggle(page, now);
     } else if (now != old) {
         // Too fast to follow cell by cell: start again.
-        page.ClearSelection();
+        page.clearSelection();
         fb.repaint = true;
         return fb;
     }
     fb.underlines.reserve(page.selection.size());
     for (const CharCell* c : page.selection) {
-        const double left = DrawnLeft(c);
-        fb.underlines.emplace_back(left, c->bottom, left + DrawnWidth(c), c->bottom);
+        const double left = drawnLeft(c);
+        fb.underlines.emplace_back(left, c->bottom, left + drawnWidth(c), c->bottom);
     }
     return fb;
 }
 
-SelectionFeedback MouseRelease(PageModel& page, QPoint logical)
+SelectionFeedback mouseRelease(PageModel& page, QPoint logical)
 {
     SelectionFeedback fb;
-    Chunk* r = HitBlock(page, logical);
+    Chunk* r = hitBlock(page, logical);
     Chunk* c = page.current;
     if (!r || !c)
         return fb;
@@ -253,19 +253,19 @@ SelectionFeedback MouseRelease(PageModel& page, QPoint logical)
             Chunk* upper = r->y < c->y ? r : c;
             Chunk* lower = upper == r ? c : r;
             for (Chunk* b = upper; b; b = nextBlock(page, b)) {
-                page.SelectChunk(b);
+                page.selectChunk(b);
                 if (b == lower)
                     break;
             }
         }
     } else {
-        Chunk* rp = page.ParagraphOf(r);
-        Chunk* cp = page.ParagraphOf(c);
+        Chunk* rp = page.paragraphOf(r);
+        Chunk* cp = page.paragraphOf(c);
         if (rp && cp && rp != cp) {
             Chunk* upper = rp->y < cp->y ? rp : cp;
             Chunk* lower = upper == rp ? cp : rp;
-            for (Chunk* p = upper; p; p = PageModel::NextInOrder(p)) {
-                page.SelectChunk(p);
+            for (Chunk* p = upper; p; p = PageModel::nextInOrder(p)) {
+                page.selectChunk(p);
                 if (p == lower)
                     break;
             }
@@ -275,23 +275,23 @@ SelectionFeedback MouseRelease(PageModel& page, QPoint logical)
     return fb;
 }
 
-SelectionFeedback MouseDoubleClick(PageModel& page, QPoint logical)
+SelectionFeedback mouseDoubleClick(PageModel& page, QPoint logical)
 {
     SelectionFeedback fb;
-    page.ClearSelection();
+    page.clearSelection();
     fb.repaint = true;
     if (!page.body || !page.current)
         return fb;
     if (holdsPoint(page.body, logical))
-        page.SelectChunk(page.current);
+        page.selectChunk(page.current);
     else if (logical.x() < page.body->x)
-        page.SelectChunk(page.ParagraphOf(page.current));
+        page.selectChunk(page.paragraphOf(page.current));
     return fb;
 }
 
 // ---- clipboard ----------------------------------------------------------------------
 
-std::vector<const CharCell*> SelectionInOrder(const PageModel& page)
+std::vector<const CharCell*> selectionInOrder(const PageModel& page)
 {
     std::vector<const CharCell*> out;
     if (page.selection.empty() || !page.body)
@@ -304,7 +304,7 @@ std::vector<const CharCell*> SelectionInOrder(const PageModel& page)
             lines.insert(c->owner);
     out.reserve(page.selection.size());
     size_t left = lines.size();
-    ForEachBlock(page.body, [&](Chunk* block) {
+    forEachBlock(page.body, [&](Chunk* block) {
         if (!lines.count(block))
             return true;
         for (const CharCell* c = block->firstCell; c; c = c->next)
@@ -315,9 +315,9 @@ std::vector<const CharCell*> SelectionInOrder(const PageModel& page)
     return out;
 }
 
-QString CopyText(const PageModel& page)
+QString copyText(const PageModel& page)
 {
-    const auto cells = SelectionInOrder(page);
+    const auto cells = selectionInOrder(page);
     QString out;
     out.reserve(qsizetype(cells.size()) + 16);
     const Chunk* a = cells.empty() ? nullptr : paragraphOf(cells.front()->owner);
@@ -328,23 +328,23 @@ QString CopyText(const PageModel& page)
         a = b;
         // Line ends are the page's own marks, not text; a paragraph's line
         // feed is the "\r\n" above; U+0008 is never shown.
-        if (IsLineEnd(c) || c->unit == 0x0A || c->unit == 0x08)
+        if (isLineEnd(c) || c->unit == 0x0A || c->unit == 0x08)
             continue;
         appendUnit(out, c);
     }
     return out;
 }
 
-QString CutText(const PageModel& page)
+QString cutText(const PageModel& page)
 {
     QString out;
-    for (const CharCell* c : SelectionInOrder(page))
+    for (const CharCell* c : selectionInOrder(page))
         if (!c->isEndOfLine())
             appendUnit(out, c);
     return out;
 }
 
-bool CopySelection(PageModel& page, Clipboard& clipboard)
+bool copySelection(PageModel& page, Clipboard& clipboard)
 {
     if (page.selection.empty())
         return false;
@@ -352,10 +352,10 @@ bool CopySelection(PageModel& page, Clipboard& clipboard)
         showMessage(clipmsg::copyNotText());
         return false;
     }
-    return putOnClipboard(clipboard, CopyText(page));
+    return putOnClipboard(clipboard, copyText(page));
 }
 
-bool CutSelection(PageModel& page, Clipboard& clipboard)
+bool cutSelection(PageModel& page, Clipboard& clipboard)
 {
     if (page.selection.empty())
         return false;
@@ -364,14 +364,14 @@ bool CutSelection(PageModel& page, Clipboard& clipboard)
         return false;
     }
     // Deleting before the text is safely on the clipboard would lose it.
-    if (!putOnClipboard(clipboard, CutText(page)))
+    if (!putOnClipboard(clipboard, cutText(page)))
         return false;
-    EditScope edit(page, EditKind::Cut, SelectionParagraphs(page));
-    page.DeleteSelection();
+    EditScope edit(page, EditKind::Cut, selectionParagraphs(page));
+    page.deleteSelection();
     return true;
 }
 
-bool PasteClipboard(PageModel& page, Clipboard& clipboard)
+bool pasteClipboard(PageModel& page, Clipboard& clipboard)
 {
     if (!page.current || !page.current->isText() || !page.caret) {
         showMessage(clipmsg::pasteOutside());
@@ -396,8 +396,8 @@ bool PasteClipboard(PageModel& page, Clipboard& clipboard)
         showMessage(clipmsg::noText());
         return false;
     }
-    EditScope edit(page, EditKind::Paste, CaretParagraph(page));
-    page.InsertText(*text);
+    EditScope edit(page, EditKind::Paste, caretParagraph(page));
+    page.insertText(*text);
     return true;
 }
 

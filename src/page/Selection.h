@@ -28,19 +28,19 @@ QString noText();       // the clipboard holds no Unicode text
 
 // The character block whose vertical extent, moved 5 pixels down, holds y;
 // searched through the groups whose extent (same rule) holds it.
-Chunk* HitBlock(const PageModel& page, QPoint point);
+Chunk* hitBlock(const PageModel& page, QPoint point);
 // The cell at x in a block; left of the text gives the first cell, right of
 // it the end-of-line mark.
-CharCell* HitCell(const PageModel& page, const Chunk* block, int x);
+CharCell* hitCell(const PageModel& page, const Chunk* block, int x);
 
 // ---- keyboard selection -------------------------------------------------------
 
 // Ctrl+A: adds the current paragraph to the selection. False without a page.
-bool SelectParagraph(PageModel& page);
+bool selectParagraph(PageModel& page);
 // Shift+Up / Shift+Down: extend or shrink the selection by one character
 // within the current line. False when nothing changed.
-bool ExtendSelectionBackward(PageModel& page);
-bool ExtendSelectionForward(PageModel& page);
+bool extendSelectionBackward(PageModel& page);
+bool extendSelectionForward(PageModel& page);
 
 // ---- mouse selection ------------------------------------------------------------
 
@@ -61,32 +61,32 @@ inline QColor feedbackColour()
     return QColor(200, 0, 0);
 }
 
-SelectionFeedback MousePress(PageModel& page, QPoint logical);
+SelectionFeedback mousePress(PageModel& page, QPoint logical);
 // A move with the left button alone held.
-SelectionFeedback MouseDrag(PageModel& page, QPoint logical);
-SelectionFeedback MouseRelease(PageModel& page, QPoint logical);
-SelectionFeedback MouseDoubleClick(PageModel& page, QPoint logical);
+SelectionFeedback mouseDrag(PageModel& page, QPoint logical);
+SelectionFeedback mouseRelease(PageModel& page, QPoint logical);
+SelectionFeedback mouseDoubleClick(PageModel& page, QPoint logical);
 
 // ---- clipboard ------------------------------------------------------------------
 
 // The selected cells in document order, each once, however the selection
 // was made.
-std::vector<const CharCell*> SelectionInOrder(const PageModel& page);
+std::vector<const CharCell*> selectionInOrder(const PageModel& page);
 // Copy's text: the selected characters without the lines' end-of-line
 // marks, "\r\n" where a paragraph boundary lies (a paragraph's leading line
 // feed becomes that break).
-QString CopyText(const PageModel& page);
+QString copyText(const PageModel& page);
 // Cut's text: the characters without end-of-line marks and without breaks.
-QString CutText(const PageModel& page);
+QString cutText(const PageModel& page);
 
 // Ctrl+C: true when the text reached the clipboard. Failures show their
 // message.
-bool CopySelection(PageModel& page, Clipboard& clipboard);
+bool copySelection(PageModel& page, Clipboard& clipboard);
 // Ctrl+X: the selection is deleted only once its text is on the clipboard;
 // on any failure the page stays as it was.
-bool CutSelection(PageModel& page, Clipboard& clipboard);
+bool cutSelection(PageModel& page, Clipboard& clipboard);
 // Ctrl+V: inserts the clipboard's text at the caret (CR dropped, LF starts a
 // paragraph). True when the page changed.
-bool PasteClipboard(PageModel& page, Clipboard& clipboard);
+bool pasteClipboard(PageModel& page, Clipboard& clipboard);
 
 } // namespace lumora

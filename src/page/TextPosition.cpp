@@ -2,7 +2,7 @@
 
 namespace lumora {
 
-int ParagraphIndex(const PageModel& page, const Chunk* paragraph)
+int paragraphIndex(const PageModel& page, const Chunk* paragraph)
 {
     if (!page.body || !paragraph)
         return -1;
@@ -13,7 +13,7 @@ int ParagraphIndex(const PageModel& page, const Chunk* paragraph)
     return -1;
 }
 
-Chunk* ParagraphAt(const PageModel& page, int index)
+Chunk* paragraphAt(const PageModel& page, int index)
 {
     if (!page.body || index < 0)
         return nullptr;
@@ -23,7 +23,7 @@ Chunk* ParagraphAt(const PageModel& page, int index)
     return p;
 }
 
-int ParagraphCount(const PageModel& page)
+int paragraphCount(const PageModel& page)
 {
     int n = 0;
     for (const Chunk* p = page.body ? page.body->firstChild : nullptr; p; p = p->following())
@@ -49,7 +49,7 @@ bool walkBlocks(Chunk* chunk, const std::function<bool(Chunk*)>& visit)
 
 } // namespace
 
-void ForEachBlock(Chunk* group, const std::function<bool(Chunk*)>& visit)
+void forEachBlock(Chunk* group, const std::function<bool(Chunk*)>& visit)
 {
     if (!group)
         return;
@@ -60,48 +60,48 @@ void ForEachBlock(Chunk* group, const std::function<bool(Chunk*)>& visit)
     walkBlocks(group->firstChild, visit);
 }
 
-TextPos PositionOf(const PageModel& page, const CharCell* cell)
+TextPos positionOf(const PageModel& page, const CharCell* cell)
 {
     TextPos pos;
     if (!cell || !cell->owner)
         return pos;
-    Chunk* paragraph = page.ParagraphOf(cell->owner);
+    Chunk* paragraph = page.paragraphOf(cell->owner);
     if (!paragraph)
         return pos;
     int offset = 0;
     bool found = false;
-    ForEachBlock(paragraph, [&](Chunk* block) {
+    forEachBlock(paragraph, [&](Chunk* block) {
         for (const CharCell* c = block->firstCell; c; c = c->next) {
             if (c == cell) {
                 found = true;
                 return false;
             }
-            if (!IsLineEnd(c))
+            if (!isLineEnd(c))
                 ++offset;
         }
         return true;
     });
     if (!found)
         return pos;
-    pos.paragraph = ParagraphIndex(page, paragraph);
+    pos.paragraph = paragraphIndex(page, paragraph);
     pos.offset = offset;
-    pos.lineEnd = IsLineEnd(cell);
+    pos.lineEnd = isLineEnd(cell);
     return pos;
 }
 
-CharCell* CellAt(const PageModel& page, const TextPos& pos)
+CharCell* cellAt(const PageModel& page, const TextPos& pos)
 {
-    Chunk* paragraph = ParagraphAt(page, pos.paragraph);
+    Chunk* paragraph = paragraphAt(page, pos.paragraph);
     if (!paragraph)
         return nullptr;
     CharCell* exact = nullptr;
     CharCell* sameOffset = nullptr;
     CharCell* last = nullptr;
     int n = 0;
-    ForEachBlock(paragraph, [&](Chunk* block) {
+    forEachBlock(paragraph, [&](Chunk* block) {
         for (CharCell* c = block->firstCell; c; c = c->next) {
             last = c;
-            const bool end = IsLineEnd(c);
+            const bool end = isLineEnd(c);
             if (n == pos.offset) {
                 if (end == pos.lineEnd) {
                     exact = c;
@@ -122,9 +122,9 @@ CharCell* CellAt(const PageModel& page, const TextPos& pos)
     return sameOffset ? sameOffset : last;
 }
 
-bool PlaceCaretAt(PageModel& page, const TextPos& pos)
+bool placeCaretAt(PageModel& page, const TextPos& pos)
 {
-    CharCell* cell = CellAt(page, pos);
+    CharCell* cell = cellAt(page, pos);
     if (!cell || !cell->owner)
         return false;
     page.current = cell->owner;

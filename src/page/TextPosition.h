@@ -21,27 +21,27 @@ struct TextPos {
 };
 
 // Paragraphs are the body's children, numbered from 0.
-int ParagraphIndex(const PageModel& page, const Chunk* paragraph);
-Chunk* ParagraphAt(const PageModel& page, int index);
-int ParagraphCount(const PageModel& page);
+int paragraphIndex(const PageModel& page, const Chunk* paragraph);
+Chunk* paragraphAt(const PageModel& page, int index);
+int paragraphCount(const PageModel& page);
 
 // The character blocks of a group in document order (nested groups walked
 // through); stops early when `visit` returns false.
-void ForEachBlock(Chunk* group, const std::function<bool(Chunk*)>& visit);
+void forEachBlock(Chunk* group, const std::function<bool(Chunk*)>& visit);
 
 // True for the end-of-line mark that closes a line (not text).
-inline bool IsLineEnd(const CharCell* cell)
+inline bool isLineEnd(const CharCell* cell)
 {
     return cell->isEndOfLine() && cell->owner && cell == cell->owner->lastCell;
 }
 
-TextPos PositionOf(const PageModel& page, const CharCell* cell);
+TextPos positionOf(const PageModel& page, const CharCell* cell);
 // The cell at a place: the character at `offset`, or the end-of-line mark
 // there when `lineEnd`; past the paragraph's end its last mark. Null when
 // the paragraph does not exist.
-CharCell* CellAt(const PageModel& page, const TextPos& pos);
+CharCell* cellAt(const PageModel& page, const TextPos& pos);
 // Puts the current chunk and the caret on the cell at `pos`; false (nothing
 // changed) when there is none.
-bool PlaceCaretAt(PageModel& page, const TextPos& pos);
+bool placeCaretAt(PageModel& page, const TextPos& pos);
 
 } // namespace lumora

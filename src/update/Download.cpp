@@ -15,7 +15,7 @@
 
 namespace lumora {
 
-CCallback::Line CCallback::progressLine(qint64 received, qint64 total)
+DownloadProgress::Line DownloadProgress::progressLine(qint64 received, qint64 total)
 {
     Line line;
     const QString got = formatByteSize(received).left(255);
@@ -29,13 +29,13 @@ CCallback::Line CCallback::progressLine(qint64 received, qint64 total)
     return line;
 }
 
-void CCallback::OnProgress(qint64 received, qint64 total)
+void DownloadProgress::onProgress(qint64 received, qint64 total)
 {
     ProgressReceiver* r = receiver();
     if (!r)
         return;
     const Line line = progressLine(received, total);
-    r->ShowProgress(line.text, line.percent);
+    r->showProgress(line.text, line.percent);
 }
 
 namespace {
@@ -49,7 +49,7 @@ void initCurlOnce()
 struct Transfer {
     CURL* curl = nullptr;
     AtomicFileWriter* out = nullptr;
-    CCallback* progress = nullptr;
+    DownloadProgress* progress = nullptr;
     const std::atomic<bool>* cancel = nullptr;
     curl_off_t lastNow = -1;
     curl_off_t lastTotal = -1;
@@ -67,7 +67,7 @@ struct Transfer {
             return;
         lastNow = now;
         lastTotal = total;
-        progress->OnProgress(now, total);
+        progress->onProgress(now, total);
     }
 };
 
@@ -125,7 +125,7 @@ CURLcode performCancellable(CURL* curl, const std::atomic<bool>* cancel)
     return result;
 }
 
-int runTransfer(const QString& url, const QString& localPath, CCallback* progress,
+int runTransfer(const QString& url, const QString& localPath, DownloadProgress* progress,
                 const DownloadOptions& options)
 {
     AtomicFileWriter out(localPath);
@@ -180,8 +180,8 @@ int runTransfer(const QString& url, const QString& localPath, CCallback* progres
 
 } // namespace
 
-DownloadResult DownloadFile(const QString& url, const QString& localPath, CCallback* progress,
-                            const DownloadOptions& options)
+DownloadResult downloadFile(const QString& url, const QString& localPath,
+                            DownloadProgress* progress, const DownloadOptions& options)
 {
     initCurlOnce();
     DownloadResult result;
@@ -212,7 +212,7 @@ DownloadResult DownloadFile(const QString& url, const QString& localPath, CCallb
     return result;
 }
 
-bool CreateFoldersAlongPath(const QString& path)
+bool createFoldersAlongPath(const QString& path)
 {
     QDir root;
     for (qsizetype i = path.indexOf(u'/'); i >= 0; i = path.indexOf(u'/', i + 1)) {

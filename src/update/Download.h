@@ -23,21 +23,21 @@ inline constexpr int kDownloadNotStarted = -1000;
 class ProgressReceiver {
 public:
     virtual ~ProgressReceiver() = default;
-    virtual void ShowProgress(const QString& text, int percent) = 0;
+    virtual void showProgress(const QString& text, int percent) = 0;
 };
 
 // The progress callback of downloads: turns byte counts into the progress
 // line and percent and passes them to its receiver. Owned by its user and
 // reused for every download of that user.
-class CCallback {
+class DownloadProgress {
 public:
-    explicit CCallback(ProgressReceiver* receiver = nullptr) : receiver_(receiver) {}
+    explicit DownloadProgress(ProgressReceiver* receiver = nullptr) : receiver_(receiver) {}
 
     void setReceiver(ProgressReceiver* receiver) { receiver_.store(receiver); }
     ProgressReceiver* receiver() const { return receiver_.load(); }
 
     // One progress report: `total` is 0 while the size is unknown.
-    void OnProgress(qint64 received, qint64 total);
+    void onProgress(qint64 received, qint64 total);
 
     struct Line {
         QString text;
@@ -66,11 +66,11 @@ struct DownloadOptions {
 // only when the whole transfer succeeded, so a failure never leaves a partial
 // file under the real name. A caller with an event loop keeps handling its
 // events during the wait; other threads simply block.
-DownloadResult DownloadFile(const QString& url, const QString& localPath, CCallback* progress,
-                            const DownloadOptions& options = {});
+DownloadResult downloadFile(const QString& url, const QString& localPath,
+                            DownloadProgress* progress, const DownloadOptions& options = {});
 
 // Creates every missing folder along `path` up to, not including, its last
 // component. False when a folder could not be created.
-bool CreateFoldersAlongPath(const QString& path);
+bool createFoldersAlongPath(const QString& path);
 
 } // namespace lumora

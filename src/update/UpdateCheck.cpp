@@ -1,7 +1,7 @@
 #include "update/UpdateCheck.h"
 
-#include "app/AppGlobals.h"
 #include "platform/IniFile.h"
+#include "settings/AppGlobals.h"
 #include "update/PackageSignature.h"
 #include "update/UpdateClient.h"
 
@@ -76,7 +76,7 @@ UpdateCheckSetup updateCheckSetupFromSettings()
     return setup;
 }
 
-void RunStartupUpdateCheck(const UpdateCheckSetup& setup, ManualResetEvent& done)
+void runStartupUpdateCheck(const UpdateCheckSetup& setup, ManualResetEvent& done)
 {
     struct SignalAtEnd {
         ManualResetEvent& event;
@@ -98,7 +98,7 @@ void RunStartupUpdateCheck(const UpdateCheckSetup& setup, ManualResetEvent& done
     client.programPath = setup.programPath;
     client.publicKey = setup.publicKey;
     client.downloadOptions = setup.options;
-    if (client.IsUpdateAvailable(localVersion) && client.SelfUpdate())
+    if (client.isUpdateAvailable(localVersion) && client.selfUpdate())
         setInstalledVersion(client.installedVersionAfterUpdate());
 }
 
@@ -120,7 +120,7 @@ bool UpdateCheckThread::start()
         return true;
     done_.reset();
     try {
-        thread_ = std::thread([this] { RunStartupUpdateCheck(setup_, done_); });
+        thread_ = std::thread([this] { runStartupUpdateCheck(setup_, done_); });
     } catch (const std::system_error&) {
         done_.set();
         return false;

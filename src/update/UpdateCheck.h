@@ -52,10 +52,10 @@ QString readLocalVersion(const QString& appDir);
 // fetches the list and, when it names another version, replaces the program
 // with the signed package and records the new version. Signals `done` at
 // its end.
-void RunStartupUpdateCheck(const UpdateCheckSetup& setup, ManualResetEvent& done);
+void runStartupUpdateCheck(const UpdateCheckSetup& setup, ManualResetEvent& done);
 
 // The start-up update-check thread. The main frame starts it once; its close
-// waits for UpdateCheckDone(). Every download of the check gives up when the
+// waits for updateCheckDone(). Every download of the check gives up when the
 // server accepts no connection for 15 s or sends nothing for 30 s, and the
 // list download after 60 s in all, so the wait is bounded even on its own;
 // requestStop() (the close does it) ends a running check within a fraction
@@ -69,14 +69,14 @@ public:
     UpdateCheckThread& operator=(const UpdateCheckThread&) = delete;
 
     // Starts the check; false when the thread could not be started, in which
-    // case UpdateCheckDone() is signalled at once.
+    // case updateCheckDone() is signalled at once.
     bool start();
     void requestStop();
     // Blocks until the check has ended (at once when it never started).
     void wait();
     bool waitFor(std::chrono::milliseconds timeout);
 
-    const ManualResetEvent& UpdateCheckDone() const { return done_; }
+    const ManualResetEvent& updateCheckDone() const { return done_; }
 
 private:
     UpdateCheckSetup setup_;

@@ -1,8 +1,8 @@
 #include "update/UpdateClient.h"
 
-#include "app/AppGlobals.h"
 #include "platform/Messages.h"
 #include "platform/SafeFile.h"
+#include "settings/AppGlobals.h"
 #include "update/ByteSize.h"
 #include "update/PackageSignature.h"
 #include "update/UpdateList.h"
@@ -63,7 +63,7 @@ void UpdateClient::useServer(const QString& server)
     signatureUrl = packageUrl + QStringLiteral(".sig");
 }
 
-void UpdateClient::UseProgramFolder()
+void UpdateClient::useProgramFolder()
 {
     localFolder = withoutTrailingSlash(appDirectory());
     if (QCoreApplication::instance())
@@ -75,22 +75,22 @@ QString UpdateClient::listFilePath() const
     return localFolder + QStringLiteral("/control/TempUpdate.txt");
 }
 
-bool UpdateClient::DownloadList()
+bool UpdateClient::downloadList()
 {
     if (listUrl.isEmpty())
         return false;
-    CreateFoldersAlongPath(listFilePath());
+    createFoldersAlongPath(listFilePath());
     DownloadOptions options = downloadOptions;
     // The list is a few lines; a server that drags it out is not served.
     if (options.totalTimeout.count() == 0)
         options.totalTimeout = std::chrono::seconds(60);
-    return DownloadFile(listUrl, listFilePath(), nullptr, options).succeeded();
+    return downloadFile(listUrl, listFilePath(), nullptr, options).succeeded();
 }
 
-QString UpdateClient::ReadRemoteVersion()
+QString UpdateClient::readRemoteVersion()
 {
     remoteVersion_.clear();
-    if (!DownloadList())
+    if (!downloadList())
         return {};
     bool ok = false;
     const QByteArray bytes = readWholeFile(listFilePath(), &ok);
@@ -100,13 +100,13 @@ QString UpdateClient::ReadRemoteVersion()
     return remoteVersion_;
 }
 
-bool UpdateClient::IsUpdateAvailable(const QString& localVersion)
+bool UpdateClient::isUpdateAvailable(const QString& localVersion)
 {
-    const QString remote = ReadRemoteVersion();
+    const QString remote = readRemoteVersion();
     return !remote.isEmpty() && remote.compare(localVersion, Qt::CaseInsensitive) != 0;
 }
 
-bool UpdateClient::SelfUpdate()
+bool UpdateClient::selfUpdate()
 {
     updatedVersion_.clear();
     const QString version = remoteVersion_;
@@ -123,8 +123,8 @@ bool UpdateClient::SelfUpdate()
 
     // The program is not touched until a whole, verified package is on disk:
     // a slow, stalled or lying server, or a close meanwhile, leaves it as it was.
-    if (!DownloadFile(packageUrl, package, nullptr, downloadOptions).succeeded() ||
-        !DownloadFile(signatureUrl, signature, nullptr, downloadOptions).succeeded())
+    if (!downloadFile(packageUrl, package, nullptr, downloadOptions).succeeded() ||
+        !downloadFile(signatureUrl, signature, nullptr, downloadOptions).succeeded())
         return dropPackage();
     const QByteArray sig = readWholeFile(signature);
     QFile::remove(signature);
@@ -137,7 +137,7 @@ bool UpdateClient::SelfUpdate()
     // The running program keeps running from its new name.
     if (!moveReplacing(programPath, previous))
         return dropPackage();
-    const bool unpacked = ExtractZipToFolder(package, localFolder + u'/');
+    const bool unpacked = extractZipToFolder(package, localFolder + u'/');
     QFile::remove(package);
     if (!QFileInfo::exists(programPath)) {
         // The package brought no program file (or failed before it): keep the old one.
@@ -146,14 +146,14 @@ bool UpdateClient::SelfUpdate()
         QFile::setPermissions(programPath, QFile::permissions(programPath) | programPermissions);
     }
     // Refresh the list for the book-pack dialog.
-    ReadRemoteVersion();
+    readRemoteVersion();
     if (!unpacked)
         return false;
     updatedVersion_ = version;
     return true;
 }
 
-bool UpdateClient::LoadPackList()
+bool UpdateClient::loadPackList()
 {
     packNames.clear();
     diskUrl.clear();
@@ -178,7 +178,7 @@ bool UpdateClient::LoadPackList()
     return true;
 }
 
-bool UpdateClient::DownloadPack(int k)
+bool UpdateClient::downloadPack(int k)
 {
     if (k < 0 || k >= packNames.size())
         return false;
@@ -193,9 +193,9 @@ bool UpdateClient::DownloadPack(int k)
         packBaseUrl + u'/' + QString::fromLatin1(QUrl::toPercentEncoding(fileName));
     const QString localPath = localFolder + u'/' + name;
 
-    CreateFoldersAlongPath(localPath);
+    createFoldersAlongPath(localPath);
     if (packBaseUrl.isEmpty() ||
-        !DownloadFile(address, localPath, progress, downloadOptions).succeeded()) {
+        !downloadFile(address, localPath, progress, downloadOptions).succeeded()) {
         showMessage(QStringLiteral("下载失败"), MessageButtons::Ok, MessageIcon::Warning);
         return false;
     }
@@ -203,7 +203,7 @@ bool UpdateClient::DownloadPack(int k)
         return true;
     ZipExtractReport report;
     const bool unpacked =
-        ExtractZipToFolder(localPath, QFileInfo(localPath).path() + u'/', {}, &report);
+        extractZipToFolder(localPath, QFileInfo(localPath).path() + u'/', {}, &report);
     QFile::remove(localPath);
     if (report.refusedTooBig) {
         showMessage(QStringLiteral("书包解压后有 %1，超出了允许的大小或磁盘的剩余空间，未解压：%2")

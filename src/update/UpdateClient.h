@@ -16,7 +16,7 @@ public:
     UpdateClient();
 
     // Progress callback for pack downloads; none for the start-up check.
-    CCallback* progress = nullptr;
+    DownloadProgress* progress = nullptr;
     QString packBaseUrl;
     QString listUrl;
     QString localFolder;
@@ -36,28 +36,28 @@ public:
     void useServer(const QString& server);
 
     // localFolder := the application directory; programPath := the running program.
-    void UseProgramFolder();
+    void useProgramFolder();
 
     QString listFilePath() const;
 
-    bool DownloadList();
+    bool downloadList();
     // Fetches the list and returns the version its first line names, or empty.
-    QString ReadRemoteVersion();
-    bool IsUpdateAvailable(const QString& localVersion);
+    QString readRemoteVersion();
+    bool isUpdateAvailable(const QString& localVersion);
     // Replaces the program with the signed package of the announced version.
     // True only when the package was verified and unpacked whole; the version
     // now installed is then installedVersionAfterUpdate().
-    bool SelfUpdate();
+    bool selfUpdate();
     QString installedVersionAfterUpdate() const { return updatedVersion_; }
 
     // Fills diskUrl and packNames from the list file on disk; tells the user
     // and returns false when it cannot be read. Packs outside the library are
     // left out and named in one message.
-    bool LoadPackList();
+    bool loadPackList();
     // Fetches pack k into its folder below the library and unpacks a ".zip"
     // pack there; tells the user "下载失败" on a failed download, and what was
     // refused or left out of the archive.
-    bool DownloadPack(int k);
+    bool downloadPack(int k);
 
 private:
     QString remoteVersion_;

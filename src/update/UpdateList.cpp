@@ -1,8 +1,8 @@
 #include "update/UpdateList.h"
 
-#include "app/AppGlobals.h"
 #include "platform/PathResolver.h"
 #include "platform/TextCodec.h"
+#include "settings/AppGlobals.h"
 
 #include <QFileInfo>
 

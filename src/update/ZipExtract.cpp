@@ -279,7 +279,7 @@ QString safeEntryPath(const QString& entryName)
     return rel;
 }
 
-bool ExtractZipToFolder(const QString& zipPath, const QString& folder,
+bool extractZipToFolder(const QString& zipPath, const QString& folder,
                         const ZipExtractLimits& limits, ZipExtractReport* report)
 {
     ZipExtractReport local;

@@ -34,7 +34,7 @@ struct ZipExtractReport {
 // special entries are skipped and the rest extracted. An archive that declares
 // more than the limits allow is refused before anything is written. True when
 // every entry was written or skipped, or the archive is empty.
-bool ExtractZipToFolder(const QString& zipPath, const QString& folder,
+bool extractZipToFolder(const QString& zipPath, const QString& folder,
                         const ZipExtractLimits& limits = {}, ZipExtractReport* report = nullptr);
 
 // The relative path an entry name stands for, with "/" separators, or an

@@ -3,11 +3,11 @@
 // byte and the write must say it failed. The writes run in a forked child, so
 // the limit and the mount never reach the test process.
 
-#include "app/ColourState.h"
-#include "app/ReaderSettings.h"
 #include "page/PageFile.h"
 #include "page/PageModel.h"
 #include "platform/Messages.h"
+#include "settings/ColourSchemes.h"
+#include "settings/ReaderSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,12 +67,12 @@ bool writePage(const QString& appDir, int size)
     page.pageWidth = 1000;
     page.clientWidth = 1300;
     page.clientHeight = 800;
-    page.NewEmptyPage();
+    page.newEmptyPage();
     QString text;
     for (int i = 0; i < size; ++i)
         text += QChar(char16_t(0x4E00 + (i * 7919) % 20000));
-    page.InsertText(text);
-    return WritePageFile(page, appDir + QStringLiteral("书籍库/书"), pagePath(appDir));
+    page.insertText(text);
+    return writePageFile(page, appDir + QStringLiteral("书籍库/书"), pagePath(appDir));
 }
 
 bool writeSettings(const QString& appDir, int size)
@@ -84,10 +84,10 @@ bool writeSettings(const QString& appDir, int size)
 
 bool writeColours(const QString& appDir, int size)
 {
-    ColourState state;
+    ColourSchemes state;
     for (int i = 0; i < size / 40; ++i)
         state.schemes.push_back({QStringLiteral("方案%1").arg(i), i, 16777215 - i});
-    return saveColourState(appDir, state);
+    return saveColourSchemes(appDir, state);
 }
 
 const Writer writers[] = {

@@ -52,7 +52,7 @@ TEST_F(CheckedBooks, CorpusNovels)
     LibraryItem* root = tree.loadLibrary(lib.root());
     for (const auto& b : books) {
         tree.selectItem(root);
-        ASSERT_EQ(importer.ImportTxtFile(corpus + QString::fromUtf8(b.file), QString()),
+        ASSERT_EQ(importer.importTxtFile(corpus + QString::fromUtf8(b.file), QString()),
                   ImportStatus::Imported)
             << b.file;
         switcher.save();

@@ -53,7 +53,7 @@ struct Fixture {
     {
         LibraryItem* it = tree.root();
         for (const QString& label : path.split(u'/')) {
-            tree.ExpandLibraryItem(it);
+            tree.expandLibraryItem(it);
             it = LibraryTreeModel::findChildIgnoringCase(it, label);
             if (!it)
                 return nullptr;
@@ -107,9 +107,9 @@ TEST(ChapterSwitcher, NewFolderComesIntoBeingWhenItsPageIsSelected)
 {
     Fixture f;
     f.tree.selectItem(f.tree.root());
-    f.tree.InsertLibraryItem(QStringLiteral("新"));
+    f.tree.insertLibraryItem(QStringLiteral("新"));
     EXPECT_FALSE(f.lib.exists(QStringLiteral("新")));
-    f.tree.InsertLibraryItem(QStringLiteral("文.xml"));
+    f.tree.insertLibraryItem(QStringLiteral("文.xml"));
     EXPECT_TRUE(QDir(f.lib.root() + QStringLiteral("/新")).exists());
     EXPECT_EQ(f.view.calls, QStringList({"open ~/新 ~/新/文.xml"}));
 }
@@ -118,7 +118,7 @@ TEST(ChapterSwitcher, NextAndPreviousChapterAcrossBooks)
 {
     Fixture f;
     const auto selected = [&] {
-        return f.tree.LibraryItemPath(f.tree.selectedItem()).mid(f.lib.root().size());
+        return f.tree.libraryItemPath(f.tree.selectedItem()).mid(f.lib.root().size());
     };
     f.tree.selectItem(f.item(QStringLiteral("书/b.xml")));
     f.switcher.nextChapter(); // last page of a book: first page of the next book
@@ -199,10 +199,10 @@ TEST(ChapterSwitcher, RealPagesReachTheirFiles)
     ChapterSwitcher switcher(tree, view);
     tree.loadLibrary(lib.root());
     tree.selectItem(tree.root());
-    tree.InsertLibraryItem(QStringLiteral("书"));
-    tree.InsertLibraryItem(QStringLiteral("甲.xml"));
+    tree.insertLibraryItem(QStringLiteral("书"));
+    tree.insertLibraryItem(QStringLiteral("甲.xml"));
     view.insertText(QStringLiteral("第一行\r\n第二行"));
-    tree.InsertLibraryItem(QStringLiteral("乙.xml")); // saves 甲
+    tree.insertLibraryItem(QStringLiteral("乙.xml")); // saves 甲
     EXPECT_TRUE(lib.exists(QStringLiteral("书/甲.xml")));
     EXPECT_FALSE(lib.exists(QStringLiteral("书/乙.xml"))); // empty pages are not written
 
@@ -210,7 +210,7 @@ TEST(ChapterSwitcher, RealPagesReachTheirFiles)
     ASSERT_NE(page.body, nullptr);
     QString text;
     for (Chunk* p = page.body->firstChild; p; p = p->next)
-        text += PageModel::ParagraphText(p) + u'|';
+        text += PageModel::paragraphText(p) + u'|';
     EXPECT_TRUE(text.contains(QStringLiteral("第一行"))) << qPrintable(text);
     EXPECT_TRUE(text.contains(QStringLiteral("第二行"))) << qPrintable(text);
     EXPECT_TRUE(messages.texts.isEmpty()) << qPrintable(messages.texts.join(u'\n'));

@@ -1,6 +1,5 @@
 // The import dialog's choice and the window's drops, end to end.
 #include "ImportWorld.h"
-#include "app/AppGlobals.h"
 #include "frame/ChapterSwitcher.h"
 #include "frame/DropImport.h"
 #include "library/ImportChoice.h"
@@ -9,6 +8,7 @@
 #include "page/PageFile.h"
 #include "page/PageModel.h"
 #include "platform/SafeFile.h"
+#include "settings/AppGlobals.h"
 #include "support/RecordingMessages.h"
 
 #include <QDir>
@@ -43,9 +43,9 @@ struct Library : test::ImportWorld {
         page.clientWidth = 1300;
         lib.add(QStringLiteral("书/"));
         PageModel m;
-        m.NewEmptyPage();
-        m.InsertText(u"页");
-        WritePageFile(m, lib.root() + QStringLiteral("/书"),
+        m.newEmptyPage();
+        m.insertText(u"页");
+        writePageFile(m, lib.root() + QStringLiteral("/书"),
                       lib.root() + QStringLiteral("/书/0001.xml"));
         tree.loadLibrary(lib.root());
         tree.selectItem(tree.root());
@@ -70,7 +70,7 @@ TEST(ImportChoice, FilesChosenByBrowsingAreImportedOnceInOrder)
     // With a page selected, the books land in its folder.
     LibraryItem* book =
         LibraryTreeModel::findChildIgnoringCase(l.tree.root(), QStringLiteral("书"));
-    l.tree.ExpandLibraryItem(book);
+    l.tree.expandLibraryItem(book);
     l.tree.selectItem(book->child(0));
     EXPECT_TRUE(choice.import(l.tree, l.importer, l.view));
     EXPECT_FALSE(isImporting());
@@ -127,7 +127,7 @@ TEST(ImportChoice, NoSecondImportWhileOneRuns)
     choice.files = {choice.path};
     setImporting(true);
     EXPECT_FALSE(choice.import(l.tree, l.importer, l.view));
-    EXPECT_FALSE(ImportDrop(l.importer, {QUrl::fromLocalFile(choice.path)}, QString()));
+    EXPECT_FALSE(importDrop(l.importer, {QUrl::fromLocalFile(choice.path)}, QString()));
     setImporting(false);
     EXPECT_EQ(l.tree.root()->childCount(), 1);
 }
@@ -137,15 +137,15 @@ TEST(DropImport, LocalPathsInDropOrderAndVanishedFilesSayNothing)
     Library l;
     const QString two = l.writeText(QStringLiteral("Two.TXT"), QStringLiteral("乙"));
     const QString one = l.writeText(QStringLiteral("one.txt"), QStringLiteral("甲"));
-    EXPECT_EQ(DroppedLocalPaths({QUrl(QStringLiteral("https://example.com/a.txt")),
+    EXPECT_EQ(droppedLocalPaths({QUrl(QStringLiteral("https://example.com/a.txt")),
                                  QUrl::fromLocalFile(two), QUrl::fromLocalFile(one)}),
               QStringList({two, one}));
     const QList<QUrl> urls = {QUrl::fromLocalFile(two), QUrl::fromLocalFile(one),
                               QUrl::fromLocalFile(l.input.path() + QStringLiteral("/gone.txt"))};
-    EXPECT_TRUE(ImportDrop(l.importer, urls, QString()));
+    EXPECT_TRUE(importDrop(l.importer, urls, QString()));
     EXPECT_EQ(l.labels(l.tree.root()), QStringList({"书", "two.xml", "one.xml"}));
     EXPECT_TRUE(l.messages.texts.isEmpty());
     EXPECT_FALSE(isImporting());
     EXPECT_FALSE(
-        ImportDrop(l.importer, {QUrl(QStringLiteral("https://example.com/x.txt"))}, QString()));
+        importDrop(l.importer, {QUrl(QStringLiteral("https://example.com/x.txt"))}, QString()));
 }

@@ -2,8 +2,8 @@
 // size limit, a cancel, kill -9. Written pages stay whole, the book says it
 // is incomplete, and importing the same file again replaces it.
 #include "ImportWorld.h"
-#include "app/AppGlobals.h"
 #include "library/PageText.h"
+#include "settings/AppGlobals.h"
 
 #include <QDateTime>
 #include <QDirIterator>
@@ -79,7 +79,7 @@ TEST(ImportFaults, AFolderThatCannotBeWrittenStopsTheImportWithOneMessage)
         }
         return true;
     });
-    EXPECT_EQ(l.importer.ImportTxtFile(path, QString()), ImportStatus::WriteFailed);
+    EXPECT_EQ(l.importer.importTxtFile(path, QString()), ImportStatus::WriteFailed);
     // One message, naming the folder and why; one write tried and failed.
     EXPECT_EQ(l.messages.texts, QStringList{TxtImporter::writeFailedMessage(
                                     book, TxtImporter::writeFailureReason(book))});
@@ -94,7 +94,7 @@ TEST(ImportFaults, AFolderThatCannotBeWrittenStopsTheImportWithOneMessage)
                            "0004_第4章 标题.xml"}));
     EXPECT_TRUE(l.tree.root()->child(0)->isIncomplete());
     // Nothing more is imported by this importer.
-    EXPECT_EQ(l.importer.ImportTxtFile(path, QString()), ImportStatus::WriteFailed);
+    EXPECT_EQ(l.importer.importTxtFile(path, QString()), ImportStatus::WriteFailed);
     EXPECT_EQ(l.messages.texts.size(), 1);
 }
 
@@ -105,7 +105,7 @@ TEST(ImportFaults, AReadOnlyTargetStopsBeforeTheFirstPage)
     Library l;
     QFile::setPermissions(l.lib.root(), QFile::ReadOwner | QFile::ExeOwner);
     const QString path = l.writeText(QStringLiteral("书.txt"), novel(3));
-    EXPECT_EQ(l.importer.ImportTxtFile(path, QString()), ImportStatus::WriteFailed);
+    EXPECT_EQ(l.importer.importTxtFile(path, QString()), ImportStatus::WriteFailed);
     QFile::setPermissions(l.lib.root(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ASSERT_EQ(l.messages.texts.size(), 1);
     EXPECT_TRUE(l.messages.texts[0].contains(describeFileError(EACCES)));
@@ -135,7 +135,7 @@ void importWithSizeLimit(const QString& appDir, const QString& txt, rlim_t limit
             tree.loadLibrary(appDir + QStringLiteral("书籍库"));
             tree.selectItem(tree.root());
             setImporting(true);
-            code = int(importer.ImportTxtFile(txt, QString()));
+            code = int(importer.importTxtFile(txt, QString()));
             QFile out(log);
             if (out.open(QIODevice::WriteOnly))
                 out.write(messages.texts.join(u'\n').toUtf8());
@@ -156,7 +156,7 @@ struct SizeLimitCase {
     {
         txt = reference.writeText(QStringLiteral("书.txt"),
                                   novel(8, {3000, 3000, 3000, 15000, 3000}));
-        EXPECT_EQ(reference.importer.ImportTxtFile(txt, QString()), ImportStatus::Imported);
+        EXPECT_EQ(reference.importer.importTxtFile(txt, QString()), ImportStatus::Imported);
         whole = filesBelow(reference.lib.root() + QStringLiteral("/书"));
         const qint64 small = whole.value(QStringLiteral("0001_第1章 标题.xml")).size();
         const qint64 large = whole.value(QStringLiteral("0004_第4章 标题.xml")).size();
@@ -233,7 +233,7 @@ TEST(ImportFaults, ACancelStopsAfterThePageAndKeepsWhatWasWritten)
         EXPECT_LE(step.done, step.total);
         return ++pages < 3;
     });
-    EXPECT_EQ(l.importer.ImportTxtFile(path, QString()), ImportStatus::Cancelled);
+    EXPECT_EQ(l.importer.importTxtFile(path, QString()), ImportStatus::Cancelled);
     EXPECT_TRUE(l.messages.texts.isEmpty());
     // The page filled last was saved when the import stopped.
     EXPECT_EQ(filesBelow(l.lib.root()).keys(),
@@ -251,7 +251,7 @@ TEST(ImportFaults, ACancelDuringTheLastPageLeavesAWholeBook)
     const QString path = l.writeText(QStringLiteral("书.txt"), novel(10));
     l.importer.setWatcher(
         [](const ImportStep& step) { return step.chapters == 0 || step.chapter < step.chapters; });
-    EXPECT_EQ(l.importer.ImportTxtFile(path, QString()), ImportStatus::Imported);
+    EXPECT_EQ(l.importer.importTxtFile(path, QString()), ImportStatus::Imported);
     EXPECT_EQ(filesBelow(l.lib.root()).size(), 10); // no marker
     EXPECT_FALSE(l.tree.root()->child(0)->isIncomplete());
     EXPECT_TRUE(l.importer.stopped()); // nothing more after it
@@ -262,7 +262,7 @@ TEST(ImportFaults, ImportingTheSameFileAgainReplacesTheIncompleteBook)
     Library l;
     const QString path = l.writeText(QStringLiteral("书.txt"), novel(10));
     l.importer.setWatcher([](const ImportStep& step) { return step.chapter < 4; });
-    ASSERT_EQ(l.importer.ImportTxtFile(path, QString()), ImportStatus::Cancelled);
+    ASSERT_EQ(l.importer.importTxtFile(path, QString()), ImportStatus::Cancelled);
 
     // At the next start the tree says the book is incomplete.
     LibraryTreeModel tree;
@@ -277,12 +277,12 @@ TEST(ImportFaults, ImportingTheSameFileAgainReplacesTheIncompleteBook)
     // Another file of the same name is another book.
     tree.selectItem(tree.root());
     const QString other = l.writeText(QStringLiteral("其他/书.txt"), novel(9));
-    ASSERT_EQ(importer.ImportTxtFile(other, QString()), ImportStatus::Imported);
+    ASSERT_EQ(importer.importTxtFile(other, QString()), ImportStatus::Imported);
     EXPECT_EQ(l.labels(tree.root()), QStringList({"书", "书 (2)"}));
 
     // The same file replaces it: no twin, every page, no marker.
     tree.selectItem(tree.root());
-    ASSERT_EQ(importer.ImportTxtFile(path, QString()), ImportStatus::Imported);
+    ASSERT_EQ(importer.importTxtFile(path, QString()), ImportStatus::Imported);
     EXPECT_EQ(l.labels(tree.root()), QStringList({"书 (2)", "书"}));
     LibraryItem* book = tree.root()->child(1);
     EXPECT_FALSE(book->isIncomplete());
@@ -294,9 +294,9 @@ TEST(ImportFaults, ImportingTheSameFileAgainReplacesTheIncompleteBook)
 TEST(ImportFaults, TheOpenPageIsSavedWhenTheImportEnds)
 {
     Library l;
-    l.importer.ImportTxtFile(l.writeText(QStringLiteral("短.txt"), QStringLiteral("一页")),
+    l.importer.importTxtFile(l.writeText(QStringLiteral("短.txt"), QStringLiteral("一页")),
                              QString());
-    l.importer.ImportTxtFile(l.writeText(QStringLiteral("长.txt"), novel(10)), QString());
+    l.importer.importTxtFile(l.writeText(QStringLiteral("长.txt"), novel(10)), QString());
     // Nothing else saved them: the import did.
     EXPECT_TRUE(l.lib.exists(QStringLiteral("短.xml")));
     EXPECT_TRUE(l.lib.exists(QStringLiteral("长/0010_第10章 标题.xml")));
@@ -322,7 +322,7 @@ TEST(ImportFaults, LeftoversOfWritesAreNeverListedAndOldOnesRemoved)
     LibraryTreeModel tree;
     tree.loadLibrary(lib.root());
     LibraryItem* book = tree.root()->child(0);
-    tree.ExpandLibraryItem(book);
+    tree.expandLibraryItem(book);
     EXPECT_EQ(test::ImportWorld().labels(tree.root()), QStringList({"书"}));
     EXPECT_EQ(test::ImportWorld().labels(book), QStringList({"0001.xml", "notes.xml.bak"}));
     for (const QString& name : leftovers)
@@ -348,13 +348,13 @@ TEST(ImportFaults, AnApplicationFolderWithXmlInItsPathWorksLikeAnyOther)
     QTemporaryDir input;
     const QString txt = input.path() + QStringLiteral("/书.txt");
     ASSERT_TRUE(writeFileAtomically(txt, novel(10).toUtf8()));
-    EXPECT_EQ(importer.ImportTxtFile(txt, QString()), ImportStatus::Imported);
+    EXPECT_EQ(importer.importTxtFile(txt, QString()), ImportStatus::Imported);
     setImporting(false);
     EXPECT_TRUE(QFile::exists(root + QStringLiteral("/书/0002_第2章 标题.xml")));
     // And its pages open.
     tree.selectItem(tree.root()->child(0)->child(1));
     EXPECT_EQ(switcher.currentFilePath(), root + QStringLiteral("/书/0002_第2章 标题.xml"));
-    EXPECT_TRUE(PageModelText(page).startsWith(QStringLiteral("第2章 标题\n")));
+    EXPECT_TRUE(pageModelText(page).startsWith(QStringLiteral("第2章 标题\n")));
     EXPECT_TRUE(messages.texts.isEmpty());
 }
 

@@ -1,6 +1,5 @@
 // The TXT import end to end: tree items, chapter switching and page files.
 #include "ImportWorld.h"
-#include "app/AppGlobals.h"
 #include "frame/ChapterSwitcher.h"
 #include "library/PageText.h"
 #include "library/PageViewPort.h"
@@ -9,6 +8,7 @@
 #include "page/PageModel.h"
 #include "platform/SafeFile.h"
 #include "platform/TextCodec.h"
+#include "settings/AppGlobals.h"
 #include "support/RecordingMessages.h"
 #include "support/TestNovels.h"
 
@@ -44,7 +44,7 @@ struct Library : test::ImportWorld {
     QString pageText(const QString& relative) const
     {
         QString text;
-        EXPECT_TRUE(ReadPageText(lib.root() + u'/' + relative, &text)) << qPrintable(relative);
+        EXPECT_TRUE(readPageText(lib.root() + u'/' + relative, &text)) << qPrintable(relative);
         return text;
     }
 };
@@ -63,11 +63,11 @@ TEST(Import, ShortTextIsOnePageLongTextABookOfChapters)
 {
     Library l;
     const QString shortText = lines(19999);
-    EXPECT_EQ(l.importer.ImportBookText(QStringLiteral("短"), shortText, QString()),
+    EXPECT_EQ(l.importer.importBookText(QStringLiteral("短"), shortText, QString()),
               ImportStatus::Imported);
     const QString longText = lines(20000);
     l.tree.selectItem(l.tree.root());
-    EXPECT_EQ(l.importer.ImportBookText(QStringLiteral("长"), longText, QString()),
+    EXPECT_EQ(l.importer.importBookText(QStringLiteral("长"), longText, QString()),
               ImportStatus::Imported);
     l.finish();
     EXPECT_EQ(l.files(), QStringList({"短.xml", "长/00001.xml", "长/00002.xml"}));
@@ -89,7 +89,7 @@ TEST(Import, ChaptersOver20000UnitsAreSplitIntoParts)
     const QString over = QStringLiteral("第二章 乙\n") + lines(20001 - 6);
     const QString text = exact + over + QStringLiteral("第三章 丙\n") + lines(500);
     ASSERT_EQ(exact.size(), 20000);
-    l.importer.ImportBookText(QStringLiteral("书"), text, QString());
+    l.importer.importBookText(QStringLiteral("书"), text, QString());
     l.finish();
     EXPECT_EQ(l.files(),
               QStringList({"书/0001_第一章 甲.xml", "书/0002_第二章 乙/0002_第二章 乙_0001.xml",
@@ -113,7 +113,7 @@ TEST(Import, LandsInTheFolderOfASelectedPage)
     l.tree.loadLibrary(l.lib.root());
     l.tree.selectItem(l.tree.root()->child(0)->child(0));
     const QString path = l.write(QStringLiteral("text.txt"), "hello");
-    EXPECT_EQ(l.importer.ImportTxtFile(path, QString()), ImportStatus::Imported);
+    EXPECT_EQ(l.importer.importTxtFile(path, QString()), ImportStatus::Imported);
     l.finish();
     EXPECT_TRUE(l.lib.exists(QStringLiteral("A/text.xml")));
     EXPECT_EQ(l.pageText(QStringLiteral("A/text.xml")), QStringLiteral("hello"));
@@ -130,7 +130,7 @@ TEST(Import, BookNames)
                  {"/x/c.txt.txt", "c.txt"},
                  {"/x.d/novel", "novel"}};
     for (const auto& c : cases)
-        EXPECT_EQ(BookNameFromPath(QString::fromUtf8(c.path)), QString::fromUtf8(c.name)) << c.path;
+        EXPECT_EQ(bookNameFromPath(QString::fromUtf8(c.path)), QString::fromUtf8(c.name)) << c.path;
 }
 
 TEST(Import, NamesAFileCannotHoldAreReplaced)
@@ -144,10 +144,10 @@ TEST(Import, NamesAFileCannotHoldAreReplaced)
                  {"..", "未命名"},
                  {"", "未命名"}};
     for (const auto& c : cases)
-        EXPECT_EQ(TxtImporter::SafeNamePart(QString::fromUtf8(c.in), 200), QString::fromUtf8(c.out))
+        EXPECT_EQ(TxtImporter::safeNamePart(QString::fromUtf8(c.in), 200), QString::fromUtf8(c.out))
             << c.in;
     const QString longTitle = QStringLiteral("长").repeated(100);
-    EXPECT_EQ(TxtImporter::SafeNamePart(longTitle, 200).toUtf8().size(), 198);
+    EXPECT_EQ(TxtImporter::safeNamePart(longTitle, 200).toUtf8().size(), 198);
 }
 
 TEST(Import, TitleWithSlashStaysInsideTheBook)
@@ -155,7 +155,7 @@ TEST(Import, TitleWithSlashStaysInsideTheBook)
     Library l;
     const QString text = QStringLiteral("第一章 上/下\n") + lines(5000) +
                          QStringLiteral("第二章 ../../逃\n") + lines(16000);
-    l.importer.ImportBookText(QStringLiteral("书"), text, QString());
+    l.importer.importBookText(QStringLiteral("书"), text, QString());
     l.finish();
     EXPECT_EQ(l.files(),
               QStringList({"书/0001_第一章 上／下.xml", "书/0002_第二章 ..／..／逃.xml"}));
@@ -168,13 +168,13 @@ TEST(Import, ASecondBookOfTheSameNameGetsAFreeName)
     l.tree.loadLibrary(l.lib.root());
     l.tree.selectItem(l.tree.root());
     const QString text = lines(30000);
-    l.importer.ImportBookText(QStringLiteral("书"), text, QString());
+    l.importer.importBookText(QStringLiteral("书"), text, QString());
     l.tree.selectItem(l.tree.root());
-    l.importer.ImportBookText(QStringLiteral("书"), text, QString());
+    l.importer.importBookText(QStringLiteral("书"), text, QString());
     l.tree.selectItem(l.tree.root());
-    l.importer.ImportBookText(QStringLiteral("短"), QStringLiteral("x"), QString());
+    l.importer.importBookText(QStringLiteral("短"), QStringLiteral("x"), QString());
     l.tree.selectItem(l.tree.root());
-    l.importer.ImportBookText(QStringLiteral("短"), QStringLiteral("y"), QString());
+    l.importer.importBookText(QStringLiteral("短"), QStringLiteral("y"), QString());
     l.finish();
     EXPECT_EQ(l.labels(l.tree.root()),
               QStringList({"书", "书 (2)", "书 (3)", "短.xml", "短 (2).xml"}));
@@ -190,12 +190,12 @@ TEST(Import, FolderTreeIsMirroredInLowerCase)
     l.write(QStringLiteral("Part One/notes.doc"), "ignored");
     l.write(QStringLiteral("beta.txt"), "beta");
     l.write(QStringLiteral("Empty/readme.md"), "ignored");
-    l.importer.ImportTxtFolder(l.input.path(), l.tree.root(), QString());
+    l.importer.importTxtFolder(l.input.path(), l.tree.root(), QString());
     l.finish();
     EXPECT_EQ(l.files(), QStringList({"beta.xml", "part one/alpha.xml"}));
     EXPECT_EQ(l.labels(l.tree.root()), QStringList({"beta.xml", "empty", "part one"}));
     // Importing again fills the same folders, with free names for the books.
-    l.importer.ImportTxtFolder(l.input.path(), l.tree.root(), QString());
+    l.importer.importTxtFolder(l.input.path(), l.tree.root(), QString());
     l.finish();
     EXPECT_EQ(l.labels(l.tree.root()),
               QStringList({"beta.xml", "empty", "part one", "beta (2).xml"}));
@@ -226,7 +226,7 @@ TEST(Import, DroppedPathsFollowTheDropRules)
     dropped[5] = QFileInfo(dropped[5]).path(); // the folder v1.2
     dropped[6] = QFileInfo(dropped[6]).path(); // the folder folder.txt
     setImporting(false);
-    l.importer.ImportDroppedPaths(dropped, QString());
+    l.importer.importDroppedPaths(dropped, QString());
     EXPECT_FALSE(isImporting());
     l.finish();
     // A dropped folder's books land in the target folder itself.
@@ -240,24 +240,24 @@ TEST(Import, DroppedPathsFollowTheDropRules)
 TEST(Import, BadInputImportsNothingOrSomethingSafe)
 {
     Library l;
-    EXPECT_EQ(l.importer.ImportTxtFile(l.input.path() + QStringLiteral("/missing.txt"), QString()),
+    EXPECT_EQ(l.importer.importTxtFile(l.input.path() + QStringLiteral("/missing.txt"), QString()),
               ImportStatus::Unreadable);
-    EXPECT_EQ(l.importer.ImportTxtFile(l.input.path(), QString()), ImportStatus::Unreadable);
-    EXPECT_EQ(l.importer.ImportTxtFile(l.write(QStringLiteral("empty.txt"), ""), QString()),
+    EXPECT_EQ(l.importer.importTxtFile(l.input.path(), QString()), ImportStatus::Unreadable);
+    EXPECT_EQ(l.importer.importTxtFile(l.write(QStringLiteral("empty.txt"), ""), QString()),
               ImportStatus::Empty);
-    EXPECT_EQ(l.importer.ImportTxtFile(l.write(QStringLiteral("zeros.txt"), QByteArray(5000, '\0')),
+    EXPECT_EQ(l.importer.importTxtFile(l.write(QStringLiteral("zeros.txt"), QByteArray(5000, '\0')),
                                        QString()),
               ImportStatus::Empty);
     // A NUL ends nothing: it is dropped and the rest of the text kept.
-    EXPECT_EQ(l.importer.ImportTxtFile(l.write(QStringLiteral("nul.txt"), QByteArray("\0abc", 4)),
+    EXPECT_EQ(l.importer.importTxtFile(l.write(QStringLiteral("nul.txt"), QByteArray("\0abc", 4)),
                                        QString()),
               ImportStatus::Imported);
-    l.importer.ImportTxtFile(l.write(QStringLiteral("cut.txt"), QByteArray("abc\0def", 7)),
+    l.importer.importTxtFile(l.write(QStringLiteral("cut.txt"), QByteArray("abc\0def", 7)),
                              QString());
     // Invalid GBK and lone UTF-16 surrogates become U+FFFD.
-    l.importer.ImportTxtFile(l.write(QStringLiteral("gbk.txt"), QByteArray("\xC4\xE3\xFF\xBA\xC3")),
+    l.importer.importTxtFile(l.write(QStringLiteral("gbk.txt"), QByteArray("\xC4\xE3\xFF\xBA\xC3")),
                              QString());
-    l.importer.ImportTxtFile(
+    l.importer.importTxtFile(
         l.write(QStringLiteral("u16.txt"), QByteArray("\xFF\xFE\x00\xD8\x41\x00", 6)), QString());
     EXPECT_TRUE(l.messages.texts.isEmpty());
     l.finish();
@@ -275,7 +275,7 @@ TEST(Import, BinaryFilesAreRefusedByName)
     for (int i = 0; i < 4000; ++i)
         binary += char(i * 37 % 256);
     const QString path = l.write(QStringLiteral("picture.txt"), binary);
-    EXPECT_EQ(l.importer.ImportTxtFile(path, QString()), ImportStatus::NotText);
+    EXPECT_EQ(l.importer.importTxtFile(path, QString()), ImportStatus::NotText);
     EXPECT_EQ(l.messages.texts, QStringList{TxtImporter::notTextMessage(path)});
     EXPECT_TRUE(l.messages.texts.first().contains(QDir::toNativeSeparators(path)));
     EXPECT_EQ(l.tree.root()->childCount(), 0);
@@ -286,11 +286,11 @@ TEST(Import, EndlessLinesBecomePagesOfBoundedSize)
     Library l;
     // One line of 64 KB and a book of a few long lines with a chapter heading.
     const QByteArray oneLine(65536, 'a');
-    l.importer.ImportTxtFile(l.write(QStringLiteral("line.txt"), oneLine), QString());
+    l.importer.importTxtFile(l.write(QStringLiteral("line.txt"), oneLine), QString());
     const QString longChapter = QStringLiteral("第一章 开端\n") + QString(45000, u'字') + u'\n' +
                                 QStringLiteral("第二章 结局\n") + QString(100, u'字');
     l.tree.selectItem(l.tree.root());
-    l.importer.ImportBookText(QStringLiteral("书"), longChapter, QString());
+    l.importer.importBookText(QStringLiteral("书"), longChapter, QString());
     l.finish();
     EXPECT_EQ(
         l.files(),
@@ -316,10 +316,10 @@ TEST(Import, NothingBeyondTenLevels)
     l.tree.selectItem(item); // level 8: a book folder fits, a chapter folder does not
     const QString longChapter =
         QStringLiteral("第一章 甲\n") + lines(1200) + QStringLiteral("第二章 乙\n") + lines(30000);
-    EXPECT_EQ(l.importer.ImportBookText(QStringLiteral("书"), longChapter, QString()),
+    EXPECT_EQ(l.importer.importBookText(QStringLiteral("书"), longChapter, QString()),
               ImportStatus::TooDeep);
     EXPECT_EQ(item->childCount(), 0);
-    EXPECT_EQ(l.importer.ImportBookText(QStringLiteral("书"), lines(30000), QString()),
+    EXPECT_EQ(l.importer.importBookText(QStringLiteral("书"), lines(30000), QString()),
               ImportStatus::Imported);
     EXPECT_EQ(item->childCount(), 1);
 }
@@ -331,7 +331,7 @@ TEST(Import, EncodingsOfOneBookGiveIdenticalPageFiles)
     QList<QList<QByteArray>> results;
     for (const char* copy : copies) {
         Library l;
-        ASSERT_EQ(l.importer.ImportTxtFile(lumora::test::novelPath(copy), QString(),
+        ASSERT_EQ(l.importer.importTxtFile(lumora::test::novelPath(copy), QString(),
                                            QStringLiteral("阿Q正传")),
                   ImportStatus::Imported);
         l.finish();

@@ -36,17 +36,17 @@ struct Library {
     {
         PageModel m;
         m.clientWidth = 1300;
-        m.NewEmptyPage();
-        m.InsertText(text);
+        m.newEmptyPage();
+        m.insertText(text);
         const QString path = lib.root() + u'/' + relative;
         QDir().mkpath(QFileInfo(path).path());
-        ASSERT_TRUE(WritePageFile(m, QFileInfo(path).path(), path));
+        ASSERT_TRUE(writePageFile(m, QFileInfo(path).path(), path));
     }
     LibraryItem* item(const QString& path)
     {
         LibraryItem* it = tree.root();
         for (const QString& label : path.split(u'/', Qt::SkipEmptyParts)) {
-            tree.ExpandLibraryItem(it);
+            tree.expandLibraryItem(it);
             it = LibraryTreeModel::findChildIgnoringCase(it, label);
             if (!it)
                 return nullptr;
@@ -67,7 +67,7 @@ struct Library {
     QString text(const QString& relative) const
     {
         QString t;
-        EXPECT_TRUE(ReadPageText(lib.root() + u'/' + relative, &t)) << qPrintable(relative);
+        EXPECT_TRUE(readPageText(lib.root() + u'/' + relative, &t)) << qPrintable(relative);
         return t;
     }
     QStringList labels(const QString& folder)
@@ -98,7 +98,7 @@ TEST(LibraryEditing, NewArticleOpensAnEmptyPageThatIsSavedUnderItsName)
     ASSERT_NE(l.tree.selectedItem(), nullptr);
     EXPECT_EQ(l.tree.selectedItem()->label(), QStringLiteral("序.xml"));
     EXPECT_EQ(l.switcher.currentFilePath(), l.lib.root() + QStringLiteral("/书/序.xml"));
-    l.page.InsertText(QStringLiteral("新的文字"));
+    l.page.insertText(QStringLiteral("新的文字"));
     l.select(QStringLiteral("页.xml"));
     EXPECT_EQ(l.text(QStringLiteral("书/序.xml")), QStringLiteral("新的文字"));
 
@@ -123,7 +123,7 @@ TEST(LibraryEditing, NewFolderLivesInTheTreeAndCanBeRenamedBeforeItIsOnDisk)
     EXPECT_EQ(l.tree.selectedItem()->label(), QStringLiteral("卷二"));
     // An article in it reaches the disk under the new folder name.
     EXPECT_EQ(l.editor.applyName(Mode::NewArticle, QStringLiteral("一")), Outcome::Done);
-    l.page.InsertText(QStringLiteral("文"));
+    l.page.insertText(QStringLiteral("文"));
     l.switcher.save();
     EXPECT_EQ(l.text(QStringLiteral("书/卷二/一.xml")), QStringLiteral("文"));
     EXPECT_TRUE(l.messages.texts.isEmpty());
@@ -153,7 +153,7 @@ TEST(LibraryEditing, TheOpenPageFollowsARenameOfItselfOrItsFolder)
 {
     Library l;
     l.select(QStringLiteral("书/0001_a.xml"));
-    l.page.InsertText(QStringLiteral("改"));
+    l.page.insertText(QStringLiteral("改"));
     // Renaming the folder of the open page while it holds unsaved edits.
     l.select(QStringLiteral("书"));
     EXPECT_EQ(l.editor.applyName(Mode::Rename, QStringLiteral("新书")), Outcome::Done);
@@ -169,7 +169,7 @@ TEST(LibraryEditing, TheOpenPageFollowsARenameOfItselfOrItsFolder)
     EXPECT_EQ(l.editor.applyName(Mode::Rename, QStringLiteral("第一章")), Outcome::Done);
     EXPECT_EQ(l.switcher.windowTitle(),
               ChapterSwitcher::chapterBanner() + QStringLiteral("新书------第一章"));
-    l.page.InsertText(QStringLiteral("再"));
+    l.page.insertText(QStringLiteral("再"));
     l.select(QStringLiteral("页.xml"));
     EXPECT_EQ(l.text(QStringLiteral("新书/第一章.xml")), QStringLiteral("再改甲"));
     EXPECT_FALSE(l.lib.exists(QStringLiteral("新书/0001_a.xml")));
@@ -179,9 +179,9 @@ TEST(LibraryEditing, RenamingAPageOfTheSameLabelElsewhereLeavesTheOpenPageAlone)
 {
     Library l;
     l.select(QStringLiteral("书/0001_a.xml"));
-    l.page.InsertText(QStringLiteral("改"));
+    l.page.insertText(QStringLiteral("改"));
     l.tree.selectItem(l.item(QStringLiteral("书2")));
-    l.tree.ExpandLibraryItem(l.item(QStringLiteral("书2")));
+    l.tree.expandLibraryItem(l.item(QStringLiteral("书2")));
     // Select 书2/0001_a.xml without opening it: rename acts on the selection.
     LibraryItem* other = l.item(QStringLiteral("书2/0001_a.xml"));
     l.tree.removeObserver(&l.switcher);
@@ -246,7 +246,7 @@ TEST(LibraryEditing, DeleteRefusesAFolderThatShowsChildrenAndRemovesEmptyOnes)
 {
     Library l;
     l.select(QStringLiteral("书"));
-    l.tree.ExpandLibraryItem(l.item(QStringLiteral("书")));
+    l.tree.expandLibraryItem(l.item(QStringLiteral("书")));
     l.editor.deleteSelected();
     EXPECT_EQ(l.messages.texts, QStringList{LibraryEditor::notEmptyMessage()});
     EXPECT_TRUE(l.lib.exists(QStringLiteral("书/0001_a.xml")));
@@ -261,7 +261,7 @@ TEST(LibraryEditing, DeletingTheOpenPageNeverWritesItBack)
 {
     Library l;
     l.select(QStringLiteral("书/0001_a.xml"));
-    l.page.InsertText(QStringLiteral("改"));
+    l.page.insertText(QStringLiteral("改"));
     QString title;
     l.switcher.setTitleHandler([&](const QString& t) { title = t; });
     l.editor.deleteSelected();
@@ -281,7 +281,7 @@ TEST(LibraryEditing, DeletingAnotherItemKeepsTheOpenPagesEdits)
 {
     Library l;
     l.select(QStringLiteral("书/0002_b.xml"));
-    l.page.InsertText(QStringLiteral("新"));
+    l.page.insertText(QStringLiteral("新"));
     l.select(QStringLiteral("空"));
     l.editor.deleteSelected(); // another item: the edit is saved first
     EXPECT_EQ(l.text(QStringLiteral("书/0002_b.xml")), QStringLiteral("新乙"));
@@ -294,7 +294,7 @@ TEST(LibraryEditing, DeletingAFolderHoldingTheOpenPageWritesNothing)
 {
     Library l;
     l.select(QStringLiteral("书2/0001_a.xml"));
-    l.page.InsertText(QStringLiteral("改"));
+    l.page.insertText(QStringLiteral("改"));
     // Only the page shows in the tree; remove it from the tree first.
     LibraryItem* folder = l.item(QStringLiteral("书2"));
     l.tree.removeItem(folder->child(0));
@@ -308,7 +308,7 @@ TEST(LibraryEditing, NothingIsDeletedWhileTheOpenPageCannotBeSaved)
 {
     Library l;
     l.select(QStringLiteral("书/0002_b.xml"));
-    l.page.InsertText(QStringLiteral("新"));
+    l.page.insertText(QStringLiteral("新"));
     // The page's folder became a file: no write can succeed, not even as root.
     const QString folder = l.lib.root() + QStringLiteral("/书");
     ASSERT_TRUE(QDir(folder).removeRecursively());
@@ -318,7 +318,7 @@ TEST(LibraryEditing, NothingIsDeletedWhileTheOpenPageCannotBeSaved)
     EXPECT_TRUE(l.lib.exists(QStringLiteral("空")));
     EXPECT_NE(l.item(QStringLiteral("空")), nullptr);
     EXPECT_TRUE(l.switcher.isPageOpen());
-    EXPECT_EQ(PageModel::ParagraphText(l.page.body), QStringLiteral("新乙"));
+    EXPECT_EQ(PageModel::paragraphText(l.page.body), QStringLiteral("新乙"));
     ASSERT_EQ(l.messages.texts.size(), 1);
     EXPECT_TRUE(l.messages.texts[0].startsWith(QStringLiteral("未能保存文件：")));
 }

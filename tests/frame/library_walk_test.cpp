@@ -3,7 +3,7 @@
 // loaded again from the disk as at the next start, every page visited once,
 // in tree order.
 #include "ImportWorld.h"
-#include "app/AppGlobals.h"
+#include "settings/AppGlobals.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -51,7 +51,7 @@ struct Walk : test::ImportWorld {
         tree.loadLibrary(lib.root());
         const auto import = [&](LibraryItem* folder, const QString& name, const QString& text) {
             tree.selectItem(folder);
-            EXPECT_EQ(importer.ImportBookText(name, text, QString()), ImportStatus::Imported);
+            EXPECT_EQ(importer.importBookText(name, text, QString()), ImportStatus::Imported);
         };
         import(tree.root(), QStringLiteral("甲书"), book({45000, 3000, 2000, 30000}));
         import(tree.root(), QStringLiteral("乙书"), QStringLiteral("一页就完的短篇。"));

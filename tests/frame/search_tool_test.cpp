@@ -18,11 +18,11 @@ TEST(SearchTool, PrintsOneLinePerHit)
     const auto write = [&](const QString& relative, const QString& text) {
         lumora::PageModel m;
         m.clientWidth = 1300;
-        m.NewEmptyPage();
-        m.InsertText(text);
+        m.newEmptyPage();
+        m.insertText(text);
         const QString path = lib.root() + u'/' + relative;
         QDir().mkpath(QFileInfo(path).path());
-        ASSERT_TRUE(lumora::WritePageFile(m, QFileInfo(path).path(), path));
+        ASSERT_TRUE(lumora::writePageFile(m, QFileInfo(path).path(), path));
     };
     write(QStringLiteral("书/0001_一.xml"), QStringLiteral("开头\n他说：宝玉来了"));
     write(QStringLiteral("书/0002_二.xml"), QStringLiteral("无"));

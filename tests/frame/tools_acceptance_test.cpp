@@ -74,7 +74,7 @@ TEST_F(Tools, ImportedNovelsReadBackAsTheirText)
     // Keyword chapters hold the whole text; pages give it back without CRs
     // (the short book through lumora-page, the long one in process).
     const auto expected = [](const char* file) {
-        QString text = lumora::DecodeTxtBytes(lumora::readWholeFile(novelPath(file)));
+        QString text = lumora::decodeTxtBytes(lumora::readWholeFile(novelPath(file)));
         return text.remove(u'\r');
     };
     QByteArray joined;
@@ -87,7 +87,7 @@ TEST_F(Tools, ImportedNovelsReadBackAsTheirText)
     QString novel;
     for (const QString& page : pages(QStringLiteral("hongloumeng.gbk"))) {
         QString text;
-        ASSERT_TRUE(lumora::ReadPageText(page, &text)) << qPrintable(page);
+        ASSERT_TRUE(lumora::readPageText(page, &text)) << qPrintable(page);
         novel += text;
     }
     EXPECT_TRUE(novel == expected("hongloumeng.utf8.txt"));

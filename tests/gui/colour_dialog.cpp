@@ -2,16 +2,16 @@
 // random colours, picture folders, sliders, check boxes, the two closing
 // buttons, and the painted page.
 
-#include "app/AppGlobals.h"
-#include "app/ColourState.h"
-#include "app/PictureCatalogs.h"
-#include "app/ReaderSettings.h"
-#include "dialogs/widgets/CCodeCorlorDlg.h"
-#include "dialogs/widgets/CCodeCorlorNameDlg.h"
-#include "dialogs/widgets/ColourButton.h"
+#include "appearance/widgets/AppearanceDialog.h"
+#include "appearance/widgets/ColourButton.h"
+#include "appearance/widgets/SchemeNameDialog.h"
 #include "page/PageModel.h"
 #include "page/PagePainter.h"
-#include "page/widgets/CTomelyView.h"
+#include "page/widgets/PageView.h"
+#include "settings/AppGlobals.h"
+#include "settings/ColourSchemes.h"
+#include "settings/PictureCatalogs.h"
+#include "settings/ReaderSettings.h"
 #include "support/RecordingMessages.h"
 #include "support/ScriptedDialogs.h"
 
@@ -66,7 +66,7 @@ private Q_SLOTS:
     {
         dir = std::make_unique<QTemporaryDir>();
         setAppDirectory(dir->path() + "/");
-        colourState() = ColourState{};
+        colourState() = ColourSchemes{};
         readerSettings() = ReaderSettings{};
         for (PictureKind k : {PictureKind::Background, PictureKind::Bar, PictureKind::Line})
             pictureCatalogs().clear(k);
@@ -102,31 +102,31 @@ private Q_SLOTS:
         s.nHorize = 20;         // above it
         s.nPramLen = 70;
         s.nPramWidth = 12;
-        CCodeCorlorDlg* dlg = openColourDialog(view.get(), hooks);
+        AppearanceDialog* dlg = openColourDialog(view.get(), hooks);
         QVERIFY(dlg->isVisible());
         QCOMPARE(dlg->windowTitle(), QStringLiteral("颜色设置"));
-        QCOMPARE(dlg->slider(CCodeCorlorDlg::VerticalWidth)->minimum(), 200);
-        QCOMPARE(dlg->slider(CCodeCorlorDlg::VerticalWidth)->maximum(), 1000);
-        QCOMPARE(dlg->slider(CCodeCorlorDlg::LineHeight)->maximum(), 13);
-        QCOMPARE(dlg->slider(CCodeCorlorDlg::SeparatorHeight)->maximum(), 50);
-        QCOMPARE(dlg->slider(CCodeCorlorDlg::VerticalIndent)->value(), 40);
-        QCOMPARE(dlg->slider(CCodeCorlorDlg::SeparatorLength)->value(), 70);
+        QCOMPARE(dlg->slider(AppearanceDialog::VerticalWidth)->minimum(), 200);
+        QCOMPARE(dlg->slider(AppearanceDialog::VerticalWidth)->maximum(), 1000);
+        QCOMPARE(dlg->slider(AppearanceDialog::LineHeight)->maximum(), 13);
+        QCOMPARE(dlg->slider(AppearanceDialog::SeparatorHeight)->maximum(), 50);
+        QCOMPARE(dlg->slider(AppearanceDialog::VerticalIndent)->value(), 40);
+        QCOMPARE(dlg->slider(AppearanceDialog::SeparatorLength)->value(), 70);
         // Shown means drawn: out-of-range settings become the slider's value.
         QCOMPARE(s.nVerticalWidth, 200);
         QCOMPARE(s.nHorize, 13);
         QCOMPARE(s.nVertical, 40);
 
         const int before = repaints;
-        dlg->slider(CCodeCorlorDlg::VerticalWidth)->setValue(640);
+        dlg->slider(AppearanceDialog::VerticalWidth)->setValue(640);
         QCOMPARE(s.nVerticalWidth, 640);
-        QTest::keyClick(dlg->slider(CCodeCorlorDlg::SeparatorHeight), Qt::Key_Right);
+        QTest::keyClick(dlg->slider(AppearanceDialog::SeparatorHeight), Qt::Key_Right);
         QCOMPARE(s.nPramWidth, 13);
         QVERIFY(repaints >= before + 2);
 
-        QTest::mouseClick(dlg->checkBox(CCodeCorlorDlg::LineMode), Qt::LeftButton);
+        QTest::mouseClick(dlg->checkBox(AppearanceDialog::LineMode), Qt::LeftButton);
         QCOMPARE(s.bLineMode, 1);
         QCOMPARE(s.bVerticalMode, 0);
-        dlg->checkBox(CCodeCorlorDlg::SeparatorMode)->click();
+        dlg->checkBox(AppearanceDialog::SeparatorMode)->click();
         QCOMPARE(s.bPramMode, 1);
         dlg->selectRadio(1)->click();
         QCOMPARE(s.nSelect, 1);
@@ -138,7 +138,7 @@ private Q_SLOTS:
         ScriptedColourPicker picker;
         colourState().bg = 0x00FFFFFF;
         colourState().text = 0;
-        CCodeCorlorDlg* dlg = openColourDialog(view.get(), hooks);
+        AppearanceDialog* dlg = openColourDialog(view.get(), hooks);
 
         picker.answers = {0x00332211, std::nullopt};
         dlg->backgroundButton()->click();
@@ -184,8 +184,8 @@ private Q_SLOTS:
     void laterOpeningsKeepControlsAndRefreshCopies()
     {
         readerSettings().nPramLen = 30;
-        CCodeCorlorDlg* dlg = openColourDialog(view.get(), hooks);
-        dlg->slider(CCodeCorlorDlg::SeparatorLength)->setValue(55);
+        AppearanceDialog* dlg = openColourDialog(view.get(), hooks);
+        dlg->slider(AppearanceDialog::SeparatorLength)->setValue(55);
         dlg->wholeButton()->click();
         QCOMPARE(dlg->copies().nPramLen, 55);
         readerSettings().nPramLen = 10;
@@ -193,7 +193,7 @@ private Q_SLOTS:
         colourState().text = 77;
         QCOMPARE(openColourDialog(view.get(), hooks), dlg);
         QCOMPARE(dlg->copies().text, 77);
-        QCOMPARE(dlg->slider(CCodeCorlorDlg::SeparatorLength)->value(), 55);
+        QCOMPARE(dlg->slider(AppearanceDialog::SeparatorLength)->value(), 55);
         // Shown again, the sliders write the positions they kept.
         QCOMPARE(readerSettings().nPramLen, 55);
         QCOMPARE(readerSettings().nHorize, 3);
@@ -203,10 +203,10 @@ private Q_SLOTS:
     {
         RecordingMessages messages;
         ScriptedModals modals;
-        ColourState& state = colourState();
+        ColourSchemes& state = colourState();
         state.schemes = {{"夜间", 0x00202020, 0x00C0C0C0}, {"Beige", 0x00DCF5F5, 0}};
         state.alternate = 1;
-        CCodeCorlorDlg* dlg = openColourDialog(view.get(), hooks);
+        AppearanceDialog* dlg = openColourDialog(view.get(), hooks);
         QCOMPARE(items(dlg->schemeList()), QStringList({"Beige", "夜间"}));
         QCOMPARE(dlg->schemeList()->currentIndex(), -1);
 
@@ -228,7 +228,7 @@ private Q_SLOTS:
 
         auto name = [](const QString& n) {
             return [n](QDialog& d) {
-                auto* ask = qobject_cast<CCodeCorlorNameDlg*>(&d);
+                auto* ask = qobject_cast<SchemeNameDialog*>(&d);
                 if (!ask)
                     return false;
                 ask->nameEdit()->setText(n);
@@ -267,9 +267,9 @@ private Q_SLOTS:
 
         // The schemes reach Color.xml and come back whole.
         QDir().mkpath(appDirectory() + "control");
-        QVERIFY(saveColourState(appDirectory(), state));
-        ColourState loaded;
-        loadColourState(appDirectory(), loaded);
+        QVERIFY(saveColourSchemes(appDirectory(), state));
+        ColourSchemes loaded;
+        loadColourSchemes(appDirectory(), loaded);
         QCOMPARE(loaded.schemes.size(), size_t(3));
         QCOMPARE(loaded.schemes[1].Name, QStringLiteral("<晨&\"光\">"));
         QCOMPARE(loaded.schemes[2].Name, QStringLiteral("beige"));
@@ -277,11 +277,11 @@ private Q_SLOTS:
 
     void randomColoursFollowTheSecond()
     {
-        CCodeCorlorDlg* dlg = openColourDialog(view.get(), hooks);
+        AppearanceDialog* dlg = openColourDialog(view.get(), hooks);
         qint64 now = 1'800'000'000;
         dlg->setClock([&now] { return now; });
         colourState().alternate = 1;
-        const CCodeCorlorDlg::Copies copies = dlg->copies();
+        const AppearanceDialog::Copies copies = dlg->copies();
         dlg->randomButton()->click();
         const int bg = colourState().bg, text = colourState().text;
         QCOMPARE(colourState().alternate, 0);
@@ -313,7 +313,7 @@ private Q_SLOTS:
         readerSettings().backgroundFolder = bgBase + "/花鸟";
         readerSettings().barFolder = "/somewhere/else";
 
-        CCodeCorlorDlg* dlg = openColourDialog(view.get(), hooks);
+        AppearanceDialog* dlg = openColourDialog(view.get(), hooks);
         QComboBox* bgList = dlg->pictureList(PictureKind::Background);
         QCOMPARE(items(bgList), QStringList({"无", "山水", "花鸟", "自定义"}));
         QCOMPARE(bgList->currentText(), QStringLiteral("花鸟"));
@@ -361,19 +361,19 @@ private Q_SLOTS:
         // The page as the view paints it, after each change of the dialog.
         PagePainter painter(readerSettings(), colourState(), pictureCatalogs());
         QImage surface(200, 120, QImage::Format_RGB32);
-        page.NewEmptyPage();
+        page.newEmptyPage();
         auto paint = [&] {
             surface.fill(Qt::magenta);
             QPainter p(&surface);
             PaintRequest request;
             request.surface = surface.size();
             request.backgroundPicture = background;
-            painter.PaintPage(p, page, request);
+            painter.paintPage(p, page, request);
         };
         hooks.repaint = paint;
         ScriptedColourPicker picker;
         ScriptedFolderBrowser browser;
-        CCodeCorlorDlg* dlg = openColourDialog(view.get(), hooks);
+        AppearanceDialog* dlg = openColourDialog(view.get(), hooks);
 
         picker.answers = {0x00336699}; // red 0x99, green 0x66, blue 0x33
         dlg->backgroundButton()->click();
@@ -391,7 +391,7 @@ private Q_SLOTS:
 
     void pageViewRepaintsInTheNewColour()
     {
-        CTomelyView pageView;
+        PageView pageView;
         pageView.resize(600, 400);
         pageView.show();
         pageView.initialUpdate();
@@ -401,7 +401,7 @@ private Q_SLOTS:
         };
         ScriptedColourPicker picker;
         picker.answers = {0x00336699};
-        CCodeCorlorDlg* dlg = openColourDialog(&pageView, hooks);
+        AppearanceDialog* dlg = openColourDialog(&pageView, hooks);
         dlg->backgroundButton()->click();
         const QImage shot = pageView.viewport()->grab().toImage();
         QCOMPARE(shot.pixel(30, 300), qRgb(0x99, 0x66, 0x33));

@@ -1,10 +1,10 @@
 // The font settings dialog, driven offscreen: the caret's paragraph, a
 // selection over several paragraphs, the height bounds and the font list.
 
-#include "app/AppGlobals.h"
-#include "dialogs/widgets/CSizeDlg.h"
+#include "appearance/widgets/ParagraphFontDialog.h"
 #include "page/Layout.h"
 #include "page/PageModel.h"
+#include "settings/AppGlobals.h"
 #include "support/RecordingMessages.h"
 #include "support/ScriptedDialogs.h"
 
@@ -17,9 +17,9 @@ using namespace lumora::test;
 
 namespace {
 
-CSizeDlg* sizeDialog(QDialog& d)
+ParagraphFontDialog* sizeDialog(QDialog& d)
 {
-    auto* dlg = qobject_cast<CSizeDlg*>(&d);
+    auto* dlg = qobject_cast<ParagraphFontDialog*>(&d);
     if (!dlg)
         qFatal("not the font dialog");
     return dlg;
@@ -40,14 +40,14 @@ class FontDialogTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        page.ClearPage();
+        page.clearPage();
         page.textSize = 22;
         page.pageWidth = 1000;
         page.clientWidth = 1300;
         page.clientHeight = 800;
-        page.NewEmptyPage();
-        page.InsertText(QStringLiteral("第一段\n第二段\n第三段\n第四段"));
-        LayoutPage(page);
+        page.newEmptyPage();
+        page.insertText(QStringLiteral("第一段\n第二段\n第三段\n第四段"));
+        layoutPage(page);
         paras = paragraphs(page);
         QCOMPARE(paras.size(), size_t(4));
         repaints = 0;
@@ -83,7 +83,7 @@ private Q_SLOTS:
         QStringList shown;
         modals.steps = {
             [&](QDialog& d) {
-                CSizeDlg* dlg = sizeDialog(d);
+                ParagraphFontDialog* dlg = sizeDialog(d);
                 shown << dlg->windowTitle() << dlg->heightEdit()->text()
                       << QString::number(dlg->fontList()->currentIndex())
                       << dlg->fontList()->itemText(0);
@@ -97,7 +97,7 @@ private Q_SLOTS:
                 return true; // the face no longer installed stays
             },
             [&](QDialog& d) {
-                CSizeDlg* dlg = sizeDialog(d);
+                ParagraphFontDialog* dlg = sizeDialog(d);
                 dlg->heightEdit()->setText("1");
                 dlg->fontList()->setCurrentIndex(0); // "默认"
                 return true;
@@ -146,7 +146,7 @@ private Q_SLOTS:
         QString face;
         QString shownHeight;
         modals.steps = {[&](QDialog& d) {
-            CSizeDlg* dlg = sizeDialog(d);
+            ParagraphFontDialog* dlg = sizeDialog(d);
             shownHeight = dlg->heightEdit()->text();
             if (dlg->fontList()->count() < 2)
                 return false;

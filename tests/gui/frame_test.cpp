@@ -1,19 +1,19 @@
 // The main window driven as a reader would: command routing, choosing
 // chapters in the tree, saving, full screen and the close sequence.
 
-#include "app/AppGlobals.h"
-#include "app/Commands.h"
-#include "app/ReaderSettings.h"
 #include "frame/ChapterSwitcher.h"
-#include "frame/widgets/CMainFrame.h"
+#include "frame/Commands.h"
 #include "frame/widgets/FullScreen.h"
+#include "frame/widgets/MainWindow.h"
 #include "library/LibraryTreeModel.h"
-#include "library/widgets/CTomelyTreeView.h"
+#include "library/widgets/LibraryTreeView.h"
 #include "page/Layout.h"
 #include "page/PageFile.h"
-#include "page/widgets/CTomelyView.h"
+#include "page/widgets/PageView.h"
+#include "settings/AppGlobals.h"
+#include "settings/ReaderSettings.h"
 #include "support/RecordingMessages.h"
-#include "update/widgets/CCWebUpdatePrjDlg.h"
+#include "update/widgets/BookPackDialog.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,11 +36,11 @@ void writePage(const QString& path, const QString& text)
     PageModel m;
     m.textSize = 22;
     m.clientWidth = 1200;
-    m.NewEmptyPage();
-    m.InsertText(text);
-    LayoutPage(m);
+    m.newEmptyPage();
+    m.insertText(text);
+    layoutPage(m);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QVERIFY(WritePageFile(m, QFileInfo(path).absolutePath(), path));
+    QVERIFY(writePageFile(m, QFileInfo(path).absolutePath(), path));
 }
 
 void copyTree(const QString& from, const QString& to)
@@ -70,7 +70,7 @@ class FrameTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<MainWindow> frame_;
     RecordingMessages messages_;
 
     QString lib(const QString& rel) const
@@ -91,14 +91,14 @@ class FrameTest : public QObject {
         writePage(lib(QStringLiteral("书一/0002_第二章.xml")), QStringLiteral("书一第二章正文"));
         writePage(lib(QStringLiteral("书二/0001_开篇.xml")), QStringLiteral("书二开篇正文"));
         writePage(lib(QStringLiteral("书二/0002_终章.xml")), QStringLiteral("书二终章正文"));
-        frame_ = std::make_unique<CMainFrame>();
+        frame_ = std::make_unique<MainWindow>();
         frame_->initialUpdate(false);
         frame_->resize(1200, 800);
         frame_->show();
         QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
     }
 
-    CTomelyView* view() const { return frame_->pageView(); }
+    PageView* view() const { return frame_->pageView(); }
     LibraryTreeModel& library() const { return frame_->library(); }
     LibraryItem* book(const QString& label) const { return findItem(library().root(), label); }
 
@@ -181,7 +181,7 @@ private Q_SLOTS:
         QVERIFY(view()->isEnabled());
         QCOMPARE(frame_->windowTitle(),
                  ChapterSwitcher::chapterBanner() + QStringLiteral("书一------0001_第一章"));
-        QCOMPARE(PageModel::ParagraphText(view()->page().body->firstChild),
+        QCOMPARE(PageModel::paragraphText(view()->page().body->firstChild),
                  QStringLiteral("书一第一章正文"));
 
         // Type into the page, go on with PageDown: the change reaches the file.
@@ -191,8 +191,8 @@ private Q_SLOTS:
         QCOMPARE(frame_->windowTitle(),
                  ChapterSwitcher::chapterBanner() + QStringLiteral("书一------0002_第二章"));
         PageModel check;
-        QVERIFY(ReadPageFile(check, first));
-        QVERIFY(PageModel::ParagraphText(check.body->firstChild).contains(QStringLiteral("新加")));
+        QVERIFY(readPageFile(check, first));
+        QVERIFY(PageModel::paragraphText(check.body->firstChild).contains(QStringLiteral("新加")));
 
         // Across books: the last chapter of 书一 leads to the first of 书二
         // and back; past the end nothing happens.
@@ -216,7 +216,7 @@ private Q_SLOTS:
     void treeClicksOpenPagesAndPageFolderComesBack()
     {
         makeFrame();
-        CTomelyTreeView* tree = frame_->treeView();
+        LibraryTreeView* tree = frame_->treeView();
         LibraryItem* chapter = book(QStringLiteral("书二"))->firstChild();
         const QModelIndex index = tree->indexOf(chapter);
         tree->expand(index.parent());
@@ -243,7 +243,7 @@ private Q_SLOTS:
         frame_->activatePageView(true);
         QVERIFY(frame_->pageViewActive());
         frame_->onCommand(cmd::Bold);
-        Chunk* paragraph = view()->page().ParagraphOf(view()->page().current);
+        Chunk* paragraph = view()->page().paragraphOf(view()->page().current);
         QVERIFY(paragraph);
         QCOMPARE(paragraph->fontName.value_or(QString()), QStringLiteral("隶书"));
         // "随机换横栏" by nSelect: 1 renews only the separators.
@@ -277,10 +277,10 @@ private Q_SLOTS:
             ChapterSwitcher::chapterBanner() + QStringLiteral("书一------*0001_第一章");
         QCOMPARE(frame_->windowTitle(), clean);
         frame_->activatePageView(true);
-        const QString text = PageModel::ParagraphText(view()->page().body);
+        const QString text = PageModel::paragraphText(view()->page().body);
         QTest::keyClicks(view(), QStringLiteral("ab"));
         QCOMPARE(frame_->windowTitle(), changed);
-        const QString typed = PageModel::ParagraphText(view()->page().body);
+        const QString typed = PageModel::paragraphText(view()->page().body);
 
         struct Key {
             QKeyCombination combination;
@@ -294,7 +294,7 @@ private Q_SLOTS:
         };
         for (const Key& k : keys) {
             QTest::keyClick(frame_.get(), k.combination.key(), k.combination.keyboardModifiers());
-            QCOMPARE(PageModel::ParagraphText(view()->page().body), k.undone ? text : typed);
+            QCOMPARE(PageModel::paragraphText(view()->page().body), k.undone ? text : typed);
             QCOMPARE(frame_->windowTitle(), k.undone ? clean : changed);
         }
         // "粗体" is undone too, and a save clears the mark.
@@ -307,8 +307,8 @@ private Q_SLOTS:
         QTest::keyClick(frame_.get(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(frame_->windowTitle(), clean);
         PageModel check;
-        QVERIFY(ReadPageFile(check, lib(QStringLiteral("书一/0001_第一章.xml"))));
-        QCOMPARE(PageModel::ParagraphText(check.body), typed);
+        QVERIFY(readPageFile(check, lib(QStringLiteral("书一/0001_第一章.xml"))));
+        QCOMPARE(PageModel::paragraphText(check.body), typed);
         QVERIFY(messages_.texts.isEmpty());
     }
 
@@ -323,10 +323,10 @@ private Q_SLOTS:
         QVERIFY(view()->readingMode());
         QVERIFY(button->isChecked());
         frame_->activatePageView(true);
-        const QString text = PageModel::ParagraphText(view()->page().body);
+        const QString text = PageModel::paragraphText(view()->page().body);
         QTest::keyClicks(view(), QStringLiteral("xy"));
         QTest::keyClick(frame_.get(), Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(PageModel::ParagraphText(view()->page().body), text);
+        QCOMPARE(PageModel::paragraphText(view()->page().body), text);
         QVERIFY(!frame_->windowTitle().contains(u'*'));
         // The context menu switches it back; the button follows.
         view()->contextMenu()->actions().at(1)->trigger();
@@ -341,14 +341,14 @@ private Q_SLOTS:
         const QSize screen(1600, 900);
         const QRect frame(0, 0, 1600, 870);
         const QRect view(88, 110, 1500, 700);
-        const QRect r = FullScreenRect(frame, view, screen);
+        const QRect r = fullScreenRect(frame, view, screen);
         QVERIFY(r.left() < -80);
         QCOMPARE(QRect(view.topLeft() + r.topLeft() - frame.topLeft(),
                        view.size() + r.size() - frame.size()),
                  QRect(QPoint(0, 0), screen));
-        QCOMPARE(FullScreenRect(QRect(), view, screen), QRect(QPoint(0, 0), screen));
+        QCOMPARE(fullScreenRect(QRect(), view, screen), QRect(QPoint(0, 0), screen));
         // A frame that would come out smaller than the screen is not used.
-        QCOMPARE(FullScreenRect(QRect(0, 0, 100, 100), QRect(0, 0, 1600, 900), QSize(800, 600)),
+        QCOMPARE(fullScreenRect(QRect(0, 0, 100, 100), QRect(0, 0, 1600, 900), QSize(800, 600)),
                  QRect(0, 0, 800, 600));
     }
 
@@ -410,7 +410,7 @@ private Q_SLOTS:
             QVERIFY(!view()->hasPage());
         });
         messages_.texts.clear();
-        connect(frame_.get(), &CMainFrame::closed, this,
+        connect(frame_.get(), &MainWindow::closed, this,
                 [&] { steps << QStringLiteral("closed"); });
         QVERIFY(frame_->close());
         QCOMPARE(steps, (QStringList{QStringLiteral("wait"), QStringLiteral("closed")}));
@@ -430,9 +430,9 @@ private Q_SLOTS:
         setImporting(false);
         QTRY_VERIFY(!frame_->isVisible());
         PageModel check;
-        QVERIFY(ReadPageFile(check, lib(QStringLiteral("书一/0001_第一章.xml"))));
+        QVERIFY(readPageFile(check, lib(QStringLiteral("书一/0001_第一章.xml"))));
         QVERIFY(
-            PageModel::ParagraphText(check.body->firstChild).contains(QStringLiteral("导入中")));
+            PageModel::paragraphText(check.body->firstChild).contains(QStringLiteral("导入中")));
     }
 
     void bookPackDialogIsMadeOnce()
@@ -440,7 +440,7 @@ private Q_SLOTS:
         makeFrame();
         QVERIFY(!frame_->bookPackDialog());
         frame_->onCommand(cmd::BookPacks);
-        QPointer<CCWebUpdatePrjDlg> first = frame_->bookPackDialog();
+        QPointer<BookPackDialog> first = frame_->bookPackDialog();
         QVERIFY(first && first->isVisible());
         first->hide();
         frame_->onCommand(cmd::BookPacks);

@@ -1,17 +1,17 @@
 // The library tree's menu, the name dialog, the import dialog and drops,
 // driven through their real widgets.
 
-#include "app/AppGlobals.h"
 #include "frame/ChapterSwitcher.h"
 #include "frame/LibraryEditor.h"
 #include "library/ImportChoice.h"
 #include "library/LibraryTreeModel.h"
 #include "library/PageViewPort.h"
-#include "library/widgets/CTreeName.h"
+#include "library/widgets/ImportNovelDialog.h"
+#include "library/widgets/ItemNameDialog.h"
 #include "library/widgets/LibraryCommands.h"
-#include "library/widgets/XiaoshuoDlg.h"
 #include "page/PageFile.h"
 #include "page/PageModel.h"
+#include "settings/AppGlobals.h"
 #include "support/RecordingMessages.h"
 
 #include <QAction>
@@ -46,9 +46,9 @@ struct Setup {
         QDir().mkpath(root + QStringLiteral("/书"));
         PageModel m;
         m.clientWidth = 1200;
-        m.NewEmptyPage();
-        m.InsertText(u"甲");
-        WritePageFile(m, root + QStringLiteral("/书"), root + QStringLiteral("/书/0001.xml"));
+        m.newEmptyPage();
+        m.insertText(u"甲");
+        writePageFile(m, root + QStringLiteral("/书"), root + QStringLiteral("/书/0001.xml"));
         page.clientWidth = 1200;
         page.clientHeight = 800;
         tree.loadLibrary(root);
@@ -122,7 +122,7 @@ void LibraryCommandsTest::newArticleAndFolderThroughTheNameDialog()
     Setup s;
     s.tree.selectItem(s.top(QStringLiteral("书")));
     s.commands->run(LibraryCommands::NewFolder);
-    CTreeName* dlg = s.commands->nameDialog();
+    ItemNameDialog* dlg = s.commands->nameDialog();
     QVERIFY(dlg && dlg->isVisible());
     QCOMPARE(dlg->windowTitle(), QStringLiteral("设置名称"));
     dlg->nameEdit()->setText(QStringLiteral("卷一"));
@@ -136,7 +136,7 @@ void LibraryCommandsTest::newArticleAndFolderThroughTheNameDialog()
     QTest::keyClick(dlg->nameEdit(), Qt::Key_Return);
     QCOMPARE(s.tree.selectedItem()->label(), QStringLiteral("序.xml"));
     QVERIFY(s.switcher.isPageOpen());
-    s.page.InsertText(u"文");
+    s.page.insertText(u"文");
     s.switcher.save();
     QVERIFY(QFile::exists(s.root + QStringLiteral("/书/卷一/序.xml")));
     QVERIFY(s.messages.texts.isEmpty());
@@ -147,7 +147,7 @@ void LibraryCommandsTest::collisionShowsTheDialogAgainWithTheName()
     Setup s;
     s.tree.selectItem(s.top(QStringLiteral("书")));
     s.commands->run(LibraryCommands::NewArticle);
-    CTreeName* dlg = s.commands->nameDialog();
+    ItemNameDialog* dlg = s.commands->nameDialog();
     dlg->nameEdit()->setText(QStringLiteral("0001"));
     QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
     QCOMPARE(s.messages.texts, QStringList{LibraryEditor::collisionMessage()});
@@ -166,7 +166,7 @@ void LibraryCommandsTest::cancelClearsTheName()
 {
     Setup s;
     s.commands->run(LibraryCommands::NewFolder);
-    CTreeName* dlg = s.commands->nameDialog();
+    ItemNameDialog* dlg = s.commands->nameDialog();
     dlg->nameEdit()->setText(QStringLiteral("x"));
     QTest::mouseClick(dlg->cancelButton(), Qt::LeftButton);
     QVERIFY(!dlg->isVisible());
@@ -180,13 +180,13 @@ void LibraryCommandsTest::renameAndDeleteWithTheirMessages()
     s.tree.selectItem(s.tree.root());
     s.commands->run(LibraryCommands::Delete);
     s.tree.selectItem(s.top(QStringLiteral("书")));
-    s.tree.ExpandLibraryItem(s.top(QStringLiteral("书")));
+    s.tree.expandLibraryItem(s.top(QStringLiteral("书")));
     s.commands->run(LibraryCommands::Delete);
     QCOMPARE(s.messages.texts,
              QStringList({LibraryEditor::rootDeleteMessage(), LibraryEditor::notEmptyMessage()}));
 
     s.commands->run(LibraryCommands::Rename);
-    CTreeName* dlg = s.commands->nameDialog();
+    ItemNameDialog* dlg = s.commands->nameDialog();
     dlg->nameEdit()->setText(QStringLiteral("新书"));
     QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
     QVERIFY(QFile::exists(s.root + QStringLiteral("/新书/0001.xml")));
@@ -205,7 +205,7 @@ void LibraryCommandsTest::importDialogFileMode()
                        s.input(QStringLiteral("a.txt"), QStringLiteral("甲"))};
     s.tree.selectItem(s.top(QStringLiteral("书")));
     s.commands->run(LibraryCommands::ImportNovel);
-    XiaoshuoDlg* dlg = s.commands->importDialog();
+    ImportNovelDialog* dlg = s.commands->importDialog();
     QVERIFY(dlg && dlg->isVisible());
     QCOMPARE(dlg->windowTitle(), QStringLiteral("导入小说"));
     QCOMPARE(dlg->keywordEdit()->text(), QStringLiteral("第"));
@@ -236,7 +236,7 @@ void LibraryCommandsTest::importDialogFolderModeAndCancel()
     s.input(QStringLiteral("卷/x.txt"), QStringLiteral("甲"));
     s.chooser.folder = s.dir.path() + QStringLiteral("/in");
     s.commands->run(LibraryCommands::ImportNovel);
-    XiaoshuoDlg* dlg = s.commands->importDialog();
+    ImportNovelDialog* dlg = s.commands->importDialog();
     dlg->sourceList()->setCurrentIndex(1);
     QTest::mouseClick(dlg->browseButton(), Qt::LeftButton);
     QCOMPARE(dlg->pathEdit()->text(), s.chooser.folder);
@@ -260,7 +260,7 @@ void LibraryCommandsTest::importKeepsTheWindowPainting()
         novel += QStringLiteral("第%1章 标题\n").arg(i) + QString(600, u'字') + u'\n';
     s.chooser.files = {s.input(QStringLiteral("long.txt"), novel)};
     s.commands->run(LibraryCommands::ImportNovel);
-    XiaoshuoDlg* dlg = s.commands->importDialog();
+    ImportNovelDialog* dlg = s.commands->importDialog();
     QTest::mouseClick(dlg->browseButton(), Qt::LeftButton);
     bool ranDuringImport = false;
     bool buttonsOff = false;

@@ -1,11 +1,11 @@
 // Typing, the input method, mouse selection and the clipboard through the
 // real page view and the system clipboard.
 
-#include "app/Commands.h"
+#include "frame/Commands.h"
 #include "page/Layout.h"
 #include "page/PageEditing.h"
 #include "page/Selection.h"
-#include "page/widgets/CTomelyView.h"
+#include "page/widgets/PageView.h"
 #include "page/widgets/QtClipboard.h"
 #include "support/RecordingMessages.h"
 
@@ -34,7 +34,7 @@ QString pageText(const PageModel& page)
 {
     QString all;
     for (Chunk* p = page.body ? page.body->firstChild : nullptr; p; p = p->following())
-        all += PageModel::ParagraphText(p) + u'|';
+        all += PageModel::paragraphText(p) + u'|';
     return all;
 }
 
@@ -62,7 +62,7 @@ struct View {
     }
     PageModel& page() { return view.page(); }
     QTemporaryDir dir;
-    CTomelyView view;
+    PageView view;
 };
 
 } // namespace
@@ -99,7 +99,7 @@ void PageEditingTest::tabTypesATabBesideOtherFocusWidgets()
     QTemporaryDir dir;
     QWidget host;
     auto* other = new QLineEdit(&host);
-    auto* view = new CTomelyView(&host);
+    auto* view = new PageView(&host);
     other->setGeometry(0, 0, 100, 30);
     view->setGeometry(0, 40, 1100, 700);
     host.resize(1100, 760);
@@ -150,7 +150,7 @@ void PageEditingTest::mouseDragSelectsAndDrawsFeedback()
 {
     View v;
     v.view.insertText(u"甲乙丙丁戊己");
-    LayoutPage(v.page());
+    layoutPage(v.page());
     Chunk* line = v.page().body->firstChild->firstChild;
     CharCell* c1 = line->firstCell->next;
     QWidget* port = v.view.viewport();
@@ -170,7 +170,7 @@ void PageEditingTest::mouseDragSelectsAndDrawsFeedback()
         QPainter p(&image);
         v.view.editing().drawFeedback(p, scroll);
     }
-    const QPoint under(int(DrawnLeft(c1) + 3) - scroll.x(), int(c1->bottom) - scroll.y());
+    const QPoint under(int(drawnLeft(c1) + 3) - scroll.x(), int(c1->bottom) - scroll.y());
     QCOMPARE(QColor(image.pixel(under)), feedbackColour());
 
     sendMouse(port, QEvent::MouseButtonRelease, centreOf(c1->next->next) - scroll, Qt::LeftButton,

@@ -1,15 +1,15 @@
 // The page view on its own: wheel scrolling, page width limits, caret keys
 // and the internal-error report.
 
-#include "app/AppGlobals.h"
-#include "app/Commands.h"
-#include "app/ReaderSettings.h"
-#include "dialogs/PresetLogic.h"
+#include "appearance/PresetLogic.h"
+#include "frame/Commands.h"
 #include "page/Layout.h"
 #include "page/PageFile.h"
 #include "page/PageHistory.h"
 #include "page/TextPosition.h"
-#include "page/widgets/CTomelyView.h"
+#include "page/widgets/PageView.h"
+#include "settings/AppGlobals.h"
+#include "settings/ReaderSettings.h"
 #include "support/RecordingMessages.h"
 
 #include <QAction>
@@ -33,7 +33,7 @@ class PageViewTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<CTomelyView> view_;
+    std::unique_ptr<PageView> view_;
 
     // A shown view whose client area is `clientWidth` wide, holding a new
     // page with `text`.
@@ -42,7 +42,7 @@ class PageViewTest : public QObject {
         dir_ = std::make_unique<QTemporaryDir>();
         QDir().mkpath(dir_->filePath(QStringLiteral("control")));
         setAppDirectory(dir_->path());
-        view_ = std::make_unique<CTomelyView>();
+        view_ = std::make_unique<PageView>();
         view_->resize(clientWidth + 2 * view_->frameWidth(), 500);
         view_->show();
         QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
@@ -129,8 +129,8 @@ private Q_SLOTS:
     void caretKeysWalkLinesAndParagraphs()
     {
         makeView(QStringLiteral("甲乙\n丙丁"));
-        Chunk* first = PageModel::FirstBlock(page().body);
-        Chunk* second = PageModel::FirstBlock(first->parent->next);
+        Chunk* first = PageModel::firstBlock(page().body);
+        Chunk* second = PageModel::firstBlock(first->parent->next);
         QVERIFY(second);
         page().current = first;
         page().caret = first->firstCell;
@@ -149,11 +149,11 @@ private Q_SLOTS:
         // Right from the last mark stays; Left at a line's start goes to the
         // previous line's mark.
         QTest::keyClick(view_.get(), Qt::Key_Right);
-        QCOMPARE(page().caret, PageModel::LastCell(second));
+        QCOMPARE(page().caret, PageModel::lastCell(second));
         page().caret = second->firstCell;
         QTest::keyClick(view_.get(), Qt::Key_Left);
         QCOMPARE(page().current, first);
-        QCOMPARE(page().caret, PageModel::LastCell(first));
+        QCOMPARE(page().caret, PageModel::lastCell(first));
         QVERIFY(!view_->caretRect().isEmpty());
         QCOMPARE(view_->caretRect().width(), 2);
     }
@@ -162,10 +162,10 @@ private Q_SLOTS:
     {
         makeView(QStringLiteral("甲(乙丙)丁"));
         view_->setFocus();
-        Chunk* line = PageModel::FirstBlock(page().body);
+        Chunk* line = PageModel::firstBlock(page().body);
         page().current = line;
         page().caret = line->firstCell;
-        view_->ShowCaret();
+        view_->showCaret();
         view_->viewport()->repaint();
         const CharCell* open = line->firstCell->next;
         const auto highlighted = [&] {
@@ -192,14 +192,14 @@ private Q_SLOTS:
     {
         makeView(QString(8000, QChar(0x56FD)), 1200);
         QScrollBar* v = view_->verticalScrollBar();
-        page().current = PageModel::FirstBlock(page().body);
+        page().current = PageModel::firstBlock(page().body);
         page().caret = page().current->firstCell; // far above the window
         v->setValue(v->maximum() / 2);
         // The first line shown, and where on the screen it is.
         const auto firstShown = [&] {
             const CharCell* found = nullptr;
-            for (Chunk* l = PageModel::FirstBlock(page().body); l && !found;
-                 l = l->next ? l->next : PageModel::FirstBlock(PageModel::NextInOrder(l)))
+            for (Chunk* l = PageModel::firstBlock(page().body); l && !found;
+                 l = l->next ? l->next : PageModel::firstBlock(PageModel::nextInOrder(l)))
                 if (l->bottom > v->value())
                     found = l->firstCell;
             return found;
@@ -225,16 +225,16 @@ private Q_SLOTS:
         };
         for (const Step& s : steps) {
             const CharCell* before = firstShown();
-            const TextPos anchor = PositionOf(page(), before);
+            const TextPos anchor = positionOf(page(), before);
             const int onScreen = int(before->y) - v->value();
             const int scrolledBefore = v->value();
             s.change();
-            const CharCell* again = CellAt(page(), anchor);
+            const CharCell* again = cellAt(page(), anchor);
             QVERIFY2(again, s.name);
             QCOMPARE(int(again->y) - v->value(), onScreen);
             QVERIFY2(v->value() != 0 || scrolledBefore == 0, s.name);
             // The caret keeps its character and the window stays.
-            QCOMPARE(PositionOf(page(), page().caret), (TextPos{0, 0, false}));
+            QCOMPARE(positionOf(page(), page().caret), (TextPos{0, 0, false}));
         }
     }
 
@@ -242,7 +242,7 @@ private Q_SLOTS:
     {
         makeView(QString(6000, QChar(0x4E2D)));
         view_->setFocus();
-        QSignalSpy next(view_.get(), &CTomelyView::nextPageRequested);
+        QSignalSpy next(view_.get(), &PageView::nextPageRequested);
         view_->handleCommand(cmd::ReadingMode);
         QVERIFY(view_->readingMode());
         QCOMPARE(readerSettings().bReadMode, 1);
@@ -250,10 +250,10 @@ private Q_SLOTS:
         QCOMPARE(item->text(), QStringLiteral("阅读模式"));
         QVERIFY(item->isChecked());
 
-        Chunk* line = PageModel::FirstBlock(page().body);
+        Chunk* line = PageModel::firstBlock(page().body);
         page().current = line;
         page().caret = line->firstCell->next;
-        const QString text = PageModel::ParagraphText(page().body);
+        const QString text = PageModel::paragraphText(page().body);
         const size_t steps = page().history().stepCount();
         QTest::keyClicks(view_.get(), QStringLiteral("ab"));
         QKeyEvent wide(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("字"));
@@ -268,13 +268,13 @@ private Q_SLOTS:
         view_->handleCommand(cmd::SelectAll);
         view_->handleCommand(cmd::Cut);
         view_->handleCommand(cmd::Undo);
-        QCOMPARE(PageModel::ParagraphText(page().body), text);
+        QCOMPARE(PageModel::paragraphText(page().body), text);
         QCOMPARE(page().history().stepCount(), steps);
         QVERIFY(!view_->testAttribute(Qt::WA_InputMethodEnabled));
 
         // Space turns a screen less a line, Shift+Space turns back; at the
         // chapter's end Space goes on to the next chapter.
-        page().ClearSelection();
+        page().clearSelection();
         QScrollBar* v = view_->verticalScrollBar();
         v->setValue(0);
         QTest::keyClick(view_.get(), Qt::Key_Space);
@@ -292,16 +292,16 @@ private Q_SLOTS:
         QVERIFY(!view_->readingMode());
         QCOMPARE(readerSettings().bReadMode, 0);
         QTest::keyClicks(view_.get(), QStringLiteral("a"));
-        QVERIFY(PageModel::ParagraphText(page().body) != text);
+        QVERIFY(PageModel::paragraphText(page().body) != text);
     }
 
     void internalErrorIsLoggedAndEndsTheProgram()
     {
         makeView(QStringLiteral("文"));
         RecordingMessages messages;
-        QSignalSpy closing(view_.get(), &CTomelyView::closeRequested);
-        view_->ReportInternalError(1);
-        view_->ReportInternalError(9);
+        QSignalSpy closing(view_.get(), &PageView::closeRequested);
+        view_->reportInternalError(1);
+        view_->reportInternalError(9);
         QFile log(view_->errorLogPath());
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QByteArray bytes = log.readAll();

@@ -2,13 +2,13 @@
 // messages in field order, the four values written on "确定", re-flow on a
 // new text size, the font list, and the page-width buttons.
 
-#include "app/AppGlobals.h"
-#include "app/Commands.h"
-#include "app/ReaderSettings.h"
-#include "dialogs/widgets/CSetPreDlg.h"
+#include "appearance/widgets/TextPresetDialog.h"
+#include "frame/Commands.h"
 #include "page/TextPosition.h"
-#include "page/widgets/CTomelyView.h"
+#include "page/widgets/PageView.h"
 #include "platform/IniFile.h"
+#include "settings/AppGlobals.h"
+#include "settings/ReaderSettings.h"
 #include "support/RecordingMessages.h"
 #include "support/ScriptedDialogs.h"
 
@@ -25,15 +25,15 @@ using namespace lumora::test;
 
 namespace {
 
-CSetPreDlg* preset(QDialog& d)
+TextPresetDialog* preset(QDialog& d)
 {
-    auto* dlg = qobject_cast<CSetPreDlg*>(&d);
+    auto* dlg = qobject_cast<TextPresetDialog*>(&d);
     if (!dlg)
         qFatal("not the preset dialog");
     return dlg;
 }
 
-void setFields(CSetPreDlg* dlg, const QString& size, const QString& row, const QString& pram)
+void setFields(TextPresetDialog* dlg, const QString& size, const QString& row, const QString& pram)
 {
     dlg->textSizeEdit()->setText(size);
     dlg->rowSpacingEdit()->setText(row);
@@ -60,7 +60,7 @@ private Q_SLOTS:
         setAppDirectory(dir->path() + "/");
         QDir().mkpath(appDirectory() + "control");
         readerSettings() = ReaderSettings{};
-        view = std::make_unique<CTomelyView>();
+        view = std::make_unique<PageView>();
         view->resize(1200, 700);
         view->show();
         view->initialUpdate();
@@ -89,14 +89,14 @@ private Q_SLOTS:
         RecordingMessages messages;
         ScriptedModals modals;
         PageModel& page = view->page();
-        page.NewEmptyPage();
-        page.InsertText(QString(40, QChar(0x4E00)));
+        page.newEmptyPage();
+        page.insertText(QString(40, QChar(0x4E00)));
         const int linesBefore = lineCount(page);
-        const TextPos caretBefore = PositionOf(page, page.caret);
+        const TextPos caretBefore = positionOf(page, page.caret);
         QStringList shownAtOpen;
 
         modals.steps = {[&](QDialog& d) {
-            CSetPreDlg* dlg = preset(d);
+            TextPresetDialog* dlg = preset(d);
             if (dlg->windowTitle() != QStringLiteral("预设置"))
                 return false;
             shownAtOpen << dlg->textSizeEdit()->text() << dlg->rowSpacingEdit()->text()
@@ -143,7 +143,7 @@ private Q_SLOTS:
         QVERIFY(!ini.value(u"FontName", u"FontName").has_value()); // no font was chosen
         // The larger size re-flowed the page; the caret keeps its character.
         QVERIFY(lineCount(page) > linesBefore);
-        QCOMPARE(PositionOf(page, page.caret), caretBefore);
+        QCOMPARE(positionOf(page, page.caret), caretBefore);
         QVERIFY(repaints >= 1);
     }
 
@@ -193,13 +193,13 @@ private Q_SLOTS:
     {
         ScriptedModals modals;
         PageModel& page = view->page();
-        page.NewEmptyPage();
-        page.InsertText(QString(60, QChar(0x4E00)));
+        page.newEmptyPage();
+        page.insertText(QString(60, QChar(0x4E00)));
         const int start = page.pageWidth;
         QVERIFY(start + 50 < page.clientWidth);
         int seenInside = 0;
         modals.steps = {[&](QDialog& d) {
-            CSetPreDlg* dlg = preset(d);
+            TextPresetDialog* dlg = preset(d);
             dlg->widerButton()->click();
             seenInside = page.pageWidth;
             return false; // "取消"
@@ -230,7 +230,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<CTomelyView> view;
+    std::unique_ptr<PageView> view;
     PageViewHooks hooks;
     QString keyword;
     int repaints = 0;

@@ -1,14 +1,14 @@
 // The book-pack dialog against a loopback server, with scripted message boxes.
 
-#include "app/AppGlobals.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
+#include "settings/AppGlobals.h"
 #include "support/LoopbackServer.h"
 #include "support/RecordingMessages.h"
 #include "update/ByteSize.h"
 #include "update/TestZip.h"
-#include "update/widgets/CCWebUpdatePrjDlg.h"
-#include "update/widgets/CListBoxST.h"
+#include "update/widgets/BookPackDialog.h"
+#include "update/widgets/IconListWidget.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,23 +41,23 @@ private:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(toGb18030(text));
     }
-    QStringList entries(const CCWebUpdatePrjDlg& dlg) const
+    QStringList entries(const BookPackDialog& dlg) const
     {
         QStringList texts;
         for (int i = 0; i < dlg.listBox()->count(); ++i)
             texts.append(dlg.listBox()->item(i)->text());
         return texts;
     }
-    std::unique_ptr<CCWebUpdatePrjDlg> makeDialog()
+    std::unique_ptr<BookPackDialog> makeDialog()
     {
-        auto dlg = std::make_unique<CCWebUpdatePrjDlg>();
+        auto dlg = std::make_unique<BookPackDialog>();
         dlg->setUrlOpener([this](const QUrl& url) {
             opened_.append(url);
             return true;
         });
         return dlg;
     }
-    void select(CCWebUpdatePrjDlg& dlg, const QString& text)
+    void select(BookPackDialog& dlg, const QString& text)
     {
         const auto items = dlg.listBox()->findItems(text, Qt::MatchExactly);
         QCOMPARE(items.size(), 1);

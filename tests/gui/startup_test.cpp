@@ -1,12 +1,12 @@
 // Start-up and exit of the application object: application directory,
 // single instance, message titles and the order the stores are written in.
 
-#include "app/AppGlobals.h"
-#include "app/ColourState.h"
-#include "app/ReaderSettings.h"
-#include "app/widgets/CTomelyApp.h"
-#include "frame/widgets/CMainFrame.h"
+#include "app/widgets/ReaderApplication.h"
+#include "frame/widgets/MainWindow.h"
 #include "platform/IniFile.h"
+#include "settings/AppGlobals.h"
+#include "settings/ColourSchemes.h"
+#include "settings/ReaderSettings.h"
 #include "support/LoopbackServer.h"
 #include "support/RecordingMessages.h"
 
@@ -42,9 +42,9 @@ private:
     MessageSink* previous_;
 };
 
-CTomelyApp::Options optionsFor(const QTemporaryDir& dir)
+ReaderApplication::Options optionsFor(const QTemporaryDir& dir)
 {
-    CTomelyApp::Options o;
+    ReaderApplication::Options o;
     o.exePath = dir.filePath(QStringLiteral("lumora"));
     o.fallbackDir = dir.filePath(QStringLiteral("fallback"));
     o.lockPath = dir.filePath(QStringLiteral("Lumora.lock"));
@@ -82,24 +82,24 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         TitleRecorder messages;
-        CTomelyApp first(optionsFor(dir));
+        ReaderApplication first(optionsFor(dir));
         QVERIFY(first.initInstance());
         QCOMPARE(appDirectory(), dir.path() + u'/');
         QVERIFY(QFileInfo(dir.filePath(libraryFolderName())).isDir());
-        QCOMPARE(first.mainFrame()->windowTitle(), CTomelyApp::productBanner());
-        QVERIFY(CTomelyApp::productBanner().startsWith(QStringLiteral("Lumora")));
+        QCOMPARE(first.mainWindow()->windowTitle(), ReaderApplication::productBanner());
+        QVERIFY(ReaderApplication::productBanner().startsWith(QStringLiteral("Lumora")));
         QVERIFY(messages.texts.isEmpty());
         QCOMPARE(messageTitle(), QStringLiteral("Lumora"));
 
         // A second copy finds the lock, says so under the platform's title
         // and ends; the first keeps its window and its lock.
         setMessageTitle(QString());
-        CTomelyApp second(optionsFor(dir));
+        ReaderApplication second(optionsFor(dir));
         QVERIFY(!second.initInstance());
         QCOMPARE(messages.texts, QStringList{QStringLiteral("Solvane软件已在运行")});
         QCOMPARE(messages.titles, QStringList{QString()});
-        QVERIFY(second.mainFrame() == nullptr);
-        QVERIFY(first.mainFrame() != nullptr);
+        QVERIFY(second.mainWindow() == nullptr);
+        QVERIFY(first.mainWindow() != nullptr);
         QLockFile probe(dir.filePath(QStringLiteral("Lumora.lock")));
         QVERIFY(!probe.tryLock(0));
     }
@@ -113,7 +113,7 @@ private Q_SLOTS:
         stale.write("2147483000\nlumora\n" + QSysInfo::machineHostName().toUtf8() + "\n");
         stale.close();
         RecordingMessages messages;
-        CTomelyApp app(optionsFor(dir));
+        ReaderApplication app(optionsFor(dir));
         QVERIFY(app.initInstance());
         QVERIFY(messages.texts.isEmpty());
     }
@@ -123,7 +123,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QDir().mkpath(dir.filePath(QStringLiteral("control")));
         RecordingMessages messages;
-        CTomelyApp app(optionsFor(dir));
+        ReaderApplication app(optionsFor(dir));
         QVERIFY(app.initInstance());
         readerSettings().nPageWidth = 777;
         const QStringList written = app.exitInstance();
@@ -138,23 +138,23 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         TitleRecorder messages;
-        CTomelyApp::Options options = optionsFor(dir);
+        ReaderApplication::Options options = optionsFor(dir);
         options.lockPath = dir.filePath(QStringLiteral("missing/run/Lumora.lock"));
         const QString said =
             QStringLiteral("无法在文件夹 %1 中创建锁文件（没有写入权限或文件夹不存在），"
                            "改用程序目录中的 %2。")
                 .arg(dir.filePath(QStringLiteral("missing/run")),
                      dir.filePath(QStringLiteral("Lumora.lock")));
-        CTomelyApp first(options);
+        ReaderApplication first(options);
         QVERIFY(first.initInstance());
-        QVERIFY(first.mainFrame() != nullptr);
+        QVERIFY(first.mainWindow() != nullptr);
         QCOMPARE(messages.texts, QStringList{said});
         QLockFile probe(dir.filePath(QStringLiteral("Lumora.lock")));
         QVERIFY(!probe.tryLock(0));
 
         // A second copy under the same conditions finds the first one.
         messages.texts.clear();
-        CTomelyApp second(options);
+        ReaderApplication second(options);
         QVERIFY(!second.initInstance());
         QCOMPARE(messages.texts, QStringList{QStringLiteral("Solvane软件已在运行")});
 
@@ -163,10 +163,10 @@ private Q_SLOTS:
             QDir().mkpath(other.filePath(QStringLiteral("ro")));
             QFile::setPermissions(other.filePath(QStringLiteral("ro")),
                                   QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-            CTomelyApp::Options ro = optionsFor(other);
+            ReaderApplication::Options ro = optionsFor(other);
             ro.lockPath = other.filePath(QStringLiteral("ro/Lumora.lock"));
             messages.texts.clear();
-            CTomelyApp third(ro);
+            ReaderApplication third(ro);
             QVERIFY(third.initInstance());
             QCOMPARE(messages.texts.size(), 1);
             QVERIFY(messages.texts[0].startsWith(QStringLiteral("无法在文件夹")));
@@ -187,9 +187,9 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(damaged);
         }
-        colourState() = ColourState();
+        colourState() = ColourSchemes();
         RecordingMessages messages;
-        CTomelyApp app(optionsFor(dir));
+        ReaderApplication app(optionsFor(dir));
         QVERIFY(app.initInstance());
         QCOMPARE(messages.texts.size(), 1);
         QVERIFY(messages.texts[0].startsWith(QStringLiteral("配色文件已损坏")));
@@ -201,8 +201,8 @@ private Q_SLOTS:
         QFile kept(colours + QStringLiteral(".bad"));
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), damaged);
-        ColourState back;
-        QCOMPARE(loadColourState(appDirectory(), back).status, ColourFileStatus::Read);
+        ColourSchemes back;
+        QCOMPARE(loadColourSchemes(appDirectory(), back).status, ColourFileStatus::Read);
         QCOMPARE(messages.texts.size(), 1);
     }
 
@@ -216,13 +216,13 @@ private Q_SLOTS:
         QVERIFY(writeProfileString(dir.filePath(QStringLiteral("control/preSet.ini")), u"Update",
                                    u"Server", server.baseUrl(QStringLiteral("stall"))));
         RecordingMessages messages;
-        CTomelyApp app(optionsFor(dir));
+        ReaderApplication app(optionsFor(dir));
         QVERIFY(app.initInstance());
         // The check is under way and the server sends nothing.
         QTRY_VERIFY(server.requests().contains(QStringLiteral("/stall/down/TempUpdate.txt")));
         QElapsedTimer timer;
         timer.start();
-        app.mainFrame()->close();
+        app.mainWindow()->close();
         // Far below the 30 s a stalled transfer would otherwise hold the close.
         QVERIFY2(timer.elapsed() < 5000, QByteArray::number(timer.elapsed()).constData());
     }
@@ -232,7 +232,7 @@ private Q_SLOTS:
         // A child of the window, destroyed with the other children: by then
         // the window must no longer take focus changes.
         struct Probe : QObject {
-            Probe(CMainFrame* frame, bool* stillConnected)
+            Probe(MainWindow* frame, bool* stillConnected)
                 : QObject(frame), frame_(frame), connected_(stillConnected)
             {}
             ~Probe() override
@@ -240,17 +240,17 @@ private Q_SLOTS:
                 *connected_ =
                     QObject::disconnect(qApp, &QApplication::focusChanged, frame_, nullptr);
             }
-            CMainFrame* frame_;
+            MainWindow* frame_;
             bool* connected_;
         };
         bool stillConnected = false;
         QTemporaryDir dir;
         RecordingMessages messages;
         {
-            CTomelyApp app(optionsFor(dir));
+            ReaderApplication app(optionsFor(dir));
             QVERIFY(app.initInstance());
-            new Probe(app.mainFrame(), &stillConnected);
-            app.mainFrame()->close();
+            new Probe(app.mainWindow(), &stillConnected);
+            app.mainWindow()->close();
         }
         QVERIFY(!stillConnected);
     }
@@ -259,7 +259,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         RecordingMessages messages;
-        CTomelyApp app(optionsFor(dir));
+        ReaderApplication app(optionsFor(dir));
         QVERIFY(app.initInstance());
         QVERIFY(app.exitInstance().isEmpty());
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("control"))));

@@ -2,23 +2,23 @@
 // through a whole library, an import's progress and its cancel, a page that
 // cannot be saved, the open chapter deleted.
 
-#include "app/AppGlobals.h"
-#include "app/Commands.h"
 #include "frame/ChapterSwitcher.h"
-#include "frame/widgets/CMainFrame.h"
+#include "frame/Commands.h"
+#include "frame/widgets/MainWindow.h"
 #include "library/ImportChoice.h"
 #include "library/LibraryTreeModel.h"
 #include "library/PageText.h"
 #include "library/PageViewPort.h"
 #include "library/TxtImporter.h"
-#include "library/widgets/CTomelyTreeView.h"
+#include "library/widgets/ImportNovelDialog.h"
 #include "library/widgets/ImportProgress.h"
 #include "library/widgets/LibraryCommands.h"
 #include "library/widgets/LibraryItemModel.h"
-#include "library/widgets/XiaoshuoDlg.h"
+#include "library/widgets/LibraryTreeView.h"
 #include "page/PageModel.h"
-#include "page/widgets/CTomelyView.h"
+#include "page/widgets/PageView.h"
 #include "platform/SafeFile.h"
+#include "settings/AppGlobals.h"
 #include "support/RecordingMessages.h"
 
 #include <QDialog>
@@ -77,7 +77,7 @@ class WindowImportTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<MainWindow> frame_;
     RecordingMessages messages_;
 
     QString root() const { return dir_->filePath(libraryFolderName()); }
@@ -95,14 +95,14 @@ class WindowImportTest : public QObject {
         setImporting(true);
         for (const auto& [name, text] : books) {
             tree.selectItem(tree.root());
-            QCOMPARE(importer.ImportBookText(name, text, QString()), ImportStatus::Imported);
+            QCOMPARE(importer.importBookText(name, text, QString()), ImportStatus::Imported);
         }
         setImporting(false);
     }
 
     void makeFrame()
     {
-        frame_ = std::make_unique<CMainFrame>();
+        frame_ = std::make_unique<MainWindow>();
         frame_->setUpdateCheckWait({});
         frame_->initialUpdate(false);
         frame_->resize(1200, 800);
@@ -179,7 +179,7 @@ private Q_SLOTS:
         importBooks({{QStringLiteral("旧书"), novel({3000, 3000, 3000, 3000, 3000, 3000, 3000})}});
         makeFrame();
         library().selectItem(library().root()->firstChild()->firstChild());
-        CTomelyView* view = frame_->pageView();
+        PageView* view = frame_->pageView();
         view->viewport()->repaint();
         const QImage before = view->viewport()->grab().toImage();
         const QString txt = input(QStringLiteral("新书.txt"),
@@ -224,7 +224,7 @@ private Q_SLOTS:
         frame_->libraryCommands()->setFileChooser(&chooser);
         library().selectItem(library().root());
         frame_->libraryCommands()->run(LibraryCommands::ImportNovel);
-        XiaoshuoDlg* dlg = frame_->libraryCommands()->importDialog();
+        ImportNovelDialog* dlg = frame_->libraryCommands()->importDialog();
         QTest::mouseClick(dlg->browseButton(), Qt::LeftButton);
 
         // Once pages are coming in, 取消.
@@ -310,7 +310,7 @@ private Q_SLOTS:
         makeFrame();
         library().selectItem(library().root());
         frame_->libraryCommands()->run(LibraryCommands::ImportNovel);
-        XiaoshuoDlg* dlg = frame_->libraryCommands()->importDialog();
+        ImportNovelDialog* dlg = frame_->libraryCommands()->importDialog();
         QTest::keyClicks(dlg->pathEdit(), input(QStringLiteral("typed.txt"), QStringLiteral("甲")));
         QTest::mouseClick(dlg->importButton(), Qt::LeftButton);
         QVERIFY(QFile::exists(root() + QStringLiteral("/typed.xml")));
@@ -332,7 +332,7 @@ private Q_SLOTS:
                  frame_->treeView()->indexOf(library().selectedItem()));
         QVERIFY(!frame_->close());
         QVERIFY(frame_->isVisible());
-        QVERIFY(PageModel::ParagraphText(frame_->pageView()->page().body->firstChild)
+        QVERIFY(PageModel::paragraphText(frame_->pageView()->page().body->firstChild)
                     .contains(QStringLiteral("刚写的")));
         QCOMPARE(messages_.texts.size(), 2);
         QVERIFY(messages_.texts[0].startsWith(QStringLiteral("未能保存文件：")));
@@ -341,7 +341,7 @@ private Q_SLOTS:
         QVERIFY(QDir().rename(folder + QStringLiteral(".away"), folder));
         QVERIFY(frame_->close());
         QString saved;
-        QVERIFY(ReadPageText(folder + QStringLiteral("/0001_第1章 标题.xml"), &saved));
+        QVERIFY(readPageText(folder + QStringLiteral("/0001_第1章 标题.xml"), &saved));
         QVERIFY(saved.contains(QStringLiteral("刚写的")));
     }
 
@@ -349,19 +349,19 @@ private Q_SLOTS:
     {
         importBooks({{QStringLiteral("书"), novel({3000, 3000, 3000, 3000, 3000, 3000, 3000})}});
         makeFrame();
-        library().ExpandLibraryItem(library().root()->firstChild());
+        library().expandLibraryItem(library().root()->firstChild());
         library().selectItem(library().root()->firstChild()->child(1));
         QVERIFY(frame_->windowTitle().startsWith(ChapterSwitcher::chapterBanner()));
         frame_->libraryCommands()->run(LibraryCommands::Delete);
         QCoreApplication::processEvents();
         LibraryItem* selected = library().selectedItem();
-        CTomelyTreeView* tree = frame_->treeView();
+        LibraryTreeView* tree = frame_->treeView();
         if (selected && selected->isPage()) {
             // Another chapter was chosen: it is open for real.
-            QCOMPARE(chapters().currentFilePath(), library().LibraryItemPath(selected));
+            QCOMPARE(chapters().currentFilePath(), library().libraryItemPath(selected));
             QVERIFY(frame_->pageView()->hasPage());
         } else {
-            QCOMPARE(frame_->windowTitle(), CMainFrame::windowBanner());
+            QCOMPARE(frame_->windowTitle(), MainWindow::windowBanner());
             QVERIFY(!frame_->pageView()->hasPage());
             QVERIFY(!tree->currentIndex().isValid() ||
                     tree->indexOf(selected) == tree->currentIndex());

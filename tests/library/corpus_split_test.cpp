@@ -42,8 +42,8 @@ TEST_P(CorpusSplit, FindsTheChaptersAndLosesNoText)
 {
     const CorpusCase c = GetParam();
     LUMORA_SKIP_WITHOUT_NOVEL(c.file);
-    const QString text = DecodeTxtBytes(corpusBytes(c.file));
-    const ChapterSplit split = SplitIntoChapters(text, QString());
+    const QString text = decodeTxtBytes(corpusBytes(c.file));
+    const ChapterSplit split = splitIntoChapters(text, QString());
     ASSERT_EQ(split.strategy, c.strategy);
     ASSERT_EQ(split.chapters.size(), c.chapters);
     EXPECT_EQ(split.chapters.first().title, QString::fromUtf8(c.firstTitle));
@@ -102,8 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CorpusSplit, NumberedChaptersOfPrideAndPrejudiceStartAtTheirLines)
 {
-    const QString text = DecodeTxtBytes(corpusBytes("pride-and-prejudice.utf8bom.txt"));
-    const ChapterSplit split = SplitIntoChapters(text, QString());
+    const QString text = decodeTxtBytes(corpusBytes("pride-and-prejudice.utf8bom.txt"));
+    const ChapterSplit split = splitIntoChapters(text, QString());
     ASSERT_EQ(split.chapters.size(), 62);
     // The title page and contents stay in chapter 1, before its heading.
     EXPECT_EQ(split.chapters[0].text.data(), text.constData());
@@ -130,10 +130,10 @@ TEST_P(CorpusDecodeFamily, EncodingsOfOneBookGiveTheSameText)
     const std::vector<const char*>& family = GetParam().files;
     for (const char* file : family)
         LUMORA_SKIP_WITHOUT_NOVEL(file);
-    const QString reference = DecodeTxtBytes(corpusBytes(family.front()));
+    const QString reference = decodeTxtBytes(corpusBytes(family.front()));
     EXPECT_FALSE(reference.contains(QChar(0xFFFD))) << family.front();
     for (const char* other : family)
-        EXPECT_EQ(DecodeTxtBytes(corpusBytes(other)), reference) << other;
+        EXPECT_EQ(decodeTxtBytes(corpusBytes(other)), reference) << other;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -163,7 +163,7 @@ TEST_P(CorpusEncoding, EncodingIsRecognised)
     const EncodingCase c = GetParam();
     LUMORA_SKIP_WITHOUT_NOVEL(c.file);
     TxtEncoding used{};
-    EXPECT_EQ(DecodeTxtBytes(corpusBytes(c.file), &used).size(), c.units) << c.file;
+    EXPECT_EQ(decodeTxtBytes(corpusBytes(c.file), &used).size(), c.units) << c.file;
     EXPECT_EQ(used, c.encoding) << c.file;
 }
 

@@ -29,11 +29,11 @@ protected:
         PageModel m;
         m.clientWidth = 1300;
         m.pageWidth = 200;
-        m.NewEmptyPage();
-        m.InsertText(text);
+        m.newEmptyPage();
+        m.insertText(text);
         const QString path = lib.root() + u'/' + relative;
         QDir().mkpath(QFileInfo(path).path());
-        ASSERT_TRUE(WritePageFile(m, QFileInfo(path).path(), path));
+        ASSERT_TRUE(writePageFile(m, QFileInfo(path).path(), path));
         texts[relative] = text;
     }
 
@@ -80,7 +80,7 @@ protected:
                          [this](const QString& path) -> std::optional<QString> {
                              ++reads;
                              QString text;
-                             if (!ReadPageText(path, &text))
+                             if (!readPageText(path, &text))
                                  return std::nullopt;
                              return text;
                          }};
@@ -151,7 +151,7 @@ TEST_F(Search, APageSavedDuringTheSearchIsNeverAnsweredFromOldText)
     LibrarySearch racing(lib.root(), lib.appDir() + QStringLiteral("control/search"),
                          [&](const QString& path) -> std::optional<QString> {
                              QString text;
-                             ReadPageText(path, &text);
+                             readPageText(path, &text);
                              if (!saved) {
                                  saved = true;
                                  writePage(u("书/0002_二.xml"), u("没有了"));
@@ -190,7 +190,7 @@ TEST_F(Search, StopsWhenToldAndSurvivesADamagedCache)
     f.close();
     LibrarySearch fresh(lib.root(), cache.path(), [](const QString& path) {
         QString text;
-        ReadPageText(path, &text);
+        readPageText(path, &text);
         return std::optional<QString>(text);
     });
     int hits = 0;

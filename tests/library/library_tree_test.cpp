@@ -53,14 +53,14 @@ TEST(LibraryTree, StartUpFillsTwoLevelsWithPlaceholders)
     EXPECT_TRUE(root->child(2)->isPage());
     EXPECT_FALSE(a->isPage());
 
-    tree.ExpandLibraryItem(a);
+    tree.expandLibraryItem(a);
     EXPECT_EQ(labels(a), QStringList({"0001.xml", "0002.xml", "sub"}));
     EXPECT_EQ(labels(a->child(2)), QStringList({"0001.xml"}));
-    tree.ExpandLibraryItem(a); // a second expansion adds nothing
+    tree.expandLibraryItem(a); // a second expansion adds nothing
     EXPECT_EQ(labels(a), QStringList({"0001.xml", "0002.xml", "sub"}));
-    EXPECT_EQ(tree.LibraryItemPath(a->child(2)->child(0)),
+    EXPECT_EQ(tree.libraryItemPath(a->child(2)->child(0)),
               lib.root() + QStringLiteral("/A/Sub/0001.xml"));
-    EXPECT_EQ(tree.LibraryItemPath(root), lib.root());
+    EXPECT_EQ(tree.libraryItemPath(root), lib.root());
 }
 
 TEST(LibraryTree, ExpandingListsAFolderWhosePlaceholderIsAFolder)
@@ -73,7 +73,7 @@ TEST(LibraryTree, ExpandingListsAFolderWhosePlaceholderIsAFolder)
     LibraryItem* book = tree.loadLibrary(lib.root())->child(0);
     ASSERT_EQ(labels(book), QStringList({"卷1"}));
     EXPECT_FALSE(book->child(0)->hasChildren());
-    tree.ExpandLibraryItem(book);
+    tree.expandLibraryItem(book);
     EXPECT_EQ(labels(book), QStringList({"卷1", "卷2"}));
     EXPECT_EQ(labels(book->child(0)), QStringList({"0001.xml"}));
     EXPECT_EQ(labels(book->child(1)), QStringList({"0001.xml"}));
@@ -84,7 +84,7 @@ TEST(LibraryTree, MissingFolderAddsNothing)
     LibraryTreeModel tree;
     LibraryItem* root = tree.loadLibrary(QStringLiteral("/nonexistent/书籍库"));
     EXPECT_EQ(root->childCount(), 0);
-    tree.FillLibraryLevel(QStringLiteral("/nonexistent"), root, 0, FillMode::StartUp);
+    tree.fillLibraryLevel(QStringLiteral("/nonexistent"), root, 0, FillMode::StartUp);
     EXPECT_EQ(root->childCount(), 0);
 }
 
@@ -96,17 +96,17 @@ TEST(LibraryTree, InsertGoesBesideASelectedPageOrIntoASelectedFolder)
     LibraryItem* root = tree.loadLibrary(lib.root());
     Recorder rec;
     tree.addObserver(&rec);
-    EXPECT_EQ(tree.InsertLibraryItem(QStringLiteral("nowhere")), nullptr); // nothing selected
+    EXPECT_EQ(tree.insertLibraryItem(QStringLiteral("nowhere")), nullptr); // nothing selected
 
     LibraryItem* a = root->child(0);
     tree.selectItem(a->child(0));
     EXPECT_TRUE(a->isExpanded()); // collapsed ancestors are expanded first
-    LibraryItem* page = tree.InsertLibraryItem(QStringLiteral("new.xml"));
+    LibraryItem* page = tree.insertLibraryItem(QStringLiteral("new.xml"));
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->parent(), a);
     EXPECT_EQ(tree.selectedItem(), page);
     tree.selectItem(a);
-    LibraryItem* inner = tree.InsertLibraryItem(QStringLiteral("inner"));
+    LibraryItem* inner = tree.insertLibraryItem(QStringLiteral("inner"));
     EXPECT_EQ(inner->parent(), a);
     EXPECT_EQ(labels(a), QStringList({"0001.xml", "new.xml", "inner"}));
     EXPECT_EQ(rec.events,
@@ -143,7 +143,7 @@ TEST(LibraryTree, ItemsInsertedBeforeTheFirstExpansionAreNotListedTwice)
     LibraryItem* a = tree.loadLibrary(lib.root())->child(0);
     tree.insertItem(a, QStringLiteral("book"));
     lib.add(QStringLiteral("a/book/0001.xml")); // its first page was saved meanwhile
-    tree.ExpandLibraryItem(a);
+    tree.expandLibraryItem(a);
     EXPECT_EQ(labels(a), QStringList({"0001.xml", "book", "0002.xml"}));
 }
 
@@ -158,7 +158,7 @@ TEST(LibraryTree, NothingDeeperThanTenLevels)
     LibraryItem* item = tree.loadLibrary(lib.root())->child(0);
     int levels = 1;
     while (item->hasChildren()) {
-        tree.ExpandLibraryItem(item);
+        tree.expandLibraryItem(item);
         item = item->child(0);
         ++levels;
     }
@@ -166,7 +166,7 @@ TEST(LibraryTree, NothingDeeperThanTenLevels)
     EXPECT_EQ(item->depth(), 10);
     EXPECT_EQ(item->label(), QStringLiteral("d10"));
     tree.selectItem(item);
-    EXPECT_EQ(tree.InsertLibraryItem(QStringLiteral("x.xml")), nullptr);
+    EXPECT_EQ(tree.insertLibraryItem(QStringLiteral("x.xml")), nullptr);
 }
 
 TEST(LibraryTree, RemoveAndRename)
@@ -182,7 +182,7 @@ TEST(LibraryTree, RemoveAndRename)
     EXPECT_EQ(labels(root), QStringList({"b.xml"}));
     EXPECT_EQ(root->child(0)->row(), 0);
     tree.setLabel(root->child(0), QStringLiteral("c.xml"));
-    EXPECT_EQ(tree.LibraryItemPath(root->child(0)), lib.root() + QStringLiteral("/c.xml"));
+    EXPECT_EQ(tree.libraryItemPath(root->child(0)), lib.root() + QStringLiteral("/c.xml"));
     EXPECT_EQ(LibraryTreeModel::findChildIgnoringCase(root, QStringLiteral("C.XML")),
               root->child(0));
 }

@@ -25,7 +25,7 @@ TEST(TxtDecoder, MarksAndFallbacks)
     };
     for (const auto& c : cases) {
         TxtEncoding used{};
-        EXPECT_EQ(DecodeTxtBytes(c.bytes, &used), c.text) << c.bytes.toHex().constData();
+        EXPECT_EQ(decodeTxtBytes(c.bytes, &used), c.text) << c.bytes.toHex().constData();
         EXPECT_EQ(used, c.encoding) << c.bytes.toHex().constData();
     }
 }
@@ -50,7 +50,7 @@ TEST(TxtDecoder, DamageGivesDefinedText)
         {QByteArray("\xC4\xE3\xFF"), QStringLiteral("你\uFFFD")}, // invalid GBK byte
     };
     for (const auto& c : cases)
-        EXPECT_EQ(DecodeTxtBytes(c.bytes), c.text) << c.bytes.toHex().constData();
+        EXPECT_EQ(decodeTxtBytes(c.bytes), c.text) << c.bytes.toHex().constData();
 }
 
 // Utf-16 with every other byte zero, in either order, without a mark.
@@ -96,9 +96,9 @@ TEST(TxtDecoder, ChoosesByWhatMostOfTheTextIs)
     };
     for (const auto& c : cases) {
         TxtEncoding used{};
-        EXPECT_EQ(DecodeTxtBytes(c.bytes, &used), c.text) << c.what;
+        EXPECT_EQ(decodeTxtBytes(c.bytes, &used), c.text) << c.what;
         EXPECT_EQ(used, c.encoding) << c.what;
-        EXPECT_FALSE(DetectTxtFormat(c.bytes).binary) << c.what;
+        EXPECT_FALSE(detectTxtFormat(c.bytes).binary) << c.what;
     }
 }
 
@@ -129,7 +129,7 @@ TEST(TxtDecoder, BinaryAndEmptyAreToldApart)
         {"text with form feeds and tabs", QByteArray("\f\ta\tb\r\n").repeated(50), false, true},
     };
     for (const auto& c : cases) {
-        const TxtFormat f = DetectTxtFormat(c.bytes);
+        const TxtFormat f = detectTxtFormat(c.bytes);
         EXPECT_EQ(f.binary, c.binary) << c.what;
         EXPECT_EQ(f.hasText, c.hasText) << c.what;
     }

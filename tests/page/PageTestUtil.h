@@ -19,7 +19,7 @@ inline void setUpPage(PageModel& page, int textSize = 22, int pageWidth = 1000)
     page.clientWidth = 1300;
     page.clientHeight = 800;
     page.marginLeft = 20;
-    page.NewEmptyPage();
+    page.newEmptyPage();
 }
 
 inline std::vector<Chunk*> paragraphs(const PageModel& page)
@@ -71,7 +71,7 @@ inline QString pageText(const PageModel& page)
 {
     QString all;
     for (Chunk* p : paragraphs(page))
-        all += PageModel::ParagraphText(p) + u'|';
+        all += PageModel::paragraphText(p) + u'|';
     return all;
 }
 

@@ -20,22 +20,22 @@ struct EditedPage {
     EditedPage()
     {
         setUpPage(model, 22, 200);
-        model.InsertText(chinese(20) + u'\n' + chinese(20, 100));
-        LayoutPage(model);
+        model.insertText(chinese(20) + u'\n' + chinese(20, 100));
+        layoutPage(model);
         model.history().clear(); // the page as opened
     }
     void caretAt(int paragraph, int offset)
     {
-        ASSERT_TRUE(PlaceCaretAt(model, TextPos{paragraph, offset}));
+        ASSERT_TRUE(placeCaretAt(model, TextPos{paragraph, offset}));
     }
     void key(int key, const QString& text = QString())
     {
-        HandleEditKey(model, key, Qt::NoModifier, text);
+        handleEditKey(model, key, Qt::NoModifier, text);
     }
     void type(const QString& text)
     {
         for (QChar c : text)
-            HandleEditKey(model, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            handleEditKey(model, Qt::Key_unknown, Qt::NoModifier, QString(c));
     }
     PageModel model;
     FakeClipboard clipboard;
@@ -45,7 +45,7 @@ void expectLinesFit(const PageModel& page)
 {
     for (Chunk* p : paragraphs(page))
         for (Chunk* l : lines(p)) {
-            EXPECT_TRUE(LineFits(page, l)) << shown(l).toStdString();
+            EXPECT_TRUE(lineFits(page, l)) << shown(l).toStdString();
             EXPECT_TRUE(l->lastCell && l->lastCell->isEndOfLine());
         }
 }
@@ -97,21 +97,21 @@ TEST(History, EveryEditUndoesAndRedoesAsOneStep)
          {0, 4},
          [](EditedPage& p) {
              p.clipboard.content = QStringLiteral("子丑\r\n寅") + chinese(30, 700);
-             PasteClipboard(p.model, p.clipboard);
+             pasteClipboard(p.model, p.clipboard);
          }},
         {"cut",
          {0, 0},
-         [](EditedPage& p) { CutSelection(p.model, p.clipboard); },
+         [](EditedPage& p) { cutSelection(p.model, p.clipboard); },
          [](EditedPage& p) {
-             p.model.SelectChunk(lines(paragraphs(p.model)[0])[1]);
-             p.model.SelectChunk(lines(paragraphs(p.model)[1])[0]);
+             p.model.selectChunk(lines(paragraphs(p.model)[0])[1]);
+             p.model.selectChunk(lines(paragraphs(p.model)[1])[0]);
          }},
         {"selection delete",
          {1, 0},
          [](EditedPage& p) { p.key(Qt::Key_Backspace); },
          [](EditedPage& p) {
              for (int i = 0; i < 3; ++i)
-                 ExtendSelectionForward(p.model);
+                 extendSelectionForward(p.model);
          }},
     };
     for (const Case& c : cases) {
@@ -121,25 +121,25 @@ TEST(History, EveryEditUndoesAndRedoesAsOneStep)
         if (c.select)
             c.select(p);
         const QString before = pageText(p.model);
-        const TextPos caretBefore = PositionOf(p.model, p.model.caret);
+        const TextPos caretBefore = positionOf(p.model, p.model.caret);
         EXPECT_FALSE(p.model.isModified());
 
         c.edit(p);
         const QString after = pageText(p.model);
-        const TextPos caretAfter = PositionOf(p.model, p.model.caret);
+        const TextPos caretAfter = positionOf(p.model, p.model.caret);
         ASSERT_NE(after, before);
         EXPECT_TRUE(p.model.isModified());
         EXPECT_EQ(p.model.history().stepCount(), 1u);
 
         ASSERT_TRUE(p.model.history().undo());
         EXPECT_EQ(pageText(p.model), before);
-        EXPECT_EQ(PositionOf(p.model, p.model.caret), caretBefore);
+        EXPECT_EQ(positionOf(p.model, p.model.caret), caretBefore);
         EXPECT_FALSE(p.model.isModified());
         EXPECT_FALSE(p.model.history().undo());
 
         ASSERT_TRUE(p.model.history().redo());
         EXPECT_EQ(pageText(p.model), after);
-        EXPECT_EQ(PositionOf(p.model, p.model.caret), caretAfter);
+        EXPECT_EQ(positionOf(p.model, p.model.caret), caretAfter);
         EXPECT_TRUE(p.model.isModified());
         expectLinesFit(p.model);
         EXPECT_TRUE(p.model.selection.empty());
@@ -209,10 +209,10 @@ TEST(History, UndoAfterTheWidthChangedCutsToTheNewWidth)
     EditedPage p;
     p.caretAt(0, 3);
     p.clipboard.content = chinese(40, 300);
-    PasteClipboard(p.model, p.clipboard);
+    pasteClipboard(p.model, p.clipboard);
     const QString pasted = pageText(p.model);
     p.model.pageWidth = 400;
-    RewrapAll(p.model);
+    rewrapAll(p.model);
     ASSERT_TRUE(p.model.history().undo());
     expectLinesFit(p.model);
     EXPECT_EQ(lines(paragraphs(p.model)[0]).size(), 2u); // 20 characters, 18 a line
@@ -270,14 +270,14 @@ TEST(Editing, PasteLandsAtTheCaretAndRewrapsTheRest)
         SCOPED_TRACE(c.name);
         PageModel page;
         setUpPage(page, 22, 200);
-        page.InsertText(c.text);
-        ASSERT_TRUE(PlaceCaretAt(page, c.caret));
+        page.insertText(c.text);
+        ASSERT_TRUE(placeCaretAt(page, c.caret));
         FakeClipboard clip;
         clip.content = c.pasted;
-        ASSERT_TRUE(PasteClipboard(page, clip));
+        ASSERT_TRUE(pasteClipboard(page, clip));
         EXPECT_EQ(pageText(page), c.expected);
-        EXPECT_EQ(PositionOf(page, page.caret).paragraph, c.after.paragraph);
-        EXPECT_EQ(PositionOf(page, page.caret).offset, c.after.offset);
+        EXPECT_EQ(positionOf(page, page.caret).paragraph, c.after.paragraph);
+        EXPECT_EQ(positionOf(page, page.caret).offset, c.after.offset);
         expectLinesFit(page);
     }
 }
@@ -300,14 +300,14 @@ TEST(Editing, TypingRewrapsUntilEveryLineFits)
         SCOPED_TRACE(c.name);
         PageModel page;
         setUpPage(page, 22, 200);
-        page.InsertText(c.text);
-        LayoutPage(page);
-        ASSERT_TRUE(PlaceCaretAt(page, TextPos{0, 1}));
+        page.insertText(c.text);
+        layoutPage(page);
+        ASSERT_TRUE(placeCaretAt(page, TextPos{0, 1}));
         for (QChar ch : c.typed) {
-            page.TypeCharacter(ch.unicode());
+            page.typeCharacter(ch.unicode());
             expectLinesFit(page);
         }
-        EXPECT_EQ(PageModel::ParagraphText(paragraphs(page)[0]),
+        EXPECT_EQ(PageModel::paragraphText(paragraphs(page)[0]),
                   c.text.left(1) + c.typed + c.text.mid(1));
         // Typing goes on before the same character.
         EXPECT_EQ(page.caret->unit, c.text[1].unicode());

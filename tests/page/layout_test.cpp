@@ -23,7 +23,7 @@ int widestLine(const PageModel& page)
     int w = 0;
     for (Chunk* p : paragraphs(page))
         for (Chunk* l : lines(p))
-            w = std::max(w, Width(page, l));
+            w = std::max(w, width(page, l));
     return w;
 }
 
@@ -38,9 +38,9 @@ TEST(Layout, BodyIsWiderThanTheWidestLineByVersion)
     for (Case c : {Case{1, 12}, Case{2, 6}}) {
         PageModel page;
         setUpPage(page);
-        page.InsertText(chinese(30) + QStringLiteral("\n") + chinese(100));
+        page.insertText(chinese(30) + QStringLiteral("\n") + chinese(100));
         page.pageVersion = c.version;
-        LayoutPage(page);
+        layoutPage(page);
         EXPECT_EQ(page.body->width, widestLine(page) + c.extra) << "version " << c.version;
         for (Chunk* p : paragraphs(page))
             EXPECT_EQ(p->width, page.body->width);
@@ -53,8 +53,8 @@ TEST(Layout, LinesAndParagraphsStackDownwards)
 {
     PageModel page;
     setUpPage(page);
-    page.InsertText(chinese(50) + QStringLiteral("\nabc"));
-    LayoutPage(page);
+    page.insertText(chinese(50) + QStringLiteral("\nabc"));
+    layoutPage(page);
     auto paras = paragraphs(page);
     auto ls = lines(paras[0]);
     EXPECT_EQ(ls[0]->y, page.marginTop);
@@ -68,8 +68,8 @@ TEST(Layout, LinesAndParagraphsStackDownwards)
     EXPECT_DOUBLE_EQ(a->right - a->x, 22.0);
     EXPECT_DOUBLE_EQ(a->y, paras[1]->y);
     // Drawn, half-width characters are packed to half a cell.
-    EXPECT_DOUBLE_EQ(DrawnLeft(a), a->x - 11.0);
-    EXPECT_DOUBLE_EQ(DrawnWidth(a), 11.0);
+    EXPECT_DOUBLE_EQ(drawnLeft(a), a->x - 11.0);
+    EXPECT_DOUBLE_EQ(drawnWidth(a), 11.0);
 }
 
 TEST(Layout, SpacingCountsOnlyInVersionTwo)
@@ -77,11 +77,11 @@ TEST(Layout, SpacingCountsOnlyInVersionTwo)
     for (int version : {1, 2}) {
         PageModel page;
         setUpPage(page);
-        page.InsertText(chinese(60));
+        page.insertText(chinese(60));
         page.pageVersion = version;
         page.rowSpacing = 10;
         page.paraSpacing = 20;
-        LayoutPage(page);
+        layoutPage(page);
         Chunk* para = paragraphs(page)[0];
         auto ls = lines(para);
         ASSERT_EQ(ls.size(), 2u);
@@ -96,13 +96,13 @@ TEST(Layout, IndentMovesAndGrowsAParagraph)
 {
     PageModel page;
     setUpPage(page);
-    page.InsertText(u"a\nb");
-    LayoutPage(page);
+    page.insertText(u"a\nb");
+    layoutPage(page);
     Chunk* para = paragraphs(page)[1];
     const int y = para->y;
     const int h = para->height;
     para->indent = 2;
-    LayoutPage(page);
+    layoutPage(page);
     EXPECT_EQ(para->y, y + 44);
     EXPECT_EQ(para->height, h + 44);
 }
@@ -113,26 +113,26 @@ TEST(Layout, ScrollExtentAndSurfaceFollowTheBody)
     SurfaceObserver obs;
     page.setObserver(&obs);
     setUpPage(page);
-    page.InsertText(chinese(400));
-    LayoutPage(page);
+    page.insertText(chinese(400));
+    layoutPage(page);
     EXPECT_EQ(page.scrollExtent,
               QSize(page.marginLeft + page.body->width + 20, page.body->height + 50 + 5));
     EXPECT_EQ(page.surfaceSize, QSize(1300, 800));
     EXPECT_EQ(obs.extent, page.scrollExtent);
 
     page.clientWidth = 900;
-    UpdateMargin(page);
+    updateMargin(page);
     EXPECT_EQ(page.marginLeft, 20); // never below 20 on resize
     EXPECT_EQ(obs.surface.width(), page.scrollExtent.width());
-    EXPECT_EQ(MarginFor(page, 900, false), (900 - 1000 - 17) / 2);
+    EXPECT_EQ(marginFor(page, 900, false), (900 - 1000 - 17) / 2);
 
     page.clientWidth = 1500;
-    UpdateMargin(page);
+    updateMargin(page);
     EXPECT_EQ(page.marginLeft, (1500 - 1000 - 17) / 2);
     EXPECT_EQ(page.body->x, page.marginLeft);
 
     page.clientWidth = 1000;
-    UpdateMarginAtStart(page);
+    updateMarginAtStart(page);
     EXPECT_EQ(page.pageWidth, 800);
 }
 
@@ -140,30 +140,30 @@ TEST(Layout, RewrapAllCutsToTheNewWidthButKeepsCodeBlocks)
 {
     PageModel page;
     setUpPage(page);
-    page.InsertText(chinese(100) + QStringLiteral("\n") + chinese(100));
+    page.insertText(chinese(100) + QStringLiteral("\n") + chinese(100));
     auto paras = paragraphs(page);
     paras[1]->firstChild->code = 1;
     // Styles and tags ride along when the lines are cut anew.
     CharCell* tagged = paras[0]->firstChild->firstCell->next;
     tagged->tag = 7;
     tagged->frameStyle = 3;
-    const QString text0 = PageModel::ParagraphText(paras[0]);
-    const QString text1 = PageModel::ParagraphText(paras[1]);
+    const QString text0 = PageModel::paragraphText(paras[0]);
+    const QString text1 = PageModel::paragraphText(paras[1]);
     // The caret on the 47th character: it keeps that character.
     page.current = lines(paras[0])[1];
     page.caret = page.current->firstCell->next;
 
     page.pageWidth = 500; // 23 full-width characters a line
-    RewrapAll(page);
+    rewrapAll(page);
     auto ls0 = lines(paras[0]);
     EXPECT_EQ(ls0.size(), 5u);
     EXPECT_EQ(cellCount(ls0[0]), 24);
-    EXPECT_EQ(PageModel::ParagraphText(paras[0]), text0);
+    EXPECT_EQ(PageModel::paragraphText(paras[0]), text0);
     EXPECT_EQ(ls0[0]->firstCell->next->tag, 7);
     EXPECT_EQ(ls0[0]->firstCell->next->frameStyle, 3);
     EXPECT_EQ(lines(paras[1]).size(), 3u); // the code block keeps its lines
     EXPECT_EQ(paras[1]->code, 1);
-    EXPECT_EQ(PageModel::ParagraphText(paras[1]), text1);
+    EXPECT_EQ(PageModel::paragraphText(paras[1]), text1);
     EXPECT_EQ(page.current, ls0[2]);
     EXPECT_EQ(page.caret, ls0[2]->firstCell);
 }
@@ -173,7 +173,7 @@ TEST(Layout, SmallTextMeasuresCellByCell)
     // Below 22 pixels widths come from the cells, truncated after each half.
     PageModel page;
     setUpPage(page, 15);
-    page.InsertText(u"ab中");
+    page.insertText(u"ab中");
     // a: 7.5 -> 7, b: 14.5 -> 14, 中: 29, mark: 36.5 -> 36
-    EXPECT_EQ(Width(page, page.current), 36);
+    EXPECT_EQ(width(page, page.current), 36);
 }

@@ -1,6 +1,6 @@
 #include "PageTestUtil.h"
 
-#include "app/AppGlobals.h"
+#include "settings/AppGlobals.h"
 
 #include <gtest/gtest.h>
 
@@ -67,12 +67,12 @@ TEST(PageModel, InsertTextCutsParagraphsAtLineFeeds)
 {
     PageModel page;
     setUpPage(page);
-    page.InsertText(u"A\r\nB");
+    page.insertText(u"A\r\nB");
     auto paras = paragraphs(page);
     ASSERT_EQ(paras.size(), 2u);
     EXPECT_EQ(shown(paras[0]->firstChild), "A|");
     EXPECT_EQ(shown(paras[1]->firstChild), "\nB|");
-    EXPECT_EQ(PageModel::ParagraphText(paras[1]), "\nB");
+    EXPECT_EQ(PageModel::paragraphText(paras[1]), "\nB");
     expectWellFormed(page);
 }
 
@@ -81,7 +81,7 @@ TEST(PageModel, InsertTextWrapsLinesAtPageWidth)
     // 45 x 22 + 11 for the mark = 1001 > 1000: the 46th character starts a line.
     PageModel page;
     setUpPage(page);
-    page.InsertText(chinese(100));
+    page.insertText(chinese(100));
     auto paras = paragraphs(page);
     ASSERT_EQ(paras.size(), 1u);
     auto ls = lines(paras[0]);
@@ -89,17 +89,17 @@ TEST(PageModel, InsertTextWrapsLinesAtPageWidth)
     EXPECT_EQ(cellCount(ls[0]), 46);
     EXPECT_EQ(cellCount(ls[1]), 46);
     EXPECT_EQ(cellCount(ls[2]), 11);
-    EXPECT_EQ(PageModel::ParagraphText(paras[0]), chinese(100));
+    EXPECT_EQ(PageModel::paragraphText(paras[0]), chinese(100));
 
     // A paragraph that starts with the line feed holds it and 45 characters.
-    page.InsertText(QStringLiteral("\n") + chinese(60));
+    page.insertText(QStringLiteral("\n") + chinese(60));
     auto second = lines(paragraphs(page)[1]);
     EXPECT_EQ(cellCount(second[0]), 47);
 
     // Half-width letters count half: 90 letters a line.
     PageModel latin;
     setUpPage(latin);
-    latin.InsertText(QString(200, u'a'));
+    latin.insertText(QString(200, u'a'));
     auto ll = lines(paragraphs(latin)[0]);
     ASSERT_EQ(ll.size(), 3u);
     EXPECT_EQ(cellCount(ll[0]), 91);
@@ -110,21 +110,21 @@ TEST(PageModel, SurrogatePairIsOneCharacter)
 {
     PageModel page;
     setUpPage(page);
-    page.InsertText(QString::fromUtf8("a😀b"));
+    page.insertText(QString::fromUtf8("a😀b"));
     Chunk* line = page.current;
     EXPECT_EQ(cellCount(line), 4);
     EXPECT_EQ(line->firstCell->next->unit, 0xD83D);
     EXPECT_EQ(line->firstCell->next->low, 0xDE00);
-    EXPECT_EQ(PageModel::BlockText(line), QString::fromUtf8("a😀b"));
+    EXPECT_EQ(PageModel::blockText(line), QString::fromUtf8("a😀b"));
 }
 
 TEST(PageModel, EnterInANormalLineStartsAnIndentedParagraph)
 {
     PageModel page;
     setUpPage(page);
-    page.InsertText(u"abcdef");
+    page.insertText(u"abcdef");
     page.caret = page.current->firstCell->next->next; // before "c"
-    page.TypeCharacter(13);
+    page.typeCharacter(13);
     auto paras = paragraphs(page);
     ASSERT_EQ(paras.size(), 2u);
     EXPECT_EQ(shown(paras[0]->firstChild), "abcdef|");
@@ -137,17 +137,17 @@ TEST(PageModel, EnterInACodeLineIndentsLikeTheLineAbove)
 {
     PageModel page;
     setUpPage(page);
-    page.InsertText(chinese(50));
+    page.insertText(chinese(50));
     Chunk* para = paragraphs(page)[0];
     para->code = 1;
-    LayoutPage(page);
+    layoutPage(page);
     Chunk* first = para->firstChild;
     // Give the first line two leading blanks, then press Enter in it.
     page.current = first;
     page.caret = first->firstCell;
-    page.TypeCharacter(' ');
-    page.TypeCharacter(' ');
-    page.TypeCharacter(13);
+    page.typeCharacter(' ');
+    page.typeCharacter(' ');
+    page.typeCharacter(13);
     auto ls = lines(para);
     ASSERT_EQ(ls.size(), 3u);
     EXPECT_EQ(shown(ls[1]), "  |");
@@ -158,10 +158,10 @@ TEST(PageModel, TypingAtAFullLineWrapsAtOnce)
 {
     PageModel page;
     setUpPage(page);
-    page.InsertText(chinese(44));
+    page.insertText(chinese(44));
     ASSERT_EQ(cellCount(page.current), 45);
-    page.TypeCharacter(u'字');
-    page.TypeCharacter(u'尾');
+    page.typeCharacter(u'字');
+    page.typeCharacter(u'尾');
     auto ls = lines(paragraphs(page)[0]);
     ASSERT_EQ(ls.size(), 2u);
     EXPECT_EQ(cellCount(ls[0]), 46);
@@ -172,7 +172,7 @@ TEST(PageModel, TypingAtAFullLineWrapsAtOnce)
     // Typing in the middle of a full line pushes its last character down.
     page.current = ls[0];
     page.caret = ls[0]->firstCell;
-    page.TypeCharacter(u'新');
+    page.typeCharacter(u'新');
     ls = lines(paragraphs(page)[0]);
     ASSERT_EQ(ls.size(), 2u);
     EXPECT_EQ(ls[0]->firstCell->unit, u'新');
@@ -187,12 +187,12 @@ TEST(PageModel, BackspaceAtLineStartOnlyMovesTheCaret)
 {
     PageModel page;
     setUpPage(page);
-    page.InsertText(u"ab\ncd");
+    page.insertText(u"ab\ncd");
     auto paras = paragraphs(page);
     Chunk* second = paras[1]->firstChild;
     page.current = second;
     page.caret = second->firstCell;
-    page.DeleteBeforeCaret();
+    page.deleteBeforeCaret();
     EXPECT_EQ(page.current, paras[0]->firstChild);
     EXPECT_EQ(page.caret, paras[0]->firstChild->lastCell);
     EXPECT_EQ(paragraphs(page).size(), 2u);
@@ -201,9 +201,9 @@ TEST(PageModel, BackspaceAtLineStartOnlyMovesTheCaret)
     // At the start of an empty line the line goes too, with its paragraph.
     page.current = paras[1]->firstChild;
     page.caret = page.current->lastCell;
-    page.NewParagraph();
+    page.newParagraph();
     ASSERT_EQ(paragraphs(page).size(), 3u);
-    page.DeleteBeforeCaret();
+    page.deleteBeforeCaret();
     EXPECT_EQ(paragraphs(page).size(), 2u);
     EXPECT_EQ(page.current, paras[1]->firstChild);
     EXPECT_EQ(page.caret, page.current->lastCell);
@@ -214,29 +214,29 @@ TEST(PageModel, BackspacePullsUpAndDeleteDoesNot)
 {
     PageModel page;
     setUpPage(page);
-    page.InsertText(chinese(100)); // lines of 45, 45, 10
+    page.insertText(chinese(100)); // lines of 45, 45, 10
     Chunk* para = paragraphs(page)[0];
     auto ls = lines(para);
-    const QString text = PageModel::ParagraphText(para);
+    const QString text = PageModel::paragraphText(para);
 
     page.current = ls[0];
     page.caret = ls[0]->firstCell->next; // Backspace removes the first character
-    page.DeleteBeforeCaret();
+    page.deleteBeforeCaret();
     ls = lines(para);
     ASSERT_EQ(ls.size(), 3u);
     EXPECT_EQ(cellCount(ls[0]), 46);
     EXPECT_EQ(cellCount(ls[1]), 46);
     EXPECT_EQ(cellCount(ls[2]), 10);
-    EXPECT_EQ(PageModel::ParagraphText(para), text.mid(1));
+    EXPECT_EQ(PageModel::paragraphText(para), text.mid(1));
     EXPECT_EQ(ls[0]->lastCell->prev->unit, text[45].unicode());
 
     page.current = ls[0];
     page.caret = ls[0]->firstCell;
-    page.DeleteAtCaret();
+    page.deleteAtCaret();
     ls = lines(para);
     EXPECT_EQ(cellCount(ls[0]), 45);
     EXPECT_EQ(cellCount(ls[1]), 46);
-    EXPECT_EQ(PageModel::ParagraphText(para), text.mid(2));
+    EXPECT_EQ(PageModel::paragraphText(para), text.mid(2));
     expectWellFormed(page);
 }
 
@@ -244,12 +244,12 @@ TEST(PageModel, BackspaceAtEndPullsUpButNeverAnEndOfLineMark)
 {
     PageModel page;
     setUpPage(page);
-    page.InsertText(chinese(46)); // lines of 45 and 1
+    page.insertText(chinese(46)); // lines of 45 and 1
     Chunk* para = paragraphs(page)[0];
     auto ls = lines(para);
     page.current = ls[0];
     page.caret = ls[0]->lastCell;
-    page.DeleteBeforeCaret();
+    page.deleteBeforeCaret();
     ls = lines(para);
     ASSERT_EQ(ls.size(), 2u);
     EXPECT_EQ(cellCount(ls[0]), 46);
@@ -258,7 +258,7 @@ TEST(PageModel, BackspaceAtEndPullsUpButNeverAnEndOfLineMark)
     EXPECT_EQ(page.caret, ls[0]->lastCell->prev);
     // Again: the line below has only its mark, which stays there.
     page.caret = ls[0]->lastCell;
-    page.DeleteBeforeCaret();
+    page.deleteBeforeCaret();
     ls = lines(para);
     EXPECT_EQ(cellCount(ls[0]), 45);
     EXPECT_EQ(shown(ls[1]), "|");
@@ -269,19 +269,19 @@ TEST(PageModel, EndOfLineMarkSurvivesEveryDelete)
 {
     PageModel page;
     setUpPage(page);
-    page.InsertText(u"xy");
+    page.insertText(u"xy");
     Chunk* line = page.current;
     page.caret = line->lastCell;
-    page.DeleteAtCaret();
+    page.deleteAtCaret();
     EXPECT_EQ(shown(line), "xy|");
-    page.SelectChunk(line);
-    page.DeleteSelection();
+    page.selectChunk(line);
+    page.deleteSelection();
     EXPECT_EQ(shown(line), "|");
     EXPECT_EQ(page.caret, line->lastCell);
     EXPECT_EQ(page.selection.size(), 1u); // the mark keeps its entry
-    page.ClearSelection();
-    page.DeleteBeforeCaret();
-    page.DeleteBeforeCaret();
+    page.clearSelection();
+    page.deleteBeforeCaret();
+    page.deleteBeforeCaret();
     EXPECT_EQ(shown(line), "|");
 }
 
@@ -289,7 +289,7 @@ TEST(PageModel, DeleteSelectionKeepsCaretOnASurvivor)
 {
     PageModel page;
     setUpPage(page);
-    page.InsertText(u"abcdef");
+    page.insertText(u"abcdef");
     Chunk* line = page.current;
     CharCell* b = line->firstCell->next;
     CharCell* c = b->next;
@@ -298,7 +298,7 @@ TEST(PageModel, DeleteSelectionKeepsCaretOnASurvivor)
         s->selected = 1;
         page.selection.push_back(s);
     }
-    page.DeleteSelection();
+    page.deleteSelection();
     EXPECT_EQ(shown(line), "adef|");
     // The cell after the first entry is selected too: the line's first cell.
     EXPECT_EQ(page.caret->unit, u'a');
@@ -309,24 +309,24 @@ TEST(PageModel, RemoveChunkRelinksAndClearPageFreesAll)
 {
     PageModel page;
     setUpPage(page);
-    page.InsertText(u"one\ntwo\nthree");
+    page.insertText(u"one\ntwo\nthree");
     auto paras = paragraphs(page);
     paras[0]->fontName = QStringLiteral("宋体");
-    page.RemoveChunk(paras[1]);
+    page.removeChunk(paras[1]);
     auto left = paragraphs(page);
     ASSERT_EQ(left.size(), 2u);
     EXPECT_EQ(left[0]->next, left[1]);
     EXPECT_EQ(left[1]->prev, left[0]);
-    page.RemoveChunk(left[0]);
+    page.removeChunk(left[0]);
     EXPECT_EQ(page.body->firstChild, left[1]);
-    page.ClearPage();
+    page.clearPage();
     EXPECT_EQ(page.body, nullptr);
     EXPECT_EQ(page.current, nullptr);
     EXPECT_EQ(page.caret, nullptr);
     // Operations without a page do nothing.
-    page.TypeCharacter(u'x');
-    page.DeleteBeforeCaret();
-    page.InsertText(u"x");
+    page.typeCharacter(u'x');
+    page.deleteBeforeCaret();
+    page.insertText(u"x");
     EXPECT_EQ(page.body, nullptr);
 }
 
@@ -334,19 +334,19 @@ TEST(PageModel, NavigationHelpers)
 {
     PageModel page;
     setUpPage(page);
-    page.InsertText(chinese(50) + QStringLiteral("\nxy"));
+    page.insertText(chinese(50) + QStringLiteral("\nxy"));
     auto paras = paragraphs(page);
     auto ls = lines(paras[0]);
-    EXPECT_EQ(PageModel::FirstBlock(page.body), ls[0]);
-    EXPECT_EQ(PageModel::LastLeaf(page.body), paras[1]->firstChild);
-    EXPECT_EQ(PageModel::NextInOrder(ls[0]), ls[1]);
-    EXPECT_EQ(PageModel::NextInOrder(ls[1]), paras[1]);
-    EXPECT_EQ(PageModel::NextInOrder(paras[1]->firstChild), nullptr);
-    EXPECT_EQ(PageModel::PrevInOrder(paras[1]->firstChild), paras[0]);
-    EXPECT_EQ(PageModel::PrevInOrder(ls[0]), nullptr);
-    EXPECT_FALSE(PageModel::IsEmptyChunk(page.body));
-    EXPECT_EQ(PageModel::BlockText(ls[1]), chinese(5, 45));
-    EXPECT_EQ(page.ParagraphOf(ls[1]), paras[0]);
+    EXPECT_EQ(PageModel::firstBlock(page.body), ls[0]);
+    EXPECT_EQ(PageModel::lastLeaf(page.body), paras[1]->firstChild);
+    EXPECT_EQ(PageModel::nextInOrder(ls[0]), ls[1]);
+    EXPECT_EQ(PageModel::nextInOrder(ls[1]), paras[1]);
+    EXPECT_EQ(PageModel::nextInOrder(paras[1]->firstChild), nullptr);
+    EXPECT_EQ(PageModel::prevInOrder(paras[1]->firstChild), paras[0]);
+    EXPECT_EQ(PageModel::prevInOrder(ls[0]), nullptr);
+    EXPECT_FALSE(PageModel::isEmptyChunk(page.body));
+    EXPECT_EQ(PageModel::blockText(ls[1]), chinese(5, 45));
+    EXPECT_EQ(page.paragraphOf(ls[1]), paras[0]);
 }
 
 TEST(PageModel, ImportingSkipsLayoutAndRepaint)
@@ -355,15 +355,15 @@ TEST(PageModel, ImportingSkipsLayoutAndRepaint)
     CountingObserver obs;
     page.setObserver(&obs);
     setUpPage(page);
-    LayoutPage(page);
+    layoutPage(page);
     const int before = obs.repaints;
     const int bottom = page.body->bottom;
     setImporting(true);
-    page.InsertText(chinese(500, 0) + QStringLiteral("\n") + chinese(10));
+    page.insertText(chinese(500, 0) + QStringLiteral("\n") + chinese(10));
     setImporting(false);
     EXPECT_EQ(obs.repaints, before);
     EXPECT_EQ(page.body->bottom, bottom);
-    LayoutPage(page);
+    layoutPage(page);
     EXPECT_GT(page.body->bottom, bottom);
     EXPECT_EQ(paragraphs(page).size(), 2u);
 }
@@ -372,7 +372,7 @@ TEST(PageModel, NewChunkBetweenCodeSiblingsTakesTheirStyle)
 {
     PageModel page;
     setUpPage(page);
-    page.InsertText(u"a\nb");
+    page.insertText(u"a\nb");
     auto paras = paragraphs(page);
     for (Chunk* p : paras) {
         p->code = 1;
@@ -380,7 +380,7 @@ TEST(PageModel, NewChunkBetweenCodeSiblingsTakesTheirStyle)
         p->size = 16;
     }
     paras[0]->fontName = QStringLiteral("默认");
-    Chunk* mid = page.NewChunk(ChunkGroup, 2, 22, 0, 0, 0, 0, {page.body, paras[0], paras[1]});
+    Chunk* mid = page.newChunk(ChunkGroup, 2, 22, 0, 0, 0, 0, {page.body, paras[0], paras[1]});
     EXPECT_EQ(mid->code, 1);
     EXPECT_EQ(mid->size, 16);
     EXPECT_EQ(mid->inc, 3);
@@ -402,7 +402,7 @@ TEST(PageModel, MissingChunkIsReportedToTheView)
     ErrorObserver obs;
     page.setObserver(&obs);
     setUpPage(page);
-    EXPECT_EQ(page.NewLine(nullptr, nullptr), nullptr);
+    EXPECT_EQ(page.newLine(nullptr, nullptr), nullptr);
     ASSERT_EQ(obs.errors.size(), 1u);
     EXPECT_EQ(obs.errors[0].first, 1);
     EXPECT_EQ(obs.errors[0].second, QStringLiteral("Chunk等于NULL"));

@@ -32,7 +32,7 @@ QByteArray fileBytes(const QString& path)
 
 QString documentOf(const QString& path)
 {
-    return DecodePageFileBytes(fileBytes(path)).text;
+    return decodePageFileBytes(fileBytes(path)).text;
 }
 
 // Reads a document into a fresh page set up like the reader's.
@@ -41,7 +41,7 @@ void readInto(PageModel& page, const QString& xml)
     page.textSize = 22;
     page.pageWidth = 1000;
     page.clientWidth = 1300;
-    ReadPageDocument(page, xml);
+    readPageDocument(page, xml);
 }
 
 struct Fixture : ::testing::Test {
@@ -75,23 +75,23 @@ TEST(PageCodec, RoundTripsEveryLength)
         for (int i = 0; i < n; ++i)
             text += QChar(char16_t(i % 3 == 0 ? 0x4E00 + rng() % 5000 : 0x20 + rng() % 90));
         bool ok = false;
-        const QString stored = EncodePageText(text, &ok);
+        const QString stored = encodePageText(text, &ok);
         ASSERT_TRUE(ok);
         const QByteArray bytes = toGb18030(text);
         EXPECT_EQ(stored.size(), (bytes.size() + 2) / 3 * 4);
-        const DecodedPage back = DecodePageText(stored);
+        const DecodedPage back = decodePageText(stored);
         EXPECT_EQ(back.text, text);
         EXPECT_EQ(back.bytes, bytes.size());
         // The file form is the same symbols, two bytes each.
-        const QByteArray file = EncodePageFileBytes(text);
+        const QByteArray file = encodePageFileBytes(text);
         EXPECT_EQ(file.size(), stored.size() * 2);
-        EXPECT_EQ(DecodePageFileBytes(file).text, text);
+        EXPECT_EQ(decodePageFileBytes(file).text, text);
     }
 }
 
 TEST(PageCodec, DamagedInputKeepsWhatCameBefore)
 {
-    const QString good = EncodePageText(u"abcdef"); // two full groups
+    const QString good = encodePageText(u"abcdef"); // two full groups
     struct Case {
         QString stored;
         QString text;
@@ -109,24 +109,24 @@ TEST(PageCodec, DamagedInputKeepsWhatCameBefore)
         {QString(), QString(), 0},
     };
     for (const Case& c : cases) {
-        const DecodedPage d = DecodePageText(c.stored);
+        const DecodedPage d = decodePageText(c.stored);
         EXPECT_EQ(d.text, c.text) << c.stored.toStdString();
         EXPECT_EQ(d.bytes, c.bytes) << c.stored.toStdString();
     }
     // Padded groups give one or two bytes.
-    EXPECT_EQ(DecodePageText(EncodePageText(u"ab")).bytes, 2);
-    EXPECT_EQ(DecodePageText(EncodePageText(u"a")).bytes, 1);
+    EXPECT_EQ(decodePageText(encodePageText(u"ab")).bytes, 2);
+    EXPECT_EQ(decodePageText(encodePageText(u"a")).bytes, 1);
     // File bytes stop at the first zero unit; an odd last byte is ignored.
-    QByteArray file = EncodePageFileBytes(u"abcdef");
-    EXPECT_EQ(DecodePageFileBytes(file + QByteArray("\0\0xx", 4)).text, "abcdef");
-    EXPECT_EQ(DecodePageFileBytes(file + QByteArray("Q", 1)).text, "abcdef");
+    QByteArray file = encodePageFileBytes(u"abcdef");
+    EXPECT_EQ(decodePageFileBytes(file + QByteArray("\0\0xx", 4)).text, "abcdef");
+    EXPECT_EQ(decodePageFileBytes(file + QByteArray("Q", 1)).text, "abcdef");
 }
 
 TEST_F(PageFile, WriteReadWriteIsByteForByte)
 {
     PageModel page;
     setUpPage(page);
-    page.InsertText(QStringLiteral("第一章 风雪\n    ") + chinese(120) +
+    page.insertText(QStringLiteral("第一章 风雪\n    ") + chinese(120) +
                     QStringLiteral("\n\"Tom\" & <Jerry> 😀 tab\there"));
     auto paras = paragraphs(page);
     paras[1]->fontName = QStringLiteral("楷体");
@@ -141,15 +141,15 @@ TEST_F(PageFile, WriteReadWriteIsByteForByte)
             c->frameStyle = 5;
     line->firstCell->tag = 12;
     line->firstCell->next->tag = 12;
-    LayoutPage(page);
+    layoutPage(page);
 
-    ASSERT_TRUE(WritePageFile(page, dir.path(), path()));
+    ASSERT_TRUE(writePageFile(page, dir.path(), path()));
     const QByteArray first = fileBytes(path());
 
     PageModel back;
     back.textSize = 22;
     back.clientWidth = 1300;
-    ASSERT_TRUE(ReadPageFile(back, path()));
+    ASSERT_TRUE(readPageFile(back, path()));
     auto bp = paragraphs(back);
     ASSERT_EQ(bp.size(), 3u);
     for (size_t i = 0; i < bp.size(); ++i) {
@@ -175,7 +175,7 @@ TEST_F(PageFile, WriteReadWriteIsByteForByte)
     EXPECT_EQ(back.caret, bl->firstCell);
     EXPECT_EQ(back.pageVersion, 2);
 
-    ASSERT_TRUE(WritePageFile(back, dir.path(), path(QStringLiteral("again.xml"))));
+    ASSERT_TRUE(writePageFile(back, dir.path(), path(QStringLiteral("again.xml"))));
     EXPECT_EQ(documentOf(path(QStringLiteral("again.xml"))).toStdString(),
               documentOf(path()).toStdString());
     EXPECT_EQ(fileBytes(path(QStringLiteral("again.xml"))), first);
@@ -186,9 +186,9 @@ TEST_F(PageFile, DocumentShape)
 {
     PageModel page;
     setUpPage(page);
-    page.InsertText(chinese(100) + QStringLiteral("\nab□○"));
+    page.insertText(chinese(100) + QStringLiteral("\nab□○"));
     int counted = 0;
-    const QString doc = PageDocumentText(page, &counted);
+    const QString doc = pageDocumentText(page, &counted);
     EXPECT_EQ(counted, 102); // Chinese characters, white square and circle; not "\n", "a", "b"
     EXPECT_TRUE(
         doc.startsWith(QStringLiteral("<Page Version=\"2\" Count_Input=\"102\"><Body Type=\"C2\"")))
@@ -200,11 +200,11 @@ TEST_F(PageFile, DocumentShape)
     // Version 1 and ColumnDis 50 are not written; other values are.
     page.pageVersion = 1;
     page.columnDis = 70;
-    EXPECT_TRUE(PageDocumentText(page).startsWith(
+    EXPECT_TRUE(pageDocumentText(page).startsWith(
         QStringLiteral("<Page ColumnDis=\"70\" Count_Input=\"102\"><Body")));
     // A block whose size differs from the text size says so.
     paragraphs(page)[1]->firstChild->size = 30;
-    EXPECT_TRUE(PageDocumentText(page).contains(QStringLiteral("<Chunk Size=\"30\">\nab")));
+    EXPECT_TRUE(pageDocumentText(page).contains(QStringLiteral("<Chunk Size=\"30\">\nab")));
 }
 
 TEST_F(PageFile, AttributesReadAndDefaults)
@@ -243,7 +243,7 @@ TEST_F(PageFile, AttributesReadAndDefaults)
     EXPECT_EQ(united->code, 0); // Code and Inc come from the last run
     EXPECT_EQ(united->inc, 4);
     // Read as version 1 and written back without it.
-    EXPECT_FALSE(PageDocumentText(page).contains(QStringLiteral("Version")));
+    EXPECT_FALSE(pageDocumentText(page).contains(QStringLiteral("Version")));
 }
 
 TEST_F(PageFile, RowChainsAndUnknownKindsKeepTheChain)
@@ -273,7 +273,7 @@ TEST_F(PageFile, RowChainsAndUnknownKindsKeepTheChain)
     // The row is laid out side by side.
     EXPECT_EQ(a->rowNext->x, a->right);
     EXPECT_EQ(a->rowNext->y, a->y);
-    const QString doc = PageDocumentText(page);
+    const QString doc = pageDocumentText(page);
     EXPECT_TRUE(doc.contains(QStringLiteral("<Chunk Type=\"R2\"><Chunk>a\v</Chunk><Chunk>b\v")));
 }
 
@@ -290,29 +290,29 @@ TEST_F(PageFile, LiteralMarkupReadsBackAsText)
         for (const QString& s : samples) {
             PageModel page;
             setUpPage(page);
-            page.InsertText(QStringLiteral("前") + s);
+            page.insertText(QStringLiteral("前") + s);
             for (CharCell* c = page.current->firstCell->next; !c->isEndOfLine(); c = c->next)
                 c->tag = tag;
-            ASSERT_TRUE(WritePageFile(page, dir.path(), path()));
+            ASSERT_TRUE(writePageFile(page, dir.path(), path()));
             const QByteArray first = fileBytes(path());
 
             PageModel back;
             back.textSize = 22;
-            ASSERT_TRUE(ReadPageFile(back, path()));
+            ASSERT_TRUE(readPageFile(back, path()));
             ASSERT_NE(back.current, nullptr);
-            EXPECT_EQ(PageModel::BlockText(back.current), QStringLiteral("前") + s)
+            EXPECT_EQ(PageModel::blockText(back.current), QStringLiteral("前") + s)
                 << s.toStdString() << " tag " << tag << " in " << documentOf(path()).toStdString();
             for (CharCell* c = back.current->firstCell->next; !c->isEndOfLine(); c = c->next)
                 EXPECT_EQ(c->tag, tag) << s.toStdString();
             EXPECT_EQ(back.current->firstCell->tag, 0);
-            ASSERT_TRUE(WritePageFile(back, dir.path(), path()));
+            ASSERT_TRUE(writePageFile(back, dir.path(), path()));
             EXPECT_EQ(fileBytes(path()), first) << s.toStdString();
         }
     }
     // Files that hold a real span still read as spans.
     PageModel page;
     readInto(page, QStringLiteral("<Page><Body><Chunk>a[T7]bc[/T]d\v</Chunk></Body></Page>"));
-    EXPECT_EQ(PageModel::BlockText(page.current), "abcd");
+    EXPECT_EQ(PageModel::blockText(page.current), "abcd");
     EXPECT_EQ(page.current->firstCell->next->tag, 7);
     EXPECT_EQ(page.current->firstCell->next->next->next->tag, 0);
 }
@@ -321,11 +321,11 @@ TEST_F(PageFile, EmojiSurvivesASave)
 {
     PageModel page;
     setUpPage(page);
-    page.InsertText(QString::fromUtf8("笑😀"));
-    ASSERT_TRUE(WritePageFile(page, dir.path(), path()));
+    page.insertText(QString::fromUtf8("笑😀"));
+    ASSERT_TRUE(writePageFile(page, dir.path(), path()));
     PageModel back;
-    ASSERT_TRUE(ReadPageFile(back, path()));
-    EXPECT_EQ(PageModel::BlockText(back.current), QString::fromUtf8("笑😀"));
+    ASSERT_TRUE(readPageFile(back, path()));
+    EXPECT_EQ(PageModel::blockText(back.current), QString::fromUtf8("笑😀"));
     EXPECT_EQ(cellCount(back.current), 3);
 }
 
@@ -333,14 +333,14 @@ TEST_F(PageFile, EmptyPageIsNotWritten)
 {
     PageModel page;
     setUpPage(page);
-    EXPECT_TRUE(IsPageEmpty(page));
+    EXPECT_TRUE(isPageEmpty(page));
     ASSERT_TRUE(writeFileAtomically(path(), "old"));
-    EXPECT_FALSE(WritePageFile(page, dir.path(), path()));
+    EXPECT_FALSE(writePageFile(page, dir.path(), path()));
     EXPECT_EQ(fileBytes(path()), "old");
-    page.InsertText(u"x");
-    EXPECT_FALSE(IsPageEmpty(page));
-    page.ClearPage();
-    EXPECT_TRUE(IsPageEmpty(page));
+    page.insertText(u"x");
+    EXPECT_FALSE(isPageEmpty(page));
+    page.clearPage();
+    EXPECT_TRUE(isPageEmpty(page));
 }
 
 TEST_F(PageFile, FailuresGiveTheirMessages)
@@ -354,18 +354,18 @@ TEST_F(PageFile, FailuresGiveTheirMessages)
     const Case cases[] = {
         {"empty", QByteArray(), NotOurFormat},
         {"plain xml", plainXml, NotOurFormat},
-        {"utf-16 with bom", QByteArray("\xFF\xFE", 2) + EncodePageFileBytes(u"<Page/>"),
+        {"utf-16 with bom", QByteArray("\xFF\xFE", 2) + encodePageFileBytes(u"<Page/>"),
          NotOurFormat},
-        {"foreign xml", EncodePageFileBytes(u"<Book><Body/></Book>"), NotOurFormat},
+        {"foreign xml", encodePageFileBytes(u"<Book><Body/></Book>"), NotOurFormat},
         {"unfinished",
-         EncodePageFileBytes(u"<Page Count_Error=\"3\"><Body><Chunk>a\v</Chunk></Body></Page>"),
+         encodePageFileBytes(u"<Page Count_Error=\"3\"><Body><Chunk>a\v</Chunk></Body></Page>"),
          QStringLiteral("XML有不是最终数据！")},
     };
     for (const Case& c : cases) {
         messages.texts.clear();
         ASSERT_TRUE(writeFileAtomically(path(), c.bytes));
         PageModel page;
-        EXPECT_FALSE(ReadPageFile(page, path())) << c.name;
+        EXPECT_FALSE(readPageFile(page, path())) << c.name;
         EXPECT_EQ(page.body, nullptr) << c.name;
         EXPECT_EQ(messages.texts, QStringList{c.message}) << c.name;
     }
@@ -382,7 +382,7 @@ TEST_F(PageFile, FailuresGiveTheirMessages)
 
     messages.texts.clear();
     PageModel page;
-    EXPECT_FALSE(ReadPageFile(page, path(QStringLiteral("missing.xml"))));
+    EXPECT_FALSE(readPageFile(page, path(QStringLiteral("missing.xml"))));
     EXPECT_EQ(messages.texts, QStringList{QStringLiteral("未能打开")});
 }
 
@@ -390,18 +390,18 @@ TEST_F(PageFile, DamagedTailLoadsWhatCameBefore)
 {
     PageModel page;
     setUpPage(page);
-    page.InsertText(chinese(300) + QStringLiteral("\n") + chinese(300));
-    ASSERT_TRUE(WritePageFile(page, dir.path(), path()));
+    page.insertText(chinese(300) + QStringLiteral("\n") + chinese(300));
+    ASSERT_TRUE(writePageFile(page, dir.path(), path()));
     QByteArray bytes = fileBytes(path());
     bytes[bytes.size() / 2 + 1] = 0x21; // a symbol-free unit in the middle
     bytes[bytes.size() / 2] = 0x21;
     ASSERT_TRUE(writeFileAtomically(path(), bytes));
     PageModel back;
     back.textSize = 22;
-    EXPECT_TRUE(ReadPageFile(back, path()));
+    EXPECT_TRUE(readPageFile(back, path()));
     ASSERT_NE(back.body, nullptr);
     ASSERT_NE(back.current, nullptr);
-    EXPECT_TRUE(PageModel::ParagraphText(back.body->firstChild).startsWith(chinese(40)));
+    EXPECT_TRUE(PageModel::paragraphText(back.body->firstChild).startsWith(chinese(40)));
     EXPECT_TRUE(messages.texts.isEmpty());
 }
 
@@ -409,9 +409,9 @@ TEST_F(PageFile, UnwritableFileIsReportedAndOldFileKept)
 {
     PageModel page;
     setUpPage(page);
-    page.InsertText(u"text");
+    page.insertText(u"text");
     const QString missing = dir.filePath(QStringLiteral("no-such-folder/page.xml"));
-    EXPECT_FALSE(WritePageFile(page, dir.path(), missing));
+    EXPECT_FALSE(writePageFile(page, dir.path(), missing));
     ASSERT_EQ(messages.texts.size(), 1);
     EXPECT_EQ(messages.texts[0], QStringLiteral("未能保存文件：") + missing);
 }
@@ -420,8 +420,8 @@ TEST_F(PageFile, OpenPageRewrapsOnlyForAnotherWidth)
 {
     PageModel page;
     setUpPage(page);
-    page.InsertText(chinese(200));
-    ASSERT_TRUE(WritePageFile(page, dir.path(), path()));
+    page.insertText(chinese(200));
+    ASSERT_TRUE(writePageFile(page, dir.path(), path()));
 
     struct Case {
         int pageWidth;
@@ -432,18 +432,18 @@ TEST_F(PageFile, OpenPageRewrapsOnlyForAnotherWidth)
         back.textSize = 22;
         back.clientWidth = 1400;
         back.pageWidth = c.pageWidth;
-        OpenPage(back, dir.path(), path());
+        openPage(back, dir.path(), path());
         EXPECT_EQ(back.pagePath, path());
         ASSERT_NE(back.body, nullptr);
         EXPECT_EQ(lines(back.body->firstChild).size(), c.lines) << c.pageWidth;
-        EXPECT_EQ(PageModel::ParagraphText(back.body->firstChild), chinese(200));
+        EXPECT_EQ(PageModel::paragraphText(back.body->firstChild), chinese(200));
     }
     // A missing file opens a new empty page.
     PageModel fresh;
     fresh.pageVersion = 1;
-    OpenPage(fresh, dir.path(), path(QStringLiteral("new.xml")));
+    openPage(fresh, dir.path(), path(QStringLiteral("new.xml")));
     EXPECT_EQ(fresh.pageVersion, 2);
-    EXPECT_TRUE(IsPageEmpty(fresh));
+    EXPECT_TRUE(isPageEmpty(fresh));
     EXPECT_TRUE(messages.texts.isEmpty());
 }
 
@@ -455,29 +455,29 @@ TEST_F(PageFile, RealChapterRoundTrips)
     const QString text = QString::fromUtf8(novel.read(90000));
     PageModel page;
     setUpPage(page);
-    page.InsertText(text);
-    ASSERT_TRUE(WritePageFile(page, dir.path(), path()));
+    page.insertText(text);
+    ASSERT_TRUE(writePageFile(page, dir.path(), path()));
     const QByteArray first = fileBytes(path());
 
     PageModel back;
     back.textSize = 22;
     back.pageWidth = 1000;
     back.clientWidth = 1300;
-    OpenPage(back, dir.path(), path());
+    openPage(back, dir.path(), path());
     auto a = paragraphs(page);
     auto b = paragraphs(back);
     ASSERT_EQ(a.size(), b.size());
     QString joined;
     for (size_t i = 0; i < a.size(); ++i) {
         ASSERT_EQ(lines(a[i]).size(), lines(b[i]).size());
-        joined += PageModel::ParagraphText(b[i]);
+        joined += PageModel::paragraphText(b[i]);
     }
     QString expected = text;
     expected.remove(QChar(u'\r'));
     if (expected.back().isHighSurrogate())
         expected.chop(1);
     EXPECT_EQ(joined, expected);
-    ASSERT_TRUE(WritePageFile(back, dir.path(), path()));
+    ASSERT_TRUE(writePageFile(back, dir.path(), path()));
     EXPECT_EQ(fileBytes(path()), first);
 }
 
@@ -512,8 +512,8 @@ TEST_F(PageFile, DamagedFileOpensWhatCouldBeReadAndIsKeptUntilEdited)
         {
             PageModel page;
             setUpPage(page);
-            page.InsertText(chinese(300) + QStringLiteral("\n") + chinese(300));
-            ASSERT_TRUE(WritePageFile(page, dir.path(), file));
+            page.insertText(chinese(300) + QStringLiteral("\n") + chinese(300));
+            ASSERT_TRUE(writePageFile(page, dir.path(), file));
         }
         QByteArray damaged = fileBytes(file);
         c.damage(damaged);
@@ -522,31 +522,31 @@ TEST_F(PageFile, DamagedFileOpensWhatCouldBeReadAndIsKeptUntilEdited)
         messages.texts.clear();
         PageModel back;
         setUpPage(back);
-        OpenPage(back, dir.path(), file);
+        openPage(back, dir.path(), file);
         ASSERT_NE(back.body, nullptr);
         EXPECT_TRUE(back.damaged);
-        EXPECT_TRUE(PageModel::ParagraphText(back.body->firstChild).startsWith(chinese(40)));
+        EXPECT_TRUE(PageModel::paragraphText(back.body->firstChild).startsWith(chinese(40)));
         ASSERT_EQ(messages.texts.size(), 1);
         EXPECT_EQ(messages.texts[0], damagedPageMessage(file));
         EXPECT_TRUE(messages.texts[0].contains(QDir::toNativeSeparators(file)));
 
         // Viewing alone never writes the file back.
-        EXPECT_EQ(SavePageFile(back, file), SaveOutcome::Skipped);
+        EXPECT_EQ(savePageFile(back, file), SaveOutcome::Skipped);
         EXPECT_EQ(fileBytes(file), damaged);
 
         // An edit does; the damaged file stays beside it.
-        const QString backup = BackupPathFor(file);
+        const QString backup = backupPathFor(file);
         EXPECT_EQ(QFileInfo(backup).fileName(), QStringLiteral("%1_章.bak").arg(n));
-        ASSERT_TRUE(PlaceCaretAt(back, TextPos{0, 0}));
-        HandleEditKey(back, Qt::Key_unknown, Qt::NoModifier, u"补");
-        EXPECT_EQ(SavePageFile(back, file), SaveOutcome::Written);
+        ASSERT_TRUE(placeCaretAt(back, TextPos{0, 0}));
+        handleEditKey(back, Qt::Key_unknown, Qt::NoModifier, u"补");
+        EXPECT_EQ(savePageFile(back, file), SaveOutcome::Written);
         EXPECT_EQ(fileBytes(backup), damaged);
         EXPECT_FALSE(back.damaged);
         PageModel again;
         setUpPage(again);
-        ASSERT_TRUE(ReadPageFile(again, file));
+        ASSERT_TRUE(readPageFile(again, file));
         EXPECT_FALSE(again.damaged);
-        EXPECT_TRUE(PageModel::ParagraphText(again.body->firstChild).startsWith(u"补"));
+        EXPECT_TRUE(PageModel::paragraphText(again.body->firstChild).startsWith(u"补"));
     }
 }
 
@@ -555,31 +555,31 @@ TEST_F(PageFile, PageTheReaderEmptiesIsSavedEmpty)
     {
         PageModel page;
         setUpPage(page);
-        page.InsertText(u"甲乙");
-        ASSERT_TRUE(WritePageFile(page, dir.path(), path()));
+        page.insertText(u"甲乙");
+        ASSERT_TRUE(writePageFile(page, dir.path(), path()));
     }
     PageModel page;
     setUpPage(page);
-    OpenPage(page, dir.path(), path());
-    ASSERT_TRUE(PlaceCaretAt(page, TextPos{0, 2}));
-    HandleEditKey(page, Qt::Key_Backspace, Qt::NoModifier, {});
-    HandleEditKey(page, Qt::Key_Backspace, Qt::NoModifier, {});
-    ASSERT_TRUE(IsPageEmpty(page));
-    EXPECT_EQ(SavePageFile(page, path()), SaveOutcome::Written);
+    openPage(page, dir.path(), path());
+    ASSERT_TRUE(placeCaretAt(page, TextPos{0, 2}));
+    handleEditKey(page, Qt::Key_Backspace, Qt::NoModifier, {});
+    handleEditKey(page, Qt::Key_Backspace, Qt::NoModifier, {});
+    ASSERT_TRUE(isPageEmpty(page));
+    EXPECT_EQ(savePageFile(page, path()), SaveOutcome::Written);
     PageModel back;
     setUpPage(back);
-    ASSERT_TRUE(ReadPageFile(back, path()));
-    EXPECT_TRUE(IsPageEmpty(back));
+    ASSERT_TRUE(readPageFile(back, path()));
+    EXPECT_TRUE(isPageEmpty(back));
     EXPECT_FALSE(back.damaged);
 
     // A new page that stays empty, touched or not, makes no file.
     const QString fresh = path(QStringLiteral("new.xml"));
     PageModel untouched;
     setUpPage(untouched);
-    OpenPage(untouched, dir.path(), fresh);
-    EXPECT_EQ(SavePageFile(untouched, fresh), SaveOutcome::Skipped);
-    HandleEditKey(untouched, Qt::Key_unknown, Qt::NoModifier, u"x");
-    HandleEditKey(untouched, Qt::Key_Backspace, Qt::NoModifier, {});
-    EXPECT_EQ(SavePageFile(untouched, fresh), SaveOutcome::Skipped);
+    openPage(untouched, dir.path(), fresh);
+    EXPECT_EQ(savePageFile(untouched, fresh), SaveOutcome::Skipped);
+    handleEditKey(untouched, Qt::Key_unknown, Qt::NoModifier, u"x");
+    handleEditKey(untouched, Qt::Key_Backspace, Qt::NoModifier, {});
+    EXPECT_EQ(savePageFile(untouched, fresh), SaveOutcome::Skipped);
     EXPECT_FALSE(QFile::exists(fresh));
 }

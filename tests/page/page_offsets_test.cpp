@@ -15,14 +15,14 @@ TEST(PageOffsets, EveryCharacterMapsToItsPlaceInThePageText)
     test::setUpPage(page, 22, 200); // narrow: paragraphs run over several lines
     const QString text =
         test::chinese(30) + u'\n' + QStringLiteral("ab😀cd") + u'\n' + test::chinese(12, 100);
-    page.InsertText(text);
-    LayoutPage(page);
-    const QString pageText = PageModel::ParagraphText(page.body);
+    page.insertText(text);
+    layoutPage(page);
+    const QString pageText = PageModel::paragraphText(page.body);
     ASSERT_EQ(pageText, text);
 
     int lines = 0;
-    for (Chunk* b = PageModel::FirstBlock(page.body); b;
-         b = PageModel::FirstBlock(PageModel::NextInOrder(b))) {
+    for (Chunk* b = PageModel::firstBlock(page.body); b;
+         b = PageModel::firstBlock(PageModel::nextInOrder(b))) {
         ++lines;
         for (CharCell* c = b->firstCell; c; c = c->next) {
             const qsizetype at = textOffsetOf(page, c);

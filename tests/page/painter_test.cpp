@@ -1,8 +1,8 @@
 #include "PageTestUtil.h"
-#include "app/ColourState.h"
-#include "app/PictureCatalogs.h"
-#include "app/ReaderSettings.h"
 #include "page/PagePainter.h"
+#include "settings/ColourSchemes.h"
+#include "settings/PictureCatalogs.h"
+#include "settings/ReaderSettings.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -86,7 +86,7 @@ protected:
         page.marginLeft = 100;
         page.rowSpacing = 10;
         page.paraSpacing = 20;
-        page.NewEmptyPage();
+        page.newEmptyPage();
     }
 
     QImage paint(int top = 0)
@@ -94,7 +94,7 @@ protected:
         QImage surface(1000, 600, QImage::Format_ARGB32_Premultiplied);
         surface.fill(Qt::magenta);
         QPainter p(&surface);
-        EXPECT_TRUE(painter.PaintPage(p, page, {top, surface.size(), background}));
+        EXPECT_TRUE(painter.paintPage(p, page, {top, surface.size(), background}));
         return surface;
     }
 
@@ -102,7 +102,7 @@ protected:
 
     QTemporaryDir tmp;
     ReaderSettings settings;
-    ColourState colours;
+    ColourSchemes colours;
     PictureCatalogs catalogs;
     PagePainter painter{settings, colours, catalogs};
     PageModel page;
@@ -112,8 +112,8 @@ protected:
 TEST_F(PainterTest, PaintsBackgroundBarsLinePicturesAndCharacters)
 {
     // A tall paragraph (three lines) and a short one.
-    page.InsertText(chinese(80) + QStringLiteral("\n") + QStringLiteral("国"));
-    LayoutPage(page);
+    page.insertText(chinese(80) + QStringLiteral("\n") + QStringLiteral("国"));
+    layoutPage(page);
     const auto ps = paras();
     ASSERT_EQ(ps.size(), 2u);
     Chunk* tall = ps[0];
@@ -157,8 +157,8 @@ TEST_F(PainterTest, ShortParagraphRulesAndSeparators)
     settings.nPramWidth = 6;
     // Short, tall, short: the first paragraph's last line has no line picture
     // since a tall paragraph follows; the tall one gets a separator and bars.
-    page.InsertText(QStringLiteral("甲乙\n") + chinese(80) + QStringLiteral("\n丙"));
-    LayoutPage(page);
+    page.insertText(QStringLiteral("甲乙\n") + chinese(80) + QStringLiteral("\n丙"));
+    layoutPage(page);
     const auto ps = paras();
     ASSERT_EQ(ps.size(), 3u);
     const QImage image = paint();
@@ -176,8 +176,8 @@ TEST_F(PainterTest, ShortParagraphRulesAndSeparators)
 
 TEST_F(PainterTest, BackgroundFallsBackToPageColour)
 {
-    page.InsertText(u"字");
-    LayoutPage(page);
+    page.insertText(u"字");
+    layoutPage(page);
     colours.bg = 0x00302010; // BGR
     const QString png = tmp.path() + "/bg/paper.png";
     solidPicture(png, 8, 8, Qt::yellow);
@@ -191,8 +191,8 @@ TEST_F(PainterTest, BackgroundFallsBackToPageColour)
 TEST_F(PainterTest, SelectedCellIsWhiteOnBlack)
 {
     colours.text = 0x0000FF; // red text
-    page.InsertText(u"国国");
-    LayoutPage(page);
+    page.insertText(u"国国");
+    layoutPage(page);
     CharCell* first = page.body->firstChild->firstChild->firstCell;
     first->selected = 1;
     const QImage image = paint();
@@ -213,8 +213,8 @@ TEST_F(PainterTest, PaintsOnlyTheVisibleBandAndCachesPictures)
     QString text;
     for (int i = 0; i < 60; ++i)
         text += chinese(40, i) + u'\n';
-    page.InsertText(text);
-    LayoutPage(page);
+    page.insertText(text);
+    layoutPage(page);
     paint();
     const qsizetype decodes = catalogs.cache().decodeCount();
     const QImage scrolled = paint(1200);
@@ -240,11 +240,11 @@ TEST_F(PainterTest, AlternatingSchemesChangeAfterFourteenLines)
     QString text;
     for (int i = 0; i < 12; ++i)
         text += chinese(50, i) + u'\n'; // two lines each
-    page.InsertText(text);
-    LayoutPage(page);
+    page.insertText(text);
+    layoutPage(page);
     QImage surface(1000, 6000, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&surface);
-    ASSERT_TRUE(painter.PaintPage(p, page, {0, surface.size(), {}}));
+    ASSERT_TRUE(painter.paintPage(p, page, {0, surface.size(), {}}));
     const auto ps = paras();
     EXPECT_EQ(ps[0]->schemeIndex, 0);
     EXPECT_EQ(ps[6]->schemeIndex, 0); // 14 lines so far: no change yet
@@ -252,7 +252,7 @@ TEST_F(PainterTest, AlternatingSchemesChangeAfterFourteenLines)
     EXPECT_EQ(ps[8]->schemeIndex, 1);
 
     colours.alternate = 0;
-    painter.PaintPage(p, page, {0, surface.size(), {}});
+    painter.paintPage(p, page, {0, surface.size(), {}});
     EXPECT_EQ(ps[7]->schemeIndex, -1);
 }
 
@@ -266,8 +266,8 @@ TEST_F(PainterTest, AlternatingSchemesFillEachParagraphWithItsOwnBackground)
     settings.nHorize = 0;
     page.paraSpacing = 0;
     page.rowSpacing = 0;
-    page.InsertText(chinese(16 * 26) + u'\n' + chinese(16 * 26, 500));
-    LayoutPage(page);
+    page.insertText(chinese(16 * 26) + u'\n' + chinese(16 * 26, 500));
+    layoutPage(page);
     const auto ps = paras();
     ASSERT_EQ(ps.size(), 2u);
     background.clear();
@@ -275,7 +275,7 @@ TEST_F(PainterTest, AlternatingSchemesFillEachParagraphWithItsOwnBackground)
     surface.fill(Qt::magenta);
     {
         QPainter p(&surface);
-        ASSERT_TRUE(painter.PaintPage(p, page, {0, surface.size(), {}}));
+        ASSERT_TRUE(painter.paintPage(p, page, {0, surface.size(), {}}));
     }
     ASSERT_EQ(ps[0]->schemeIndex, 0);
     ASSERT_EQ(ps[1]->schemeIndex, 1);
@@ -293,24 +293,24 @@ TEST_F(PainterTest, AlternatingSchemesFillEachParagraphWithItsOwnBackground)
 
 TEST_F(PainterTest, PickSchemeAndFonts)
 {
-    EXPECT_EQ(painter.PickScheme(0), -1); // fewer than two schemes
+    EXPECT_EQ(painter.pickScheme(0), -1); // fewer than two schemes
     colours.schemes = {{"a", 1, 2}, {"b", 3, 4}};
-    EXPECT_EQ(painter.PickScheme(1), 1);
+    EXPECT_EQ(painter.pickScheme(1), 1);
     EXPECT_EQ(colours.bg, 3);
     EXPECT_EQ(colours.text, 4);
-    EXPECT_EQ(painter.PickScheme(7), 0); // past the end after the last pick
-    EXPECT_EQ(painter.PickScheme(-3), 1);
+    EXPECT_EQ(painter.pickScheme(7), 0); // past the end after the last pick
+    EXPECT_EQ(painter.pickScheme(-3), 1);
 
-    EXPECT_EQ(PagePainter::FontPixelSize(22), 21); // 16 points
-    page.InsertText(u"国a");
+    EXPECT_EQ(PagePainter::fontPixelSize(22), 21); // 16 points
+    page.insertText(u"国a");
     Chunk* para = page.body->firstChild;
     const CharCell* guo = para->firstChild->firstCell;
-    EXPECT_EQ(PagePainter::FaceFor(page, *guo), QStringLiteral("方正楷体S-超大字符集"));
-    EXPECT_EQ(PagePainter::FaceFor(page, *guo->next), QStringLiteral("宋体"));
+    EXPECT_EQ(PagePainter::faceFor(page, *guo), QStringLiteral("方正楷体S-超大字符集"));
+    EXPECT_EQ(PagePainter::faceFor(page, *guo->next), QStringLiteral("宋体"));
     page.viewFontName = "楷体";
-    EXPECT_EQ(PagePainter::FaceFor(page, *guo), QStringLiteral("楷体"));
+    EXPECT_EQ(PagePainter::faceFor(page, *guo), QStringLiteral("楷体"));
     para->fontName = QStringLiteral("隶书");
-    EXPECT_EQ(PagePainter::FaceFor(page, *guo->next), QStringLiteral("隶书"));
+    EXPECT_EQ(PagePainter::faceFor(page, *guo->next), QStringLiteral("隶书"));
 }
 
 } // namespace

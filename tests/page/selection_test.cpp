@@ -17,8 +17,8 @@ struct Page {
     explicit Page(const QString& text = chinese(30) + u'\n' + chinese(30, 100))
     {
         setUpPage(model, 22, 200);
-        model.InsertText(text);
-        LayoutPage(model);
+        model.insertText(text);
+        layoutPage(model);
     }
     Chunk* para(int i) { return paragraphs(model)[size_t(i)]; }
     Chunk* line(int p, int l) { return lines(para(p))[size_t(l)]; }
@@ -49,42 +49,42 @@ TEST(Selection, HitBlockAndHitCellFindTheCellUnderThePointer)
     Page p;
     Chunk* l = p.line(0, 1);
     CharCell* third = Page::cell(l, 2);
-    EXPECT_EQ(HitBlock(p.model, Page::centre(third)), l);
-    EXPECT_EQ(HitCell(p.model, l, Page::centre(third).x()), third);
-    EXPECT_EQ(HitCell(p.model, l, p.model.marginLeft - 3), l->firstCell);
-    EXPECT_EQ(HitCell(p.model, l, 5000), l->lastCell);
+    EXPECT_EQ(hitBlock(p.model, Page::centre(third)), l);
+    EXPECT_EQ(hitCell(p.model, l, Page::centre(third).x()), third);
+    EXPECT_EQ(hitCell(p.model, l, p.model.marginLeft - 3), l->firstCell);
+    EXPECT_EQ(hitCell(p.model, l, 5000), l->lastCell);
     // The extent is moved 5 pixels down: just below a line still hits it.
-    EXPECT_EQ(HitBlock(p.model, QPoint(100, l->bottom + 4)), l);
-    EXPECT_EQ(HitBlock(p.model, QPoint(100, 100000)), nullptr);
+    EXPECT_EQ(hitBlock(p.model, QPoint(100, l->bottom + 4)), l);
+    EXPECT_EQ(hitBlock(p.model, QPoint(100, 100000)), nullptr);
 }
 
 TEST(Selection, DraggingCellByCellSelectsAndFastDragClears)
 {
     Page p;
     Chunk* l = p.line(0, 0);
-    MousePress(p.model, Page::centre(Page::cell(l, 1)));
+    mousePress(p.model, Page::centre(Page::cell(l, 1)));
     EXPECT_EQ(p.model.caret, Page::cell(l, 1));
-    MouseDrag(p.model, Page::centre(Page::cell(l, 2)));
-    const SelectionFeedback fb = MouseDrag(p.model, Page::centre(Page::cell(l, 3)));
+    mouseDrag(p.model, Page::centre(Page::cell(l, 2)));
+    const SelectionFeedback fb = mouseDrag(p.model, Page::centre(Page::cell(l, 3)));
     ASSERT_EQ(p.model.selection.size(), 2u);
     EXPECT_EQ(p.model.selection[0], Page::cell(l, 1));
     EXPECT_EQ(p.model.selection[1], Page::cell(l, 2));
     EXPECT_EQ(fb.underlines.size(), 2u);
     // Back one cell unselects it again.
-    MouseDrag(p.model, Page::centre(Page::cell(l, 2)));
+    mouseDrag(p.model, Page::centre(Page::cell(l, 2)));
     EXPECT_EQ(p.model.selection.size(), 1u);
     EXPECT_FALSE(Page::cell(l, 2)->selected);
     // A jump over several cells starts again.
-    const SelectionFeedback jump = MouseDrag(p.model, Page::centre(Page::cell(l, 7)));
+    const SelectionFeedback jump = mouseDrag(p.model, Page::centre(Page::cell(l, 7)));
     EXPECT_TRUE(p.model.selection.empty());
     EXPECT_TRUE(jump.repaint);
     // Outside the pressed line: a guide line and nothing selected.
-    const SelectionFeedback out = MouseDrag(p.model, Page::centre(Page::cell(p.line(1, 0), 1)));
+    const SelectionFeedback out = mouseDrag(p.model, Page::centre(Page::cell(p.line(1, 0), 1)));
     ASSERT_TRUE(out.guide.has_value());
     EXPECT_EQ(out.guide->x1(), l->x);
     EXPECT_TRUE(p.model.selection.empty());
     // Releasing in the pressed line selects nothing more.
-    MouseRelease(p.model, Page::centre(Page::cell(l, 5)));
+    mouseRelease(p.model, Page::centre(Page::cell(l, 5)));
     EXPECT_TRUE(p.model.selection.empty());
 }
 
@@ -95,20 +95,20 @@ TEST(Selection, PressAndReleaseThreeLinesLowerCopiesLinesAndParagraphBreak)
     ASSERT_GE(first.size(), 3u);
     Chunk* from = first[first.size() - 2];
     Chunk* to = p.line(1, 1);
-    MousePress(p.model, Page::centre(Page::cell(from, 2)));
-    MouseRelease(p.model, Page::centre(Page::cell(to, 3)));
+    mousePress(p.model, Page::centre(Page::cell(from, 2)));
+    mouseRelease(p.model, Page::centre(Page::cell(to, 3)));
     for (Chunk* l : {from, first.back(), p.line(1, 0), to})
         for (CharCell* c = l->firstCell; c; c = c->next)
             EXPECT_TRUE(c->selected);
     EXPECT_FALSE(first[0]->firstCell->selected);
 
     FakeClipboard clip;
-    ASSERT_TRUE(CopySelection(p.model, clip));
+    ASSERT_TRUE(copySelection(p.model, clip));
     // The new paragraph's first character, the line feed, becomes "\r\n";
     // the lines' end marks are not text.
-    const QString expected = PageModel::BlockText(from) + PageModel::BlockText(first.back()) +
-                             "\r\n" + PageModel::BlockText(p.line(1, 0)).mid(1) +
-                             PageModel::BlockText(to);
+    const QString expected = PageModel::blockText(from) + PageModel::blockText(first.back()) +
+                             "\r\n" + PageModel::blockText(p.line(1, 0)).mid(1) +
+                             PageModel::blockText(to);
     EXPECT_EQ(clip.content, expected);
     EXPECT_EQ(clip.closes, 1);
 }
@@ -133,21 +133,21 @@ TEST(Selection, CopyKeepsDocumentOrderWhateverTheDrag)
         SCOPED_TRACE(c.name);
         Page p;
         Chunk* pressed = p.line(0, 2);
-        MousePress(p.model, Page::centre(Page::cell(pressed, 4)));
+        mousePress(p.model, Page::centre(Page::cell(pressed, 4)));
         for (int cell : c.moves)
-            MouseDrag(p.model, Page::centre(Page::cell(pressed, cell)));
+            mouseDrag(p.model, Page::centre(Page::cell(pressed, cell)));
         Chunk* released = c.releaseBelow ? p.line(1, 1) : p.line(0, 0);
-        MouseRelease(p.model, Page::centre(Page::cell(released, 3)));
+        mouseRelease(p.model, Page::centre(Page::cell(released, 3)));
 
         QString expected;
         const std::vector<Chunk*> shown =
             c.releaseBelow ? std::vector<Chunk*>{pressed, p.line(0, 3), p.line(1, 0), p.line(1, 1)}
                            : std::vector<Chunk*>{p.line(0, 0), p.line(0, 1), pressed};
         for (Chunk* l : shown)
-            expected += l == p.line(1, 0) ? "\r\n" + PageModel::BlockText(l).mid(1)
-                                          : PageModel::BlockText(l);
+            expected += l == p.line(1, 0) ? "\r\n" + PageModel::blockText(l).mid(1)
+                                          : PageModel::blockText(l);
         FakeClipboard clip;
-        ASSERT_TRUE(CopySelection(p.model, clip));
+        ASSERT_TRUE(copySelection(p.model, clip));
         EXPECT_EQ(clip.content, expected);
     }
 }
@@ -155,10 +155,10 @@ TEST(Selection, CopyKeepsDocumentOrderWhateverTheDrag)
 TEST(Selection, ReleaseInAnotherSingleLineParagraphSelectsWholeParagraphs)
 {
     Page p(QStringLiteral("一二三\n四五六\n七八九"));
-    MousePress(p.model, Page::centre(Page::cell(p.line(0, 0), 1)));
-    MouseRelease(p.model, Page::centre(Page::cell(p.line(2, 0), 1)));
+    mousePress(p.model, Page::centre(Page::cell(p.line(0, 0), 1)));
+    mouseRelease(p.model, Page::centre(Page::cell(p.line(2, 0), 1)));
     FakeClipboard clip;
-    CopySelection(p.model, clip);
+    copySelection(p.model, clip);
     EXPECT_EQ(clip.content, QStringLiteral("一二三\r\n四五六\r\n七八九"));
 }
 
@@ -170,48 +170,48 @@ TEST(Selection, ShiftKeysSelectInReadingOrder)
 
     p.caretAt(l, l->firstCell);
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(ExtendSelectionForward(p.model));
-    CopySelection(p.model, clip);
+        EXPECT_TRUE(extendSelectionForward(p.model));
+    copySelection(p.model, clip);
     EXPECT_EQ(clip.content, QStringLiteral("甲乙丙"));
 
-    p.model.ClearSelection();
+    p.model.clearSelection();
     p.caretAt(l, l->lastCell);
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(ExtendSelectionBackward(p.model));
-    CopySelection(p.model, clip);
+        EXPECT_TRUE(extendSelectionBackward(p.model));
+    copySelection(p.model, clip);
     EXPECT_EQ(clip.content, QStringLiteral("丙丁戊"));
     // Shrinking again unselects: the cell is not copied any more.
-    EXPECT_TRUE(ExtendSelectionForward(p.model));
-    CopySelection(p.model, clip);
+    EXPECT_TRUE(extendSelectionForward(p.model));
+    copySelection(p.model, clip);
     EXPECT_EQ(clip.content, QStringLiteral("丁戊"));
 
     // Both stay within the line.
     p.caretAt(l, l->firstCell);
-    EXPECT_FALSE(ExtendSelectionBackward(p.model));
+    EXPECT_FALSE(extendSelectionBackward(p.model));
     p.caretAt(l, l->lastCell);
-    EXPECT_FALSE(ExtendSelectionForward(p.model));
+    EXPECT_FALSE(extendSelectionForward(p.model));
 }
 
 TEST(Selection, SelectAllTakesTheCurrentParagraphOnceAndDoubleClick)
 {
     Page p;
     p.caretAt(p.line(1, 1), p.line(1, 1)->firstCell);
-    SelectParagraph(p.model);
-    SelectParagraph(p.model); // again: the cells are not copied twice
+    selectParagraph(p.model);
+    selectParagraph(p.model); // again: the cells are not copied twice
     FakeClipboard clip;
-    CopySelection(p.model, clip);
+    copySelection(p.model, clip);
     QString expected;
     for (Chunk* l : lines(p.para(1)))
-        expected += PageModel::BlockText(l);
+        expected += PageModel::blockText(l);
     expected.remove(0, 1); // the paragraph's leading line feed
     EXPECT_EQ(clip.content, expected);
     EXPECT_FALSE(p.line(0, 0)->firstCell->selected);
 
     // Double click in the body: the line; left of it: the paragraph.
     Chunk* l = p.line(1, 1);
-    MouseDoubleClick(p.model, Page::centre(Page::cell(l, 1)));
+    mouseDoubleClick(p.model, Page::centre(Page::cell(l, 1)));
     EXPECT_EQ(p.model.selection.size(), size_t(cellCount(l)));
-    MouseDoubleClick(p.model, QPoint(p.model.body->x - 2, l->y + 5));
+    mouseDoubleClick(p.model, QPoint(p.model.body->x - 2, l->y + 5));
     size_t all = 0;
     for (Chunk* each : lines(p.para(1)))
         all += size_t(cellCount(each));
@@ -223,9 +223,9 @@ TEST(Selection, CutOfAWholeLineKeepsItsMark)
     Page p(QStringLiteral("甲乙丙\n丁戊"));
     Chunk* l = p.line(1, 0);
     p.caretAt(l, l->firstCell);
-    p.model.SelectChunk(l);
+    p.model.selectChunk(l);
     FakeClipboard clip;
-    ASSERT_TRUE(CutSelection(p.model, clip));
+    ASSERT_TRUE(cutSelection(p.model, clip));
     EXPECT_EQ(clip.content, QStringLiteral("\n丁戊"));
     EXPECT_EQ(shown(p.line(1, 0)), "|");
     // Only the mark stays selected.
@@ -250,14 +250,14 @@ TEST(Selection, ClipboardFailuresShowTheirMessageAndKeepThePage)
             SCOPED_TRACE(std::string(c.name) + (cut ? " cut" : " copy"));
             Page p(QStringLiteral("甲乙丙丁"));
             const QString before = p.text();
-            p.model.SelectChunk(p.line(0, 0));
+            p.model.selectChunk(p.line(0, 0));
             const size_t selected = p.model.selection.size();
             FakeClipboard clip;
             clip.failOpen = c.failOpen;
             clip.failEmpty = c.failEmpty;
             clip.failSet = c.failSet;
             RecordingMessages messages;
-            EXPECT_FALSE(cut ? CutSelection(p.model, clip) : CopySelection(p.model, clip));
+            EXPECT_FALSE(cut ? cutSelection(p.model, clip) : copySelection(p.model, clip));
             EXPECT_EQ(messages.texts, QStringList{c.message});
             EXPECT_EQ(p.text(), before);
             EXPECT_EQ(p.model.selection.size(), selected);
@@ -272,8 +272,8 @@ TEST(Selection, EmptySelectionCopiesNothing)
     FakeClipboard clip;
     clip.content = QStringLiteral("old");
     RecordingMessages messages;
-    EXPECT_FALSE(CopySelection(p.model, clip));
-    EXPECT_FALSE(CutSelection(p.model, clip));
+    EXPECT_FALSE(copySelection(p.model, clip));
+    EXPECT_FALSE(cutSelection(p.model, clip));
     EXPECT_EQ(clip.opens, 0);
     EXPECT_TRUE(messages.texts.isEmpty());
 }
@@ -287,7 +287,7 @@ TEST(Selection, PasteInsertsParagraphsAndPairs)
     clip.content =
         QStringLiteral("子\r\n丑") + QChar(EndOfLineMark) + QStringLiteral("\U00020000寅");
     RecordingMessages messages;
-    ASSERT_TRUE(PasteClipboard(p.model, clip));
+    ASSERT_TRUE(pasteClipboard(p.model, clip));
     EXPECT_TRUE(messages.texts.isEmpty());
     // A line feed splits the paragraph at the caret; what followed the caret
     // comes after the pasted text.
@@ -304,11 +304,11 @@ TEST(Selection, PasteRefusals)
         const QString before = p.text();
         FakeClipboard clip;
         RecordingMessages messages;
-        EXPECT_FALSE(PasteClipboard(p.model, clip)); // nothing on it
+        EXPECT_FALSE(pasteClipboard(p.model, clip)); // nothing on it
         clip.content = QString();
-        EXPECT_FALSE(PasteClipboard(p.model, clip)); // empty text
+        EXPECT_FALSE(pasteClipboard(p.model, clip)); // empty text
         clip.failOpen = true;
-        EXPECT_FALSE(PasteClipboard(p.model, clip));
+        EXPECT_FALSE(pasteClipboard(p.model, clip));
         EXPECT_EQ(messages.texts,
                   QStringList({clipmsg::noText(), clipmsg::noText(), clipmsg::cannotOpen()}));
         EXPECT_EQ(p.text(), before);
@@ -318,7 +318,7 @@ TEST(Selection, PasteRefusals)
         FakeClipboard clip;
         clip.content = QStringLiteral("x");
         RecordingMessages messages;
-        EXPECT_FALSE(PasteClipboard(empty, clip));
+        EXPECT_FALSE(pasteClipboard(empty, clip));
         EXPECT_EQ(messages.texts, QStringList{clipmsg::pasteOutside()});
         EXPECT_EQ(clip.opens, 0);
     }
@@ -332,7 +332,7 @@ TEST(Selection, PasteOfAWholeNovelStaysWellFormed)
         novel += chinese(120, i) + QStringLiteral("\r\n");
     FakeClipboard clip;
     clip.content = novel;
-    ASSERT_TRUE(PasteClipboard(p.model, clip));
+    ASSERT_TRUE(pasteClipboard(p.model, clip));
     EXPECT_EQ(paragraphs(p.model).size(), 401u);
     for (Chunk* para : paragraphs(p.model))
         for (Chunk* line : lines(para))
@@ -346,21 +346,21 @@ TEST(EditInput, KeysTypeDeleteAndLeaveCommandsAlone)
     Page p(QStringLiteral("甲乙"));
     Chunk* l = p.line(0, 0);
     p.caretAt(l, l->lastCell);
-    EXPECT_TRUE(HandleEditKey(p.model, Qt::Key_A, Qt::NoModifier, u"a").handled);
-    EXPECT_TRUE(HandleEditKey(p.model, Qt::Key_Tab, Qt::NoModifier, u"\t").handled);
-    EXPECT_FALSE(HandleEditKey(p.model, Qt::Key_C, Qt::ControlModifier, u"\x03").handled);
-    EXPECT_FALSE(HandleEditKey(p.model, Qt::Key_Escape, Qt::NoModifier, u"\x1b").handled);
-    EXPECT_TRUE(HandleEditKey(p.model, Qt::Key_At, Qt::ShiftModifier, u"@").handled);
+    EXPECT_TRUE(handleEditKey(p.model, Qt::Key_A, Qt::NoModifier, u"a").handled);
+    EXPECT_TRUE(handleEditKey(p.model, Qt::Key_Tab, Qt::NoModifier, u"\t").handled);
+    EXPECT_FALSE(handleEditKey(p.model, Qt::Key_C, Qt::ControlModifier, u"\x03").handled);
+    EXPECT_FALSE(handleEditKey(p.model, Qt::Key_Escape, Qt::NoModifier, u"\x1b").handled);
+    EXPECT_TRUE(handleEditKey(p.model, Qt::Key_At, Qt::ShiftModifier, u"@").handled);
     EXPECT_EQ(p.text(), QStringLiteral("甲乙a\t@|"));
 
-    HandleEditKey(p.model, Qt::Key_Backspace, Qt::NoModifier, u"\b");
+    handleEditKey(p.model, Qt::Key_Backspace, Qt::NoModifier, u"\b");
     EXPECT_EQ(p.text(), QStringLiteral("甲乙a\t|"));
     p.caretAt(l, l->firstCell);
-    HandleEditKey(p.model, Qt::Key_Delete, Qt::NoModifier, u"\x7f");
+    handleEditKey(p.model, Qt::Key_Delete, Qt::NoModifier, u"\x7f");
     EXPECT_EQ(p.text(), QStringLiteral("乙a\t|"));
 
     // Enter: a new paragraph that starts with four spaces.
-    HandleEditKey(p.model, Qt::Key_Return, Qt::NoModifier, u"\r");
+    handleEditKey(p.model, Qt::Key_Return, Qt::NoModifier, u"\r");
     EXPECT_EQ(p.text(), QStringLiteral("乙a\t|    |"));
 }
 
@@ -369,15 +369,15 @@ TEST(EditInput, SelectionIsDeletedByBackspaceAndEndedByTyping)
     Page p(QStringLiteral("甲乙丙丁"));
     Chunk* l = p.line(0, 0);
     p.caretAt(l, l->firstCell);
-    ExtendSelectionForward(p.model);
-    ExtendSelectionForward(p.model);
-    HandleEditKey(p.model, Qt::Key_Backspace, Qt::NoModifier, u"\b");
+    extendSelectionForward(p.model);
+    extendSelectionForward(p.model);
+    handleEditKey(p.model, Qt::Key_Backspace, Qt::NoModifier, u"\b");
     EXPECT_EQ(p.text(), QStringLiteral("丙丁|"));
     EXPECT_TRUE(p.model.selection.empty());
 
     p.caretAt(l, l->firstCell);
-    ExtendSelectionForward(p.model);
-    HandleEditKey(p.model, Qt::Key_X, Qt::NoModifier, u"x");
+    extendSelectionForward(p.model);
+    handleEditKey(p.model, Qt::Key_X, Qt::NoModifier, u"x");
     EXPECT_EQ(p.text(), QStringLiteral("丙x丁|"));
     EXPECT_TRUE(p.model.selection.empty());
     EXPECT_FALSE(l->firstCell->selected);
@@ -407,6 +407,6 @@ TEST(EditInput, NothingHappensWithoutAPage)
 {
     PageModel page;
     InputMethodText ime;
-    EXPECT_FALSE(HandleEditKey(page, Qt::Key_A, Qt::NoModifier, u"a").handled);
+    EXPECT_FALSE(handleEditKey(page, Qt::Key_A, Qt::NoModifier, u"a").handled);
     EXPECT_FALSE(ime.commit(page, u"中").handled);
 }

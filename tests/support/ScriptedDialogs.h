@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/widgets/DialogServices.h"
+#include "appearance/widgets/DialogServices.h"
 
 #include <QDialog>
 #include <deque>

@@ -19,7 +19,7 @@ namespace {
 struct Recorder : ProgressReceiver {
     std::mutex mutex;
     std::vector<std::pair<QString, int>> calls;
-    void ShowProgress(const QString& text, int percent) override
+    void showProgress(const QString& text, int percent) override
     {
         std::lock_guard lock(mutex);
         calls.emplace_back(text, percent);
@@ -69,30 +69,30 @@ TEST(Progress, TextAndPercentRule)
         {5000000000LL, 10000000000LL, "Downloaded 4.65 GB of 9.31 GB", 50},
     };
     for (const Case& c : cases) {
-        const auto line = CCallback::progressLine(c.received, c.total);
+        const auto line = DownloadProgress::progressLine(c.received, c.total);
         EXPECT_EQ(line.text, c.text);
         EXPECT_EQ(line.percent, c.percent);
     }
     Recorder r;
-    CCallback cb(&r);
-    cb.OnProgress(1, 3);
+    DownloadProgress cb(&r);
+    cb.onProgress(1, 3);
     cb.setReceiver(nullptr);
-    cb.OnProgress(2, 3); // no receiver: nothing to tell
+    cb.onProgress(2, 3); // no receiver: nothing to tell
     ASSERT_EQ(r.calls.size(), 1u);
     EXPECT_EQ(r.calls[0].second, 33);
 }
 
-TEST(CreateFoldersAlongPath, CreatesEveryFolderButNotTheFile)
+TEST(createFoldersAlongPath, CreatesEveryFolderButNotTheFile)
 {
     QTemporaryDir tmp;
     const QString path = tmp.path() + "/A/B/c.zip";
-    EXPECT_TRUE(CreateFoldersAlongPath(path));
+    EXPECT_TRUE(createFoldersAlongPath(path));
     EXPECT_TRUE(QFileInfo(tmp.path() + "/A").isDir());
     EXPECT_TRUE(QFileInfo(tmp.path() + "/A/B").isDir());
     EXPECT_FALSE(QFileInfo::exists(path));
     // A file in the way of a folder cannot be turned into one.
     QFile(tmp.path() + "/F").open(QIODevice::WriteOnly);
-    EXPECT_FALSE(CreateFoldersAlongPath(tmp.path() + "/F/x/y.zip"));
+    EXPECT_FALSE(createFoldersAlongPath(tmp.path() + "/F/x/y.zip"));
 }
 
 class DownloadTest : public ::testing::Test {
@@ -106,10 +106,10 @@ TEST_F(DownloadTest, FetchesWithProgressUpToAHundred)
     const QByteArray body = pattern(300000);
     ASSERT_TRUE(sharedServer().put("dl/big.bin", body));
     Recorder r;
-    CCallback cb(&r);
+    DownloadProgress cb(&r);
     const QString target = tmp.filePath("big.bin");
     const DownloadResult res =
-        DownloadFile(sharedServer().baseUrl("slow") + "/dl/big.bin", target, &cb);
+        downloadFile(sharedServer().baseUrl("slow") + "/dl/big.bin", target, &cb);
     EXPECT_TRUE(res.started);
     EXPECT_EQ(res.code, 0);
     EXPECT_TRUE(res.succeeded());
@@ -129,9 +129,9 @@ TEST_F(DownloadTest, UnknownLengthKeepsTheBarAtZero)
 {
     ASSERT_TRUE(sharedServer().put("dl/nolen.bin", pattern(5000)));
     Recorder r;
-    CCallback cb(&r);
+    DownloadProgress cb(&r);
     const QString target = tmp.filePath("nolen.bin");
-    EXPECT_TRUE(DownloadFile(sharedServer().baseUrl("nolength") + "/dl/nolen.bin", target, &cb)
+    EXPECT_TRUE(downloadFile(sharedServer().baseUrl("nolength") + "/dl/nolen.bin", target, &cb)
                     .succeeded());
     EXPECT_EQ(readAll(target).size(), 5000);
     ASSERT_FALSE(r.calls.empty());
@@ -156,9 +156,9 @@ TEST_F(DownloadTest, FailuresLeaveTheTargetAlone)
         {"http://127.0.0.1:1/nothing", -7}, // nobody listens
     };
     Recorder r;
-    CCallback cb(&r);
+    DownloadProgress cb(&r);
     for (const Case& c : cases) {
-        const DownloadResult res = DownloadFile(c.url, target, &cb);
+        const DownloadResult res = downloadFile(c.url, target, &cb);
         EXPECT_TRUE(res.started);
         EXPECT_EQ(res.code, c.code) << c.url.toStdString();
         EXPECT_FALSE(res.succeeded());
@@ -166,7 +166,7 @@ TEST_F(DownloadTest, FailuresLeaveTheTargetAlone)
     }
     EXPECT_TRUE(r.calls.empty()); // an error page is no progress
     // A target folder that does not exist fails before any request.
-    EXPECT_FALSE(DownloadFile(sharedServer().baseUrl() + "/dl/nolen.bin",
+    EXPECT_FALSE(downloadFile(sharedServer().baseUrl() + "/dl/nolen.bin",
                               tmp.filePath("no/such/dir/x"), nullptr)
                      .succeeded());
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files), QStringList{"keep.txt"});
@@ -180,13 +180,13 @@ TEST_F(DownloadTest, StalledServerAndCancelGiveUp)
 
     DownloadOptions stall;
     stall.stallTimeout = std::chrono::seconds(1);
-    const DownloadResult stalled = DownloadFile(url, target, nullptr, stall);
+    const DownloadResult stalled = downloadFile(url, target, nullptr, stall);
     EXPECT_EQ(stalled.code, -CURLE_OPERATION_TIMEDOUT);
     EXPECT_FALSE(QFileInfo::exists(target));
 
     std::atomic<bool> cancel{true};
     DownloadOptions cancelled;
     cancelled.cancel = &cancel;
-    EXPECT_EQ(DownloadFile(url, target, nullptr, cancelled).code, -CURLE_ABORTED_BY_CALLBACK);
+    EXPECT_EQ(downloadFile(url, target, nullptr, cancelled).code, -CURLE_ABORTED_BY_CALLBACK);
     EXPECT_FALSE(QFileInfo::exists(target));
 }

@@ -132,7 +132,7 @@ TEST(ListFile, LoadPackListReadsTheFileOrSaysWhyNot)
     UpdateClient client;
     client.localFolder = app.path();
     client.packNames = {"stale"};
-    EXPECT_FALSE(client.LoadPackList());
+    EXPECT_FALSE(client.loadPackList());
     EXPECT_TRUE(client.packNames.isEmpty());
     EXPECT_EQ(messages.texts,
               QStringList{"还没有书包列表：" + app.path() +
@@ -140,7 +140,7 @@ TEST(ListFile, LoadPackListReadsTheFileOrSaysWhyNot)
 
     QDir(app.path()).mkpath("control/TempUpdate.txt"); // a folder cannot be read as a list
     messages.texts.clear();
-    EXPECT_FALSE(client.LoadPackList());
+    EXPECT_FALSE(client.loadPackList());
     EXPECT_EQ(messages.texts,
               QStringList{"无法读取书包列表：" + app.path() + "/control/TempUpdate.txt"});
     QDir(app.path()).rmdir("control/TempUpdate.txt");
@@ -149,7 +149,7 @@ TEST(ListFile, LoadPackListReadsTheFileOrSaysWhyNot)
                            toGb18030(u"2.0-2014\r\nhttp://pan\r\n1-书籍库\\三国.zip\r\n"
                                      u"1-lumora\r\n1-control\\preSet.ini\r\n"));
     messages.texts.clear();
-    EXPECT_TRUE(client.LoadPackList());
+    EXPECT_TRUE(client.loadPackList());
     EXPECT_EQ(client.diskUrl, "http://pan");
     EXPECT_EQ(client.packNames, QStringList{"书籍库\\三国.zip"});
     EXPECT_EQ(messages.texts,

@@ -1,6 +1,6 @@
-#include "app/AppGlobals.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
+#include "settings/AppGlobals.h"
 #include "support/RecordingMessages.h"
 #include "update/PackageSignature.h"
 #include "update/TestZip.h"
@@ -86,7 +86,7 @@ public:
     void runCheck()
     {
         ManualResetEvent done;
-        RunStartupUpdateCheck(setup(), done);
+        runStartupUpdateCheck(setup(), done);
         EXPECT_TRUE(done.isSet());
     }
     int requestsFor(const QString& path) const
@@ -196,13 +196,13 @@ TEST_F(UpdateTest, VersionComparison)
     client.useServer(server());
     client.localFolder = app.path();
     put("down/TempUpdate.txt", "1.2A-note\r\n");
-    EXPECT_FALSE(client.IsUpdateAvailable("1.2a"));
-    EXPECT_TRUE(client.IsUpdateAvailable("1.2"));
-    EXPECT_TRUE(client.IsUpdateAvailable(""));
+    EXPECT_FALSE(client.isUpdateAvailable("1.2a"));
+    EXPECT_TRUE(client.isUpdateAvailable("1.2"));
+    EXPECT_TRUE(client.isUpdateAvailable(""));
     put("down/TempUpdate.txt", "");
-    EXPECT_FALSE(client.IsUpdateAvailable(""));
+    EXPECT_FALSE(client.isUpdateAvailable(""));
     client.useServer(sharedServer().baseUrl() + "/nowhere");
-    EXPECT_FALSE(client.IsUpdateAvailable("1.0"));
+    EXPECT_FALSE(client.isUpdateAvailable("1.0"));
     // A failed list download leaves the previous list for the book-pack dialog.
     EXPECT_EQ(readAll(client.listFilePath()), "");
 
@@ -230,14 +230,14 @@ TEST_F(UpdateTest, ThreadWithoutServerMakesNoRequest)
     UpdateCheckThread thread(s);
     EXPECT_TRUE(thread.start());
     thread.wait();
-    EXPECT_TRUE(thread.UpdateCheckDone().isSet());
+    EXPECT_TRUE(thread.updateCheckDone().isSet());
     EXPECT_EQ(static_cast<int>(sharedServer().requests().size()), before);
     // Even without a server the installed version comes from the settings
     // file, so the settings writer stores it back unchanged at exit.
     EXPECT_EQ(installedVersion(), "1.0");
     QFile::remove(settings());
     ManualResetEvent done;
-    RunStartupUpdateCheck(s, done);
+    runStartupUpdateCheck(s, done);
     EXPECT_EQ(installedVersion(), "");
 
     UpdateCheckThread never(s);
@@ -277,12 +277,12 @@ TEST_F(UpdateTest, StalledPackageNeverLeavesTheProgramMissing)
     client.programPath = program();
     client.publicKey = testKeys().first;
     client.downloadOptions.cancel = &stop;
-    ASSERT_TRUE(client.IsUpdateAvailable("1.0"));
+    ASSERT_TRUE(client.isUpdateAvailable("1.0"));
 
     ManualResetEvent finished;
     bool updated = true;
     std::thread worker([&] {
-        updated = client.SelfUpdate();
+        updated = client.selfUpdate();
         finished.set();
     });
     EXPECT_FALSE(finished.waitFor(std::chrono::milliseconds(500)));
@@ -309,23 +309,23 @@ TEST_F(UpdateTest, PacksGoIntoTheLibrary)
     UpdateClient client;
     client.useServer(server());
     client.localFolder = app.path();
-    ASSERT_TRUE(client.DownloadList());
-    ASSERT_TRUE(client.LoadPackList());
+    ASSERT_TRUE(client.downloadList());
+    ASSERT_TRUE(client.loadPackList());
     ASSERT_EQ(client.packNames.size(), 3);
 
-    EXPECT_TRUE(client.DownloadPack(0));
+    EXPECT_TRUE(client.downloadPack(0));
     EXPECT_EQ(requestsFor("/down/西游 记.zip"), 1);
     EXPECT_EQ(readAll(app.filePath("书籍库/西游记/第一回.xml")), "chapter");
     EXPECT_FALSE(QFileInfo::exists(app.filePath("书籍库/西游 记.zip")));
 
-    EXPECT_TRUE(client.DownloadPack(1)); // not a zip: stays as downloaded
+    EXPECT_TRUE(client.downloadPack(1)); // not a zip: stays as downloaded
     EXPECT_EQ(readAll(app.filePath("书籍库/readme.txt")), "read me");
 
     EXPECT_TRUE(messages.texts.isEmpty());
-    EXPECT_FALSE(client.DownloadPack(2));
+    EXPECT_FALSE(client.downloadPack(2));
     EXPECT_EQ(messages.texts, QStringList{"下载失败"});
     EXPECT_FALSE(QFileInfo::exists(app.filePath("书籍库/gone.zip")));
-    EXPECT_FALSE(client.DownloadPack(3)); // no such entry
+    EXPECT_FALSE(client.downloadPack(3)); // no such entry
 }
 
 TEST_F(UpdateTest, PacksCannotTouchTheProgramOrItsSettings)
@@ -353,7 +353,7 @@ TEST_F(UpdateTest, PacksCannotTouchTheProgramOrItsSettings)
     for (const QString& name : QStringList{"lumora", "control\\preSet.ini", "书籍库\\..\\lumora"}) {
         messages.texts.clear();
         client.packNames = {name};
-        EXPECT_FALSE(client.DownloadPack(0)) << name.toStdString();
+        EXPECT_FALSE(client.downloadPack(0)) << name.toStdString();
         EXPECT_EQ(messages.texts, QStringList{"书包只能放进书籍库，已略过：" + name});
     }
     EXPECT_EQ(requestsFor("/down/lumora"), 0);
@@ -362,7 +362,7 @@ TEST_F(UpdateTest, PacksCannotTouchTheProgramOrItsSettings)
     // Entries that reach past the library are not written and are reported.
     messages.texts.clear();
     client.packNames = {"书籍库\\evil.zip"};
-    EXPECT_TRUE(client.DownloadPack(0));
+    EXPECT_TRUE(client.downloadPack(0));
     EXPECT_EQ(messages.texts, QStringList{"书包 evil.zip 中有些内容未解压：\nlink（符号链接）\n"
                                           "../control/preSet.ini（路径超出了解压目录）"});
     EXPECT_EQ(readAll(program()), "old program");
@@ -374,7 +374,7 @@ TEST_F(UpdateTest, PacksCannotTouchTheProgramOrItsSettings)
 
     messages.texts.clear();
     client.packNames = {"书籍库\\bomb.zip"};
-    EXPECT_TRUE(client.DownloadPack(0));
+    EXPECT_TRUE(client.downloadPack(0));
     ASSERT_EQ(messages.texts.size(), 1);
     EXPECT_TRUE(messages.texts[0].startsWith("书包解压后有 3.12 GB，超出了允许的大小"))
         << messages.texts[0].toStdString();
@@ -401,5 +401,5 @@ TEST_F(UpdateTest, SetupComesFromTheSettingsFile)
     EXPECT_EQ(client.packBaseUrl, "http://updates.example:8080/down");
     client.useServer("  ");
     EXPECT_TRUE(client.listUrl.isEmpty());
-    EXPECT_FALSE(client.DownloadList());
+    EXPECT_FALSE(client.downloadList());
 }

@@ -39,7 +39,7 @@ TEST_F(ZipTest, WritesFoldersFilesAttributesAndTimes)
     ZipEntry backslash{"sub\\inner.txt", "dos path"};
     ASSERT_TRUE(writeZip(zip(), {dir, chapter, tool, readOnly, backslash}));
 
-    ASSERT_TRUE(ExtractZipToFolder(zip(), out())); // the folder is created
+    ASSERT_TRUE(extractZipToFolder(zip(), out())); // the folder is created
     EXPECT_TRUE(QFileInfo(at("book")).isDir());
     EXPECT_EQ(readAll(at("book/第一章.xml")), "text of one");
     EXPECT_EQ(readAll(at("sub/inner.txt")), "dos path");
@@ -54,14 +54,14 @@ TEST_F(ZipTest, ReplacesExistingFiles)
     QDir().mkpath(out());
     writeAll(at("a.txt"), "old and longer");
     ASSERT_TRUE(writeZip(zip(), {{"a.txt", "new"}}));
-    ASSERT_TRUE(ExtractZipToFolder(zip(), out()));
+    ASSERT_TRUE(extractZipToFolder(zip(), out()));
     EXPECT_EQ(readAll(at("a.txt")), "new");
 }
 
 TEST_F(ZipTest, EmptyArchiveIsTrueAndWritesNothing)
 {
     ASSERT_TRUE(writeZip(zip(), {}));
-    EXPECT_TRUE(ExtractZipToFolder(zip(), out()));
+    EXPECT_TRUE(extractZipToFolder(zip(), out()));
     EXPECT_TRUE(QDir(out()).isEmpty());
 }
 
@@ -70,7 +70,7 @@ TEST_F(ZipTest, GbkNamesWithoutTheUtf8Flag)
     ZipEntry e{toGb18030(u"西游记/第一回.txt"), "x"};
     e.utf8Flag = false;
     ASSERT_TRUE(writeZip(zip(), {e}));
-    ASSERT_TRUE(ExtractZipToFolder(zip(), out()));
+    ASSERT_TRUE(extractZipToFolder(zip(), out()));
     EXPECT_EQ(readAll(at("西游记/第一回.txt")), "x");
 }
 
@@ -83,7 +83,7 @@ TEST_F(ZipTest, UnsafeEntryStopsWithoutWritingOutside)
         QDir(out()).removeRecursively();
         QFile::remove(tmp.filePath("x.txt"));
         ASSERT_TRUE(writeZip(zip(), {{"first.txt", "1"}, {bad, "evil"}, {"last.txt", "3"}}));
-        EXPECT_FALSE(ExtractZipToFolder(zip(), out())) << bad.constData();
+        EXPECT_FALSE(extractZipToFolder(zip(), out())) << bad.constData();
         EXPECT_EQ(readAll(at("first.txt")), "1");
         EXPECT_FALSE(QFileInfo::exists(at("last.txt")));
         EXPECT_FALSE(QFileInfo::exists(tmp.filePath("x.txt")));
@@ -92,20 +92,20 @@ TEST_F(ZipTest, UnsafeEntryStopsWithoutWritingOutside)
 
 TEST_F(ZipTest, BadArchivesFailCleanly)
 {
-    EXPECT_FALSE(ExtractZipToFolder(tmp.filePath("missing.zip"), out()));
-    EXPECT_FALSE(ExtractZipToFolder(QString(), out()));
+    EXPECT_FALSE(extractZipToFolder(tmp.filePath("missing.zip"), out()));
+    EXPECT_FALSE(extractZipToFolder(QString(), out()));
     QByteArray noise(5000, '\0');
     for (int i = 0; i < noise.size(); ++i)
         noise[i] = static_cast<char>((i * 2654435761u) >> 13);
     ASSERT_TRUE(writeZip(zip(), {{"a.txt", noise}, {"b.txt", "b"}}));
-    EXPECT_FALSE(ExtractZipToFolder(zip(), QString()));
+    EXPECT_FALSE(extractZipToFolder(zip(), QString()));
 
     const QByteArray good = readAll(zip());
     writeAll(zip(), "not a zip at all");
-    EXPECT_FALSE(ExtractZipToFolder(zip(), out()));
+    EXPECT_FALSE(extractZipToFolder(zip(), out()));
 
     writeAll(zip(), good.left(good.size() / 2)); // truncated: no central directory
-    EXPECT_FALSE(ExtractZipToFolder(zip(), out()));
+    EXPECT_FALSE(extractZipToFolder(zip(), out()));
 
     // Damaged data: the CRC check fails and the old file stays untouched.
     QByteArray damaged = good;
@@ -113,7 +113,7 @@ TEST_F(ZipTest, BadArchivesFailCleanly)
     writeAll(zip(), damaged);
     QDir().mkpath(out());
     writeAll(at("a.txt"), "keep me");
-    EXPECT_FALSE(ExtractZipToFolder(zip(), out()));
+    EXPECT_FALSE(extractZipToFolder(zip(), out()));
     EXPECT_EQ(readAll(at("a.txt")), "keep me");
 }
 
@@ -160,7 +160,7 @@ TEST_F(ZipTest, LinksAndSpecialEntriesAreSkippedAndReported)
     ASSERT_TRUE(writeZip(zip(), {{"book/a.xml", "a"}, link, fifo, open, setuid, {"z.xml", "z"}}));
 
     ZipExtractReport report;
-    EXPECT_TRUE(ExtractZipToFolder(zip(), out(), {}, &report));
+    EXPECT_TRUE(extractZipToFolder(zip(), out(), {}, &report));
     EXPECT_EQ(report.skipped, (QStringList{"book/link（符号链接）", "book/pipe（特殊文件）"}));
     EXPECT_FALSE(QFileInfo::exists(at("book/link")));
     EXPECT_FALSE(QFileInfo(at("book/link")).isSymLink());
@@ -185,7 +185,7 @@ TEST_F(ZipTest, LinksAlreadyOnDiskLeadNowhere)
     ASSERT_TRUE(QFile::link(outside + "/victim", at("victim")));
 
     ASSERT_TRUE(writeZip(zip(), {{"victim", "replaced link"}}));
-    EXPECT_TRUE(ExtractZipToFolder(zip(), out()));
+    EXPECT_TRUE(extractZipToFolder(zip(), out()));
     EXPECT_FALSE(QFileInfo(at("victim")).isSymLink());
     EXPECT_EQ(readAll(at("victim")), "replaced link");
     EXPECT_EQ(readAll(outside + "/victim"), "untouched");
@@ -194,7 +194,7 @@ TEST_F(ZipTest, LinksAlreadyOnDiskLeadNowhere)
          {QByteArray("escape/new.txt"), QByteArray("escape/"), QByteArray("escape/sub/x.txt")}) {
         ZipExtractReport report;
         ASSERT_TRUE(writeZip(zip(), {{name, "x"}}));
-        EXPECT_FALSE(ExtractZipToFolder(zip(), out(), {}, &report)) << name.constData();
+        EXPECT_FALSE(extractZipToFolder(zip(), out(), {}, &report)) << name.constData();
         EXPECT_EQ(report.skipped.size(), 1) << name.constData();
         EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                   QStringList{"victim"})
@@ -229,13 +229,13 @@ TEST_F(ZipTest, ArchivesTooBigAreRefusedBeforeAnythingIsWritten)
         QDir(out()).removeRecursively();
         ASSERT_TRUE(c.build()) << c.what;
         ZipExtractReport report;
-        EXPECT_FALSE(ExtractZipToFolder(zip(), out(), c.limits, &report)) << c.what;
+        EXPECT_FALSE(extractZipToFolder(zip(), out(), c.limits, &report)) << c.what;
         EXPECT_TRUE(report.refusedTooBig) << c.what;
         EXPECT_FALSE(QFileInfo::exists(out())) << c.what;
     }
     // Within the limit the same kind of archive unpacks.
     ASSERT_TRUE(lumora::test::writeOverlappingBomb(zip(), 3, 1000));
-    EXPECT_TRUE(ExtractZipToFolder(zip(), out()));
+    EXPECT_TRUE(extractZipToFolder(zip(), out()));
     EXPECT_EQ(readAll(at("00002")), QByteArray(1000, '\0'));
 }
 
@@ -262,7 +262,7 @@ TEST_F(ZipTest, SeedCorpusArchivesStayInsideTheFolder)
         QDir(tmp.path()).removeRecursively();
         QDir().mkpath(tmp.path());
         ZipExtractReport report;
-        EXPECT_EQ(ExtractZipToFolder(seeds + c.file, out(), {}, &report), c.result) << c.file;
+        EXPECT_EQ(extractZipToFolder(seeds + c.file, out(), {}, &report), c.result) << c.file;
         EXPECT_EQ(report.skipped.size(), c.skipped)
             << c.file << " " << report.skipped.join(", ").toStdString();
         for (const QString& rel : c.present)

@@ -2,7 +2,7 @@
 
 namespace lumora {
 
-QRect FullScreenRect(const QRect& frame, const QRect& view, QSize screen)
+QRect fullScreenRect(const QRect& frame, const QRect& view, QSize screen)
 {
     const QRect whole(QPoint(0, 0), screen);
     if (frame.isEmpty() || view.isEmpty())

@@ -9,6 +9,6 @@ namespace lumora {
 // screen (0, 0, W, H). `frame` and `view` are window rectangles in screen
 // coordinates; either one empty, or a result smaller than the screen, gives
 // the screen rectangle itself.
-QRect FullScreenRect(const QRect& frame, const QRect& view, QSize screen);
+QRect fullScreenRect(const QRect& frame, const QRect& view, QSize screen);
 
 } // namespace lumora

@@ -1,6 +1,6 @@
 #include "frame/widgets/ToolbarIcons.h"
 
-#include "app/Commands.h"
+#include "frame/Commands.h"
 
 #include <QPainter>
 #include <QPainterPath>

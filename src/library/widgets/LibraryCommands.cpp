@@ -1,11 +1,11 @@
 #include "library/widgets/LibraryCommands.h"
 
-#include "app/AppGlobals.h"
 #include "frame/DropImport.h"
 #include "library/TxtImporter.h"
-#include "library/widgets/CTreeName.h"
+#include "library/widgets/ImportNovelDialog.h"
 #include "library/widgets/ImportProgress.h"
-#include "library/widgets/XiaoshuoDlg.h"
+#include "library/widgets/ItemNameDialog.h"
+#include "settings/AppGlobals.h"
 
 #include <QMenu>
 #include <QTimer>
@@ -35,12 +35,12 @@ LibraryCommands::~LibraryCommands()
     delete importDialog_;
 }
 
-CTreeName* LibraryCommands::nameDialog() const
+ItemNameDialog* LibraryCommands::nameDialog() const
 {
     return nameDialog_;
 }
 
-XiaoshuoDlg* LibraryCommands::importDialog() const
+ImportNovelDialog* LibraryCommands::importDialog() const
 {
     return importDialog_;
 }
@@ -58,7 +58,7 @@ void LibraryCommands::run(int command)
     case NewFolder:
     case Rename:
         if (!nameDialog_)
-            nameDialog_ = new CTreeName(editor_, window_);
+            nameDialog_ = new ItemNameDialog(editor_, window_);
         nameDialog_->start(command == NewArticle  ? Mode::NewArticle
                            : command == NewFolder ? Mode::NewFolder
                                                   : Mode::Rename);
@@ -68,7 +68,7 @@ void LibraryCommands::run(int command)
         return;
     case ImportNovel:
         if (!importDialog_) {
-            importDialog_ = new XiaoshuoDlg(tree_, view_, window_);
+            importDialog_ = new ImportNovelDialog(tree_, view_, window_);
             importDialog_->setFileChooser(chooser_);
             importDialog_->show();
         } else {
@@ -104,7 +104,7 @@ bool LibraryCommands::importDropNow(const QList<QUrl>& urls, const QString& titl
     ImportProgress progress(tree_, window_);
     TxtImporter importer(tree_, view_);
     importer.setWatcher([&progress](const ImportStep& step) { return progress.step(step); });
-    return ImportDrop(importer, urls, titleKeyword);
+    return lumora::importDrop(importer, urls, titleKeyword);
 }
 
 } // namespace lumora

@@ -13,11 +13,11 @@ class QWidget;
 namespace lumora {
 
 class ChapterSwitcher;
-class CTreeName;
+class ItemNameDialog;
 class FileChooser;
 class LibraryTreeModel;
 class PageViewPort;
-class XiaoshuoDlg;
+class ImportNovelDialog;
 
 // The library tree's context menu and what it starts: the name dialog, the
 // delete command and the import dialog; also the window's file drops.
@@ -43,8 +43,8 @@ public:
     static constexpr int RetryDropMs = 200;
 
     LibraryEditor& editor() { return editor_; }
-    CTreeName* nameDialog() const;
-    XiaoshuoDlg* importDialog() const;
+    ItemNameDialog* nameDialog() const;
+    ImportNovelDialog* importDialog() const;
     // Tests script the import dialog's choosers, also before it exists.
     void setFileChooser(FileChooser* chooser);
 
@@ -54,8 +54,8 @@ private:
     QWidget* window_;
     LibraryEditor editor_;
     QMenu* menu_ = nullptr;
-    QPointer<CTreeName> nameDialog_;
-    QPointer<XiaoshuoDlg> importDialog_;
+    QPointer<ItemNameDialog> nameDialog_;
+    QPointer<ImportNovelDialog> importDialog_;
     FileChooser* chooser_ = nullptr;
 };
 

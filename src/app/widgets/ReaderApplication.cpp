@@ -1,0 +1,131 @@
+#include "app/widgets/ReaderApplication.h"
+
+#include "frame/widgets/MainWindow.h"
+#include "platform/Messages.h"
+#include "platform/widgets/QtMessageSink.h"
+#include "settings/AppGlobals.h"
+#include "settings/ColourSchemes.h"
+#include "settings/ReaderSettings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QStandardPaths>
+
+namespace lumora {
+
+ReaderApplication::ReaderApplication(Options options) : options_(std::move(options))
+{}
+
+ReaderApplication::~ReaderApplication()
+{
+    frame_.reset();
+    if (sink_)
+        setMessageSink(nullptr);
+}
+
+QString ReaderApplication::defaultLockPath()
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    return dir + QStringLiteral("/Lumora.lock");
+}
+
+QString ReaderApplication::productBanner()
+{
+    return QStringLiteral("Lumora 中文小说阅读器");
+}
+
+ReaderApplication::LockOutcome ReaderApplication::tryLockAt(const QString& path)
+{
+    lock_ = std::make_unique<QLockFile>(path);
+    // A lock is stale only when its process is gone; a long-running first
+    // copy keeps it however old it is.
+    lock_->setStaleLockTime(0);
+    if (lock_->tryLock(0))
+        return LockOutcome::Taken;
+    const bool held = lock_->error() == QLockFile::LockFailedError;
+    lock_.reset();
+    return held ? LockOutcome::HeldElsewhere : LockOutcome::CannotWrite;
+}
+
+bool ReaderApplication::takeSingleInstanceLock()
+{
+    const QString path = options_.lockPath.isEmpty() ? defaultLockPath() : options_.lockPath;
+    const LockOutcome outcome = tryLockAt(path);
+    if (outcome != LockOutcome::CannotWrite)
+        return outcome == LockOutcome::Taken;
+    // Only another copy's lock means "already running". A lock folder that
+    // cannot be written is said as it is, and a lock beside the program does
+    // the same work.
+    const QString own = appDirectory() + QStringLiteral("Lumora.lock");
+    const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+    switch (tryLockAt(own)) {
+    case LockOutcome::HeldElsewhere:
+        return false;
+    case LockOutcome::Taken:
+        showMessage(QStringLiteral("无法在文件夹 %1 中创建锁文件（没有写入权限或文件夹不存在），"
+                                   "改用程序目录中的 %2。")
+                        .arg(folder, QDir::toNativeSeparators(own)),
+                    MessageButtons::Ok, MessageIcon::Warning);
+        return true;
+    case LockOutcome::CannotWrite:
+        break;
+    }
+    // Better a reader that cannot see a second copy than no reader at all.
+    showMessage(QStringLiteral("无法在文件夹 %1 和程序目录中创建锁文件（没有写入权限），"
+                               "这次不能发现同时运行的另一个 Lumora。")
+                    .arg(folder),
+                MessageButtons::Ok, MessageIcon::Warning);
+    return true;
+}
+
+bool ReaderApplication::initInstance()
+{
+    if (options_.installMessageBoxes && !sink_) {
+        sink_ = std::make_unique<QtMessageSink>();
+        setMessageSink(sink_.get());
+    }
+    setAppDirectory(chooseAppDirectory(options_.exePath, options_.fallbackDir));
+
+    if (!takeSingleInstanceLock()) {
+        showMessage(QStringLiteral("Solvane软件已在运行"), MessageButtons::Ok,
+                    MessageIcon::Warning);
+        return false;
+    }
+
+    frame_ = std::make_unique<MainWindow>();
+    frame_->initialUpdate(false);
+
+    QApplication::setApplicationName(QStringLiteral("Lumora"));
+    setMessageTitle(QStringLiteral("Lumora"));
+
+    const ColourLoadResult colours = loadColourSchemes(appDirectory(), colourState());
+    if (colours.status == ColourFileStatus::Damaged) {
+        keepColourFile_ = colours.keptAs.isEmpty();
+        showMessage(damagedColourFileMessage(appDirectory(), colours), MessageButtons::Ok,
+                    MessageIcon::Warning);
+    }
+
+    frame_->setWindowTitle(productBanner());
+    if (options_.show) {
+        frame_->showMaximized();
+        frame_->repaint();
+    }
+    return true;
+}
+
+QStringList ReaderApplication::exitInstance()
+{
+    QStringList written;
+    const QString dir = appDirectory();
+    if (!keepColourFile_ && saveColourSchemes(dir, colourState()))
+        written << colourFilePath(dir);
+    if (saveReaderSettings(dir, readerSettings(), installedVersion()))
+        written << settingsFilePath(dir);
+    return written;
+}
+
+} // namespace lumora

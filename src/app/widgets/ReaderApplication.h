@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QLockFile;
+
+namespace lumora {
+
+class MainWindow;
+class QtMessageSink;
+
+// The application object: fixes the application directory, keeps only one
+// copy of the reader running, builds and shows the main window, and writes
+// the stores back when the window has closed.
+class ReaderApplication {
+public:
+    struct Options {
+        QString exePath;     // the running program
+        QString fallbackDir; // application directory when the program's folder is read-only
+        QString lockPath;    // the single-instance lock; defaultLockPath() when empty
+        bool show = true;    // tests build the window without showing it
+        bool installMessageBoxes = true; // tests keep their recording sink
+    };
+
+    explicit ReaderApplication(Options options);
+    ~ReaderApplication();
+    ReaderApplication(const ReaderApplication&) = delete;
+    ReaderApplication& operator=(const ReaderApplication&) = delete;
+
+    // Start-up. False when the program must end without a window (another
+    // copy runs, or the window could not be made).
+    bool initInstance();
+    // Exit, after the main window has closed: writes the colour schemes, then
+    // the settings. Returns the files written, in order.
+    QStringList exitInstance();
+
+    MainWindow* mainWindow() const { return frame_.get(); }
+
+    // The lock is per user: the runtime folder when there is one, else the
+    // temporary folder; named after the product. When that folder cannot be
+    // written the lock goes into the application directory instead.
+    static QString defaultLockPath();
+    static QString productBanner();
+
+private:
+    bool takeSingleInstanceLock();
+    enum class LockOutcome { Taken, HeldElsewhere, CannotWrite };
+    LockOutcome tryLockAt(const QString& path);
+
+    Options options_;
+    std::unique_ptr<QtMessageSink> sink_;
+    std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<MainWindow> frame_;
+    bool keepColourFile_ = false; // a damaged Color.xml that could not be moved aside
+};
+
+} // namespace lumora

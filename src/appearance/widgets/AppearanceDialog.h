@@ -1,0 +1,126 @@
+#pragma once
+
+#include "appearance/PageViewHooks.h"
+#include "settings/ReaderSettings.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <array>
+#include <functional>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+
+namespace lumora {
+
+class ColourButton;
+struct ColourSchemes;
+
+// "颜色设置": page colours, colour schemes, picture folders and decoration
+// sizes and modes. Modeless and live: every change goes at once into the
+// colour state, the reader settings or the picture catalogs, and the page is
+// redrawn. Created once and then hidden and shown again.
+class AppearanceDialog : public QDialog {
+    Q_OBJECT
+public:
+    // The values the view hands over when it opens the dialog.
+    struct Copies {
+        int bg = 0;
+        int text = 0;
+        int nVertical = 0;
+        int nVerticalWidth = 200;
+        int nHorize = 0;
+        int nPramLen = 0;
+        int nPramWidth = 0;
+        int bVerticalMode = 0;
+        int bLineMode = 0;
+        int bPramMode = 0;
+        int nSelect = 0;
+    };
+    static Copies copiesOf(const ColourSchemes& colours, const ReaderSettings& settings);
+
+    enum Slider { VerticalIndent, VerticalWidth, LineHeight, SeparatorLength, SeparatorHeight };
+    enum Check { VerticalMode, LineMode, SeparatorMode };
+
+    // The controls are filled from `copies` here, once: later openings only
+    // refresh the copies (setCopies) and keep the controls as last left.
+    AppearanceDialog(const Copies& copies, const PageViewHooks& hooks, QWidget* parent = nullptr);
+
+    const Copies& copies() const { return copies_; }
+    void setCopies(const Copies& copies) { copies_ = copies; }
+    void setHooks(const PageViewHooks& hooks) { hooks_ = hooks; }
+    // Seconds since the epoch, the seed of "随机正文配色" (tests fix it).
+    void setClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
+
+    ColourButton* backgroundButton() const { return bgButton_; }
+    ColourButton* textButton() const { return textButton_; }
+    QComboBox* schemeList() const { return schemes_; }
+    QPushButton* saveSchemeButton() const { return saveButton_; }
+    QPushButton* randomButton() const { return randomButton_; }
+    QComboBox* pictureList(PictureKind kind) const { return pictures_[int(kind)]; }
+    QSlider* slider(Slider which) const { return sliders_[which]; }
+    QCheckBox* checkBox(Check which) const { return checks_[which]; }
+    QRadioButton* selectRadio(int index) const;
+    QPushButton* wholeButton() const { return wholeButton_; }
+    QPushButton* alternateButton() const { return alternateButton_; }
+
+public Q_SLOTS:
+    // "整体配色" (also Enter): the control values become the copies; no
+    // setting changes.
+    void accept() override;
+    // "交替配色" (also Esc and the close box): the two button colours become
+    // the page colours and the alternating mode goes on.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* buildColourBox();
+    QWidget* buildPictureBox();
+    QWidget* buildSizeBox();
+    void fillControls();
+
+    void backgroundPicked(int colour);
+    void textPicked(int colour);
+    void schemeChosen(int index);
+    void saveScheme();
+    void randomColours();
+    void pictureChosen(PictureKind kind, int index);
+    void writeSlider(Slider which, int value);
+    void writeAllSliders();
+    void repaint();
+
+    Copies copies_;
+    PageViewHooks hooks_;
+    std::function<qint64()> clock_;
+
+    ColourButton* bgButton_;
+    ColourButton* textButton_;
+    QComboBox* schemes_;
+    QPushButton* saveButton_;
+    QPushButton* randomButton_;
+    std::array<QComboBox*, 3> pictures_{};
+    std::array<QStringList, 3> pictureEntries_;
+    std::array<int, 3> pictureIndex_{-1, -1, -1};
+    std::array<QSlider*, 5> sliders_{};
+    std::array<QLabel*, 5> sliderValues_{};
+    std::array<QCheckBox*, 3> checks_{};
+    QButtonGroup* radios_;
+    QPushButton* wholeButton_;
+    QPushButton* alternateButton_;
+};
+
+// Command "配色设置" of the page view: creates the dialog on first use
+// (parented to `view`), refreshes its copies from the stores on every use
+// and shows it without blocking.
+AppearanceDialog* openColourDialog(QWidget* view, const PageViewHooks& hooks);
+// The dialog, once created; nullptr before (or after its view went away).
+AppearanceDialog* colourDialog();
+
+} // namespace lumora

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "appearance/PageViewHooks.h"
+#include "appearance/PresetLogic.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace lumora {
+
+// "预设置": body text size and font, line and paragraph spacing, the title
+// keyword for chapter detection, and two buttons that widen or narrow the
+// page at once.
+class TextPresetDialog : public QDialog {
+    Q_OBJECT
+public:
+    TextPresetDialog(const PresetValues& values, const std::vector<FontFace>& faces,
+                     const PageViewHooks& hooks, QWidget* parent = nullptr);
+
+    // The edited values; valid after "确定".
+    const PresetValues& values() const { return values_; }
+
+    QLineEdit* textSizeEdit() const { return textSize_; }
+    QComboBox* fontList() const { return fonts_; }
+    QLineEdit* rowSpacingEdit() const { return rowSpacing_; }
+    QLineEdit* paraSpacingEdit() const { return paraSpacing_; }
+    QLineEdit* keywordEdit() const { return keyword_; }
+    QPushButton* widerButton() const { return wider_; }
+    QPushButton* narrowerButton() const { return narrower_; }
+
+public Q_SLOTS:
+    // Refuses a field that is not an integer in its range, in field order,
+    // with a message; the field gets the focus and the dialog stays open.
+    void accept() override;
+
+private:
+    PresetValues values_;
+    PageViewHooks hooks_;
+    QLineEdit* textSize_;
+    QComboBox* fonts_;
+    QLineEdit* rowSpacing_;
+    QLineEdit* paraSpacing_;
+    QLineEdit* keyword_;
+    QPushButton* wider_;
+    QPushButton* narrower_;
+};
+
+// Command "预设置" of the page view: runs the dialog modally from the view's
+// values; "确定" applies and stores them; then the open page is laid out
+// again (whichever button closed the dialog).
+void runPresetDialog(QWidget* view, const PageViewHooks& hooks);
+
+// Fills a font list box from `faces` with `current` selected when present;
+// returns the list built. The font name follows the list's selection.
+FontList fillFontList(QComboBox* box, const std::vector<FontFace>& faces, const QString& current);
+
+} // namespace lumora

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QHash>
+#include <QMainWindow>
+#include <QRect>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QSplitter;
+class QToolBar;
+
+namespace lumora {
+
+class BookPackDialog;
+class ChapterSwitcher;
+class LibraryCommands;
+class UpdateCheckThread;
+class LibraryTreeView;
+class LibraryTreeModel;
+class PageView;
+class LockKeyIndicators;
+
+// The main window: the library tree and the page view side by side, a
+// toolbar above, a status bar below and no menu bar. Routes commands to the
+// pane they belong to, opens the chapter selected in the tree, saves pages,
+// switches full-screen mode and closes in order.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The page view's first initial update, then the first activation: the
+    // window is sized to the screen and titled "Lumora—". `show` false keeps
+    // it hidden (tests, benchmarks).
+    void initialUpdate(bool show);
+
+    LibraryTreeView* treeView() const { return tree_; }
+    PageView* pageView() const { return view_; }
+    QSplitter* splitter() const { return splitter_; }
+    QToolBar* toolBar() const { return toolbar_; }
+    QString libraryRoot() const { return libraryRoot_; }
+    LibraryTreeModel& library() const { return *library_; }
+    ChapterSwitcher& chapters() const { return *switcher_; }
+
+    // Runs a command as the toolbar or an accelerator would.
+    void onCommand(int command);
+    QAction* commandAction(int command) const { return actions_.value(command); }
+
+    // The pane commands go to first: the tree at start, afterwards the pane
+    // that last had the keyboard focus.
+    bool pageViewActive() const { return viewActive_; }
+    void activatePageView(bool view);
+
+    // Full-screen mode, frame side.
+    void enterFullScreen();
+    void leaveFullScreen();
+    bool fullScreenOn() const { return !savedRect_.isEmpty(); }
+    QRect savedRect() const { return savedRect_; }
+    QRect targetRect() const { return targetRect_; }
+
+    // Saves the open page (no page open: nothing happens).
+    void saveOpenPage();
+
+    // What the close waits for: the update check started at creation
+    // (tests replace it).
+    void setUpdateCheckWait(std::function<void()> wait) { waitForUpdateCheck_ = std::move(wait); }
+    LibraryCommands* libraryCommands() const { return commands_; }
+    BookPackDialog* bookPackDialog() const { return bookPacks_; }
+    // Title keyword for dropped TXT files; set by the preset dialog, not stored.
+    QString titleKeyword() const { return titleKeyword_; }
+
+    static QString windowBanner(); // "Lumora—"
+
+Q_SIGNALS:
+    // The close sequence has finished; the window is about to go.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void buildClientArea();
+    void buildToolBar();
+    void buildStatusBar();
+    void buildAccelerators();
+    QAction* makeAction(int command, const QString& label);
+    bool routeToPageView(int command);
+    void focusChanged(QWidget* old, QWidget* now);
+
+    std::unique_ptr<LibraryTreeModel> library_;
+    std::unique_ptr<ChapterSwitcher> switcher_;
+    QSplitter* splitter_ = nullptr;
+    LibraryTreeView* tree_ = nullptr;
+    PageView* view_ = nullptr;
+    QToolBar* toolbar_ = nullptr;
+    LockKeyIndicators* indicators_ = nullptr;
+    QHash<int, QAction*> actions_;
+    QString libraryRoot_;
+    bool viewActive_ = false;
+    bool closing_ = false;
+
+    // Full-screen record.
+    QRect savedRect_;
+    QRect targetRect_;
+    Qt::WindowStates savedState_;
+    QList<int> savedSizes_;
+
+    std::function<void()> waitForUpdateCheck_;
+    std::unique_ptr<UpdateCheckThread> updateCheck_;
+    LibraryCommands* commands_ = nullptr;
+    BookPackDialog* bookPacks_ = nullptr;
+    QString titleKeyword_;
+};
+
+} // namespace lumora

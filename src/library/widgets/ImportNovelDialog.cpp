@@ -1,0 +1,163 @@
+#include "library/widgets/ImportNovelDialog.h"
+
+#include "library/LibraryTreeModel.h"
+#include "library/PageViewPort.h"
+#include "library/TxtImporter.h"
+#include "library/widgets/ImportProgress.h"
+#include "library/widgets/QtFileChooser.h"
+#include "settings/AppGlobals.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace lumora {
+
+ImportNovelDialog::ImportNovelDialog(LibraryTreeModel& tree, PageViewPort& view, QWidget* parent)
+    : QDialog(parent), tree_(tree), view_(view),
+      platformChooser_(std::make_unique<QtFileChooser>(this)), chooser_(platformChooser_.get())
+{
+    setWindowTitle(QStringLiteral("导入小说"));
+    setModal(false);
+
+    path_ = new QLineEdit(this);
+    browse_ = new QPushButton(QStringLiteral("。。。"), this);
+    source_ = new QComboBox(this);
+    source_->addItem(QStringLiteral("加载TXT文件"));
+    source_->addItem(QStringLiteral("加载文件夹"));
+    source_->setCurrentIndex(0);
+    keyword_ = new QLineEdit(choice_.keyword, this);
+    import_ = new QPushButton(QStringLiteral("导入"), this);
+    cancel_ = new QPushButton(QStringLiteral("取消"), this);
+    import_->setDefault(true);
+    progress_ = new QProgressBar(this);
+    progress_->setRange(0, 0);
+    progress_->hide();
+    progressLabel_ = new QLabel(this);
+    progressLabel_->hide();
+
+    auto* pathRow = new QHBoxLayout;
+    pathRow->addWidget(path_, 1);
+    pathRow->addWidget(browse_);
+    pathRow->addWidget(source_);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("章节包含字符："), keyword_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(import_);
+    buttons->addWidget(cancel_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(pathRow);
+    layout->addLayout(form);
+    layout->addWidget(progressLabel_);
+    layout->addWidget(progress_);
+    layout->addLayout(buttons);
+    resize(520, sizeHint().height());
+
+    connect(browse_, &QPushButton::clicked, this, &ImportNovelDialog::browse);
+    connect(import_, &QPushButton::clicked, this, &ImportNovelDialog::startImport);
+    connect(cancel_, &QPushButton::clicked, this, &ImportNovelDialog::reject);
+}
+
+ImportNovelDialog::~ImportNovelDialog() = default;
+
+void ImportNovelDialog::setFileChooser(FileChooser* chooser)
+{
+    chooser_ = chooser ? chooser : platformChooser_.get();
+}
+
+void ImportNovelDialog::showAgain()
+{
+    if (!busy_) {
+        choice_.path.clear();
+        path_->clear();
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void ImportNovelDialog::readControls()
+{
+    choice_.path = path_->text();
+    choice_.keyword = keyword_->text();
+}
+
+void ImportNovelDialog::browse()
+{
+    if (busy_)
+        return;
+    readControls();
+    choice_.browse(source_->currentIndex() == 1 ? ImportChoice::Folder : ImportChoice::Files,
+                   *chooser_);
+    path_->setText(choice_.path);
+}
+
+void ImportNovelDialog::setBusy(bool busy)
+{
+    busy_ = busy;
+    browse_->setEnabled(!busy);
+    import_->setEnabled(!busy);
+    source_->setEnabled(!busy);
+    path_->setReadOnly(busy);
+    keyword_->setReadOnly(busy);
+    progress_->setVisible(busy);
+    progressLabel_->setVisible(busy);
+    progressLabel_->setText(busy ? QStringLiteral("正在导入……") : QString());
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void ImportNovelDialog::startImport()
+{
+    if (busy_ || isImporting())
+        return;
+    readControls();
+    if (choice_.path.isEmpty()) {
+        hide();
+        return;
+    }
+    setBusy(true);
+    {
+        ImportProgress progress(
+            tree_, this,
+            [this](const QString& line, int percent) {
+                progressLabel_->setText(line);
+                progress_->setRange(0, 100);
+                progress_->setValue(percent);
+            },
+            this);
+        progress_->setRange(0, 0);
+        running_ = &progress;
+        TxtImporter importer(tree_, view_);
+        importer.setWatcher([&progress](const ImportStep& step) { return progress.step(step); });
+        choice_.import(tree_, importer, view_);
+        running_ = nullptr;
+    }
+    setBusy(false);
+    path_->setText(choice_.path);
+    hide();
+}
+
+void ImportNovelDialog::reject()
+{
+    if (busy_) {
+        // 取消 during an import stops it after the page being filled.
+        if (running_)
+            running_->cancel();
+        return;
+    }
+    choice_.path.clear();
+    path_->clear();
+    hide();
+}
+
+} // namespace lumora

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "library/ImportChoice.h"
+
+#include <QDialog>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace lumora {
+
+class ImportProgress;
+class LibraryTreeModel;
+class PageViewPort;
+
+// "导入小说": chooses TXT files or a folder and the chapter keyword, and
+// imports into the folder selected in the library tree. Modeless; created
+// once and then hidden and shown.
+class ImportNovelDialog : public QDialog {
+    Q_OBJECT
+public:
+    ImportNovelDialog(LibraryTreeModel& tree, PageViewPort& view, QWidget* parent = nullptr);
+    ~ImportNovelDialog() override;
+
+    // The tree's "导入小说" on later uses: the path field starts empty.
+    void showAgain();
+    // Tests script the choosers; nullptr restores the platform's.
+    void setFileChooser(FileChooser* chooser);
+
+    void browse();
+    void startImport();
+    bool importing() const { return busy_; }
+
+    const ImportChoice& choice() const { return choice_; }
+    QLineEdit* pathEdit() const { return path_; }
+    QLineEdit* keywordEdit() const { return keyword_; }
+    QComboBox* sourceList() const { return source_; }
+    QPushButton* browseButton() const { return browse_; }
+    QPushButton* importButton() const { return import_; }
+    // Cancels the dialog, or during an import stops it after the page.
+    QPushButton* cancelButton() const { return cancel_; }
+    QLabel* progressLabel() const { return progressLabel_; }
+
+    void reject() override;
+
+private:
+    void readControls();
+    void setBusy(bool busy);
+
+    LibraryTreeModel& tree_;
+    PageViewPort& view_;
+    ImportChoice choice_;
+    std::unique_ptr<FileChooser> platformChooser_;
+    FileChooser* chooser_ = nullptr;
+    QLineEdit* path_ = nullptr;
+    QComboBox* source_ = nullptr;
+    QLineEdit* keyword_ = nullptr;
+    QPushButton* browse_ = nullptr;
+    QPushButton* import_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QLabel* progressLabel_ = nullptr;
+    bool busy_ = false;
+    ImportProgress* running_ = nullptr; // during an import
+};
+
+} // namespace lumora

@@ -1,0 +1,308 @@
+// Preset and font dialog logic: number fields, the font list, applying the
+// preset and paragraph fonts.
+
+#include "appearance/DialogTestUtil.h"
+#include "appearance/FontDialogLogic.h"
+#include "appearance/PageViewHooks.h"
+#include "appearance/PresetLogic.h"
+#include "page/PageHistory.h"
+#include "page/TextPosition.h"
+#include "platform/IniFile.h"
+#include "settings/AppGlobals.h"
+#include "settings/ReaderSettings.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace lumora;
+using lumora::test::fillPage;
+using lumora::test::pageParagraphs;
+
+TEST(IntegerField, RefusesNonNumbersAndOutOfRange)
+{
+    struct Case {
+        const char* text;
+        int lo, hi;
+        const char* error; // nullptr: accepted
+    };
+    const Case cases[] = {
+        {"22", 22, 100, nullptr},
+        {"100", 22, 100, nullptr},
+        {" 50 ", 22, 100, nullptr},
+        {"+30", 22, 100, nullptr},
+        {"0", 0, 100, nullptr},
+        {"21", 22, 100, "Enter an integer between 22 and 100."},
+        {"101", 22, 100, "Enter an integer between 22 and 100."},
+        {"-1", 0, 100, "Enter an integer between 0 and 100."},
+        {"99999999999999999999", 1, 1000, "Enter an integer."},
+        {"", 1, 1000, "Enter an integer."},
+        {"12a", 1, 1000, "Enter an integer."},
+        {"1.5", 1, 1000, "Enter an integer."},
+        {"二十", 1, 1000, "Enter an integer."},
+        {"0x10", 1, 1000, "Enter an integer."},
+        {"0", 1, 1000, "Enter an integer between 1 and 1000."},
+        {"1001", 1, 1000, "Enter an integer between 1 and 1000."},
+    };
+    for (const Case& c : cases) {
+        const std::optional<QString> error =
+            integerFieldError(QString::fromUtf8(c.text), c.lo, c.hi);
+        if (c.error)
+            EXPECT_EQ(error.value_or("accepted"), QString::fromUtf8(c.error)) << c.text;
+        else
+            EXPECT_FALSE(error.has_value()) << c.text << " " << error->toStdString();
+    }
+}
+
+TEST(FontList, TrueTypeNamesOnceSortedWithDefaultFirst)
+{
+    using K = FontFace::Kind;
+    const std::vector<FontFace> faces = {
+        {"宋体", K::TrueType}, {"Arial", K::TrueType},     {"@宋体", K::TrueType},
+        {"Fixed", K::Raster},  {"Arial", K::TrueType},     {"Courier", K::Other},
+        {"Symbol", K::Other},  {"WenQuanYi", K::TrueType}, {"arial", K::TrueType},
+    };
+    const FontList list = buildFontList(faces, "WenQuanYi");
+    EXPECT_EQ(list.entries, QStringList({"默认", "", "Arial", "arial", "WenQuanYi", "宋体"}));
+    EXPECT_EQ(list.selected, 4);
+
+    EXPECT_EQ(buildFontList(faces, "").selected, -1);
+    EXPECT_EQ(buildFontList(faces, "Gone Sans").selected, -1);
+    EXPECT_EQ(buildFontList(faces, "ARIAL").selected, -1); // exact match only
+    EXPECT_EQ(buildFontList({}, "x").entries, QStringList({"默认"}));
+}
+
+class PresetApply : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        appDir = dir.path() + "/";
+        QDir().mkpath(appDir + "control");
+        hooks.page = &page;
+        hooks.titleKeyword = [this] {
+            return keyword;
+        };
+        hooks.setTitleKeyword = [this](const QString& k) {
+            keyword = k;
+        };
+        hooks.repaint = [this] {
+            ++repaints;
+        };
+        hooks.textSettingsChanged = [this] {
+            ++mirrored;
+        };
+    }
+    QString ini(const char* section, const char* key) const
+    {
+        return IniFile::load(settingsFilePath(appDir))
+            .value(QString::fromUtf8(section), QString::fromUtf8(key), "<missing>");
+    }
+
+    QTemporaryDir dir;
+    QString appDir;
+    PageModel page;
+    PageViewHooks hooks;
+    QString keyword = "第";
+    int repaints = 0, mirrored = 0;
+};
+
+TEST_F(PresetApply, WritesTheFourValuesAndTakesTheKeyword)
+{
+    fillPage(page, "一二三");
+    page.viewFontName = "Old";
+    PresetValues v = currentPresetValues(hooks);
+    EXPECT_EQ(v.textSize, 22);
+    EXPECT_EQ(v.fontName, "Old");
+    EXPECT_EQ(v.titleKeyword, "第");
+
+    v.textSize = 30;
+    v.rowSpacing = 4;
+    v.paraSpacing = 9;
+    v.fontName = "默认";
+    v.titleKeyword = "";
+    EXPECT_TRUE(applyPresetValues(v, hooks, appDir));
+    EXPECT_EQ(keyword, ""); // an empty keyword replaces the old one
+    EXPECT_EQ(page.textSize, 30);
+    EXPECT_EQ(page.rowSpacing, 4);
+    EXPECT_EQ(page.paraSpacing, 9);
+    EXPECT_EQ(page.viewFontName, ""); // the default font
+    EXPECT_EQ(mirrored, 1);
+    EXPECT_EQ(ini("Size", "TextSize"), "30");
+    EXPECT_EQ(ini("Distance", "Row"), "4");
+    EXPECT_EQ(ini("Distance", "Pram"), "9");
+    EXPECT_EQ(ini("FontName", "FontName"), "默认");
+
+    // The empty entry: the view uses the default font, the file keeps "默认".
+    v.fontName = "";
+    page.viewFontName = "Old";
+    EXPECT_FALSE(applyPresetValues(v, hooks, appDir));
+    EXPECT_EQ(page.viewFontName, "");
+    EXPECT_EQ(ini("FontName", "FontName"), "默认");
+
+    v.fontName = "Uninstalled Face";
+    applyPresetValues(v, hooks, appDir);
+    EXPECT_EQ(page.viewFontName, "Uninstalled Face");
+    EXPECT_EQ(ini("FontName", "FontName"), "Uninstalled Face");
+}
+
+TEST_F(PresetApply, NewTextSizeResizesEveryCharacterAndKeepsTheCaret)
+{
+    // A page read at one size and set to another: every character takes the
+    // new size first, so no line runs past the page, and the caret stays on
+    // its character.
+    struct Case {
+        int from, to;
+    };
+    for (const Case c : {Case{30, 22}, Case{22, 60}}) {
+        fillPage(page, QString(60, QChar(0x4E00)) + "ab\n" + QString(10, QChar(0x4E01)), c.from);
+        const auto before = pageParagraphs(page);
+        ASSERT_EQ(before.size(), 2u);
+        page.current = before[1]->firstChild;
+        page.caret = page.current->firstCell->next->next;
+        const TextPos caret = positionOf(page, page.caret);
+
+        PresetValues v = currentPresetValues(hooks);
+        v.textSize = c.to;
+        const bool changed = applyPresetValues(v, hooks, appDir);
+        relayoutAfterPreset(hooks, changed);
+        EXPECT_EQ(positionOf(page, page.caret), caret) << c.from << "->" << c.to;
+        EXPECT_EQ(page.caret->unit, 0x4E01);
+        EXPECT_GE(repaints, 1);
+        for (Chunk* p : pageParagraphs(page)) {
+            for (Chunk* l = p->firstChild; l; l = l->following()) {
+                int width = 0;
+                for (CharCell* cell = l->firstCell; cell; cell = cell->next) {
+                    EXPECT_EQ(cell->size, c.to);
+                    if (cell != l->lastCell)
+                        width += cell->isFullWidth() ? cell->size : cell->size / 2;
+                }
+                // Without its last character a line fits the page width.
+                EXPECT_LE(width - (l->lastCell->prev ? c.to : 0), page.pageWidth);
+                EXPECT_LE(l->right, page.marginLeft + page.pageWidth + 2 * c.to);
+            }
+        }
+    }
+}
+
+TEST_F(PresetApply, NoPageNoLayoutAndNoRedrawWhileImporting)
+{
+    relayoutAfterPreset(hooks, true); // no page: nothing to lay out
+    EXPECT_EQ(repaints, 0);
+    fillPage(page, "一二三");
+    setImporting(true);
+    relayoutAfterPreset(hooks, false);
+    setImporting(false);
+    EXPECT_EQ(repaints, 0);
+    relayoutAfterPreset(hooks, false);
+    EXPECT_EQ(repaints, 1);
+}
+
+// ---- paragraph fonts --------------------------------------------------------
+
+TEST(ParagraphFont, CaretParagraphWithoutSelection)
+{
+    PageModel page;
+    fillPage(page, "一二\n三四\n五六");
+    auto paras = pageParagraphs(page);
+    ASSERT_EQ(paras.size(), 3u);
+    paras[1]->fontName = "隶书";
+    paras[1]->size = 40;
+    page.current = paras[1]->firstChild;
+    page.caret = page.current->firstCell;
+
+    ParagraphFontTarget target;
+    ASSERT_TRUE(paragraphFontTarget(page, target));
+    EXPECT_EQ(target.height, 40);
+    EXPECT_EQ(target.fontName, "隶书");
+    ASSERT_EQ(target.paragraphs.size(), 1u);
+
+    applyParagraphFont(page, target, 1000, "默认");
+    EXPECT_EQ(paras[1]->size, 1000);
+    EXPECT_EQ(paras[1]->firstChild->size, 1000);
+    EXPECT_FALSE(paras[1]->fontName.has_value());
+    EXPECT_NE(paras[0]->size, 1000);
+
+    applyParagraphFont(page, target, 1, "Gone Face");
+    EXPECT_EQ(paras[1]->fontName.value_or(""), "Gone Face");
+
+    page.current = nullptr;
+    EXPECT_FALSE(paragraphFontTarget(page, target));
+}
+
+TEST(ParagraphFont, SelectionAcrossThreeParagraphsWithCaretOutside)
+{
+    PageModel page;
+    fillPage(page, "一二\n三四\n五六\n七八");
+    auto paras = pageParagraphs(page);
+    ASSERT_EQ(paras.size(), 4u);
+    paras[3]->fontName = "黑体";
+    paras[3]->size = 33;
+    for (int i = 0; i < 3; ++i)
+        page.selectChunk(paras[i]);
+    page.current = paras[3]->firstChild;
+
+    ParagraphFontTarget target;
+    ASSERT_TRUE(paragraphFontTarget(page, target));
+    EXPECT_EQ(target.paragraphs, (std::vector<Chunk*>{paras[2], paras[1], paras[0]}));
+    EXPECT_EQ(target.height, 33);
+    EXPECT_EQ(target.fontName, "黑体");
+
+    applyParagraphFont(page, target, 50, "楷体");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(paras[i]->size, 50);
+        EXPECT_EQ(paras[i]->fontName.value_or(""), "楷体");
+    }
+    EXPECT_EQ(paras[3]->size, 33);
+    EXPECT_EQ(paras[3]->fontName.value_or(""), "黑体");
+}
+
+TEST(ParagraphFont, HeightResizesEveryCharacterAndWrapsByItAsOneUndoStep)
+{
+    PageModel page;
+    fillPage(page, "一二\n" + QString(60, QChar(0x4E00)) + "\n五六");
+    page.history().clear();
+    auto paras = pageParagraphs(page);
+    ASSERT_EQ(paras.size(), 3u);
+    page.current = paras[1]->firstChild->next;
+    page.caret = page.current->firstCell->next;
+    const TextPos caret = positionOf(page, page.caret);
+    const auto lineCount = [](Chunk* p) {
+        int n = 0;
+        for (Chunk* l = p->firstChild; l; l = l->following())
+            ++n;
+        return n;
+    };
+    ASSERT_EQ(lineCount(paras[1]), 2);
+    page.selectChunk(paras[1]->firstChild);
+    const size_t selected = page.selection.size() - 1; // less the line's end mark
+
+    ParagraphFontTarget target;
+    page.clearSelection();
+    ASSERT_TRUE(paragraphFontTarget(page, target));
+    page.selectChunk(paras[1]->firstChild);
+    applyParagraphFont(page, target, 44, "默认");
+    // 44-pixel characters: 22 and the mark in a 1000-pixel line.
+    EXPECT_EQ(lineCount(paras[1]), 3);
+    for (Chunk* l = paras[1]->firstChild; l; l = l->following()) {
+        EXPECT_TRUE(lineFits(page, l));
+        for (CharCell* c = l->firstCell; c; c = c->next)
+            EXPECT_EQ(c->size, 44);
+    }
+    EXPECT_GE(paras[1]->bottom - paras[1]->y, 3 * 44);
+    EXPECT_EQ(paras[0]->firstChild->firstCell->size, 22);
+    EXPECT_EQ(positionOf(page, page.caret), caret);
+    EXPECT_EQ(page.selection.size(), selected); // the selected characters stay selected
+    EXPECT_TRUE(page.isModified());
+
+    ASSERT_TRUE(page.history().undo());
+    EXPECT_EQ(lineCount(paras[1] = pageParagraphs(page)[1]), 2);
+    EXPECT_EQ(paras[1]->firstChild->firstCell->size, 22);
+    EXPECT_EQ(paras[1]->size, 22);
+    EXPECT_FALSE(page.isModified());
+    ASSERT_TRUE(page.history().redo());
+    EXPECT_EQ(pageParagraphs(page)[1]->firstChild->firstCell->size, 44);
+
+    // The same values again change nothing: no step.
+    ASSERT_TRUE(paragraphFontTarget(page, target));
+    applyParagraphFont(page, target, 44, "默认");
+    EXPECT_EQ(page.history().stepCount(), 1u);
+}
