@@ -60,7 +60,7 @@ OpenRequest sortOpenRequest(const QStringList& paths)
     for (const QString& path : paths) {
         const QFileInfo info(path);
         const bool usable = info.isAbsolute() &&
-                            (info.isDir() || (info.isFile() && TxtImporter::IsTxtFileName(path)));
+                            (info.isDir() || (info.isFile() && TxtImporter::isTxtFileName(path)));
         (usable ? request.importable : request.ignored) << path;
     }
     return request;
@@ -82,7 +82,7 @@ LibraryItem* importAndOpen(TxtImporter& importer, LibraryTreeModel& tree, const 
         return nullptr;
     FirstPageWatch watch(tree);
     tree.selectItem(tree.root());
-    importer.ImportDroppedPaths(paths, titleKeyword);
+    importer.importDroppedPaths(paths, titleKeyword);
     if (watch.first)
         tree.selectItem(watch.first);
     return watch.first;

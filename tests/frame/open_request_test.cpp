@@ -1,9 +1,9 @@
 // Files named on the command line or handed over by a second start: which
 // of them are imported, and that the first book filed is opened.
 #include "ImportWorld.h"
-#include "app/AppGlobals.h"
 #include "frame/OpenRequest.h"
 #include "library/PageText.h"
+#include "settings/AppGlobals.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ TEST(OpenRequest, ImportsIntoTheRootAndOpensTheFirstBooksFirstChapter)
     w.tree.loadLibrary(w.lib.root());
     // A page deep in another book is open: the files still go to the root.
     w.tree.selectItem(w.tree.root()->child(0));
-    w.tree.ExpandLibraryItem(w.tree.root()->child(0));
+    w.tree.expandLibraryItem(w.tree.root()->child(0));
     w.tree.selectItem(w.tree.root()->child(0)->child(0));
     ASSERT_TRUE(w.switcher.isPageOpen());
 
@@ -60,7 +60,7 @@ TEST(OpenRequest, ImportsIntoTheRootAndOpensTheFirstBooksFirstChapter)
     EXPECT_EQ(w.tree.selectedItem(), opened);
     EXPECT_EQ(w.switcher.currentFilePath(),
               w.lib.root() + QStringLiteral("/long novel/0001_第1章 标题.xml"));
-    const QString text = PageModelText(w.page);
+    const QString text = pageModelText(w.page);
     EXPECT_TRUE(text.startsWith(QStringLiteral("第1章 标题"))) << qPrintable(text.left(20));
 
     // Nothing importable: nothing changes, nothing is opened.

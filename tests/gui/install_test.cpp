@@ -116,7 +116,8 @@ private Q_SLOTS:
         QFile f(desktop);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QString entry = QString::fromUtf8(f.readAll());
-        QVERIFY(entry.contains(QRegularExpression(QStringLiteral("\nMimeType=([^\n]*;)?text/plain;"))));
+        QVERIFY(
+            entry.contains(QRegularExpression(QStringLiteral("\nMimeType=([^\n]*;)?text/plain;"))));
         QVERIFY(entry.contains(QStringLiteral("\nName=Lumora\n")));
         QVERIFY(entry.contains(QStringLiteral("\nName[zh_CN]=")));
         QVERIFY(entry.contains(QStringLiteral("\nExec=lumora %F\n")));
