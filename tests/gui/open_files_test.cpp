@@ -2,7 +2,6 @@
 // the novel into the library root and opens it; a second start hands its
 // files to the running reader, which comes to the front and imports them;
 // a second start without files says the reader runs and raises it too.
-#include "settings/AppGlobals.h"
 #include "app/widgets/ReaderApplication.h"
 #include "frame/ChapterSwitcher.h"
 #include "frame/widgets/MainWindow.h"
