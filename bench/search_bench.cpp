@@ -1,17 +1,23 @@
 // Search of a 20 MB novel (over a thousand chapters) beside grep on the
 // same text in UTF-8, in the same run: a search that lives in the window
-// (its caches warm), the first search after a start (cache file read) and
-// the very first one (every page read).
+// (its caches warm), the same through the window's search bar (worker,
+// batches, the results list), the first search after a start (cache file
+// read) and the very first one (every page read).
 #include "BenchCorpus.h"
+#include "frame/widgets/SearchBar.h"
 #include "library/LibrarySearch.h"
 #include "library/PageText.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <benchmark/benchmark.h>
 
 using namespace lumora;
@@ -126,6 +132,51 @@ void BM_SearchFirstEver(benchmark::State& state)
 }
 BENCHMARK(BM_SearchFirstEver)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
+// What the reader waits for in the window: from the search's start (the
+// open page saved, the worker told) until the bar lists the last hit.
+void BM_SearchThroughBar(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    SearchBar bar(library()->root(), library()->cache());
+    bar.resize(900, 300);
+    bar.openBar();
+    bar.scopeBox()->setCurrentIndex(SearchBar::WholeLibrary);
+    bool done = false;
+    int firstHitMicros = 0;
+    QElapsedTimer timer;
+    QObject::connect(&bar, &SearchBar::searchFinished, [&] { done = true; });
+    QObject::connect(&bar.engine(), &BackgroundSearch::hitsFound, [&] {
+        if (firstHitMicros == 0)
+            firstHitMicros = int(timer.nsecsElapsed() / 1000);
+    });
+    const auto run = [&] {
+        done = false;
+        firstHitMicros = 0;
+        timer.start();
+        bar.searchNow();
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    bar.field()->blockSignals(true);
+    bar.field()->setText(query);
+    bar.field()->blockSignals(false);
+    run(); // the caches fill once
+    for (auto _ : state)
+        run();
+    state.counters["hits"] = bar.resultList()->model()->rowCount();
+    state.counters["first_hit_ms"] = firstHitMicros / 1000.0;
+}
+BENCHMARK(BM_SearchThroughBar)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

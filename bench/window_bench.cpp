@@ -10,6 +10,7 @@
 #include "frame/Commands.h"
 #include "frame/widgets/MainWindow.h"
 #include "library/LibraryTreeModel.h"
+#include "library/ReadingPlaces.h"
 #include "library/widgets/LibraryCommands.h"
 #include "page/Layout.h"
 #include "page/PageFile.h"
@@ -165,25 +166,45 @@ BENCHMARK(BM_CaretBlinkRepaint)
     ->Repetitions(3)
     ->ReportAggregatesOnly();
 
+// Start-up as the reader meets it after a day of reading: 500 books, twenty
+// of them left expanded, and the chapter that was open reopened at its place.
 void BM_StartupWith500Books(benchmark::State& state)
 {
     auto dir = makeAppDir();
     const QString text = corpusText();
+    const auto bookName = [](int b) {
+        return QStringLiteral("书%1").arg(b, 3, 10, QChar(u'0'));
+    };
     for (int b = 0; b < 500; ++b) {
-        const QString book =
-            dir->filePath(libraryFolderName() + QStringLiteral("/书%1").arg(b, 3, 10, QChar(u'0')));
+        const QString book = dir->filePath(libraryFolderName() + u'/' + bookName(b));
         for (int c = 1; c <= 3; ++c)
             writePage(book + QStringLiteral("/%1.xml").arg(c, 4, 10, QChar(u'0')),
-                      QStringView(text).mid(c * 300, 300));
+                      QStringView(text).mid(c * 300, b == 250 && c == 2 ? 20000 : 300));
     }
+    QStringList expanded;
+    for (int b = 0; b < 500; b += 25)
+        expanded << bookName(b);
+    QFile ini(dir->filePath(QStringLiteral("control/preSet.ini")));
+    ini.open(QIODevice::Append);
+    ini.write(("\n[Window]\nExpanded=" + expanded.join(u'\t') + u'\n').toUtf8());
+    ini.close();
+    const QString open = bookName(250) + QStringLiteral("/0002.xml");
+    QFile places(dir->filePath(QStringLiteral("control/") + ReadingPlaces::fileName()));
+    places.open(QIODevice::WriteOnly);
+    places.write(("Lumora reading places 1\nopen\t" + open + "\n9000\t" + open + u'\n').toUtf8());
+    places.close();
+    qsizetype restored = 0;
     for (auto _ : state) {
         auto frame = makeFrame();
         frame->repaint();
+        restored = frame->pageView()->readingOffset();
         benchmark::DoNotOptimize(frame.get());
         state.PauseTiming();
         frame.reset();
         state.ResumeTiming();
     }
+    // Where the reopened chapter starts on the screen: the line holding 9000.
+    state.counters["restored_offset"] = double(restored);
 }
 BENCHMARK(BM_StartupWith500Books)
     ->Unit(benchmark::kMillisecond)

@@ -1,6 +1,8 @@
 #include "frame/ChapterSwitcher.h"
 
+#include "library/ItemLookup.h"
 #include "library/PageViewPort.h"
+#include "library/ReadingPlaces.h"
 #include "platform/Messages.h"
 
 #include <QDir>
@@ -91,6 +93,7 @@ void ChapterSwitcher::selectionChanged(LibraryItem* selected)
             reselectOpenPage();
             return;
         }
+        keepPlace();
         view_.clearPage();
     }
 
@@ -108,6 +111,8 @@ void ChapterSwitcher::selectionChanged(LibraryItem* selected)
     }
     const PagePath now = formPaths(current_, currentNames_);
     view_.openPage(now.folder, now.file);
+    if (places_)
+        view_.scrollToTextOffset(places_->placeOf(now.file));
 
     setChapterTitle();
 }
@@ -142,15 +147,7 @@ void ChapterSwitcher::setChapterTitle()
 
 LibraryItem* ChapterSwitcher::firstPageIn(LibraryItem* folder)
 {
-    tree_.expandLibraryItem(folder);
-    for (int row = 0; row < folder->childCount(); ++row) {
-        LibraryItem* c = folder->child(row);
-        if (c->isPage())
-            return c;
-        if (LibraryItem* page = firstPageIn(c))
-            return page;
-    }
-    return nullptr;
+    return firstPageBelow(tree_, folder);
 }
 
 LibraryItem* ChapterSwitcher::lastPageIn(LibraryItem* folder)
@@ -224,8 +221,15 @@ bool ChapterSwitcher::save()
     return saved;
 }
 
+void ChapterSwitcher::keepPlace()
+{
+    if (places_ && isPageOpen())
+        places_->setPlace(currentFilePath(), view_.readingOffset());
+}
+
 void ChapterSwitcher::closePage()
 {
+    keepPlace();
     clearCurrentLabels();
     view_.clearPage();
     setTitle(productBanner());

@@ -9,6 +9,7 @@
 namespace lumora {
 
 class PageViewPort;
+class ReadingPlaces;
 
 // The main frame's chapter logic without any widget: which page is open,
 // saving it when another page is selected or on "保存", opening the new one,
@@ -52,6 +53,14 @@ public:
     // Closes the open page without saving it: no labels, an empty view and
     // the product banner as title.
     void closePage();
+
+    // Where the reading positions are kept: the open page's is noted when
+    // the reader leaves it, a page opens at its own. None: every page opens
+    // at the top.
+    void setReadingPlaces(ReadingPlaces* places) { places_ = places; }
+    ReadingPlaces* readingPlaces() const { return places_; }
+    // Notes the open page's reading position now.
+    void keepPlace();
 
     bool isPageOpen() const { return !current_[0].isEmpty(); }
     const Labels& currentLabels() const { return current_; }
@@ -105,6 +114,7 @@ private:
     QString title_;
     std::function<void(const QString&)> onTitle_;
     bool reselecting_ = false;
+    ReadingPlaces* places_ = nullptr;
 };
 
 } // namespace lumora

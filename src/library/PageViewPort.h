@@ -33,6 +33,10 @@ public:
     virtual void refresh() {}
     // The open page differs from its file (the title marks it).
     virtual bool isPageModified() const { return false; }
+    // Where the reader is: the page-text offset of the first character in
+    // sight (0 at the top), and scrolling back to such a place.
+    virtual qsizetype readingOffset() const { return 0; }
+    virtual void scrollToTextOffset(qsizetype /*offset*/) {}
 };
 
 class ModelPageView final : public PageViewPort {

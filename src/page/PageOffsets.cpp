@@ -1,5 +1,7 @@
 #include "page/PageOffsets.h"
 
+#include "page/TextPosition.h"
+
 namespace lumora {
 
 namespace {
@@ -27,6 +29,22 @@ template <typename Visit> bool walk(Chunk* group, qsizetype& offset, Visit& visi
         }
     }
     return true;
+}
+
+// The character block after `block` in page order.
+Chunk* nextTextBlock(Chunk* body, Chunk* block)
+{
+    Chunk* found = nullptr;
+    bool seen = false;
+    forEachBlock(body, [&](Chunk* b) {
+        if (seen && b->isText()) {
+            found = b;
+            return false;
+        }
+        seen = seen || b == block;
+        return true;
+    });
+    return found;
 }
 
 } // namespace
@@ -64,6 +82,32 @@ CellPlace cellAtTextOffset(const PageModel& page, qsizetype offset)
     };
     walk(page.body, at, visit);
     return place;
+}
+
+CharCell* selectTextRange(PageModel& page, qsizetype offset, qsizetype length)
+{
+    const CellPlace first = cellAtTextOffset(page, offset);
+    if (!first.cell || first.cell->isEndOfLine() || textOffsetOf(page, first.cell) != offset)
+        return nullptr;
+    page.clearSelection();
+    Chunk* block = first.block;
+    CharCell* cell = first.cell;
+    qsizetype left = length;
+    while (cell && left > 0) {
+        if (cell->isEndOfLine()) {
+            // The text goes on in the next display line of the page.
+            block = nextTextBlock(page.body, block);
+            cell = block ? block->firstCell : nullptr;
+            continue;
+        }
+        cell->selected = 1;
+        page.selection.push_back(cell);
+        left -= cell->isHighSurrogate() && cell->low ? 2 : 1;
+        cell = cell->next;
+    }
+    page.current = first.block;
+    page.caret = first.cell;
+    return first.cell;
 }
 
 } // namespace lumora

@@ -22,4 +22,9 @@ struct CellPlace {
 // end-of-line mark. Empty for a page without lines.
 CellPlace cellAtTextOffset(const PageModel& page, qsizetype offset);
 
+// Makes the `length` units of page text from `offset` the selection and puts
+// the caret before them (a found text shown to the reader). Returns the first
+// cell, nullptr when the offset is not on the page.
+CharCell* selectTextRange(PageModel& page, qsizetype offset, qsizetype length);
+
 } // namespace lumora

@@ -26,12 +26,27 @@ public:
 StderrSink stderrSink;
 MessageSink* currentSink = &stderrSink;
 QString currentTitle;
+thread_local int silenced = 0;
 
 } // namespace
 
 MessageAnswer showMessage(const QString& text, MessageButtons buttons, MessageIcon icon)
 {
+    if (silenced > 0)
+        return buttons == MessageButtons::Ok         ? MessageAnswer::Ok
+               : buttons == MessageButtons::OkCancel ? MessageAnswer::Cancel
+                                                     : MessageAnswer::No;
     return currentSink->show(text, buttons, icon);
+}
+
+MessageSilence::MessageSilence()
+{
+    ++silenced;
+}
+
+MessageSilence::~MessageSilence()
+{
+    --silenced;
 }
 
 MessageSink* setMessageSink(MessageSink* sink)

@@ -22,6 +22,17 @@ public:
 MessageAnswer showMessage(const QString& text, MessageButtons buttons = MessageButtons::Ok,
                           MessageIcon icon = MessageIcon::Warning);
 
+// While one lives on a thread, messages shown on that thread go nowhere and
+// get the answer a box without a user would (a search on a worker thread
+// reading a damaged page must not open a box).
+class MessageSilence {
+public:
+    MessageSilence();
+    ~MessageSilence();
+    MessageSilence(const MessageSilence&) = delete;
+    MessageSilence& operator=(const MessageSilence&) = delete;
+};
+
 // Installs a sink; nullptr restores the standard-error sink. The caller keeps
 // ownership. Returns the previous sink.
 MessageSink* setMessageSink(MessageSink* sink);

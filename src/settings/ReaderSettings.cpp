@@ -159,6 +159,12 @@ bool loadReaderSettings(const QString& appDir, ReaderSettings& settings, ViewTex
         settings.nPageWidth = DefaultPageWidth;
     settings.bReadMode = intValue(ini, u"Page", u"bReadMode", 0, true) != 0 ? 1 : 0;
     settings.updateServer = ini.value(u"Update", u"Server", QString());
+    settings.windowGeometry =
+        QByteArray::fromBase64(ini.value(u"Window", u"Geometry", QString()).toLatin1());
+    settings.treeWidth = std::max(0, intValue(ini, u"Window", u"TreeWidth", 0, true));
+    // Library names hold no control character, so a tab parts them safely.
+    settings.expandedFolders =
+        ini.value(u"Window", u"Expanded", QString()).split(u'\t', Qt::SkipEmptyParts);
     return true;
 }
 
@@ -183,6 +189,12 @@ bool saveReaderSettings(const QString& appDir, const ReaderSettings& settings,
         ini.setValue(u"Color", k.key, number(settings.*k.field));
     ini.setValue(u"Page", u"nPageWidth", number(settings.nPageWidth));
     ini.setValue(u"Page", u"bReadMode", number(settings.bReadMode));
+    if (!settings.windowGeometry.isEmpty()) {
+        ini.setValue(u"Window", u"Geometry",
+                     QString::fromLatin1(settings.windowGeometry.toBase64()));
+        ini.setValue(u"Window", u"TreeWidth", number(settings.treeWidth));
+        ini.setValue(u"Window", u"Expanded", settings.expandedFolders.join(u'\t'));
+    }
     return ini.save(path);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace lumora {
 
@@ -30,6 +32,11 @@ struct ReaderSettings {
     int Count = 0;        // pictures in the background catalog
     int bReadMode = 0;    // 1: the page view is in reading mode
     QString updateServer; // address of the update server; empty: no requests
+    // The main window between runs (section "Window"); an empty geometry
+    // means none was stored and the window takes its first-start sizes.
+    QByteArray windowGeometry;   // "Geometry": QWidget::saveGeometry in base64
+    int treeWidth = 0;           // "TreeWidth": the library tree's share of the splitter
+    QStringList expandedFolders; // "Expanded": library-relative folders, tab-separated
 };
 
 // The page view's own text settings, stored in the same file. The initial

@@ -134,7 +134,7 @@ private Q_SLOTS:
         for (QAction* a : frame_->toolBar()->actions())
             QVERIFY(a->isSeparator() || !a->icon().isNull());
         QCOMPARE(frame_->splitter()->widget(0), frame_->treeView());
-        QCOMPARE(frame_->splitter()->widget(1), view());
+        QVERIFY(frame_->splitter()->widget(1)->isAncestorOf(view()));
         // The root and the two levels below it; each book shows one
         // placeholder chapter until it is opened.
         QCOMPARE(library().root()->label(), dir_->path() + u'/' + libraryFolderName());

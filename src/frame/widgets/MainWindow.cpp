@@ -5,7 +5,10 @@
 #include "frame/OpenRequest.h"
 #include "frame/widgets/FullScreen.h"
 #include "frame/widgets/LockKeyIndicators.h"
+#include "frame/widgets/ReadingSession.h"
+#include "frame/widgets/SearchBar.h"
 #include "frame/widgets/ToolbarIcons.h"
+#include "library/ItemLookup.h"
 #include "library/LibraryTreeModel.h"
 #include "library/widgets/ImportNovelDialog.h"
 #include "library/widgets/ItemNameDialog.h"
@@ -31,6 +34,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace lumora {
 
@@ -83,6 +87,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     buildToolBar();
     buildStatusBar();
     buildAccelerators();
+    session_ = new ReadingSession(*this, appDirectory());
     setAcceptDrops(true);
     connect(qApp, &QApplication::focusChanged, this, &MainWindow::focusChanged);
 }
@@ -102,6 +107,7 @@ MainWindow::~MainWindow()
     // library model: they go first.
     delete bookPacks_;
     delete commands_;
+    delete session_;
     switcher_.reset();
     tree_->setLibrary(nullptr);
 }
@@ -110,9 +116,11 @@ void MainWindow::buildClientArea()
 {
     splitter_ = new QSplitter(Qt::Horizontal, this);
     tree_ = new LibraryTreeView(splitter_);
-    view_ = new PageView(splitter_);
+    // The page view's pane: the search bar, when open, above the page.
+    auto* pane = new QWidget(splitter_);
+    view_ = new PageView(pane);
     splitter_->addWidget(tree_);
-    splitter_->addWidget(view_);
+    splitter_->addWidget(pane);
     splitter_->setChildrenCollapsible(false);
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
@@ -141,6 +149,8 @@ void MainWindow::buildClientArea()
     });
     view_->setTitleKeywordAccess([this] { return titleKeyword_; },
                                  [this](const QString& keyword) { titleKeyword_ = keyword; });
+
+    buildSearchBar(pane);
 
     commands_ = new LibraryCommands(*library_, *switcher_, *view_, this);
     connect(tree_, &LibraryTreeView::contextMenuRequested, commands_, &LibraryCommands::showMenu);
@@ -243,6 +253,9 @@ void MainWindow::buildAccelerators()
         {QKeySequence(Qt::CTRL | Qt::Key_A), SelectAll},
         {QKeySequence(Qt::CTRL | Qt::Key_Z), Undo},
         {QKeySequence(Qt::CTRL | Qt::Key_Y), Redo},
+        {QKeySequence(Qt::CTRL | Qt::Key_F), Find},
+        {QKeySequence(Qt::Key_F3), FindNext},
+        {QKeySequence(Qt::SHIFT | Qt::Key_F3), FindPrevious},
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), Redo},
         {QKeySequence(Qt::SHIFT | Qt::Key_Up), ExtendUp},
         {QKeySequence(Qt::SHIFT | Qt::Key_Down), ExtendDown},
@@ -271,10 +284,87 @@ void MainWindow::initialUpdate(bool show)
     if (layout())
         layout()->activate();
     splitter_->setSizes({TreeWidth, std::max(ViewWidth, splitter_->width() - TreeWidth)});
+    layOutPagePane();
     view_->initialUpdate();
     setWindowTitle(windowBanner());
-    if (show)
+    // The window as the reader left it; the first start keeps the
+    // maximised window.
+    const bool restored = session_->restoreWindow();
+    if (restored && layout()) {
+        layout()->activate();
+        layOutPagePane();
+    }
+    session_->restoreLibrary();
+    if (show && restored)
+        this->show();
+    else if (show)
         showMaximized();
+}
+
+// ---- search and the reader's place ------------------------------------------
+
+void MainWindow::buildSearchBar(QWidget* pane)
+{
+    searchBar_ =
+        new SearchBar(libraryRoot_, appDirectory() + QStringLiteral("control/search"), pane);
+    auto* column = new QVBoxLayout(pane);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(searchBar_);
+    column->addWidget(view_, 1);
+    searchBar_->setBookProvider([this] { return openBook(); });
+    // The search reads the files: what is on screen must be in them.
+    searchBar_->setBeforeSearch([this] { saveOpenPage(); });
+    connect(searchBar_, &SearchBar::hitChosen, this, &MainWindow::showSearchHit);
+    connect(searchBar_, &SearchBar::closed, this, [this] {
+        if (view_->hasPage())
+            activatePageView(true);
+    });
+}
+
+void MainWindow::layOutPagePane()
+{
+    // A hidden window lays out its nested panes only when shown; the page
+    // view must know its real width before it fits the page to it.
+    if (QLayout* column = view_->parentWidget()->layout())
+        column->activate();
+}
+
+QString MainWindow::openBook() const
+{
+    if (!switcher_->isPageOpen())
+        return {};
+    const QString page = switcher_->currentFilePath();
+    const QString relative = page.mid(libraryRoot_.size() + 1);
+    return libraryRoot_ + u'/' + relative.section(u'/', 0, 0);
+}
+
+void MainWindow::showSearchHit(const SearchHit& hit, qsizetype length)
+{
+    const QString path = libraryRoot_ + u'/' + hit.page;
+    if (QDir::cleanPath(view_->openPagePath()) != QDir::cleanPath(path)) {
+        LibraryItem* item = findLibraryItem(*library_, path);
+        if (!item || !item->isPage()) {
+            statusBar()->showMessage(QStringLiteral("这一章已不在书库中"), 5000);
+            return;
+        }
+        library_->selectItem(item);
+        // The open page could not be saved: it stays, and so does the reader.
+        if (QDir::cleanPath(view_->openPagePath()) != QDir::cleanPath(path))
+            return;
+    }
+    if (!view_->showTextRange(hit.offset, length))
+        statusBar()->showMessage(QStringLiteral("这一章已改动，找到的文字不在原处"), 5000);
+}
+
+ReadingPlaces& MainWindow::places() const
+{
+    return session_->places();
+}
+
+QLabel* MainWindow::placeLabel() const
+{
+    return session_->placeLabel();
 }
 
 // ---- routing ----------------------------------------------------------------
@@ -358,6 +448,15 @@ void MainWindow::onCommand(int command)
             bookPacks_ = new BookPackDialog(this);
         bookPacks_->activate();
         break;
+    case Find:
+        searchBar_->openBar();
+        break;
+    case FindNext:
+    case FindPrevious:
+        // Without hits the keys open the bar, where the reader can type.
+        if (!(command == FindNext ? searchBar_->goToNext() : searchBar_->goToPrevious()))
+            searchBar_->openBar();
+        break;
     default:
         // The editing keys reach the view only when it is active; the
         // arrow-key accelerators have no action.
@@ -389,6 +488,8 @@ void MainWindow::enterFullScreen()
     toolbar_->hide();
     statusBar()->hide();
     tree_->hide();
+    if (searchBar_->isVisible())
+        searchBar_->closeBar();
     showFullScreen();
     view_->setFocus(Qt::OtherFocusReason);
 }
@@ -475,6 +576,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     closing_ = true;
+    session_->store();
     hide();
     if (bookPacks_) {
         bookPacks_->cancelDownload();

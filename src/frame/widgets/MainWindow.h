@@ -21,6 +21,10 @@ class LibraryTreeView;
 class LibraryTreeModel;
 class PageView;
 class LockKeyIndicators;
+class ReadingPlaces;
+class ReadingSession;
+class SearchBar;
+struct SearchHit;
 
 // The main window: the library tree and the page view side by side, a
 // toolbar above, a status bar below and no menu bar. Routes commands to the
@@ -81,6 +85,14 @@ public:
 
     static QString windowBanner(); // "Lumora—"
 
+    // The search bar over the page view (Ctrl+F, F3, Shift+F3).
+    SearchBar* searchBar() const { return searchBar_; }
+    // Opens a found text's chapter, scrolled to it and highlighted.
+    void showSearchHit(const SearchHit& hit, qsizetype length);
+    // Where the reader was, kept between runs, and the status bar's place.
+    ReadingPlaces& places() const;
+    QLabel* placeLabel() const;
+
 Q_SIGNALS:
     // The close sequence has finished; the window is about to go.
     void closed();
@@ -98,6 +110,10 @@ private:
     QAction* makeAction(int command, const QString& label);
     bool routeToPageView(int command);
     void focusChanged(QWidget* old, QWidget* now);
+    void buildSearchBar(QWidget* pane);
+    // The open page's book folder (a page lying in the library: itself).
+    QString openBook() const;
+    void layOutPagePane();
 
     std::unique_ptr<LibraryTreeModel> library_;
     std::unique_ptr<ChapterSwitcher> switcher_;
@@ -122,6 +138,8 @@ private:
     LibraryCommands* commands_ = nullptr;
     BookPackDialog* bookPacks_ = nullptr;
     QString titleKeyword_;
+    SearchBar* searchBar_ = nullptr;
+    ReadingSession* session_ = nullptr;
 };
 
 } // namespace lumora

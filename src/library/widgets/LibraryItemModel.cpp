@@ -82,6 +82,8 @@ QVariant LibraryItemModel::data(const QModelIndex& index, int role) const
         return item->label();
     if (role == Qt::ToolTipRole && item->isIncomplete())
         return QStringLiteral("这本书没有导入完。再导入同一个文件到这个目录，会替换它。");
+    if (role == Qt::ToolTipRole)
+        return item->name(); // the whole name, however narrow the tree
     if (role == Qt::ForegroundRole && item->isIncomplete())
         return QColor(Qt::darkGray);
     return {};

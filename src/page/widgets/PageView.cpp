@@ -7,6 +7,7 @@
 #include "page/Layout.h"
 #include "page/PageFile.h"
 #include "page/PageHistory.h"
+#include "page/PageOffsets.h"
 #include "page/PagePainter.h"
 #include "page/TextPosition.h"
 #include "platform/Messages.h"
@@ -108,6 +109,7 @@ void PageView::initialUpdate()
     model_.paraSpacing = text_.paraSpacing;
     model_.viewFontName = text_.fontName.left(99);
     model_.pageWidth = settings.nPageWidth;
+    preferredPageWidth_ = settings.nPageWidth;
     updateMarginAtStart(model_);
     settings.nPageWidth = model_.pageWidth;
     setReadingMode(settings.bReadMode != 0);
@@ -315,6 +317,7 @@ void PageView::changePageWidth(int delta)
     if (delta < 0 && w <= NarrowestPage)
         return;
     model_.pageWidth = w;
+    preferredPageWidth_ = w;
     readerSettings().nPageWidth = w;
     model_.marginLeft = marginFor(model_, model_.clientWidth, false);
     model_.clearSelection();
@@ -335,6 +338,55 @@ void PageView::setReadingMode(bool on)
     if (readingModeAction_)
         readingModeAction_->setChecked(on);
     Q_EMIT readingModeChanged(on);
+}
+
+void PageView::fitPageWidth()
+{
+    // Never wider than the view shows, so no text hides behind a horizontal
+    // scroll bar; back to the chosen width when the window grows again.
+    const int width =
+        std::max(model_.textSize * 4, limitPageWidth(preferredPageWidth_, model_.clientWidth));
+    if (width == model_.pageWidth)
+        return;
+    model_.pageWidth = width;
+    model_.marginLeft = marginFor(model_, model_.clientWidth, true);
+    if (hasPage() && !isImporting())
+        keepingPlace([this] { rewrapAll(model_); });
+}
+
+qsizetype PageView::readingOffset() const
+{
+    const CharCell* first = hasPage() && scrollY() > 0 ? firstVisibleCell() : nullptr;
+    return first ? std::max<qsizetype>(0, textOffsetOf(model_, first)) : 0;
+}
+
+void PageView::scrollToTextOffset(qsizetype offset)
+{
+    if (offset <= 0 || !hasPage())
+        return;
+    const CellPlace place = cellAtTextOffset(model_, offset);
+    if (place.block)
+        scrollToY(place.block->y);
+}
+
+bool PageView::showTextRange(qsizetype offset, qsizetype length)
+{
+    if (!hasPage())
+        return false;
+    const CharCell* first = selectTextRange(model_, offset, length);
+    if (!first)
+        return false;
+    const int top = scrollY();
+    const int height = viewport()->height();
+    const int y = int(first->y);
+    // A hit out of sight comes to a third of the way down, with the lines
+    // before it as its context.
+    if (y < top || y + 2 * model_.textSize > top + height)
+        scrollToY(y - height / 3);
+    showCaret();
+    model_.requestRepaint();
+    viewport()->update();
+    return true;
 }
 
 const CharCell* PageView::firstVisibleCell() const
@@ -849,6 +901,7 @@ void PageView::resizeEvent(QResizeEvent* event)
         relayout();
         return;
     }
+    fitPageWidth();
     updateMargin(model_);
     updateScrollBars();
     if (caretVisible_)

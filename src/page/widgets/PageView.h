@@ -44,6 +44,12 @@ public:
     void activateTree() override { Q_EMIT treeActivationRequested(); }
     void refresh() override;
     bool isPageModified() const override { return hasPage() && model_.isModified(); }
+    qsizetype readingOffset() const override;
+    void scrollToTextOffset(qsizetype offset) override;
+    // Shows a found text: the `length` units from `offset` selected, the
+    // caret before them and the view scrolled to them. False when the offset
+    // is not on the open page.
+    bool showTextRange(qsizetype offset, qsizetype length);
     // Page files written since start, and writes that failed.
     int pageWrites() const { return writes_; }
     int failedPageWrites() const { return failedWrites_; }
@@ -182,6 +188,10 @@ private:
     qint64 lastPaintMicros_ = 0;
     int writes_ = 0;
     int failedWrites_ = 0;
+    // The page width the reader chose; the view narrows the page below it
+    // while the window is too small to show it whole.
+    int preferredPageWidth_ = DefaultPageWidth;
+    void fitPageWidth();
 };
 
 } // namespace lumora

@@ -1,0 +1,148 @@
+#include "frame/widgets/ReadingSession.h"
+
+#include "frame/ChapterSwitcher.h"
+#include "frame/widgets/MainWindow.h"
+#include "library/ItemLookup.h"
+#include "library/widgets/LibraryTreeView.h"
+#include "page/widgets/PageView.h"
+#include "settings/ReaderSettings.h"
+
+#include <QLabel>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <algorithm>
+
+namespace lumora {
+
+namespace {
+
+// Places are written this long after they change, so that a crash loses
+// little and paging through chapters does not write at every step.
+constexpr int SaveDelayMillis = 2000;
+
+void collectExpanded(const LibraryItem* folder, const QString& prefix, QStringList& out)
+{
+    for (int row = 0; row < folder->childCount(); ++row) {
+        const LibraryItem* item = folder->child(row);
+        if (item->isPage() || !item->isExpanded())
+            continue;
+        const QString path = prefix + item->name();
+        out.append(path);
+        collectExpanded(item, path + u'/', out);
+    }
+}
+
+} // namespace
+
+QString ReadingSession::guideBookName()
+{
+    return QStringLiteral("使用指南");
+}
+
+ReadingSession::ReadingSession(MainWindow& window, const QString& appDir)
+    : QObject(&window), window_(window),
+      places_(window.libraryRoot(), appDir + QStringLiteral("control/") + ReadingPlaces::fileName())
+{
+    hadPlaces_ = places_.load();
+    window_.chapters().setReadingPlaces(&places_);
+    window_.library().addObserver(this);
+
+    label_ = new QLabel(window_.statusBar());
+    label_->setObjectName(QStringLiteral("placeLabel"));
+    window_.statusBar()->addPermanentWidget(label_);
+    QScrollBar* bar = window_.pageView()->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &ReadingSession::showPlace);
+    connect(bar, &QScrollBar::rangeChanged, this, &ReadingSession::showPlace);
+
+    saveTimer_.setSingleShot(true);
+    saveTimer_.setInterval(SaveDelayMillis);
+    connect(&saveTimer_, &QTimer::timeout, this, [this] { places_.save(); });
+}
+
+ReadingSession::~ReadingSession()
+{
+    window_.library().removeObserver(this);
+    window_.chapters().setReadingPlaces(nullptr);
+}
+
+void ReadingSession::restoreLibrary()
+{
+    LibraryTreeModel& library = window_.library();
+    LibraryTreeView* tree = window_.treeView();
+    for (const QString& folder : readerSettings().expandedFolders) {
+        LibraryItem* item = findLibraryItem(library, window_.libraryRoot() + u'/' + folder);
+        if (item && !item->isPage())
+            tree->expand(tree->indexOf(item));
+    }
+    LibraryItem* page = nullptr;
+    if (hadPlaces_) {
+        page = findLibraryItem(library, places_.openPage());
+    } else {
+        page = firstPageBelow(
+            library, findLibraryItem(library, window_.libraryRoot() + u'/' + guideBookName()));
+    }
+    if (page && page->isPage())
+        library.selectItem(page);
+    showPlace();
+}
+
+bool ReadingSession::restoreWindow()
+{
+    const ReaderSettings& stored = readerSettings();
+    if (stored.windowGeometry.isEmpty() || !window_.restoreGeometry(stored.windowGeometry))
+        return false;
+    if (stored.treeWidth > 0) {
+        QSplitter* splitter = window_.splitter();
+        const int total = std::max(splitter->width(), stored.treeWidth + 200);
+        splitter->setSizes({stored.treeWidth, total - stored.treeWidth});
+    }
+    return true;
+}
+
+void ReadingSession::store()
+{
+    ChapterSwitcher& chapters = window_.chapters();
+    chapters.keepPlace();
+    places_.setOpenPage(chapters.isPageOpen() ? chapters.currentFilePath() : QString());
+    saveTimer_.stop();
+    places_.save();
+
+    ReaderSettings& stored = readerSettings();
+    // A window closed in full screen keeps the geometry it had before.
+    if (!window_.fullScreenOn())
+        stored.windowGeometry = window_.saveGeometry();
+    stored.treeWidth = window_.splitter()->sizes().value(0);
+    stored.expandedFolders = expandedFolders();
+}
+
+QStringList ReadingSession::expandedFolders() const
+{
+    QStringList out;
+    if (const LibraryItem* root = window_.library().root())
+        collectExpanded(root, QString(), out);
+    return out;
+}
+
+void ReadingSession::showPlace()
+{
+    const LibraryItem* selected = window_.library().selectedItem();
+    PageView* view = window_.pageView();
+    if (!view->hasPage() || !selected || !selected->isPage()) {
+        label_->clear();
+        return;
+    }
+    const int share = shareAboveBottom(view->scrollY(), view->viewport()->height(),
+                                       view->page().scrollExtent.height());
+    label_->setText(chapterStatusText(chapterNumberOf(selected)) + QStringLiteral("  ") +
+                    shareStatusText(share));
+    saveSoon();
+}
+
+void ReadingSession::saveSoon()
+{
+    if (places_.isDirty() && !saveTimer_.isActive())
+        saveTimer_.start();
+}
+
+} // namespace lumora

@@ -1,0 +1,136 @@
+#include "library/BackgroundSearch.h"
+
+#include "library/PageText.h"
+#include "platform/Messages.h"
+
+#include <QElapsedTimer>
+
+namespace lumora {
+
+namespace {
+
+// Hits go to the window in batches: often enough that the list fills while
+// the search runs, seldom enough that a thousand hits are not a thousand
+// events.
+constexpr qint64 BatchMillis = 40;
+constexpr qsizetype BatchHits = 500;
+
+} // namespace
+
+BackgroundSearch::BackgroundSearch(const QString& libraryRoot, const QString& cacheFolder,
+                                   PageTextReader reader, QObject* parent)
+    : QObject(parent), search_(libraryRoot, cacheFolder, std::move(reader))
+{
+    qRegisterMetaType<QList<SearchHit>>();
+    worker_ = std::thread([this] { run(); });
+}
+
+BackgroundSearch::~BackgroundSearch()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+        cancel_ = true;
+        pending_.reset();
+    }
+    wake_.notify_one();
+    worker_.join();
+}
+
+PageTextReader BackgroundSearch::quietPageReader()
+{
+    return [](const QString& path) -> std::optional<QString> {
+        const MessageSilence quiet;
+        QString text;
+        if (!readPageText(path, &text))
+            return std::nullopt;
+        return text;
+    };
+}
+
+int BackgroundSearch::start(const QString& scope, const QString& query)
+{
+    ++generation_;
+    latest_ = generation_;
+    {
+        std::lock_guard lock(mutex_);
+        cancel_ = true;
+        if (query.isEmpty())
+            pending_.reset();
+        else
+            pending_ = Job{generation_, scope, query};
+    }
+    running_ = query.isEmpty() ? 0 : generation_;
+    wake_.notify_one();
+    return generation_;
+}
+
+void BackgroundSearch::cancel()
+{
+    start(QString(), QString());
+}
+
+void BackgroundSearch::run()
+{
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stop_ || pending_.has_value(); });
+            if (stop_)
+                return;
+            job = std::move(*pending_);
+            pending_.reset();
+            cancel_ = false;
+        }
+        runJob(job);
+    }
+}
+
+void BackgroundSearch::runJob(const Job& job)
+{
+    QList<SearchHit> batch;
+    QElapsedTimer sinceFlush;
+    sinceFlush.start();
+    bool sentAny = false; // the first hit goes at once: the list shows life
+    const auto flush = [&] {
+        if (batch.isEmpty())
+            return;
+        QMetaObject::invokeMethod(
+            this, [this, g = job.generation, hits = std::move(batch)] { deliver(g, hits); },
+            Qt::QueuedConnection);
+        batch = {};
+        sinceFlush.restart();
+        sentAny = true;
+    };
+    const int total = search_.search(
+        job.scope, job.query,
+        [&](const SearchHit& hit) {
+            if (latest_ != job.generation)
+                return false;
+            batch.append(hit);
+            if (!sentAny || batch.size() >= BatchHits || sinceFlush.elapsed() >= BatchMillis)
+                flush();
+            return true;
+        },
+        &cancel_);
+    flush();
+    QMetaObject::invokeMethod(
+        this, [this, g = job.generation, total] { complete(g, total); }, Qt::QueuedConnection);
+}
+
+void BackgroundSearch::deliver(int generation, const QList<SearchHit>& hits)
+{
+    if (generation == generation_)
+        Q_EMIT hitsFound(generation, hits);
+}
+
+void BackgroundSearch::complete(int generation, int total)
+{
+    if (generation != generation_)
+        return;
+    running_ = 0;
+    Q_EMIT finished(generation, total);
+}
+
+} // namespace lumora

@@ -1,0 +1,176 @@
+#include "library/ReadingPlaces.h"
+
+#include "platform/SafeFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+#include <algorithm>
+
+namespace lumora {
+
+namespace {
+
+const QString header = QStringLiteral("Lumora reading places 1");
+const QString openTag = QStringLiteral("open");
+
+} // namespace
+
+ReadingPlaces::ReadingPlaces(QString libraryRoot, QString file)
+    : root_(QDir::cleanPath(libraryRoot)), file_(std::move(file))
+{}
+
+QString ReadingPlaces::fileName()
+{
+    return QStringLiteral("ReadingPlaces.txt");
+}
+
+QString ReadingPlaces::keyOf(const QString& page) const
+{
+    if (page.isEmpty())
+        return {};
+    if (QDir::isRelativePath(page))
+        return QDir::cleanPath(page);
+    const QString clean = QDir::cleanPath(page);
+    if (!clean.startsWith(root_ + u'/'))
+        return {};
+    return clean.mid(root_.size() + 1);
+}
+
+bool ReadingPlaces::isBelow(const QString& key, const QString& folderKey)
+{
+    return key == folderKey || (key.size() > folderKey.size() && key.startsWith(folderKey) &&
+                                key[folderKey.size()] == u'/');
+}
+
+bool ReadingPlaces::load()
+{
+    places_.clear();
+    open_.clear();
+    dirty_ = false;
+    bool ok = false;
+    const QByteArray bytes = readWholeFile(file_, &ok);
+    if (!ok)
+        return false;
+    const QStringList lines = QString::fromUtf8(bytes).split(u'\n');
+    if (lines.isEmpty() || lines.front().trimmed() != header)
+        return false;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        const qsizetype tab = line.indexOf(u'\t');
+        if (tab <= 0)
+            continue;
+        const QString key = QDir::cleanPath(line.mid(tab + 1));
+        // A key leading out of the library could make a rename follow it
+        // anywhere; it is no place of ours.
+        if (key.isEmpty() || !QDir::isRelativePath(key) || key.startsWith(QStringLiteral("..")))
+            continue;
+        const QStringView head = QStringView(line).left(tab);
+        if (head == openTag) {
+            open_ = key;
+            continue;
+        }
+        bool number = false;
+        const qsizetype offset = head.toLongLong(&number);
+        if (number && offset > 0)
+            places_.insert(key, offset);
+    }
+    return true;
+}
+
+bool ReadingPlaces::save()
+{
+    if (!dirty_)
+        return true;
+    QStringList keys = places_.keys();
+    std::sort(keys.begin(), keys.end()); // a stable file diffs and reads well
+    QString text = header + u'\n';
+    if (!open_.isEmpty())
+        text += openTag + u'\t' + open_ + u'\n';
+    for (const QString& key : keys)
+        text += QString::number(places_.value(key)) + u'\t' + key + u'\n';
+    QDir().mkpath(QFileInfo(file_).absolutePath());
+    if (!writeFileAtomically(file_, text.toUtf8()))
+        return false;
+    dirty_ = false;
+    return true;
+}
+
+qsizetype ReadingPlaces::placeOf(const QString& page) const
+{
+    return places_.value(keyOf(page), 0);
+}
+
+void ReadingPlaces::setPlace(const QString& page, qsizetype offset)
+{
+    const QString key = keyOf(page);
+    if (key.isEmpty())
+        return;
+    if (offset <= 0) {
+        dirty_ |= places_.remove(key) > 0;
+        return;
+    }
+    auto it = places_.find(key);
+    if (it != places_.end() && *it == offset)
+        return;
+    places_.insert(key, offset);
+    dirty_ = true;
+}
+
+QString ReadingPlaces::openPage() const
+{
+    return open_.isEmpty() ? QString() : root_ + u'/' + open_;
+}
+
+void ReadingPlaces::setOpenPage(const QString& page)
+{
+    const QString key = keyOf(page);
+    if (key == open_)
+        return;
+    open_ = key;
+    dirty_ = true;
+}
+
+void ReadingPlaces::moved(const QString& from, const QString& to)
+{
+    const QString fromKey = keyOf(from);
+    const QString toKey = keyOf(to);
+    if (fromKey.isEmpty() || toKey.isEmpty() || fromKey == toKey)
+        return;
+    QHash<QString, qsizetype> kept;
+    kept.reserve(places_.size());
+    for (auto it = places_.cbegin(); it != places_.cend(); ++it) {
+        if (isBelow(it.key(), fromKey)) {
+            kept.insert(toKey + it.key().mid(fromKey.size()), it.value());
+            dirty_ = true;
+        } else if (!kept.contains(it.key())) {
+            kept.insert(it.key(), it.value());
+        }
+    }
+    places_ = std::move(kept);
+    if (isBelow(open_, fromKey)) {
+        open_ = toKey + open_.mid(fromKey.size());
+        dirty_ = true;
+    }
+}
+
+void ReadingPlaces::removed(const QString& path)
+{
+    const QString key = keyOf(path);
+    if (key.isEmpty())
+        return;
+    for (auto it = places_.begin(); it != places_.end();) {
+        if (isBelow(it.key(), key)) {
+            it = places_.erase(it);
+            dirty_ = true;
+        } else {
+            ++it;
+        }
+    }
+    if (isBelow(open_, key)) {
+        open_.clear();
+        dirty_ = true;
+    }
+}
+
+} // namespace lumora
