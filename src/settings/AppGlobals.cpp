@@ -1,5 +1,7 @@
 #include "settings/AppGlobals.h"
 
+#include "platform/AppLocation.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <mutex>
@@ -32,11 +34,7 @@ void setAppDirectory(const QString& dir)
 
 QString chooseAppDirectory(const QString& exePath, const QString& fallback)
 {
-    const QString dir = withSlash(QFileInfo(exePath).absolutePath());
-    if (QFileInfo(dir).isWritable())
-        return dir;
-    QDir().mkpath(fallback);
-    return withSlash(fallback);
+    return locateAppDirectory(exePath, fallback).appDir;
 }
 
 bool isImporting()

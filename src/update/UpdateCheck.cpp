@@ -6,6 +6,7 @@
 #include "update/UpdateClient.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <system_error>
 
@@ -70,10 +71,17 @@ UpdateCheckSetup updateCheckSetupFromSettings()
     UpdateCheckSetup setup;
     setup.appDir = appDirectory();
     if (QCoreApplication::instance())
-        setup.programPath = QCoreApplication::applicationFilePath();
+        setup.programPath =
+            selfUpdatableProgram(QCoreApplication::applicationFilePath(), setup.appDir);
     setup.server = readProfileString(settingsPath(setup.appDir), u"Update", u"Server", QString());
     setup.publicKey = builtInPackagePublicKey();
     return setup;
+}
+
+QString selfUpdatableProgram(const QString& program, const QString& appDir)
+{
+    const QString folder = QFileInfo(program).absolutePath();
+    return QDir(folder) == QDir(appDir) ? program : QString();
 }
 
 void runStartupUpdateCheck(const UpdateCheckSetup& setup, ManualResetEvent& done)

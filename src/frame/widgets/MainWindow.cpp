@@ -2,6 +2,7 @@
 
 #include "frame/ChapterSwitcher.h"
 #include "frame/Commands.h"
+#include "frame/OpenRequest.h"
 #include "frame/widgets/ChapterCheckPanel.h"
 #include "frame/widgets/FullScreen.h"
 #include "frame/widgets/LockKeyIndicators.h"
@@ -554,6 +555,30 @@ void MainWindow::dropEvent(QDropEvent* event)
         return;
     event->acceptProposedAction();
     commands_->importDrop(urls, titleKeyword_);
+}
+
+// ---- files from outside -------------------------------------------------------
+
+void MainWindow::openFiles(const QStringList& paths)
+{
+    if (closing_)
+        return;
+    bringToFront();
+    const OpenRequest request = sortOpenRequest(paths);
+    if (!request.ignored.isEmpty())
+        statusBar()->showMessage(ignoredPathsNote(request.ignored));
+    if (!request.importable.isEmpty())
+        commands_->importAndOpenFiles(request.importable, titleKeyword_);
+}
+
+void MainWindow::bringToFront()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (!isVisible())
+        return; // not shown yet (tests); the start shows it
+    raise();
+    activateWindow();
 }
 
 // ---- close ------------------------------------------------------------------

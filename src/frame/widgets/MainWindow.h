@@ -79,6 +79,13 @@ public:
     // Title keyword for dropped TXT files; set by the preset dialog, not stored.
     QString titleKeyword() const { return titleKeyword_; }
 
+    // Files from the command line or a second start: the window comes to the
+    // front, existing TXT files and folders are imported into the library
+    // root and the first is opened; anything else is named in the status bar.
+    void openFiles(const QStringList& paths);
+    // Un-minimises, raises and activates the window (full screen stays).
+    void bringToFront();
+
     static QString windowBanner(); // "Lumora—"
 
     // The search bar over the page view (Ctrl+F, F3, Shift+F3).

@@ -1,6 +1,7 @@
 #include "library/widgets/LibraryCommands.h"
 
 #include "frame/DropImport.h"
+#include "frame/OpenRequest.h"
 #include "library/TxtImporter.h"
 #include "library/widgets/ImportNovelDialog.h"
 #include "library/widgets/ImportProgress.h"
@@ -101,10 +102,25 @@ void LibraryCommands::importDrop(const QList<QUrl>& urls, const QString& titleKe
 
 bool LibraryCommands::importDropNow(const QList<QUrl>& urls, const QString& titleKeyword)
 {
+    return runImport([urls, titleKeyword](TxtImporter& importer) {
+        return lumora::importDrop(importer, urls, titleKeyword);
+    });
+}
+
+void LibraryCommands::importAndOpenFiles(const QStringList& paths, const QString& titleKeyword)
+{
+    QTimer::singleShot(0, this, [this, paths, titleKeyword] {
+        runImport([this, paths, titleKeyword](TxtImporter& importer) {
+            return lumora::importAndOpen(importer, tree_, paths, titleKeyword) != nullptr;
+        });
+    });
+}
+
+bool LibraryCommands::runImport(const std::function<bool(TxtImporter&)>& job)
+{
     if (isImporting()) {
-        // One import at a time: this drop follows when the running one ends.
-        QTimer::singleShot(RetryDropMs, this,
-                           [this, urls, titleKeyword] { importDropNow(urls, titleKeyword); });
+        // One import at a time: this one follows when the running one ends.
+        QTimer::singleShot(RetryDropMs, this, [this, job] { runImport(job); });
         return false;
     }
     QList<ImportedBook> books;
@@ -113,9 +129,10 @@ bool LibraryCommands::importDropNow(const QList<QUrl>& urls, const QString& titl
         ImportProgress progress(tree_, window_);
         TxtImporter importer(tree_, view_);
         importer.setWatcher([&progress](const ImportStep& step) { return progress.step(step); });
-        started = lumora::importDrop(importer, urls, titleKeyword);
+        started = job(importer);
         books = importer.books();
     }
+    // The chapter check runs on whatever was filed, by a drop or a file handed over.
     if (started)
         Q_EMIT booksImported(books);
     return started;

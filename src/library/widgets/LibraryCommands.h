@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <functional>
 
 class QMenu;
 class QWidget;
@@ -18,6 +19,7 @@ class ItemNameDialog;
 class FileChooser;
 class LibraryTreeModel;
 class PageViewPort;
+class TxtImporter;
 class ImportNovelDialog;
 
 // The library tree's context menu and what it starts: the name dialog, the
@@ -49,6 +51,9 @@ public:
     // import runs, the drop waits for it and false is returned.
     bool importDropNow(const QList<QUrl>& urls, const QString& titleKeyword);
     static constexpr int RetryDropMs = 200;
+    // Files from the command line or a second start: imported into the
+    // library root once the event loop runs, and the first book opened.
+    void importAndOpenFiles(const QStringList& paths, const QString& titleKeyword);
 
     LibraryEditor& editor() { return editor_; }
     ItemNameDialog* nameDialog() const;
@@ -63,6 +68,10 @@ Q_SIGNALS:
     void checkChaptersRequested();
 
 private:
+    // Runs an import with its progress display; while another import runs,
+    // waits for it (and gives false).
+    bool runImport(const std::function<bool(TxtImporter&)>& job);
+
     LibraryTreeModel& tree_;
     PageViewPort& view_;
     QWidget* window_;
