@@ -38,6 +38,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace lumora {
 
 namespace {
@@ -248,7 +250,11 @@ void MainWindow::buildChapterCheck()
     checkPanel_->hide();
     addDockWidget(Qt::RightDockWidgetArea, checkPanel_);
     connect(checkPanel_, &ChapterCheckPanel::checked, this, [this](int findings) {
-        statusBar()->showMessage(ChapterFixer::summaryLine(findings));
+        // The check of files handed over keeps the note of those it did not take.
+        QString line = ChapterFixer::summaryLine(findings);
+        if (!ignoredNote_.isEmpty())
+            line += QStringLiteral("；") + std::exchange(ignoredNote_, QString());
+        statusBar()->showMessage(line);
     });
     connect(commands_, &LibraryCommands::booksImported, checkPanel_,
             &ChapterCheckPanel::checkImported);
@@ -565,10 +571,14 @@ void MainWindow::openFiles(const QStringList& paths)
         return;
     bringToFront();
     const OpenRequest request = sortOpenRequest(paths);
+    ignoredNote_.clear();
     if (!request.ignored.isEmpty())
         statusBar()->showMessage(ignoredPathsNote(request.ignored));
-    if (!request.importable.isEmpty())
+    if (!request.importable.isEmpty()) {
+        if (!request.ignored.isEmpty())
+            ignoredNote_ = ignoredPathsNote(request.ignored);
         commands_->importAndOpenFiles(request.importable, titleKeyword_);
+    }
 }
 
 void MainWindow::bringToFront()

@@ -130,6 +130,7 @@ private:
     QString libraryRoot_;
     bool viewActive_ = false;
     bool closing_ = false;
+    QString ignoredNote_; // paths handed over but not taken, said again after their check
 
     // Full-screen record.
     QRect savedRect_;
