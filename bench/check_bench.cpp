@@ -1,11 +1,19 @@
 // The chapter-list check of a 1,500-chapter book: listing its folder (names
-// and sizes) and checking the list, as the window does after an import.
+// and sizes) and checking the list, and the whole of what the reader waits
+// for after an import in the window: the check, the 章节检查 panel filled and
+// shown, the status line, painted.
+#include "frame/widgets/ChapterCheckPanel.h"
+#include "frame/widgets/MainWindow.h"
 #include "library/ChapterCheck.h"
+#include "settings/ReaderContext.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <benchmark/benchmark.h>
+#include <memory>
 
 using namespace lumora;
 
@@ -13,9 +21,9 @@ namespace {
 
 // A web novel: 1,500 chapters with Arabic numbers, one missing, one
 // repeated, a few split into folders of parts.
-QString makeBook(const QTemporaryDir& dir)
+QString makeBook(const QString& folder)
 {
-    const QString book = dir.path() + QStringLiteral("/书");
+    const QString book = folder + QStringLiteral("/书");
     QDir().mkpath(book);
     int index = 0;
     for (int n = 1; n <= 1500; ++n) {
@@ -45,7 +53,7 @@ QString makeBook(const QTemporaryDir& dir)
 void BM_CheckBook1500(benchmark::State& state)
 {
     QTemporaryDir dir;
-    const QString book = makeBook(dir);
+    const QString book = makeBook(dir.path());
     size_t findings = 0;
     for (auto _ : state) {
         const auto chapters = listBookChapters(book);
@@ -59,12 +67,51 @@ BENCHMARK(BM_CheckBook1500)->Unit(benchmark::kMillisecond);
 void BM_CheckList1500(benchmark::State& state)
 {
     QTemporaryDir dir;
-    const auto chapters = listBookChapters(makeBook(dir));
+    const auto chapters = listBookChapters(makeBook(dir.path()));
     for (auto _ : state)
         benchmark::DoNotOptimize(checkChapters(*chapters));
 }
 BENCHMARK(BM_CheckList1500)->Unit(benchmark::kMillisecond);
 
+// Through the window: the import has filed the book; from there until the
+// panel and the status line are on the screen.
+void BM_WindowCheckAfterImport1500(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    ReaderContext context(dir.path());
+    const QString library = dir.filePath(libraryFolderName());
+    QDir().mkpath(library);
+    ImportedBook book;
+    book.name = QStringLiteral("书");
+    book.path = makeBook(library);
+    auto window = std::make_unique<MainWindow>(context);
+    window->setUpdateCheckWait({});
+    window->initialUpdate(false);
+    window->resize(1600, 900);
+    window->show();
+    QCoreApplication::processEvents();
+    ChapterCheckPanel* panel = window->chapterCheckPanel();
+    for (auto _ : state) {
+        panel->checkImported({book});
+        panel->list()->viewport()->repaint();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        panel->hide();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["findings"] = panel->findingCount();
+}
+BENCHMARK(BM_WindowCheckAfterImport1500)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

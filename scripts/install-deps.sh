@@ -7,7 +7,8 @@ set -euo pipefail
 # libclang-rt-14-dev, which clang only recommends, their stack traces are
 # symbolized by llvm-14's llvm-symbolizer, and the tree is formatted
 # with clang-format 14 (see CLANG_FORMAT_MAJOR in the Makefile). xvfb, xauth
-# and xdotool let CI start the real program on an X server of its own.
+# and xdotool let CI start the real program on an X server of its own;
+# desktop-file-validate and appstreamcli check the installed desktop files.
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   clang clang-14 libclang-rt-14-dev llvm-14 clang-format-14
@@ -17,6 +18,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei
   python3 xvfb xauth xdotool
+  desktop-file-utils appstream
 )
 
 missing=()

@@ -1,9 +1,11 @@
 #include "app/widgets/ReaderApplication.h"
+#include "frame/OpenRequest.h"
 #include "frame/widgets/MainWindow.h"
 #include "platform/TerminationSignals.h"
 #include "platform/widgets/GracefulClose.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QStandardPaths>
 #include <csignal>
 
@@ -14,6 +16,10 @@ int main(int argc, char** argv)
     options.exePath = QCoreApplication::applicationFilePath();
     options.fallbackDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                           QStringLiteral("/Lumora");
+    options.installDataRel = QStringLiteral(LUMORA_INSTALL_DATA_REL);
+    // The running copy that may receive these has a folder of its own.
+    options.openFiles =
+        lumora::absolutePaths(QCoreApplication::arguments().mid(1), QDir::currentPath());
     lumora::ReaderApplication reader(options);
     if (!reader.initInstance())
         return 0;

@@ -3,6 +3,7 @@
 #include "library/ItemLookup.h"
 #include "library/PageViewPort.h"
 #include "library/ReadingPlaces.h"
+#include "page/PageModel.h"
 #include "platform/Messages.h"
 
 #include <QDir>
@@ -30,6 +31,11 @@ ChapterSwitcher::ChapterSwitcher(LibraryTreeModel& tree, PageViewPort& view)
 ChapterSwitcher::~ChapterSwitcher()
 {
     tree_.removeObserver(this);
+}
+
+bool ChapterSwitcher::importRunning()
+{
+    return view_.page().inBatch();
 }
 
 QString ChapterSwitcher::chapterBanner()

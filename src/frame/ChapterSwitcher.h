@@ -27,6 +27,9 @@ public:
     ChapterSwitcher(const ChapterSwitcher&) = delete;
     ChapterSwitcher& operator=(const ChapterSwitcher&) = delete;
 
+    // Whether an import is filling the page now; library edits wait for it.
+    bool importRunning();
+
     // The fixed line the window title begins with when a chapter is open.
     static QString chapterBanner();
     // The window title while no chapter is open.

@@ -42,8 +42,8 @@ struct ChapterFinding {
     int entry = 0;       // the chapter the finding concerns
     QString explanation; // short, in Chinese, naming the numbers involved
     ChapterFix fix = ChapterFix::None;
-    int first = -1; // for MergeIntoPrevious
-    int last = -1;
+    int first = -1; // MergeIntoPrevious: the entries to join; Split: the
+    int last = -1;  // chapter to split (first == last)
 };
 
 std::vector<ChapterFinding> checkChapters(const std::vector<ChapterEntry>& entries);

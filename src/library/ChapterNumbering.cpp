@@ -363,8 +363,12 @@ QString titleOfEntryName(QStringView name)
         ++digits;
     if (digits == title.size())
         return {}; // "0001", "00001": numbered without a title
-    if (digits == 4 && title[4] == u'_')
-        title = title.sliced(5);
+    // A page split off a chapter carries letters after the number: "0012b_".
+    qsizetype end = digits;
+    while (end < title.size() && title[end] >= u'a' && title[end] <= u'z')
+        ++end;
+    if (digits >= 4 && end < title.size() && title[end] == u'_')
+        title = title.sliced(end + 1);
     return title.toString();
 }
 

@@ -35,8 +35,9 @@ struct HeadingNumber {
 HeadingNumber readHeadingNumber(QStringView title);
 
 // The chapter title inside a page or folder name of a book: the name without
-// ".xml" and without the "0001_" the importer puts before it. Empty when the
-// name carries no title ("0001.xml", "00001.xml").
+// ".xml" and without the "0001_" the importer puts before it (or "0001b_" of
+// a page split off a chapter). Empty when the name carries no title
+// ("0001.xml", "00001.xml").
 QString titleOfEntryName(QStringView name);
 
 } // namespace lumora

@@ -149,17 +149,23 @@ std::vector<LibraryTreeModel::Entry> LibraryTreeModel::listFolder(const QString&
 LibraryItem* LibraryTreeModel::append(LibraryItem* parent, const QString& label,
                                       const QString& name)
 {
-    if (!parent || parent->depth() >= MaxDepth)
+    return parent ? insertItemAt(parent, parent->childCount(), label, name) : nullptr;
+}
+
+LibraryItem* LibraryTreeModel::insertItemAt(LibraryItem* parent, int row, const QString& label,
+                                            const QString& name)
+{
+    if (!parent || parent->depth() >= MaxDepth || row < 0 || row > parent->childCount())
         return nullptr;
-    const int row = parent->childCount();
     notify([&](LibraryTreeObserver* o) { o->libraryAboutToInsert(parent, row); });
     auto item = std::make_unique<LibraryItem>();
     item->label_ = label;
     item->name_ = name.isEmpty() ? label : name;
     item->parent_ = parent;
-    item->row_ = row;
     LibraryItem* raw = item.get();
-    parent->children_.push_back(std::move(item));
+    parent->children_.insert(parent->children_.begin() + row, std::move(item));
+    for (size_t i = size_t(row); i < parent->children_.size(); ++i)
+        parent->children_[i]->row_ = int(i);
     notify([&](LibraryTreeObserver* o) { o->libraryInserted(raw); });
     return raw;
 }

@@ -116,6 +116,10 @@ public:
     // Inserts at the end of parent's children without selecting.
     LibraryItem* insertItem(LibraryItem* parent, const QString& label,
                             const QString& name = QString());
+    // Inserts at `row` of parent's children without selecting (a page split
+    // off a chapter goes right after it).
+    LibraryItem* insertItemAt(LibraryItem* parent, int row, const QString& label,
+                              const QString& name = QString());
     // The item's path: the root label, then "/" and the name of every item
     // from the top level down to it.
     QString libraryItemPath(const LibraryItem* item) const;

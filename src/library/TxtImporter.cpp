@@ -22,7 +22,6 @@ namespace lumora {
 namespace {
 
 constexpr int BookNameBytes = 230; // room for " (99)" and ".xml" within 255 bytes
-constexpr int TitleBytes = 200;    // room for "0001_" and "_0001.xml"
 
 int utf8Length(char32_t c)
 {

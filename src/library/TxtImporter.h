@@ -69,6 +69,8 @@ public:
     static constexpr qsizetype SplitPartSize = 10000;
     // Larger files are refused: their text would not fit in memory.
     static constexpr qint64 MaxFileBytes = qint64(2) << 30;
+    // A heading line in a page name: room for "0001_" and "_0001.xml".
+    static constexpr int TitleBytes = 200;
 
     TxtImporter(LibraryTreeModel& tree, PageViewPort& view);
 

@@ -1,5 +1,7 @@
 #include "settings/ReaderContext.h"
 
+#include "platform/AppLocation.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -16,11 +18,7 @@ QString withSlash(QString dir)
 
 QString chooseAppDirectory(const QString& exePath, const QString& fallback)
 {
-    const QString dir = withSlash(QFileInfo(exePath).absolutePath());
-    if (QFileInfo(dir).isWritable())
-        return dir;
-    QDir().mkpath(fallback);
-    return withSlash(fallback);
+    return locateAppDirectory(exePath, fallback).appDir;
 }
 
 void ReaderContext::setAppDir(const QString& dir)

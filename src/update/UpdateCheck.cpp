@@ -6,6 +6,7 @@
 #include "update/UpdateClient.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <system_error>
 
@@ -71,10 +72,17 @@ UpdateCheckSetup updateCheckSetupFromSettings(ReaderContext& context)
     setup.appDir = context.appDir();
     setup.installedVersion = &context.installedVersion;
     if (QCoreApplication::instance())
-        setup.programPath = QCoreApplication::applicationFilePath();
+        setup.programPath =
+            selfUpdatableProgram(QCoreApplication::applicationFilePath(), setup.appDir);
     setup.server = readProfileString(settingsPath(setup.appDir), u"Update", u"Server", QString());
     setup.publicKey = builtInPackagePublicKey();
     return setup;
+}
+
+QString selfUpdatableProgram(const QString& program, const QString& appDir)
+{
+    const QString folder = QFileInfo(program).absolutePath();
+    return QDir(folder) == QDir(appDir) ? program : QString();
 }
 
 void runStartupUpdateCheck(const UpdateCheckSetup& setup, ManualResetEvent& done)

@@ -33,7 +33,7 @@ private:
 // before the check starts.
 struct UpdateCheckSetup {
     QString appDir;      // application directory, with or without a final "/"
-    QString programPath; // the program file a self-update replaces
+    QString programPath; // the program file a self-update replaces; empty: none
     QString server;      // update server base address; empty: no request at all
     QByteArray publicKey;
     DownloadOptions options;
@@ -45,6 +45,12 @@ struct UpdateCheckSetup {
 // the `Server` key of section `Update` in "control/preSet.ini", the built-in
 // release key, and the context's installed version as the record.
 UpdateCheckSetup updateCheckSetupFromSettings(ReaderContext& context);
+
+// `program` when it lies in the application directory `appDir`, else empty.
+// A self-update unpacks its package into the application directory, so only
+// a portable folder's program is replaced; an installed one (in bin/, its
+// files in the user's data folder) is updated by whoever installed it.
+QString selfUpdatableProgram(const QString& program, const QString& appDir);
 
 // The installed version as "control/preSet.ini" records it: key `Version` of
 // section `Version`, "1.0" when the key is missing, empty without the file.

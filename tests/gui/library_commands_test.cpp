@@ -113,8 +113,8 @@ void LibraryCommandsTest::menuEntries()
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QVERIFY(a->isEnabled());
     }
-    QCOMPARE(texts,
-             QStringList({"新建文章", "新建目录", "-", "更改名称", "删除", "-", "导入小说"}));
+    QCOMPARE(texts, QStringList({"新建文章", "新建目录", "-", "更改名称", "删除", "-", "导入小说",
+                                 "检查章节"}));
 }
 
 void LibraryCommandsTest::newArticleAndFolderThroughTheNameDialog()

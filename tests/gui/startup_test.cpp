@@ -8,6 +8,7 @@
 #include "settings/ReaderContext.h"
 #include "settings/ReaderSettings.h"
 #include "support/LoopbackServer.h"
+#include "support/ReaderStart.h"
 #include "support/RecordingMessages.h"
 
 #include <QApplication>
@@ -44,13 +45,7 @@ private:
 
 ReaderApplication::Options optionsFor(const QTemporaryDir& dir)
 {
-    ReaderApplication::Options o;
-    o.exePath = dir.filePath(QStringLiteral("lumora"));
-    o.fallbackDir = dir.filePath(QStringLiteral("fallback"));
-    o.lockPath = dir.filePath(QStringLiteral("Lumora.lock"));
-    o.show = false;
-    o.installMessageBoxes = false;
-    return o;
+    return test::readerOptionsIn(dir);
 }
 
 } // namespace

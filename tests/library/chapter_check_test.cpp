@@ -180,6 +180,7 @@ TEST(ChapterNumbering, ReadsTheHeadingNumberOfATitle)
     }
     EXPECT_EQ(titleOfEntryName(u("0038_第三十八回 菊花诗.xml")), u("第三十八回 菊花诗"));
     EXPECT_EQ(titleOfEntryName(u("0012_第十二回 雪")), u("第十二回 雪"));
+    EXPECT_EQ(titleOfEntryName(u("0012ab_第十三回 风.xml")), u("第十三回 风"));
     EXPECT_EQ(titleOfEntryName(u("0001.xml")), QString());
     EXPECT_EQ(titleOfEntryName(u("00001.xml")), QString());
     EXPECT_EQ(titleOfEntryName(u("随笔.xml")), u("随笔"));

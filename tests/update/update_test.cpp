@@ -385,6 +385,25 @@ TEST_F(UpdateTest, PacksCannotTouchTheProgramOrItsSettings)
               QStringList{"open.xml"});
 }
 
+TEST_F(UpdateTest, OnlyAProgramInTheApplicationDirectoryIsReplaced)
+{
+    EXPECT_EQ(selfUpdatableProgram(program(), app.path()), program());
+    EXPECT_EQ(selfUpdatableProgram(program(), app.path() + '/'), program());
+    // Installed: the program in PREFIX/bin, the application directory in the
+    // user's data folder.
+    const QString installed = scratch.filePath("prefix/bin/lumora");
+    EXPECT_EQ(selfUpdatableProgram(installed, app.path()), QString());
+
+    publish("2.0", newProgramPackage());
+    UpdateCheckSetup s = setup();
+    s.programPath = selfUpdatableProgram(installed, s.appDir);
+    ManualResetEvent done;
+    runStartupUpdateCheck(s, done);
+    EXPECT_EQ(requestsFor("/down/shuvella.zip"), 0);
+    EXPECT_FALSE(QFileInfo::exists(app.filePath("control/new.txt")));
+    expectOldProgramKept();
+}
+
 TEST_F(UpdateTest, SetupComesFromTheSettingsFile)
 {
     ReaderContext context(app.path());

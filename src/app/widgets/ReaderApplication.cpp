@@ -1,6 +1,8 @@
 #include "app/widgets/ReaderApplication.h"
 
 #include "frame/widgets/MainWindow.h"
+#include "platform/AppLocation.h"
+#include "platform/InstanceChannel.h"
 #include "platform/Messages.h"
 #include "platform/widgets/QtMessageSink.h"
 #include "settings/ColourSchemes.h"
@@ -40,6 +42,7 @@ QString ReaderApplication::productBanner()
 
 ReaderApplication::LockOutcome ReaderApplication::tryLockAt(const QString& path)
 {
+    lockPath_ = path;
     lock_ = std::make_unique<QLockFile>(path);
     // A lock is stale only when its process is gone; a long-running first
     // copy keeps it however old it is.
@@ -88,16 +91,20 @@ bool ReaderApplication::initInstance()
         sink_ = std::make_unique<QtMessageSink>();
         setMessageSink(sink_.get());
     }
-    context_.setAppDir(chooseAppDirectory(options_.exePath, options_.fallbackDir));
+    const AppLocation location =
+        locateAppDirectory(options_.exePath, options_.fallbackDir, options_.installDataRel);
+    context_.setAppDir(location.appDir);
 
     if (!takeSingleInstanceLock()) {
-        showMessage(QStringLiteral("Solvane软件已在运行"), MessageButtons::Ok,
-                    MessageIcon::Warning);
+        handOverToRunningCopy();
         return false;
     }
+    if (seedUserFolder(location.seedFrom, location.appDir) == SeedOutcome::Failed)
+        showMessage(seedFailedMessage(location.appDir), MessageButtons::Ok, MessageIcon::Warning);
 
     frame_ = std::make_unique<MainWindow>(context_);
     frame_->initialUpdate(false);
+    listenForSecondStarts();
 
     QApplication::setApplicationName(QStringLiteral("Lumora"));
     setMessageTitle(QStringLiteral("Lumora"));
@@ -114,7 +121,31 @@ bool ReaderApplication::initInstance()
         frame_->showMaximized();
         frame_->repaint();
     }
+    if (!options_.openFiles.isEmpty())
+        frame_->openFiles(options_.openFiles);
     return true;
+}
+
+void ReaderApplication::handOverToRunningCopy()
+{
+    // Files go to the running copy, which comes to the front and imports
+    // them. Without files, or when it does not answer, say it runs.
+    const bool delivered =
+        InstanceChannel::send(InstanceChannel::socketPathForLock(lockPath_), options_.openFiles);
+    if (delivered && !options_.openFiles.isEmpty())
+        return;
+    showMessage(QStringLiteral("Solvane软件已在运行"), MessageButtons::Ok, MessageIcon::Warning);
+}
+
+void ReaderApplication::listenForSecondStarts()
+{
+    channel_ = std::make_unique<InstanceChannel>(InstanceChannel::socketPathForLock(lockPath_));
+    QObject::connect(channel_.get(), &InstanceChannel::openRequested, frame_.get(),
+                     &MainWindow::openFiles);
+    // Without the socket a second start only says that the reader runs.
+    if (!channel_->listen())
+        qWarning("Lumora: second starts cannot hand over files: %s",
+                 qPrintable(channel_->errorString()));
 }
 
 QStringList ReaderApplication::exitInstance()

@@ -10,6 +10,7 @@ class QLockFile;
 
 namespace lumora {
 
+class InstanceChannel;
 class MainWindow;
 class QtMessageSink;
 
@@ -24,6 +25,12 @@ public:
         QString lockPath;    // the single-instance lock; defaultLockPath() when empty
         bool show = true;    // tests build the window without showing it
         bool installMessageBoxes = true; // tests keep their recording sink
+        // Absolute paths from the command line: imported and the first opened,
+        // or handed to the copy that already runs.
+        QStringList openFiles;
+        // Where an install keeps its defaults, relative to the program's
+        // folder ("../share/lumora"); empty: no install is looked for.
+        QString installDataRel;
     };
 
     explicit ReaderApplication(Options options);
@@ -49,6 +56,8 @@ public:
 
 private:
     bool takeSingleInstanceLock();
+    void handOverToRunningCopy();
+    void listenForSecondStarts();
     enum class LockOutcome { Taken, HeldElsewhere, CannotWrite };
     LockOutcome tryLockAt(const QString& path);
 
@@ -57,6 +66,8 @@ private:
     ReaderContext context_;
     std::unique_ptr<QtMessageSink> sink_;
     std::unique_ptr<QLockFile> lock_;
+    QString lockPath_; // the lock this copy holds, or the one another copy holds
+    std::unique_ptr<InstanceChannel> channel_;
     std::unique_ptr<MainWindow> frame_;
     bool keepColourFile_ = false; // a damaged Color.xml that could not be moved aside
 };

@@ -2,6 +2,8 @@
 
 #include "frame/ChapterSwitcher.h"
 #include "frame/Commands.h"
+#include "frame/OpenRequest.h"
+#include "frame/widgets/ChapterCheckPanel.h"
 #include "frame/widgets/FullScreen.h"
 #include "frame/widgets/LockKeyIndicators.h"
 #include "frame/widgets/ReadingSession.h"
@@ -13,6 +15,7 @@
 #include "library/widgets/ItemNameDialog.h"
 #include "library/widgets/LibraryCommands.h"
 #include "library/widgets/LibraryTreeView.h"
+#include "page/PageHistory.h"
 #include "page/widgets/PageView.h"
 #include "settings/ReaderContext.h"
 #include "update/UpdateCheck.h"
@@ -34,6 +37,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace lumora {
 
@@ -106,6 +111,7 @@ MainWindow::~MainWindow()
     // The switcher, the library commands and the tree's adapter refer to the
     // library model: they go first.
     delete bookPacks_;
+    delete checkPanel_;
     delete commands_;
     delete session_;
     switcher_.reset();
@@ -153,6 +159,7 @@ void MainWindow::buildClientArea()
     buildSearchBar(pane);
 
     commands_ = new LibraryCommands(*library_, *switcher_, *view_, this);
+    buildChapterCheck();
     connect(tree_, &LibraryTreeView::contextMenuRequested, commands_, &LibraryCommands::showMenu);
 
     updateCheck_ = std::make_unique<UpdateCheckThread>(updateCheckSetupFromSettings(context_));
@@ -230,6 +237,30 @@ void MainWindow::buildToolBar()
     };
     showMode(view_->readingMode());
     connect(view_, &PageView::readingModeChanged, this, showMode);
+}
+
+void MainWindow::buildChapterCheck()
+{
+    checkPanel_ = new ChapterCheckPanel(
+        *library_, *switcher_,
+        [this] {
+            const ParagraphRange caret = caretParagraph(view_->page());
+            return caret.end > caret.first ? caret.first : -1;
+        },
+        this);
+    checkPanel_->hide();
+    addDockWidget(Qt::RightDockWidgetArea, checkPanel_);
+    connect(checkPanel_, &ChapterCheckPanel::checked, this, [this](int findings) {
+        // The check of files handed over keeps the note of those it did not take.
+        QString line = ChapterFixer::summaryLine(findings);
+        if (!ignoredNote_.isEmpty())
+            line += QStringLiteral("；") + std::exchange(ignoredNote_, QString());
+        statusBar()->showMessage(line);
+    });
+    connect(commands_, &LibraryCommands::booksImported, checkPanel_,
+            &ChapterCheckPanel::checkImported);
+    connect(commands_, &LibraryCommands::checkChaptersRequested, checkPanel_,
+            &ChapterCheckPanel::checkSelected);
 }
 
 void MainWindow::buildStatusBar()
@@ -487,6 +518,8 @@ void MainWindow::enterFullScreen()
     toolbar_->hide();
     statusBar()->hide();
     tree_->hide();
+    checkPanelBeforeFullScreen_ = checkPanel_->isVisible();
+    checkPanel_->hide();
     if (searchBar_->isVisible())
         searchBar_->closeBar();
     showFullScreen();
@@ -500,6 +533,7 @@ void MainWindow::leaveFullScreen()
     toolbar_->show();
     statusBar()->show();
     tree_->show();
+    checkPanel_->setVisible(checkPanelBeforeFullScreen_);
     splitter_->setSizes(savedSizes_);
     if (savedState_ & Qt::WindowMaximized) {
         showMaximized();
@@ -527,6 +561,34 @@ void MainWindow::dropEvent(QDropEvent* event)
         return;
     event->acceptProposedAction();
     commands_->importDrop(urls, titleKeyword_);
+}
+
+// ---- files from outside -------------------------------------------------------
+
+void MainWindow::openFiles(const QStringList& paths)
+{
+    if (closing_)
+        return;
+    bringToFront();
+    const OpenRequest request = sortOpenRequest(paths);
+    ignoredNote_.clear();
+    if (!request.ignored.isEmpty())
+        statusBar()->showMessage(ignoredPathsNote(request.ignored));
+    if (!request.importable.isEmpty()) {
+        if (!request.ignored.isEmpty())
+            ignoredNote_ = ignoredPathsNote(request.ignored);
+        commands_->importAndOpenFiles(request.importable, titleKeyword_);
+    }
+}
+
+void MainWindow::bringToFront()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (!isVisible())
+        return; // not shown yet (tests); the start shows it
+    raise();
+    activateWindow();
 }
 
 // ---- close ------------------------------------------------------------------

@@ -14,6 +14,7 @@ class QToolBar;
 namespace lumora {
 
 class BookPackDialog;
+class ChapterCheckPanel;
 class ChapterSwitcher;
 class LibraryCommands;
 class UpdateCheckThread;
@@ -75,8 +76,17 @@ public:
     void setUpdateCheckWait(std::function<void()> wait) { waitForUpdateCheck_ = std::move(wait); }
     LibraryCommands* libraryCommands() const { return commands_; }
     BookPackDialog* bookPackDialog() const { return bookPacks_; }
+    // "章节检查": the findings after an import or the tree's "检查章节".
+    ChapterCheckPanel* chapterCheckPanel() const { return checkPanel_; }
     // Title keyword for dropped TXT files; set by the preset dialog, not stored.
     QString titleKeyword() const { return titleKeyword_; }
+
+    // Files from the command line or a second start: the window comes to the
+    // front, existing TXT files and folders are imported into the library
+    // root and the first is opened; anything else is named in the status bar.
+    void openFiles(const QStringList& paths);
+    // Un-minimises, raises and activates the window (full screen stays).
+    void bringToFront();
 
     static QString windowBanner(); // "Lumora—"
 
@@ -101,6 +111,7 @@ private:
     void buildClientArea();
     void buildToolBar();
     void buildStatusBar();
+    void buildChapterCheck();
     void buildAccelerators();
     QAction* makeAction(int command, const QString& label);
     bool routeToPageView(int command);
@@ -122,6 +133,7 @@ private:
     QString libraryRoot_;
     bool viewActive_ = false;
     bool closing_ = false;
+    QString ignoredNote_; // paths handed over but not taken, said again after their check
 
     // Full-screen record.
     QRect savedRect_;
@@ -133,6 +145,8 @@ private:
     std::unique_ptr<UpdateCheckThread> updateCheck_;
     LibraryCommands* commands_ = nullptr;
     BookPackDialog* bookPacks_ = nullptr;
+    ChapterCheckPanel* checkPanel_ = nullptr;
+    bool checkPanelBeforeFullScreen_ = false;
     QString titleKeyword_;
     SearchBar* searchBar_ = nullptr;
     ReadingSession* session_ = nullptr;

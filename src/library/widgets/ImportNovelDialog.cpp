@@ -126,6 +126,7 @@ void ImportNovelDialog::startImport()
         return;
     }
     setBusy(true);
+    QList<ImportedBook> books;
     {
         ImportProgress progress(
             tree_, this,
@@ -141,10 +142,12 @@ void ImportNovelDialog::startImport()
         importer.setWatcher([&progress](const ImportStep& step) { return progress.step(step); });
         choice_.import(tree_, importer, view_);
         running_ = nullptr;
+        books = importer.books();
     }
     setBusy(false);
     path_->setText(choice_.path);
     hide();
+    Q_EMIT imported(books);
 }
 
 void ImportNovelDialog::reject()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/ImportChoice.h"
+#include "library/TxtImporter.h"
 
 #include <QDialog>
 #include <memory>
@@ -46,6 +47,10 @@ public:
     QLabel* progressLabel() const { return progressLabel_; }
 
     void reject() override;
+
+Q_SIGNALS:
+    // An import ended: the books it filed (a book cut short included).
+    void imported(const QList<lumora::ImportedBook>& books);
 
 private:
     void readControls();

@@ -1,6 +1,7 @@
 #include "library/widgets/LibraryCommands.h"
 
 #include "frame/DropImport.h"
+#include "frame/OpenRequest.h"
 #include "library/PageViewPort.h"
 #include "library/TxtImporter.h"
 #include "library/widgets/ImportNovelDialog.h"
@@ -28,6 +29,7 @@ LibraryCommands::LibraryCommands(LibraryTreeModel& tree, ChapterSwitcher& chapte
     add(QStringLiteral("删除"), Delete);
     menu_->addSeparator();
     add(QStringLiteral("导入小说"), ImportNovel);
+    add(QStringLiteral("检查章节"), CheckChapters);
 }
 
 LibraryCommands::~LibraryCommands()
@@ -71,10 +73,15 @@ void LibraryCommands::run(int command)
         if (!importDialog_) {
             importDialog_ = new ImportNovelDialog(tree_, view_, window_);
             importDialog_->setFileChooser(chooser_);
+            connect(importDialog_, &ImportNovelDialog::imported, this,
+                    &LibraryCommands::booksImported);
             importDialog_->show();
         } else {
             importDialog_->showAgain();
         }
+        return;
+    case CheckChapters:
+        Q_EMIT checkChaptersRequested();
         return;
     default:
         return;
@@ -96,16 +103,40 @@ void LibraryCommands::importDrop(const QList<QUrl>& urls, const QString& titleKe
 
 bool LibraryCommands::importDropNow(const QList<QUrl>& urls, const QString& titleKeyword)
 {
+    return runImport([urls, titleKeyword](TxtImporter& importer) {
+        return lumora::importDrop(importer, urls, titleKeyword);
+    });
+}
+
+void LibraryCommands::importAndOpenFiles(const QStringList& paths, const QString& titleKeyword)
+{
+    QTimer::singleShot(0, this, [this, paths, titleKeyword] {
+        runImport([this, paths, titleKeyword](TxtImporter& importer) {
+            return lumora::importAndOpen(importer, tree_, paths, titleKeyword) != nullptr;
+        });
+    });
+}
+
+bool LibraryCommands::runImport(const std::function<bool(TxtImporter&)>& job)
+{
     if (view_.page().inBatch()) {
-        // One import at a time: this drop follows when the running one ends.
-        QTimer::singleShot(RetryDropMs, this,
-                           [this, urls, titleKeyword] { importDropNow(urls, titleKeyword); });
+        // One import at a time: this one follows when the running one ends.
+        QTimer::singleShot(RetryDropMs, this, [this, job] { runImport(job); });
         return false;
     }
-    ImportProgress progress(tree_, window_);
-    TxtImporter importer(tree_, view_);
-    importer.setWatcher([&progress](const ImportStep& step) { return progress.step(step); });
-    return lumora::importDrop(importer, urls, titleKeyword);
+    QList<ImportedBook> books;
+    bool started = false;
+    {
+        ImportProgress progress(tree_, window_);
+        TxtImporter importer(tree_, view_);
+        importer.setWatcher([&progress](const ImportStep& step) { return progress.step(step); });
+        started = job(importer);
+        books = importer.books();
+    }
+    // The chapter check runs on whatever was filed, by a drop or a file handed over.
+    if (started)
+        Q_EMIT booksImported(books);
+    return started;
 }
 
 } // namespace lumora

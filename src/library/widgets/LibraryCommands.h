@@ -1,11 +1,13 @@
 #pragma once
 
 #include "frame/LibraryEditor.h"
+#include "library/TxtImporter.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <functional>
 
 class QMenu;
 class QWidget;
@@ -17,6 +19,7 @@ class ItemNameDialog;
 class FileChooser;
 class LibraryTreeModel;
 class PageViewPort;
+class TxtImporter;
 class ImportNovelDialog;
 
 // The library tree's context menu and what it starts: the name dialog, the
@@ -24,7 +27,14 @@ class ImportNovelDialog;
 class LibraryCommands : public QObject {
     Q_OBJECT
 public:
-    enum Command { Rename = 1, NewArticle = 2, NewFolder = 3, Delete = 4, ImportNovel = 5 };
+    enum Command {
+        Rename = 1,
+        NewArticle = 2,
+        NewFolder = 3,
+        Delete = 4,
+        ImportNovel = 5,
+        CheckChapters = 6,
+    };
 
     LibraryCommands(LibraryTreeModel& tree, ChapterSwitcher& chapters, PageViewPort& view,
                     QWidget* window);
@@ -41,6 +51,9 @@ public:
     // import runs, the drop waits for it and false is returned.
     bool importDropNow(const QList<QUrl>& urls, const QString& titleKeyword);
     static constexpr int RetryDropMs = 200;
+    // Files from the command line or a second start: imported into the
+    // library root once the event loop runs, and the first book opened.
+    void importAndOpenFiles(const QStringList& paths, const QString& titleKeyword);
 
     LibraryEditor& editor() { return editor_; }
     ItemNameDialog* nameDialog() const;
@@ -48,7 +61,17 @@ public:
     // Tests script the import dialog's choosers, also before it exists.
     void setFileChooser(FileChooser* chooser);
 
+Q_SIGNALS:
+    // A drop or the import dialog filed these books.
+    void booksImported(const QList<lumora::ImportedBook>& books);
+    // "检查章节" on the selected item.
+    void checkChaptersRequested();
+
 private:
+    // Runs an import with its progress display; while another import runs,
+    // waits for it (and gives false).
+    bool runImport(const std::function<bool(TxtImporter&)>& job);
+
     LibraryTreeModel& tree_;
     PageViewPort& view_;
     QWidget* window_;
