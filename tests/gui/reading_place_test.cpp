@@ -209,7 +209,7 @@ private Q_SLOTS:
         QDir().mkpath(dir_->filePath(QStringLiteral("control")));
         QFile f(dir_->filePath(QStringLiteral("control/") + ReadingPlaces::fileName()));
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("\xff\xfe garbage\x00\x01", 14);
+        f.write(QByteArray("\xff\xfe garbage\x00\x01", 12));
         f.close();
         start();
         QVERIFY(!view()->hasPage());
