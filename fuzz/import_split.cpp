@@ -16,6 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString keyword = size > 0 ? keywords[data[size - 1] % 5] : QString();
     const QString text =
         decodeTxtBytes(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
+    // An empty text is refused before it is split (its view would not point
+    // into the string).
+    if (text.isEmpty())
+        return 0;
     const ChapterSplit split = splitIntoChapters(text, keyword);
     if (split.chapters.isEmpty())
         __builtin_trap();
