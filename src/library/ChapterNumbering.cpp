@@ -103,11 +103,12 @@ bool isSpace(QChar c)
     return c == u' ' || c == u'\t' || c == QChar(0x3000);
 }
 
-std::optional<int> parseArabic(QStringView text)
+// Every character a digit of `digit`, most significant first.
+std::optional<int> parseDigits(QStringView text, int (*digit)(QChar))
 {
     qint64 value = 0;
     for (QChar c : text) {
-        const int d = arabicDigit(c);
+        const int d = digit(c);
         if (d < 0)
             return std::nullopt;
         value = value * 10 + d;
@@ -115,6 +116,11 @@ std::optional<int> parseArabic(QStringView text)
             return std::nullopt;
     }
     return int(value);
+}
+
+std::optional<int> parseArabic(QStringView text)
+{
+    return parseDigits(text, arabicDigit);
 }
 
 std::optional<int> parseRoman(QStringView text)
@@ -133,16 +139,7 @@ std::optional<int> parseRoman(QStringView text)
 // 一二零, 一〇〇: every character a digit.
 std::optional<int> parseDigitByDigit(QStringView text)
 {
-    qint64 value = 0;
-    for (QChar c : text) {
-        const int d = chineseDigit(c);
-        if (d < 0)
-            return std::nullopt;
-        value = value * 10 + d;
-        if (value > MaxValue)
-            return std::nullopt;
-    }
-    return int(value);
+    return parseDigits(text, chineseDigit);
 }
 
 // 十五, 二十, 一百零一, 三千零五十, 两万三千: units in falling order within

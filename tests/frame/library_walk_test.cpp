@@ -4,45 +4,16 @@
 // in tree order.
 #include "ImportWorld.h"
 #include "settings/ReaderContext.h"
+#include "support/GeneratedBooks.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
 
 using namespace lumora;
+using lumora::test::bookOfChapters;
+using lumora::test::pagesInOrder;
 
 namespace {
-
-QString body(int units)
-{
-    return (QStringLiteral("字").repeated(49) + u'\n').repeated(units / 50);
-}
-
-// Chapters of the given sizes; those over 20000 units become folders of parts.
-QString book(std::initializer_list<int> sizes)
-{
-    QString text;
-    int n = 0;
-    for (int size : sizes)
-        text += QStringLiteral("第%1章 标题\n").arg(++n) + body(size);
-    return text;
-}
-
-// The pages below `folder` in the tree's order: names ignoring case, folders
-// and pages mixed, as the library lists them.
-void pagesInOrder(const QString& folder, QStringList& out)
-{
-    QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot);
-    std::sort(entries.begin(), entries.end(), [](const QFileInfo& a, const QFileInfo& b) {
-        return a.fileName().toLower() < b.fileName().toLower();
-    });
-    for (const QFileInfo& e : entries) {
-        if (e.isDir())
-            pagesInOrder(e.filePath(), out);
-        else if (e.fileName().contains(QLatin1String(".xml")))
-            out << e.filePath();
-    }
-}
 
 struct Walk : test::ImportWorld {
     Walk()
@@ -53,11 +24,11 @@ struct Walk : test::ImportWorld {
             tree.selectItem(folder);
             EXPECT_EQ(importer.importBookText(name, text, QString()), ImportStatus::Imported);
         };
-        import(tree.root(), QStringLiteral("甲书"), book({45000, 3000, 2000, 30000}));
+        import(tree.root(), QStringLiteral("甲书"), bookOfChapters({45000, 3000, 2000, 30000}));
         import(tree.root(), QStringLiteral("乙书"), QStringLiteral("一页就完的短篇。"));
         LibraryItem* group = tree.insertItem(tree.root(), QStringLiteral("丛书"));
-        import(group, QStringLiteral("丙书"), book({25000, 4000}));
-        import(group, QStringLiteral("丁书"), book({3000, 4000, 21000}));
+        import(group, QStringLiteral("丙书"), bookOfChapters({25000, 4000}));
+        import(group, QStringLiteral("丁书"), bookOfChapters({3000, 4000, 21000}));
         page.endBatch();
         // Empty folders anywhere are passed over.
         lib.add(QStringLiteral("丛书/空/"));

@@ -19,6 +19,7 @@
 #include "page/widgets/PageView.h"
 #include "platform/SafeFile.h"
 #include "settings/ReaderContext.h"
+#include "support/GeneratedBooks.h"
 #include "support/RecordingMessages.h"
 
 #include <QDialog>
@@ -31,39 +32,12 @@
 #include <memory>
 
 using namespace lumora;
+using lumora::test::body;
+using lumora::test::bookOfChapters;
+using lumora::test::pagesInOrder;
 using lumora::test::RecordingMessages;
 
 namespace {
-
-QString body(int units)
-{
-    return (QStringLiteral("字").repeated(49) + u'\n').repeated(units / 50);
-}
-
-QString novel(std::initializer_list<int> sizes)
-{
-    QString text;
-    int n = 0;
-    for (int size : sizes)
-        text += QStringLiteral("第%1章 标题\n").arg(++n) + body(size);
-    return text;
-}
-
-// The pages below `folder` in the tree's order.
-void pagesInOrder(const QString& folder, QStringList& out)
-{
-    QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot);
-    std::sort(entries.begin(), entries.end(), [](const QFileInfo& a, const QFileInfo& b) {
-        return a.fileName().toLower() < b.fileName().toLower();
-    });
-    for (const QFileInfo& e : entries) {
-        if (e.isDir())
-            pagesInOrder(e.filePath(), out);
-        else if (e.fileName().contains(QLatin1String(".xml")))
-            out << e.filePath();
-    }
-}
 
 struct ScriptedChooser : FileChooser {
     QStringList files;
@@ -137,9 +111,9 @@ private Q_SLOTS:
 
     void pageDownReadsTheWholeLibraryFromTheTree()
     {
-        importBooks({{QStringLiteral("甲书"), novel({45000, 3000, 30000})},
+        importBooks({{QStringLiteral("甲书"), bookOfChapters({45000, 3000, 30000})},
                      {QStringLiteral("乙书"), QStringLiteral("短篇")},
-                     {QStringLiteral("丙书"), novel({3000, 21000})}});
+                     {QStringLiteral("丙书"), bookOfChapters({3000, 21000})}});
         QStringList expected;
         pagesInOrder(root(), expected);
         makeFrame();
@@ -177,14 +151,16 @@ private Q_SLOTS:
 
     void aDropImportHoldsTheWindowStillAndEndsSaved()
     {
-        importBooks({{QStringLiteral("旧书"), novel({3000, 3000, 3000, 3000, 3000, 3000, 3000})}});
+        importBooks(
+            {{QStringLiteral("旧书"), bookOfChapters({3000, 3000, 3000, 3000, 3000, 3000, 3000})}});
         makeFrame();
         library().selectItem(library().root()->firstChild()->firstChild());
         PageView* view = frame_->pageView();
         view->viewport()->repaint();
         const QImage before = view->viewport()->grab().toImage();
-        const QString txt = input(QStringLiteral("新书.txt"),
-                                  novel({3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000}));
+        const QString txt =
+            input(QStringLiteral("新书.txt"),
+                  bookOfChapters({3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000}));
         library().selectItem(library().root());
 
         bool checked = false;
@@ -319,7 +295,8 @@ private Q_SLOTS:
 
     void aPageThatCannotBeSavedKeepsTheWindowOpen()
     {
-        importBooks({{QStringLiteral("书"), novel({3000, 3000, 3000, 3000, 3000, 3000, 3000})}});
+        importBooks(
+            {{QStringLiteral("书"), bookOfChapters({3000, 3000, 3000, 3000, 3000, 3000, 3000})}});
         makeFrame();
         library().selectItem(library().root()->firstChild()->firstChild());
         frame_->pageView()->insertText(QStringLiteral("刚写的"));
@@ -348,7 +325,8 @@ private Q_SLOTS:
 
     void deletingTheOpenChapterLeavesACoherentWindow()
     {
-        importBooks({{QStringLiteral("书"), novel({3000, 3000, 3000, 3000, 3000, 3000, 3000})}});
+        importBooks(
+            {{QStringLiteral("书"), bookOfChapters({3000, 3000, 3000, 3000, 3000, 3000, 3000})}});
         makeFrame();
         library().expandLibraryItem(library().root()->firstChild());
         library().selectItem(library().root()->firstChild()->child(1));
