@@ -46,7 +46,7 @@ struct Look {
         const QString app = QStringLiteral(LUMORA_SOURCE_DIR "/res/");
         // res/control is the control folder below an application directory "res/".
         loadReaderSettings(app, settings, view, catalogs);
-        settings.bLineMode = 0; // a picture per paragraph: the dearer case
+        settings.useCommonLine = 0; // a picture per paragraph: the dearer case
     }
 };
 

@@ -3,6 +3,7 @@
 
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
+#include "settings/PresetKey.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,23 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     IniFile ini = IniFile::fromBytes(bytes);
-    static const char16_t* const keys[][2] = {
-        {u"Version", u"Version"},
-        {u"Background", u"Background"},
-        {u"Background", u"verticalDir"},
-        {u"Background", u"lineDir"},
-        {u"Background", u"Index"},
-        {u"Background", u"Count"},
-        {u"Img", u"Img"},
-        {u"Color", u"nHorize"},
-        {u"Page", u"nPageWidth"},
-        {u"Size", u"TextSize"},
-        {u"Distance", u"Row"},
-        {u"FontName", u"FontName"},
-        {u"Update", u"Server"},
-    };
-    for (const auto& k : keys) {
-        if (const auto v = ini.value(k[0], k[1])) {
+    for (const PresetKey& k : presetKeys()) {
+        if (const auto v = ini.value(k.section, k.key)) {
             if (v->size() > IniFile::MaxValueLength)
                 std::abort();
             (void)leadingInt(*v);

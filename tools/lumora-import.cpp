@@ -94,7 +94,7 @@ int main(int argc, char** argv)
     PageModel page;
     ViewTextSettings text;
     if (loadReaderSettings(context.appDir(), context.settings, text, context.catalogs)) {
-        page.pageWidth = context.settings.nPageWidth;
+        page.pageWidth = context.settings.pageWidth;
         page.textSize = text.textSize;
         page.rowSpacing = text.rowSpacing;
         page.paraSpacing = text.paraSpacing;

@@ -138,7 +138,7 @@ bool choosePictureFolder(PictureKind kind, const QStringList& entries, int index
 
     switch (kind) {
     case PictureKind::Background:
-        settings.Index = 0;
+        settings.backgroundIndex = 0;
         if (hooks.setBackgroundPicture)
             hooks.setBackgroundPicture(catalogs.backgroundPath(settings, 0));
         if (hooks.repaint)

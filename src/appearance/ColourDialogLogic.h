@@ -70,7 +70,7 @@ QString& pictureFolder(ReaderSettings& settings, PictureKind kind);
 // ("自定义") asks `browse` for a folder and builds the catalog from it with
 // the browsed build; any other entry makes the catalog folder joined with the
 // entry the kind's folder and builds the catalog with the standard build.
-// Then backgrounds reset Index to 0 and show the first picture (or none),
+// Then backgrounds reset backgroundIndex to 0 and show the first picture (or none),
 // bars and lines forget their chosen pictures, and the page is redrawn.
 // False when the browser was cancelled (nothing changes then).
 bool choosePictureFolder(PictureKind kind, const QStringList& entries, int index,

@@ -77,7 +77,7 @@ public:
     int textSize = 28;
     int rowSpacing = 0;
     int paraSpacing = 0;
-    int pageWidth = 1000; // kept equal to ReaderSettings::nPageWidth by the view
+    int pageWidth = 1000; // kept equal to ReaderSettings::pageWidth by the view
     int marginTop = 50;
     int marginLeft = 20;
     int clientWidth = 0; // the view's client area

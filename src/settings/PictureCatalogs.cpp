@@ -218,7 +218,7 @@ void PictureCatalogs::build(PictureKind kind, const QString& folder, ReaderSetti
     names.removeIf([](const QString& n) { return !isPictureName(n); });
     list(kind) = names;
     if (kind == PictureKind::Background)
-        settings.Count = int(names.size());
+        settings.backgroundCount = int(names.size());
 }
 
 void PictureCatalogs::buildStandard(PictureKind kind, ReaderSettings& settings)
@@ -255,21 +255,25 @@ QString PictureCatalogs::backgroundPath(const ReaderSettings& settings, int inde
 
 bool PictureCatalogs::nextBackground(ReaderSettings& settings, QString* picture) const
 {
-    if (settings.Count <= 0)
+    if (settings.backgroundCount <= 0)
         return false;
-    settings.Index =
-        (settings.Index < 0 || settings.Index + 1 >= settings.Count) ? 0 : settings.Index + 1;
-    *picture = backgroundPath(settings, settings.Index);
+    settings.backgroundIndex =
+        (settings.backgroundIndex < 0 || settings.backgroundIndex + 1 >= settings.backgroundCount)
+            ? 0
+            : settings.backgroundIndex + 1;
+    *picture = backgroundPath(settings, settings.backgroundIndex);
     return true;
 }
 
 bool PictureCatalogs::previousBackground(ReaderSettings& settings, QString* picture) const
 {
-    if (settings.Count <= 0)
+    if (settings.backgroundCount <= 0)
         return false;
-    settings.Index = (settings.Index <= 0 || settings.Index > settings.Count) ? settings.Count - 1
-                                                                              : settings.Index - 1;
-    *picture = backgroundPath(settings, settings.Index);
+    settings.backgroundIndex =
+        (settings.backgroundIndex <= 0 || settings.backgroundIndex > settings.backgroundCount)
+            ? settings.backgroundCount - 1
+            : settings.backgroundIndex - 1;
+    *picture = backgroundPath(settings, settings.backgroundIndex);
     return true;
 }
 
@@ -293,13 +297,13 @@ void PictureCatalogs::drawBarPictures(QPainter& painter, double left, double top
                                       double bottom, int index, ReaderSettings& settings)
 {
     const int entry =
-        settings.bVerticalMode == 1 ? commonIndex(PictureKind::Bar, settings.nVerticalMode) : index;
+        settings.useCommonBar == 1 ? commonIndex(PictureKind::Bar, settings.commonBarIndex) : index;
     if (entry < 0 || entry >= bars_.size())
         return;
     const double h = bottom - top;
     if (!(h > 0))
         return;
-    const double inside = settings.nVertical;
+    const double inside = settings.barInsetPercent;
     const QString& name = bars_[entry];
     const QString leftPath = barsPaired_ ? joinPath(joinPath(settings.barFolder, "L"), name)
                                          : joinPath(settings.barFolder, name);
@@ -307,7 +311,7 @@ void PictureCatalogs::drawBarPictures(QPainter& painter, double left, double top
     if (leftPicture.isNull())
         return;
     double w = h * leftPicture.width() / leftPicture.height();
-    w = std::min(w, barsPaired_ ? double(settings.nVerticalWidth) : 200.0);
+    w = std::min(w, barsPaired_ ? double(settings.pairedBarMaxWidth) : 200.0);
     cache_.draw(painter, QRectF(left - (100 - inside) * w / 100, top, w, h), leftPath, 220);
 
     if (barsPaired_) {
@@ -330,19 +334,20 @@ void PictureCatalogs::drawLinePicture(QPainter& painter, double left, double top
     QRectF target;
     int entry = index;
     if (!separator) {
-        if (settings.nHorize < 2)
+        if (settings.linePictureHeight < 2)
             return;
-        if (settings.bLineMode == 1)
-            entry = commonIndex(PictureKind::Line, settings.nLineMode);
-        target = QRectF(left, bottom - settings.nHorize / 2, right - left, settings.nHorize);
+        if (settings.useCommonLine == 1)
+            entry = commonIndex(PictureKind::Line, settings.commonLineIndex);
+        target = QRectF(left, bottom - settings.linePictureHeight / 2, right - left,
+                        settings.linePictureHeight);
     } else {
-        if (settings.nPramWidth <= 0)
+        if (settings.separatorHeight <= 0)
             return;
-        if (settings.bPramMode == 1)
-            entry = commonIndex(PictureKind::Line, settings.nPramMode);
-        const double p = settings.nPramLen / 100.0;
-        target = QRectF(left - p * left, top - settings.nPramWidth / 2 - 1,
-                        (right - left) + 2 * p * left, settings.nPramWidth);
+        if (settings.useCommonSeparator == 1)
+            entry = commonIndex(PictureKind::Line, settings.commonSeparatorIndex);
+        const double p = settings.separatorOverhangPercent / 100.0;
+        target = QRectF(left - p * left, top - settings.separatorHeight / 2 - 1,
+                        (right - left) + 2 * p * left, settings.separatorHeight);
     }
     if (entry < 0 || entry >= lines_.size())
         return;

@@ -71,7 +71,7 @@ public:
 
     // Lists the kind's folder (for paired bars its L subfolder): every
     // picture file (isPictureName) is an entry, in ascending name order. For
-    // backgrounds Count becomes the number of entries. A missing folder gives
+    // backgrounds backgroundCount becomes the number of entries. A missing folder gives
     // an empty catalog.
     void buildStandard(PictureKind kind, ReaderSettings& settings);
     // As buildStandard, for a folder the user picked: it becomes the kind's
@@ -82,8 +82,8 @@ public:
 
     // Full path of the background entry at `index`, or empty.
     QString backgroundPath(const ReaderSettings& settings, int index) const;
-    // Moves Index one forward / back with wrap-around; the new background
-    // picture path, or nullopt-like empty and false when Count is 0.
+    // Moves backgroundIndex one forward / back with wrap-around; the new background
+    // picture path, or nullopt-like empty and false when backgroundCount is 0.
     bool nextBackground(ReaderSettings& settings, QString* picture) const;
     bool previousBackground(ReaderSettings& settings, QString* picture) const;
 

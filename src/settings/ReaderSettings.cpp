@@ -3,10 +3,12 @@
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
 #include "settings/PictureCatalogs.h"
+#include "settings/PresetKey.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <variant>
 
 namespace lumora {
 
@@ -15,66 +17,118 @@ namespace {
 constexpr int MaxFontNameLength = 99;
 const QString DefaultFontWord = QStringLiteral("默认");
 
-// An integer key; `fallback` when missing, and also when present but empty
-// if emptyGivesFallback.
-int intValue(const IniFile& ini, QStringView section, QStringView key, int fallback,
-             bool emptyGivesFallback)
-{
-    const std::optional<QString> v = ini.value(section, key);
-    if (!v)
-        return fallback;
-    if (v->isEmpty() && emptyGivesFallback)
-        return fallback;
-    return leadingInt(*v);
-}
-
-// The view cannot lay out text in cells of no size, nor with spacing that
-// runs backwards; such values fall back to sane ones instead of breaking the
-// page.
-int sanitized(int value, int low, int high, int fallback)
-{
-    if (value < low)
-        return fallback;
-    return std::min(value, high);
-}
-
-struct ColorKey {
-    const char16_t* key;
-    int ReaderSettings::*field;
-    int fallback;
-};
-
-// The twelve keys of section Color, in the order they are read and written.
-const ColorKey colorKeys[] = {
-    {u"bLineMode", &ReaderSettings::bLineMode, 0},
-    {u"nLineMode", &ReaderSettings::nLineMode, 1},
-    {u"bPramMode", &ReaderSettings::bPramMode, 0},
-    {u"nPramMode", &ReaderSettings::nPramMode, 1},
-    {u"bVerticalMode", &ReaderSettings::bVerticalMode, 0},
-    {u"nVerticalMode", &ReaderSettings::nVerticalMode, 1},
-    {u"nPramLen", &ReaderSettings::nPramLen, 0},
-    {u"nPramWidth", &ReaderSettings::nPramWidth, 3},
-    {u"nHorize", &ReaderSettings::nHorize, 3},
-    {u"nVertical", &ReaderSettings::nVertical, 3},
-    {u"nVerticalWidth", &ReaderSettings::nVerticalWidth, 200},
-    {u"nSelect", &ReaderSettings::nSelect, 0},
-};
-
 bool isExistingFile(const QString& path)
 {
     const QFileInfo info(path);
     return info.isAbsolute() && info.isFile();
 }
 
-void readBackgroundPicture(const IniFile& ini, ReaderSettings& settings, ViewTextSettings& view,
-                           const PictureCatalogs& catalogs)
-{
-    const QString img = ini.value(u"Img", u"Img", QStringLiteral("0"));
-    if (!img.isEmpty() && isExistingFile(img)) {
-        view.backgroundPicture = img;
-        return;
+// Reads one key into its field.
+struct KeyReader {
+    const IniFile& ini;
+    const QString& appDir;
+    const PresetKey& key;
+    ReaderSettings& settings;
+    ViewTextSettings& view;
+
+    void operator()(InstalledVersionValue) const {} // read on its own
+    template <class T> void operator()(T ReaderSettings::*field) const { read(settings.*field); }
+    template <class T> void operator()(T ViewTextSettings::*field) const { read(view.*field); }
+
+    void read(int& out) const
+    {
+        const std::optional<QString> v = ini.value(key.section, key.key);
+        if (!v || (v->isEmpty() && key.emptyIsMissing)) {
+            out = key.number;
+            return;
+        }
+        const int n = leadingInt(*v);
+        out = n < key.low ? key.number : std::min(n, key.high);
     }
-    view.backgroundPicture = catalogs.backgroundPath(settings, settings.Index);
+    void read(bool& out) const
+    {
+        int n = 0;
+        read(n);
+        out = n != 0;
+    }
+    void read(QString& out) const
+    {
+        const QString v = ini.value(key.section, key.key, key.text.toString());
+        switch (key.form) {
+        case PresetText::Plain:
+            out = v;
+            return;
+        case PresetText::PictureFolder:
+            out = folderFromStored(appDir, key.pictureKind, v);
+            return;
+        case PresetText::PictureFile:
+            out = !v.isEmpty() && isExistingFile(v) ? v : QString();
+            return;
+        case PresetText::FontFace:
+            out = (v.isEmpty() || v == DefaultFontWord) ? QString() : v.left(MaxFontNameLength);
+            return;
+        }
+    }
+    void read(QByteArray& out) const
+    {
+        out = QByteArray::fromBase64(ini.value(key.section, key.key, QString()).toLatin1());
+    }
+    void read(QStringList& out) const
+    {
+        // Library names hold no control character, so a tab parts them safely.
+        out = ini.value(key.section, key.key, QString()).split(u'\t', Qt::SkipEmptyParts);
+    }
+};
+
+// Stores one field under its key.
+struct KeyWriter {
+    IniFile& ini;
+    const QString& appDir;
+    const PresetKey& key;
+    const ReaderSettings& settings;
+    const ViewTextSettings& view;
+    const QString& installedVersion;
+
+    void operator()(InstalledVersionValue) const { write(installedVersion); }
+    template <class T> void operator()(T ReaderSettings::*field) const { write(settings.*field); }
+    template <class T> void operator()(T ViewTextSettings::*field) const { write(view.*field); }
+
+    void put(const QString& text) const { ini.setValue(key.section, key.key, text); }
+    void write(int value) const { put(QString::number(value)); }
+    void write(bool value) const { put(QString::number(value ? 1 : 0)); }
+    void write(const QString& value) const
+    {
+        switch (key.form) {
+        case PresetText::PictureFolder:
+            put(folderToStored(appDir, key.pictureKind, value));
+            return;
+        case PresetText::FontFace:
+            if (!value.isEmpty())
+                put(value);
+            return;
+        case PresetText::Plain:
+        case PresetText::PictureFile:
+            put(value);
+            return;
+        }
+    }
+    void write(const QByteArray& value) const { put(QString::fromLatin1(value.toBase64())); }
+    void write(const QStringList& value) const { put(value.join(u'\t')); }
+};
+
+// Writes the keys `wanted` picks, in table order, keeping the rest of the
+// file.
+template <class Wanted>
+bool writeKeys(const QString& appDir, const ReaderSettings& settings, const ViewTextSettings& view,
+               const QString& installedVersion, Wanted wanted)
+{
+    const QString path = settingsFilePath(appDir);
+    IniFile ini = IniFile::load(path);
+    for (const PresetKey& key : presetKeys()) {
+        if (wanted(key.writer))
+            std::visit(KeyWriter{ini, appDir, key, settings, view, installedVersion}, key.field);
+    }
+    return ini.save(path);
 }
 
 } // namespace
@@ -109,7 +163,10 @@ QString folderToStored(const QString& appDir, PictureKind kind, const QString& f
 
 QString settingsFilePath(const QString& appDir)
 {
-    return appDir + QStringLiteral("control/preSet.ini");
+    const QString file = QStringLiteral("control/preSet.ini");
+    if (appDir.isEmpty() || appDir.endsWith(u'/'))
+        return appDir + file;
+    return appDir + u'/' + file;
 }
 
 bool loadReaderSettings(const QString& appDir, ReaderSettings& settings, ViewTextSettings& view,
@@ -118,100 +175,66 @@ bool loadReaderSettings(const QString& appDir, ReaderSettings& settings, ViewTex
     const IniFile ini = IniFile::load(settingsFilePath(appDir));
     if (!ini.exists())
         return false;
+    for (const PresetKey& key : presetKeys())
+        std::visit(KeyReader{ini, appDir, key, settings, view}, key.field);
 
-    view.textSize = sanitized(intValue(ini, u"Size", u"TextSize", 22, false), 1, 1000, 22);
-    view.rowSpacing = sanitized(intValue(ini, u"Distance", u"Row", 0, false), 0, 1000, 0);
-    view.paraSpacing = sanitized(intValue(ini, u"Distance", u"Pram", 0, false), 0, 1000, 0);
-
-    const QString face = ini.value(u"FontName", u"FontName", QStringLiteral("0"));
-    view.fontName =
-        (face.isEmpty() || face == DefaultFontWord) ? QString() : face.left(MaxFontNameLength);
-
-    settings.barFolder =
-        folderFromStored(appDir, PictureKind::Bar, ini.value(u"Background", u"verticalDir", {}));
     catalogs.buildStandard(PictureKind::Bar, settings);
-    settings.lineFolder =
-        folderFromStored(appDir, PictureKind::Line, ini.value(u"Background", u"lineDir", {}));
     catalogs.buildStandard(PictureKind::Line, settings);
-    settings.backgroundFolder = folderFromStored(appDir, PictureKind::Background,
-                                                 ini.value(u"Background", u"Background", {}));
-
-    settings.Index = intValue(ini, u"Background", u"Index", 0, false);
-    settings.Count = intValue(ini, u"Background", u"Count", 0, false);
-    if (settings.Count > 0)
+    // The stored count decides whether the backgrounds are listed at all;
+    // listing them replaces it with what is found.
+    if (settings.backgroundCount > 0)
         catalogs.buildStandard(PictureKind::Background, settings);
     else
         catalogs.clear(PictureKind::Background);
-    if (settings.Index < 0 || settings.Index >= catalogs.size(PictureKind::Background))
-        settings.Index = 0;
-    readBackgroundPicture(ini, settings, view, catalogs);
-
-    for (const ColorKey& k : colorKeys)
-        settings.*k.field = intValue(ini, u"Color", k.key, k.fallback, true);
-    settings.nPageWidth = intValue(ini, u"Page", u"nPageWidth", DefaultPageWidth, true);
-    if (settings.nPageWidth < MinStoredPageWidth)
-        settings.nPageWidth = DefaultPageWidth;
-    settings.bReadMode = intValue(ini, u"Page", u"bReadMode", 0, true) != 0 ? 1 : 0;
-    settings.updateServer = ini.value(u"Update", u"Server", QString());
-    settings.windowGeometry =
-        QByteArray::fromBase64(ini.value(u"Window", u"Geometry", QString()).toLatin1());
-    settings.treeWidth = std::max(0, intValue(ini, u"Window", u"TreeWidth", 0, true));
-    // Library names hold no control character, so a tab parts them safely.
-    settings.expandedFolders =
-        ini.value(u"Window", u"Expanded", QString()).split(u'\t', Qt::SkipEmptyParts);
+    if (settings.backgroundIndex < 0 ||
+        settings.backgroundIndex >= catalogs.size(PictureKind::Background))
+        settings.backgroundIndex = 0;
+    // A picture of the reader's own wins over the catalog's.
+    if (view.backgroundPicture.isEmpty())
+        view.backgroundPicture = catalogs.backgroundPath(settings, settings.backgroundIndex);
     return true;
 }
 
 bool saveReaderSettings(const QString& appDir, const ReaderSettings& settings,
                         const QString& installedVersion)
 {
-    const QString path = settingsFilePath(appDir);
-    IniFile ini = IniFile::load(path);
-    const auto number = [](int v) {
-        return QString::number(v);
-    };
-    ini.setValue(u"Version", u"Version", installedVersion);
-    ini.setValue(u"Background", u"Background",
-                 folderToStored(appDir, PictureKind::Background, settings.backgroundFolder));
-    ini.setValue(u"Background", u"verticalDir",
-                 folderToStored(appDir, PictureKind::Bar, settings.barFolder));
-    ini.setValue(u"Background", u"lineDir",
-                 folderToStored(appDir, PictureKind::Line, settings.lineFolder));
-    ini.setValue(u"Background", u"Index", number(settings.Index));
-    ini.setValue(u"Background", u"Count", number(settings.Count));
-    for (const ColorKey& k : colorKeys)
-        ini.setValue(u"Color", k.key, number(settings.*k.field));
-    ini.setValue(u"Page", u"nPageWidth", number(settings.nPageWidth));
-    ini.setValue(u"Page", u"bReadMode", number(settings.bReadMode));
-    if (!settings.windowGeometry.isEmpty()) {
-        ini.setValue(u"Window", u"Geometry",
-                     QString::fromLatin1(settings.windowGeometry.toBase64()));
-        ini.setValue(u"Window", u"TreeWidth", number(settings.treeWidth));
-        ini.setValue(u"Window", u"Expanded", settings.expandedFolders.join(u'\t'));
-    }
-    return ini.save(path);
+    const bool withWindow = !settings.windowGeometry.isEmpty();
+    return writeKeys(appDir, settings, ViewTextSettings{}, installedVersion,
+                     [withWindow](PresetWriter writer) {
+                         return writer == PresetWriter::Save ||
+                                (writer == PresetWriter::SaveWithWindow && withWindow);
+                     });
 }
 
-bool readInstalledVersion(const QString& appDir, QString* version)
+std::optional<QString> readInstalledVersion(const QString& appDir)
 {
     const IniFile ini = IniFile::load(settingsFilePath(appDir));
     if (!ini.exists())
-        return false;
-    *version = ini.value(u"Version", u"Version", QStringLiteral("1.0"));
-    return true;
+        return std::nullopt;
+    const PresetKey& key = presetKeyOf(InstalledVersionValue{});
+    return ini.value(key.section, key.key, key.text.toString());
+}
+
+QString readUpdateServer(const QString& appDir)
+{
+    const IniFile ini = IniFile::load(settingsFilePath(appDir));
+    ReaderSettings settings;
+    ViewTextSettings view;
+    const PresetKey& key = presetKeyOf(&ReaderSettings::updateServer);
+    std::visit(KeyReader{ini, appDir, key, settings, view}, key.field);
+    return settings.updateServer;
 }
 
 bool writeTextSettings(const QString& appDir, int textSize, int rowSpacing, int paraSpacing,
                        const QString& faceName)
 {
-    const QString path = settingsFilePath(appDir);
-    IniFile ini = IniFile::load(path);
-    ini.setValue(u"Size", u"TextSize", QString::number(textSize));
-    ini.setValue(u"Distance", u"Row", QString::number(rowSpacing));
-    ini.setValue(u"Distance", u"Pram", QString::number(paraSpacing));
-    if (!faceName.isEmpty())
-        ini.setValue(u"FontName", u"FontName", faceName);
-    return ini.save(path);
+    ViewTextSettings text;
+    text.textSize = textSize;
+    text.rowSpacing = rowSpacing;
+    text.paraSpacing = paraSpacing;
+    text.fontName = faceName;
+    return writeKeys(appDir, ReaderSettings{}, text, QString(),
+                     [](PresetWriter writer) { return writer == PresetWriter::TextSettings; });
 }
 
 int limitPageWidth(int pageWidth, int clientWidth)

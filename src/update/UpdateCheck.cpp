@@ -1,7 +1,7 @@
 #include "update/UpdateCheck.h"
 
-#include "platform/IniFile.h"
 #include "settings/ReaderContext.h"
+#include "settings/ReaderSettings.h"
 #include "update/PackageSignature.h"
 #include "update/UpdateClient.h"
 
@@ -45,27 +45,6 @@ bool ManualResetEvent::waitFor(std::chrono::milliseconds timeout) const
     return changed_.wait_for(lock, timeout, [&] { return set_; });
 }
 
-namespace {
-
-QString settingsPath(const QString& appDir)
-{
-    QString dir = appDir;
-    if (!dir.endsWith(u'/'))
-        dir += u'/';
-    return dir + QStringLiteral("control/preSet.ini");
-}
-
-} // namespace
-
-QString readLocalVersion(const QString& appDir)
-{
-    const QString path = settingsPath(appDir);
-    if (!QFileInfo::exists(path))
-        return {};
-    return readProfileString(path, u"Version", u"Version", QStringLiteral("1.0"))
-        .left(IniFile::MaxValueLength);
-}
-
 UpdateCheckSetup updateCheckSetupFromSettings(ReaderContext& context)
 {
     UpdateCheckSetup setup;
@@ -74,7 +53,7 @@ UpdateCheckSetup updateCheckSetupFromSettings(ReaderContext& context)
     if (QCoreApplication::instance())
         setup.programPath =
             selfUpdatableProgram(QCoreApplication::applicationFilePath(), setup.appDir);
-    setup.server = readProfileString(settingsPath(setup.appDir), u"Update", u"Server", QString());
+    setup.server = readUpdateServer(setup.appDir);
     setup.publicKey = builtInPackagePublicKey();
     return setup;
 }
@@ -94,7 +73,8 @@ void runStartupUpdateCheck(const UpdateCheckSetup& setup, ManualResetEvent& done
 
     // The installed version is this thread's to read: the settings writer
     // stores it back at exit, after waiting for this thread.
-    const QString localVersion = readLocalVersion(setup.appDir);
+    // Empty without a settings file.
+    const QString localVersion = readInstalledVersion(setup.appDir).value_or(QString());
     if (setup.installedVersion)
         setup.installedVersion->set(localVersion);
     if (setup.server.trimmed().isEmpty())

@@ -42,8 +42,8 @@ struct UpdateCheckSetup {
 };
 
 // The setup of this program: the application directory, the running program,
-// the `Server` key of section `Update` in "control/preSet.ini", the built-in
-// release key, and the context's installed version as the record.
+// the update server the settings file names, the built-in release key, and
+// the context's installed version as the record.
 UpdateCheckSetup updateCheckSetupFromSettings(ReaderContext& context);
 
 // `program` when it lies in the application directory `appDir`, else empty.
@@ -51,10 +51,6 @@ UpdateCheckSetup updateCheckSetupFromSettings(ReaderContext& context);
 // a portable folder's program is replaced; an installed one (in bin/, its
 // files in the user's data folder) is updated by whoever installed it.
 QString selfUpdatableProgram(const QString& program, const QString& appDir);
-
-// The installed version as "control/preSet.ini" records it: key `Version` of
-// section `Version`, "1.0" when the key is missing, empty without the file.
-QString readLocalVersion(const QString& appDir);
 
 // The body of the start-up check: records the installed version from the
 // settings file into the setup's record, then, when a server is set,

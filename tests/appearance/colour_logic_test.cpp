@@ -193,19 +193,19 @@ TEST_F(PictureFolders, BackgroundSetTakesItsPicturesAndShowsTheFirst)
     touchFile(bg + "/山水/b.bmp");
     touchFile(bg + "/山水/notes.txt");
     touchFile(bg + "/山水/sub/c.jpg");
-    settings.Index = 5;
+    settings.backgroundIndex = 5;
     ASSERT_TRUE(choose(PictureKind::Background, "山水"));
     EXPECT_EQ(settings.backgroundFolder, bg + "/山水");
     EXPECT_EQ(catalogs.entries(PictureKind::Background), QStringList({"a.jpg", "b.bmp"}));
-    EXPECT_EQ(settings.Count, 2);
-    EXPECT_EQ(settings.Index, 0);
+    EXPECT_EQ(settings.backgroundCount, 2);
+    EXPECT_EQ(settings.backgroundIndex, 0);
     EXPECT_EQ(background, bg + "/山水/a.jpg");
     EXPECT_EQ(repaints, 1);
 
     // "无" names a folder that does not exist: no pictures, none shown.
     ASSERT_TRUE(choose(PictureKind::Background, "无"));
     EXPECT_EQ(settings.backgroundFolder, bg + "/无");
-    EXPECT_EQ(settings.Count, 0);
+    EXPECT_EQ(settings.backgroundCount, 0);
     EXPECT_TRUE(background.isEmpty());
     EXPECT_EQ(folderToStored(appDir, PictureKind::Background, settings.backgroundFolder), "无");
 }
@@ -225,7 +225,7 @@ TEST_F(PictureFolders, CustomFolderKeepsOnlyPictureNamesAndCancelChangesNothing)
     EXPECT_EQ(settings.backgroundFolder, custom);
     EXPECT_EQ(catalogs.entries(PictureKind::Background),
               QStringList({"b.jpg", "c.jpg.bak", "d.bmp", "e.tif"}));
-    EXPECT_EQ(settings.Count, 4);
+    EXPECT_EQ(settings.backgroundCount, 4);
     EXPECT_EQ(background, custom + "/b.jpg");
 
     // The same folder as a named set lists the same pictures.
@@ -247,8 +247,8 @@ TEST_F(PictureFolders, CustomFolderListsTheSamePicturesAfterARestart)
     QDir().mkpath(appDir + "control");
     for (PictureKind kind : {PictureKind::Background, PictureKind::Bar, PictureKind::Line})
         ASSERT_TRUE(choose(kind, "自定义", custom));
-    settings.Index = 2;
-    const QString chosen = catalogs.backgroundPath(settings, settings.Index);
+    settings.backgroundIndex = 2;
+    const QString chosen = catalogs.backgroundPath(settings, settings.backgroundIndex);
     EXPECT_EQ(chosen, custom + "/d.jpg");
     ASSERT_TRUE(saveReaderSettings(appDir, settings, "1.0"));
 
@@ -258,9 +258,9 @@ TEST_F(PictureFolders, CustomFolderListsTheSamePicturesAfterARestart)
     ASSERT_TRUE(loadReaderSettings(appDir, next, view, catalogsNext));
     for (PictureKind kind : {PictureKind::Background, PictureKind::Bar, PictureKind::Line})
         EXPECT_EQ(catalogsNext.entries(kind), catalogs.entries(kind));
-    EXPECT_EQ(next.Count, 3);
-    EXPECT_EQ(next.Index, 2);
-    EXPECT_EQ(catalogsNext.backgroundPath(next, next.Index), chosen);
+    EXPECT_EQ(next.backgroundCount, 3);
+    EXPECT_EQ(next.backgroundIndex, 2);
+    EXPECT_EQ(catalogsNext.backgroundPath(next, next.backgroundIndex), chosen);
 }
 
 TEST_F(PictureFolders, BarSetWithLeftFolderUsesOnlyItsPictures)

@@ -94,11 +94,11 @@ private Q_SLOTS:
     void slidersTakeRangesFirstAndWriteWhenShown()
     {
         ReaderSettings& s = context->settings;
-        s.nVertical = 40;
-        s.nVerticalWidth = 150; // below the slider's range
-        s.nHorize = 20;         // above it
-        s.nPramLen = 70;
-        s.nPramWidth = 12;
+        s.barInsetPercent = 40;
+        s.pairedBarMaxWidth = 150; // below the slider's range
+        s.linePictureHeight = 20;  // above it
+        s.separatorOverhangPercent = 70;
+        s.separatorHeight = 12;
         AppearanceDialog* dlg = openColourDialog(view.get(), hooks);
         QVERIFY(dlg->isVisible());
         QCOMPARE(dlg->windowTitle(), QStringLiteral("颜色设置"));
@@ -109,24 +109,24 @@ private Q_SLOTS:
         QCOMPARE(dlg->slider(AppearanceDialog::VerticalIndent)->value(), 40);
         QCOMPARE(dlg->slider(AppearanceDialog::SeparatorLength)->value(), 70);
         // Shown means drawn: out-of-range settings become the slider's value.
-        QCOMPARE(s.nVerticalWidth, 200);
-        QCOMPARE(s.nHorize, 13);
-        QCOMPARE(s.nVertical, 40);
+        QCOMPARE(s.pairedBarMaxWidth, 200);
+        QCOMPARE(s.linePictureHeight, 13);
+        QCOMPARE(s.barInsetPercent, 40);
 
         const int before = repaints;
         dlg->slider(AppearanceDialog::VerticalWidth)->setValue(640);
-        QCOMPARE(s.nVerticalWidth, 640);
+        QCOMPARE(s.pairedBarMaxWidth, 640);
         QTest::keyClick(dlg->slider(AppearanceDialog::SeparatorHeight), Qt::Key_Right);
-        QCOMPARE(s.nPramWidth, 13);
+        QCOMPARE(s.separatorHeight, 13);
         QVERIFY(repaints >= before + 2);
 
         QTest::mouseClick(dlg->checkBox(AppearanceDialog::LineMode), Qt::LeftButton);
-        QCOMPARE(s.bLineMode, 1);
-        QCOMPARE(s.bVerticalMode, 0);
+        QCOMPARE(s.useCommonLine, 1);
+        QCOMPARE(s.useCommonBar, 0);
         dlg->checkBox(AppearanceDialog::SeparatorMode)->click();
-        QCOMPARE(s.bPramMode, 1);
+        QCOMPARE(s.useCommonSeparator, 1);
         dlg->selectRadio(1)->click();
-        QCOMPARE(s.nSelect, 1);
+        QCOMPARE(s.randomLineScope, 1);
         QCOMPARE(lineResets, 0); // the radio re-picks nothing now
     }
 
@@ -180,20 +180,20 @@ private Q_SLOTS:
 
     void laterOpeningsKeepControlsAndRefreshCopies()
     {
-        context->settings.nPramLen = 30;
+        context->settings.separatorOverhangPercent = 30;
         AppearanceDialog* dlg = openColourDialog(view.get(), hooks);
         dlg->slider(AppearanceDialog::SeparatorLength)->setValue(55);
         dlg->wholeButton()->click();
-        QCOMPARE(dlg->copies().nPramLen, 55);
-        context->settings.nPramLen = 10;
-        context->settings.nHorize = 9;
+        QCOMPARE(dlg->copies().separatorOverhangPercent, 55);
+        context->settings.separatorOverhangPercent = 10;
+        context->settings.linePictureHeight = 9;
         context->colours.text = 77;
         QCOMPARE(openColourDialog(view.get(), hooks), dlg);
         QCOMPARE(dlg->copies().text, 77);
         QCOMPARE(dlg->slider(AppearanceDialog::SeparatorLength)->value(), 55);
         // Shown again, the sliders write the positions they kept.
-        QCOMPARE(context->settings.nPramLen, 55);
-        QCOMPARE(context->settings.nHorize, 3);
+        QCOMPARE(context->settings.separatorOverhangPercent, 55);
+        QCOMPARE(context->settings.linePictureHeight, 3);
     }
 
     void schemesChooseSaveAndReplace()
@@ -319,12 +319,12 @@ private Q_SLOTS:
 
         choose(bgList, "山水");
         QCOMPARE(context->settings.backgroundFolder, bgBase + "/山水");
-        QCOMPARE(context->settings.Count, 1);
-        QCOMPARE(context->settings.Index, 0);
+        QCOMPARE(context->settings.backgroundCount, 1);
+        QCOMPARE(context->settings.backgroundIndex, 0);
         QCOMPARE(background, bgBase + "/山水/a.jpg");
 
         choose(bgList, "无");
-        QCOMPARE(context->settings.Count, 0);
+        QCOMPARE(context->settings.backgroundCount, 0);
         QCOMPARE(background, QString());
 
         // "自定义": cancelled changes nothing and the list shows "无" again.

@@ -247,17 +247,17 @@ private Q_SLOTS:
         Chunk* paragraph = view()->page().paragraphOf(view()->page().current);
         QVERIFY(paragraph);
         QCOMPARE(paragraph->fontName.value_or(QString()), QStringLiteral("隶书"));
-        // "随机换横栏" by nSelect: 1 renews only the separators.
+        // "随机换横栏" by randomLineScope: 1 renews only the separators.
         paragraph->linePictureIndex = 2;
         paragraph->separatorIndex = 2;
-        context_->settings.nSelect = 1;
+        context_->settings.randomLineScope = 1;
         frame_->onCommand(cmd::RandomLines);
         QCOMPARE(paragraph->linePictureIndex, 2);
         QCOMPARE(paragraph->separatorIndex, -1);
         paragraph->barIndex = 1;
         frame_->onCommand(cmd::RandomBars);
         QCOMPARE(paragraph->barIndex, -1);
-        QCOMPARE(context_->settings.nVerticalMode, -1);
+        QCOMPARE(context_->settings.commonBarIndex, -1);
         // The context menu as listed, "字体" greyed.
         QStringList items;
         for (QAction* a : view()->contextMenu()->actions())

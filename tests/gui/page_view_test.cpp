@@ -116,10 +116,10 @@ private Q_SLOTS:
         makeView(QString(300, QChar(0x5B57)), 1200);
         QCOMPARE(page().clientWidth, 1200);
         page().pageWidth = width;
-        context_->settings.nPageWidth = width;
+        context_->settings.pageWidth = width;
         view_->handleCommand(command);
         QCOMPARE(page().pageWidth, expected);
-        QCOMPARE(context_->settings.nPageWidth, expected);
+        QCOMPARE(context_->settings.pageWidth, expected);
         if (expected != width) {
             // Re-wrapped to the new width, without the lower margin bound.
             QCOMPARE(page().marginLeft, (1200 - expected - page().scrollBarWidth) / 2);
@@ -246,7 +246,7 @@ private Q_SLOTS:
         QSignalSpy next(view_.get(), &PageView::nextPageRequested);
         view_->handleCommand(cmd::ReadingMode);
         QVERIFY(view_->readingMode());
-        QCOMPARE(context_->settings.bReadMode, 1);
+        QCOMPARE(context_->settings.readingMode, true);
         QAction* item = view_->contextMenu()->actions().at(1);
         QCOMPARE(item->text(), QStringLiteral("阅读模式"));
         QVERIFY(item->isChecked());
@@ -291,7 +291,7 @@ private Q_SLOTS:
         // Back to editing: keys type again.
         view_->handleCommand(cmd::ReadingMode);
         QVERIFY(!view_->readingMode());
-        QCOMPARE(context_->settings.bReadMode, 0);
+        QCOMPARE(context_->settings.readingMode, false);
         QTest::keyClicks(view_.get(), QStringLiteral("a"));
         QVERIFY(PageModel::paragraphText(page().body) != text);
     }

@@ -207,7 +207,7 @@ private Q_SLOTS:
         runPresetDialog(view.get(), hooks);
         QCOMPARE(seenInside, start + 50);
         QCOMPARE(page.pageWidth, start + 50);
-        QCOMPARE(context->settings.nPageWidth, start + 50);
+        QCOMPARE(context->settings.pageWidth, start + 50);
         QVERIFY(!QFile::exists(settingsFilePath(context->appDir())));
 
         // Narrowing stops above 400 pixels, widening below the client width.

@@ -233,7 +233,7 @@ private Q_SLOTS:
         makeLibrary();
         start();
         // The page width the view fitted at start is what the settings keep.
-        QVERIFY(app_->context().settings.nPageWidth >= MinStoredPageWidth);
+        QVERIFY(app_->context().settings.pageWidth >= MinStoredPageWidth);
         const QSize firstSize = window()->size();
         window()->showNormal();
         window()->resize(900, 640);

@@ -120,7 +120,7 @@ private Q_SLOTS:
         RecordingMessages messages;
         ReaderApplication app(optionsFor(dir));
         QVERIFY(app.initInstance());
-        app.context().settings.nPageWidth = 777;
+        app.context().settings.pageWidth = 777;
         const QStringList written = app.exitInstance();
         QCOMPARE(written, (QStringList{app.context().colourPath(), app.context().settingsPath()}));
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("control/Color.xml"))));

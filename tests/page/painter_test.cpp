@@ -71,9 +71,9 @@ protected:
         settings.barFolder = d + "/bars";
         settings.lineFolder = d + "/lines";
         settings.backgroundFolder = d + "/bg";
-        settings.nVertical = 0;
-        settings.nHorize = 4;
-        settings.nPramWidth = 0;
+        settings.barInsetPercent = 0;
+        settings.linePictureHeight = 4;
+        settings.separatorHeight = 0;
         catalogs.buildStandard(PictureKind::Bar, settings);
         catalogs.buildStandard(PictureKind::Line, settings);
         catalogs.buildStandard(PictureKind::Background, settings);
@@ -154,7 +154,7 @@ TEST_F(PainterTest, PaintsBackgroundBarsLinePicturesAndCharacters)
 
 TEST_F(PainterTest, ShortParagraphRulesAndSeparators)
 {
-    settings.nPramWidth = 6;
+    settings.separatorHeight = 6;
     // Short, tall, short: the first paragraph's last line has no line picture
     // since a tall paragraph follows; the tall one gets a separator and bars.
     page.insertText(QStringLiteral("甲乙\n") + chinese(80) + QStringLiteral("\n丙"));
@@ -165,7 +165,7 @@ TEST_F(PainterTest, ShortParagraphRulesAndSeparators)
     const Chunk* first = ps[0]->firstChild;
     const int x = page.body->x + 200; // beyond the two characters
     EXPECT_FALSE(near(image.pixelColor(x, first->bottom - page.rowSpacing), Line));
-    // Separator of the tall paragraph: y = top - nPramWidth / 2 - 1 over 6 rows.
+    // Separator of the tall paragraph: y = top - separatorHeight / 2 - 1 over 6 rows.
     const int sepTop = ps[1]->y - page.paraSpacing / 2 - 2 - 3 - 1;
     EXPECT_TRUE(near(image.pixelColor(x, sepTop + 3), Line));
     EXPECT_GE(ps[1]->barIndex, 0);
@@ -263,7 +263,7 @@ TEST_F(PainterTest, AlternatingSchemesFillEachParagraphWithItsOwnBackground)
     colours.alternate = 1;
     colours.bg = 0x00FFFFFF;
     colours.schemes = {{"a", 0x00A0E0F0, 0x00000000}, {"b", 0x00503020, 0x00F0F0F0}};
-    settings.nHorize = 0;
+    settings.linePictureHeight = 0;
     page.paraSpacing = 0;
     page.rowSpacing = 0;
     page.insertText(chinese(16 * 26) + u'\n' + chinese(16 * 26, 500));

@@ -49,11 +49,11 @@ TEST_F(CatalogTest, StandardBuildListsPictureFilesInNameOrder)
     QDir().mkpath(dir + "/bg/sub.jpg");
     catalogs.buildStandard(PictureKind::Background, settings);
     EXPECT_EQ(catalogs.entries(PictureKind::Background), QStringList({"a.bmp", "c.jpg", "d.tif"}));
-    EXPECT_EQ(settings.Count, 3);
+    EXPECT_EQ(settings.backgroundCount, 3);
 
     settings.backgroundFolder = dir + "/none";
     catalogs.buildStandard(PictureKind::Background, settings);
-    EXPECT_EQ(settings.Count, 0);
+    EXPECT_EQ(settings.backgroundCount, 0);
 }
 
 TEST_F(CatalogTest, BrowsedBuildMatchesExtensionsExactly)
@@ -72,14 +72,14 @@ TEST_F(CatalogTest, NextAndPreviousBackgroundWrap)
         writePicture(dir + "/bg/" + name, 2, 2, Qt::red);
     catalogs.buildStandard(PictureKind::Background, settings);
     QString picture;
-    settings.Index = 2;
+    settings.backgroundIndex = 2;
     ASSERT_TRUE(catalogs.nextBackground(settings, &picture));
-    EXPECT_EQ(settings.Index, 0);
+    EXPECT_EQ(settings.backgroundIndex, 0);
     EXPECT_EQ(picture, dir + "/bg/a.jpg");
     ASSERT_TRUE(catalogs.previousBackground(settings, &picture));
-    EXPECT_EQ(settings.Index, 2);
+    EXPECT_EQ(settings.backgroundIndex, 2);
     EXPECT_EQ(picture, dir + "/bg/c.jpg");
-    settings.Count = 0;
+    settings.backgroundCount = 0;
     EXPECT_FALSE(catalogs.nextBackground(settings, &picture));
 }
 
@@ -99,7 +99,7 @@ TEST_F(CatalogTest, PairedBarGeometry)
     };
     // A 300-pixel paragraph with a 60 x 600 picture gives 30-pixel bars.
     for (const Case c : {Case{0, 70, 500}, Case{100, 100, 470}, Case{50, 85, 485}}) {
-        settings.nVertical = c.inside;
+        settings.barInsetPercent = c.inside;
         QImage surface;
         const QRect box =
             drawn([&](QPainter& p) { catalogs.drawBarPictures(p, 100, 50, 500, 350, 0, settings); },
@@ -108,17 +108,17 @@ TEST_F(CatalogTest, PairedBarGeometry)
         EXPECT_EQ(surface.pixelColor(c.leftX + 15, 200), QColor(Qt::red));
         EXPECT_EQ(surface.pixelColor(c.rightX + 15, 200), QColor(Qt::blue));
     }
-    settings.nVertical = 0;
+    settings.barInsetPercent = 0;
     QImage surface;
     drawn([&](QPainter& p) { catalogs.drawBarPictures(p, 100, 50, 500, 350, 1, settings); },
           &surface);
     EXPECT_EQ(surface.pixelColor(515, 200), QColor(Qt::green)); // left picture on both sides
 
-    // The left bar is limited by nVerticalWidth; the right one by 200.
+    // The left bar is limited by pairedBarMaxWidth; the right one by 200.
     writePicture(dir + "/bars/L/a.bmp", 600, 600, Qt::red);
     writePicture(dir + "/bars/R/a.bmp", 600, 600, Qt::blue);
-    settings.nVerticalWidth = 250;
-    settings.nVertical = 100;
+    settings.pairedBarMaxWidth = 250;
+    settings.barInsetPercent = 100;
     drawn([&](QPainter& p) { catalogs.drawBarPictures(p, 100, 50, 500, 350, 0, settings); },
           &surface);
     EXPECT_EQ(opaqueBounds(surface), QRect(100, 50, 400, 300));
@@ -141,7 +141,7 @@ TEST_F(CatalogTest, SingleBarsAndColourKey)
     catalogs.buildStandard(PictureKind::Bar, settings);
     EXPECT_FALSE(catalogs.barsPaired());
 
-    settings.nVertical = 0;
+    settings.barInsetPercent = 0;
     QImage surface;
     const QRect box = drawn(
         [&](QPainter& p) { catalogs.drawBarPictures(p, 100, 0, 400, 100, 1, settings); }, &surface);
@@ -171,29 +171,29 @@ TEST_F(CatalogTest, LineAndSeparatorGeometry)
     writePicture(dir + "/lines/b.bmp", 50, 4, Qt::blue);
     catalogs.buildStandard(PictureKind::Line, settings);
 
-    settings.nHorize = 5;
+    settings.linePictureHeight = 5;
     EXPECT_EQ(drawn([&](QPainter& p) {
                   catalogs.drawLinePicture(p, 100, 40, 600, 70, 0, false, settings);
               }),
               QRect(100, 68, 500, 5)); // y = bottom - 5 / 2
-    settings.nHorize = 1;
+    settings.linePictureHeight = 1;
     EXPECT_TRUE(drawn([&](QPainter& p) {
                     catalogs.drawLinePicture(p, 100, 40, 600, 70, 0, false, settings);
                 }).isEmpty());
 
-    settings.nPramWidth = 6;
-    settings.nPramLen = 50;
+    settings.separatorHeight = 6;
+    settings.separatorOverhangPercent = 50;
     EXPECT_EQ(drawn([&](QPainter& p) {
                   catalogs.drawLinePicture(p, 100, 40, 600, 70, 1, true, settings);
               }),
               QRect(50, 36, 600, 6)); // reaches half the left margin beyond each side
-    settings.nPramWidth = 0;
+    settings.separatorHeight = 0;
     EXPECT_TRUE(drawn([&](QPainter& p) {
                     catalogs.drawLinePicture(p, 100, 40, 600, 70, 1, true, settings);
                 }).isEmpty());
 
     // Absurd sizes draw without exhausting memory.
-    settings.nHorize = 2000000000;
+    settings.linePictureHeight = 2000000000;
     drawn([&](QPainter& p) { catalogs.drawLinePicture(p, 100, 40, 600, 70, 0, false, settings); });
 }
 
@@ -203,17 +203,17 @@ TEST_F(CatalogTest, CommonModePicksOnceAndKeepsIt)
     writePicture(dir + "/lines/a.bmp", 50, 4, Qt::red);
     writePicture(dir + "/lines/b.bmp", 50, 4, Qt::blue);
     catalogs.buildStandard(PictureKind::Line, settings);
-    settings.bLineMode = 1;
-    settings.nLineMode = -1;
+    settings.useCommonLine = 1;
+    settings.commonLineIndex = -1;
     QImage surface;
     drawn([&](QPainter& p) { catalogs.drawLinePicture(p, 0, 0, 100, 10, 0, false, settings); },
           &surface);
-    EXPECT_EQ(settings.nLineMode, 1); // the test's random source gives the last index
+    EXPECT_EQ(settings.commonLineIndex, 1); // the test's random source gives the last index
     EXPECT_EQ(surface.pixelColor(50, 9), QColor(Qt::blue));
     catalogs.setRandomSource([](int) { return 0; });
     drawn([&](QPainter& p) { catalogs.drawLinePicture(p, 0, 0, 100, 10, 0, false, settings); },
           &surface);
-    EXPECT_EQ(settings.nLineMode, 1);
+    EXPECT_EQ(settings.commonLineIndex, 1);
     EXPECT_EQ(surface.pixelColor(50, 9), QColor(Qt::blue));
 }
 

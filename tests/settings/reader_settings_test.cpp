@@ -50,8 +50,8 @@ TEST_F(SettingsTest, NoFileKeepsInitialValuesAndSaveWritesThem)
     EXPECT_TRUE(view.fontName.isEmpty());
     EXPECT_TRUE(view.backgroundPicture.isEmpty());
     EXPECT_EQ(catalogs.size(PictureKind::Line), 0); // nothing is built without a file
-    EXPECT_EQ(settings.nSelect, 2);
-    EXPECT_EQ(settings.nPramWidth, 5);
+    EXPECT_EQ(settings.randomLineScope, 2);
+    EXPECT_EQ(settings.separatorHeight, 5);
 
     ASSERT_TRUE(saveReaderSettings(app, settings, QString()));
     EXPECT_EQ(stored(u"Version", u"Version"), "");
@@ -77,24 +77,24 @@ TEST_F(SettingsTest, MissingAndEmptyKeysTakeTheFileDefaults)
     EXPECT_EQ(view.textSize, 22);
     EXPECT_EQ(view.rowSpacing, 0);
     EXPECT_EQ(view.fontName, "0"); // a missing key is the face "0", not the default font
-    EXPECT_EQ(settings.nSelect, 0);
-    EXPECT_EQ(settings.nPramWidth, 3);
-    EXPECT_EQ(settings.nPramLen, 0);
-    EXPECT_EQ(settings.nVertical, 3);
-    EXPECT_EQ(settings.nLineMode, 1);
-    EXPECT_EQ(settings.nPageWidth, 800);
-    settings.nPageWidth = limitPageWidth(settings.nPageWidth, 900);
-    EXPECT_EQ(settings.nPageWidth, 700);
+    EXPECT_EQ(settings.randomLineScope, 0);
+    EXPECT_EQ(settings.separatorHeight, 3);
+    EXPECT_EQ(settings.separatorOverhangPercent, 0);
+    EXPECT_EQ(settings.barInsetPercent, 3);
+    EXPECT_EQ(settings.commonLineIndex, 1);
+    EXPECT_EQ(settings.pageWidth, 800);
+    settings.pageWidth = limitPageWidth(settings.pageWidth, 900);
+    EXPECT_EQ(settings.pageWidth, 700);
     ASSERT_TRUE(saveReaderSettings(app, settings, "2.0"));
     EXPECT_EQ(stored(u"Page", u"nPageWidth"), "700");
     EXPECT_EQ(stored(u"Version", u"Version"), "2.0");
 
     writeIni("[Color]\nnHorize=\nnVerticalWidth=\nnLineMode= \n[Page]\nnPageWidth=\n");
     ASSERT_TRUE(load());
-    EXPECT_EQ(settings.nHorize, 3);
-    EXPECT_EQ(settings.nVerticalWidth, 200);
-    EXPECT_EQ(settings.nLineMode, 1);
-    EXPECT_EQ(settings.nPageWidth, 1000);
+    EXPECT_EQ(settings.linePictureHeight, 3);
+    EXPECT_EQ(settings.pairedBarMaxWidth, 200);
+    EXPECT_EQ(settings.commonLineIndex, 1);
+    EXPECT_EQ(settings.pageWidth, 1000);
 }
 
 TEST_F(SettingsTest, PageWidthBelowTheNarrowestPageFallsBackToTheDefault)
@@ -106,7 +106,7 @@ TEST_F(SettingsTest, PageWidthBelowTheNarrowestPageFallsBackToTheDefault)
     for (const auto& [value, expected] : cases) {
         writeIni(QByteArray("[Page]\nnPageWidth=") + value + "\n");
         ASSERT_TRUE(load());
-        EXPECT_EQ(settings.nPageWidth, expected) << value;
+        EXPECT_EQ(settings.pageWidth, expected) << value;
     }
     // What Save writes back is the usable width, not the hand-edited one.
     writeIni("[Page]\nnPageWidth=0\n");
@@ -120,10 +120,10 @@ TEST_F(SettingsTest, ValuesAreReadWithLeadingDigitsAndAbsurdTextSettingsFallBack
     writeIni("[Color]\nnHorize= 7px\nnVertical=-20\nnLineMode=abc\nnVerticalWidth=99999999999\n"
              "[Size]\nTextSize=-4\n[Distance]\nRow=-3\nPram=12\n");
     ASSERT_TRUE(load());
-    EXPECT_EQ(settings.nHorize, 7);
-    EXPECT_EQ(settings.nVertical, -20);
-    EXPECT_EQ(settings.nLineMode, 0);
-    EXPECT_EQ(settings.nVerticalWidth, INT_MAX);
+    EXPECT_EQ(settings.linePictureHeight, 7);
+    EXPECT_EQ(settings.barInsetPercent, -20);
+    EXPECT_EQ(settings.commonLineIndex, 0);
+    EXPECT_EQ(settings.pairedBarMaxWidth, INT_MAX);
     EXPECT_EQ(view.textSize, 22);
     EXPECT_EQ(view.rowSpacing, 0);
     EXPECT_EQ(view.paraSpacing, 12);
@@ -184,17 +184,17 @@ TEST_F(SettingsTest, BackgroundCatalogIndexAndPicture)
     // Count is replaced by what is found; Img "0" (missing) is no file.
     writeIni("[Background]\nBackground=sky\nCount=1\nIndex=1\n");
     ASSERT_TRUE(load());
-    EXPECT_EQ(settings.Count, 3);
+    EXPECT_EQ(settings.backgroundCount, 3);
     EXPECT_EQ(view.backgroundPicture, sky + "/b.jpg");
 
     // An Index beyond the catalog shows the first picture and is saved as 0.
     writeIni("[Background]\nBackground=sky\nCount=9\nIndex=7\n");
     ASSERT_TRUE(load());
-    EXPECT_EQ(settings.Index, 0);
+    EXPECT_EQ(settings.backgroundIndex, 0);
     EXPECT_EQ(view.backgroundPicture, sky + "/a.jpg");
     writeIni("[Background]\nBackground=sky\nCount=9\nIndex=-2\n");
     ASSERT_TRUE(load());
-    EXPECT_EQ(settings.Index, 0);
+    EXPECT_EQ(settings.backgroundIndex, 0);
 
     // An existing Img file wins over the catalog.
     const QString own = app + "own.bmp";
@@ -213,7 +213,7 @@ TEST_F(SettingsTest, SaveKeepsOtherSectionsAndReadsServer)
              "[Mine]\nkeep=yes\n");
     ASSERT_TRUE(load());
     EXPECT_EQ(settings.updateServer, "http://books.example");
-    settings.nHorize = 9;
+    settings.linePictureHeight = 9;
     ASSERT_TRUE(saveReaderSettings(app, settings, "1.0"));
     EXPECT_EQ(stored(u"Mine", u"keep"), "yes");
     EXPECT_EQ(stored(u"Update", u"Server"), "http://books.example");
@@ -231,12 +231,9 @@ TEST_F(SettingsTest, SaveWithoutControlFolderFailsQuietly)
 
 TEST_F(SettingsTest, InstalledVersionAndTextSettings)
 {
-    QString version = "kept";
-    EXPECT_FALSE(readInstalledVersion(app, &version));
-    EXPECT_EQ(version, "kept");
+    EXPECT_EQ(readInstalledVersion(app), std::nullopt);
     writeIni("[Color]\nnHorize=5\n");
-    EXPECT_TRUE(readInstalledVersion(app, &version));
-    EXPECT_EQ(version, "1.0");
+    EXPECT_EQ(readInstalledVersion(app), QString("1.0"));
 
     ASSERT_TRUE(writeTextSettings(app, 30, 4, 8, QString()));
     EXPECT_EQ(stored(u"Size", u"TextSize"), "30");
@@ -273,7 +270,7 @@ TEST(SettingsFile, GarbageFilesNeverBreakLoading)
         PictureCatalogs catalogs;
         EXPECT_TRUE(loadReaderSettings(app, settings, view, catalogs));
         EXPECT_GE(view.textSize, 1);
-        EXPECT_GE(settings.Index, 0);
+        EXPECT_GE(settings.backgroundIndex, 0);
     }
 }
 
@@ -323,24 +320,24 @@ TEST_F(SettingsTest, ReadingModeIsRemembered)
 {
     struct Case {
         QByteArray file;
-        int expected;
+        bool expected;
     };
     // Editing is the default: no key, an empty one or 0; anything else reads.
-    const Case cases[] = {{"[Page]\n", 0},
-                          {"[Page]\nbReadMode=\n", 0},
-                          {"[Page]\nbReadMode=0\n", 0},
-                          {"[Page]\nbReadMode=1\n", 1},
-                          {"[Page]\nbReadMode=7\n", 1}};
+    const Case cases[] = {{"[Page]\n", false},
+                          {"[Page]\nbReadMode=\n", false},
+                          {"[Page]\nbReadMode=0\n", false},
+                          {"[Page]\nbReadMode=1\n", true},
+                          {"[Page]\nbReadMode=7\n", true}};
     for (const Case& c : cases) {
         writeIni(c.file);
         settings = ReaderSettings{};
         ASSERT_TRUE(load());
-        EXPECT_EQ(settings.bReadMode, c.expected) << c.file.toStdString();
+        EXPECT_EQ(settings.readingMode, c.expected) << c.file.toStdString();
     }
-    settings.bReadMode = 1;
+    settings.readingMode = true;
     ASSERT_TRUE(saveReaderSettings(app, settings, "1.0"));
     EXPECT_EQ(stored(u"Page", u"bReadMode"), "1");
     ReaderSettings next;
     ASSERT_TRUE(loadReaderSettings(app, next, view, catalogs));
-    EXPECT_EQ(next.bReadMode, 1);
+    EXPECT_TRUE(next.readingMode);
 }

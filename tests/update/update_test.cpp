@@ -209,11 +209,11 @@ TEST_F(UpdateTest, VersionComparison)
     // A failed list download leaves the previous list for the book-pack dialog.
     EXPECT_EQ(readAll(client.listFilePath()), "");
 
-    EXPECT_EQ(readLocalVersion(app.path()), "1.0");
+    EXPECT_EQ(readInstalledVersion(app.path()), QString("1.0"));
     writeAll(settings(), "[Other]\r\nx=1\r\n");
-    EXPECT_EQ(readLocalVersion(app.path()), "1.0");
+    EXPECT_EQ(readInstalledVersion(app.path()), QString("1.0"));
     QFile::remove(settings());
-    EXPECT_EQ(readLocalVersion(app.path()), "");
+    EXPECT_EQ(readInstalledVersion(app.path()), std::nullopt);
 }
 
 TEST_F(UpdateTest, MissingSettingsFileMeansAnyVersionUpdates)

@@ -40,11 +40,12 @@ using Copies = AppearanceDialog::Copies;
 // Ranges are set before positions, so the width slider is never clipped to
 // a default 0..100.
 const SliderSpec sliderSpecs[] = {
-    {u"竖栏缩进：", 0, 100, &ReaderSettings::nVertical, &Copies::nVertical},
-    {u"竖栏宽度：", 200, 1000, &ReaderSettings::nVerticalWidth, &Copies::nVerticalWidth},
-    {u"行线粗细：", 0, 13, &ReaderSettings::nHorize, &Copies::nHorize},
-    {u"段分割线长短：", 0, 100, &ReaderSettings::nPramLen, &Copies::nPramLen},
-    {u"段分割线粗细：", 0, 50, &ReaderSettings::nPramWidth, &Copies::nPramWidth},
+    {u"竖栏缩进：", 0, 100, &ReaderSettings::barInsetPercent, &Copies::barInsetPercent},
+    {u"竖栏宽度：", 200, 1000, &ReaderSettings::pairedBarMaxWidth, &Copies::pairedBarMaxWidth},
+    {u"行线粗细：", 0, 13, &ReaderSettings::linePictureHeight, &Copies::linePictureHeight},
+    {u"段分割线长短：", 0, 100, &ReaderSettings::separatorOverhangPercent,
+     &Copies::separatorOverhangPercent},
+    {u"段分割线粗细：", 0, 50, &ReaderSettings::separatorHeight, &Copies::separatorHeight},
 };
 
 struct CheckSpec {
@@ -54,9 +55,9 @@ struct CheckSpec {
 };
 
 const CheckSpec checkSpecs[] = {
-    {u"竖栏统一模式", &ReaderSettings::bVerticalMode, &Copies::bVerticalMode},
-    {u"行线统一模式", &ReaderSettings::bLineMode, &Copies::bLineMode},
-    {u"段分割线统一模式", &ReaderSettings::bPramMode, &Copies::bPramMode},
+    {u"竖栏统一模式", &ReaderSettings::useCommonBar, &Copies::useCommonBar},
+    {u"行线统一模式", &ReaderSettings::useCommonLine, &Copies::useCommonLine},
+    {u"段分割线统一模式", &ReaderSettings::useCommonSeparator, &Copies::useCommonSeparator},
 };
 
 const char16_t* const radioLabels[] = {u"仅行线换", u"仅段分割线换", u"全部变换"};
@@ -82,7 +83,7 @@ AppearanceDialog::Copies AppearanceDialog::copiesOf(const ColourSchemes& colours
         c.*s.copy = settings.*s.setting;
     for (const CheckSpec& s : checkSpecs)
         c.*s.copy = settings.*s.setting;
-    c.nSelect = settings.nSelect;
+    c.randomLineScope = settings.randomLineScope;
     return c;
 }
 
@@ -136,7 +137,7 @@ AppearanceDialog::AppearanceDialog(const Copies& copies, const PageViewHooks& ho
     }
     // The radio only decides what later "随机换横栏" commands renew.
     connect(radios_, &QButtonGroup::idClicked, this, [this](int id) {
-        context().settings.nSelect = id;
+        context().settings.randomLineScope = id;
         repaint();
     });
 }
@@ -217,7 +218,7 @@ void AppearanceDialog::fillControls()
 
     for (int i = 0; i < 3; ++i)
         checks_[i]->setChecked(copies_.*checkSpecs[i].copy != 0);
-    if (QAbstractButton* radio = radios_->button(copies_.nSelect))
+    if (QAbstractButton* radio = radios_->button(copies_.randomLineScope))
         radio->setChecked(true);
 
     ReaderSettings& settings = context().settings;
@@ -359,7 +360,7 @@ void AppearanceDialog::accept()
         copies_.*sliderSpecs[i].copy = sliders_[i]->value();
     for (int i = 0; i < 3; ++i)
         copies_.*checkSpecs[i].copy = checks_[i]->isChecked() ? 1 : 0;
-    copies_.nSelect = std::max(0, radios_->checkedId());
+    copies_.randomLineScope = std::max(0, radios_->checkedId());
     QDialog::accept();
 }
 

@@ -32,15 +32,15 @@ public:
     struct Copies {
         int bg = 0;
         int text = 0;
-        int nVertical = 0;
-        int nVerticalWidth = 200;
-        int nHorize = 0;
-        int nPramLen = 0;
-        int nPramWidth = 0;
-        int bVerticalMode = 0;
-        int bLineMode = 0;
-        int bPramMode = 0;
-        int nSelect = 0;
+        int barInsetPercent = 0;
+        int pairedBarMaxWidth = 200;
+        int linePictureHeight = 0;
+        int separatorOverhangPercent = 0;
+        int separatorHeight = 0;
+        int useCommonBar = 0;
+        int useCommonLine = 0;
+        int useCommonSeparator = 0;
+        int randomLineScope = 0;
     };
     static Copies copiesOf(const ColourSchemes& colours, const ReaderSettings& settings);
 

@@ -109,11 +109,11 @@ void PageView::initialUpdate()
     model_.rowSpacing = text_.rowSpacing;
     model_.paraSpacing = text_.paraSpacing;
     model_.viewFontName = text_.fontName.left(99);
-    model_.pageWidth = settings.nPageWidth;
-    preferredPageWidth_ = settings.nPageWidth;
+    model_.pageWidth = settings.pageWidth;
+    preferredPageWidth_ = settings.pageWidth;
     updateMarginAtStart(model_);
-    settings.nPageWidth = model_.pageWidth;
-    setReadingMode(settings.bReadMode != 0);
+    settings.pageWidth = model_.pageWidth;
+    setReadingMode(settings.readingMode);
     updateScrollBars();
 }
 
@@ -319,7 +319,7 @@ void PageView::changePageWidth(int delta)
         return;
     model_.pageWidth = w;
     preferredPageWidth_ = w;
-    context_.settings.nPageWidth = w;
+    context_.settings.pageWidth = w;
     model_.marginLeft = marginFor(model_, model_.clientWidth, false);
     model_.clearSelection();
     if (hasPage())
@@ -331,7 +331,7 @@ void PageView::changePageWidth(int delta)
 void PageView::setReadingMode(bool on)
 {
     readingMode_ = on;
-    context_.settings.bReadMode = on ? 1 : 0;
+    context_.settings.readingMode = on;
     editing_.setReadingMode(on);
     setAttribute(Qt::WA_InputMethodEnabled, !on);
     if (hasFocus())
@@ -429,7 +429,7 @@ void PageView::randomBars()
 {
     if (!hasPage())
         return;
-    context_.settings.nVerticalMode = -1;
+    context_.settings.commonBarIndex = -1;
     forEachParagraph(model_.body, [](Chunk* p) { p->barIndex = -1; });
     viewport()->update();
 }
@@ -439,12 +439,12 @@ void PageView::randomLines()
     if (!hasPage())
         return;
     ReaderSettings& s = context_.settings;
-    const bool lines = s.nSelect == 0 || s.nSelect == 2;
-    const bool separators = s.nSelect == 1 || s.nSelect == 2;
+    const bool lines = s.randomLineScope == 0 || s.randomLineScope == 2;
+    const bool separators = s.randomLineScope == 1 || s.randomLineScope == 2;
     if (lines)
-        s.nLineMode = -1;
+        s.commonLineIndex = -1;
     if (separators)
-        s.nPramMode = -1;
+        s.commonSeparatorIndex = -1;
     forEachParagraph(model_.body, [&](Chunk* p) {
         if (lines)
             p->linePictureIndex = -1;

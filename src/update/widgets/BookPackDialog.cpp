@@ -1,7 +1,7 @@
 #include "update/widgets/BookPackDialog.h"
 
-#include "platform/IniFile.h"
 #include "platform/Messages.h"
+#include "settings/PresetKey.h"
 #include "settings/ReaderContext.h"
 #include "update/widgets/IconListWidget.h"
 
@@ -28,7 +28,7 @@ BookPackDialog::BookPackDialog(const ReaderContext& context, QWidget* parent)
     setModal(false);
 
     client_.useProgramFolder(context.appDir());
-    client_.useServer(readProfileString(context.settingsPath(), u"Update", u"Server", QString()));
+    client_.useServer(readUpdateServer(context.appDir()));
     client_.progress = &callback_;
     client_.downloadOptions.cancel = &cancel_;
 
@@ -104,9 +104,11 @@ void BookPackDialog::onCheckUpdate()
     // Without a server nothing could be fetched; without a list nothing is
     // offered, not even the web page it would name.
     if (client_.packBaseUrl.isEmpty()) {
-        showMessage(QStringLiteral("没有设置更新服务器，无法获取书包。\n"
-                                   "请在 control/preSet.ini 的 [Update] 一节中设置 Server。"),
-                    MessageButtons::Ok, MessageIcon::Information);
+        const PresetKey& server = presetKeyOf(&ReaderSettings::updateServer);
+        showMessage(
+            QStringLiteral("没有设置更新服务器，无法获取书包。\n请在 %1 的 [%2] 一节中设置 %3。")
+                .arg(settingsFilePath(QString()), server.section, server.key),
+            MessageButtons::Ok, MessageIcon::Information);
         return;
     }
     if (!client_.loadPackList())

@@ -24,7 +24,7 @@ class IconListWidget;
 class BookPackDialog : public QDialog, public ProgressReceiver {
     Q_OBJECT
 public:
-    // Reads the update server's address from "control/preSet.ini".
+    // Reads the update server's address from the settings file.
     explicit BookPackDialog(const ReaderContext& context, QWidget* parent = nullptr);
     ~BookPackDialog() override;
 
