@@ -2,7 +2,6 @@
 // a 20000-character chapter (re-flow, layout, undo record and a synchronous
 // repaint), a paste of 200 000 characters and the undo of that paste.
 
-#include "frame/Commands.h"
 #include "page/Clipboard.h"
 #include "page/Layout.h"
 #include "page/PageModel.h"
@@ -133,7 +132,7 @@ void BM_Paste200000(benchmark::State& state)
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
-        v->view.handleCommand(cmd::Paste);
+        v->view.handleCommand(PageCommand::Paste);
         v->view.viewport()->repaint();
         const double ms = t.nsecsElapsed() / 1e6;
         samples.push_back(ms);
@@ -153,12 +152,12 @@ void BM_UndoPaste200000(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto v = std::make_unique<PasteView>(text);
-        v->view.handleCommand(cmd::Paste);
+        v->view.handleCommand(PageCommand::Paste);
         v->view.viewport()->repaint();
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
-        v->view.handleCommand(cmd::Undo);
+        v->view.handleCommand(PageCommand::Undo);
         v->view.viewport()->repaint();
         const double ms = t.nsecsElapsed() / 1e6;
         samples.push_back(ms);

@@ -35,8 +35,9 @@ EditOutcome PageEditing::inputMethod(const QInputMethodEvent& event)
     return ime_.commit(page_, event.commitString());
 }
 
-bool PageEditing::isCommand(int command) const
+bool PageEditing::isCommand(PageCommand command)
 {
+    using enum PageCommand;
     switch (command) {
     case SelectAll:
     case ExtendUp:
@@ -52,8 +53,9 @@ bool PageEditing::isCommand(int command) const
     }
 }
 
-EditOutcome PageEditing::command(int command)
+EditOutcome PageEditing::command(PageCommand command)
 {
+    using enum PageCommand;
     switch (command) {
     case SelectAll:
         return {true, false, selectParagraph(page_) && !page_.inBatch()};

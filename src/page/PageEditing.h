@@ -1,7 +1,7 @@
 #pragma once
 
-#include "frame/Commands.h"
 #include "page/EditInput.h"
+#include "page/PageCommand.h"
 #include "page/Selection.h"
 
 class QInputMethodEvent;
@@ -19,18 +19,6 @@ class Clipboard;
 // caret, repaint, and draw the drag feedback over the page.
 class PageEditing {
 public:
-    // The command identifiers of the selection and clipboard commands.
-    enum Command : int {
-        SelectAll = cmd::SelectAll,
-        ExtendUp = cmd::ExtendUp,
-        ExtendDown = cmd::ExtendDown,
-        Copy = cmd::Copy,
-        Paste = cmd::Paste,
-        Cut = cmd::Cut,
-        Undo = cmd::Undo,
-        Redo = cmd::Redo,
-    };
-
     PageEditing(PageModel& page, Clipboard& clipboard) : page_(page), clipboard_(&clipboard) {}
     void setClipboard(Clipboard& clipboard) { clipboard_ = &clipboard; }
 
@@ -41,9 +29,9 @@ public:
 
     EditOutcome keyPress(const QKeyEvent& event);
     EditOutcome inputMethod(const QInputMethodEvent& event);
-    // False when the command is none of the above.
-    bool isCommand(int command) const;
-    EditOutcome command(int command);
+    // False when the command is not a selection, clipboard or undo command.
+    static bool isCommand(PageCommand command);
+    EditOutcome command(PageCommand command);
 
     // Mouse events in window pixels; `scroll` is the view's scroll position.
     EditOutcome mousePress(const QMouseEvent& event, QPoint scroll);

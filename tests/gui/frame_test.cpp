@@ -323,6 +323,10 @@ private Q_SLOTS:
         button->trigger();
         QVERIFY(view()->readingMode());
         QVERIFY(button->isChecked());
+        // The page's menu shows the mode too.
+        QAction* item = view()->contextMenu()->actions().at(1);
+        QCOMPARE(item->text(), QStringLiteral("阅读模式"));
+        QVERIFY(item->isChecked());
         frame_->activatePageView(true);
         const QString text = PageModel::paragraphText(view()->page().body);
         QTest::keyClicks(view(), QStringLiteral("xy"));

@@ -2,7 +2,6 @@
 // and the internal-error report.
 
 #include "appearance/PresetLogic.h"
-#include "frame/Commands.h"
 #include "page/Layout.h"
 #include "page/PageFile.h"
 #include "page/PageHistory.h"
@@ -101,17 +100,17 @@ private Q_SLOTS:
     void pageWidthCommands_data()
     {
         QTest::addColumn<int>("width");
-        QTest::addColumn<int>("command");
+        QTest::addColumn<PageCommand>("command");
         QTest::addColumn<int>("expected");
-        QTest::newRow("450 narrower stays") << 450 << 33399 << 450;
-        QTest::newRow("451 narrower") << 451 << 33399 << 401;
-        QTest::newRow("client-50 wider stays") << 1150 << 33397 << 1150;
-        QTest::newRow("client-51 wider") << 1149 << 33397 << 1199;
+        QTest::newRow("450 narrower stays") << 450 << PageCommand::NarrowerPage << 450;
+        QTest::newRow("451 narrower") << 451 << PageCommand::NarrowerPage << 401;
+        QTest::newRow("client-50 wider stays") << 1150 << PageCommand::WiderPage << 1150;
+        QTest::newRow("client-51 wider") << 1149 << PageCommand::WiderPage << 1199;
     }
     void pageWidthCommands()
     {
         QFETCH(int, width);
-        QFETCH(int, command);
+        QFETCH(PageCommand, command);
         QFETCH(int, expected);
         makeView(QString(300, QChar(0x5B57)), 1200);
         QCOMPARE(page().clientWidth, 1200);
@@ -212,11 +211,11 @@ private Q_SLOTS:
         const Step steps[] = {
             {"narrower",
              [&] {
-                 view_->handleCommand(cmd::NarrowerPage);
+                 view_->handleCommand(PageCommand::NarrowerPage);
              }},
             {"wider",
              [&] {
-                 view_->handleCommand(cmd::WiderPage);
+                 view_->handleCommand(PageCommand::WiderPage);
              }},
             {"text size",
              [&] {
@@ -244,12 +243,9 @@ private Q_SLOTS:
         makeView(QString(6000, QChar(0x4E2D)));
         view_->setFocus();
         QSignalSpy next(view_.get(), &PageView::nextPageRequested);
-        view_->handleCommand(cmd::ReadingMode);
+        view_->handleCommand(PageCommand::ReadingMode);
         QVERIFY(view_->readingMode());
         QCOMPARE(context_->settings.readingMode, true);
-        QAction* item = view_->contextMenu()->actions().at(1);
-        QCOMPARE(item->text(), QStringLiteral("阅读模式"));
-        QVERIFY(item->isChecked());
 
         Chunk* line = PageModel::firstBlock(page().body);
         page().current = line;
@@ -265,10 +261,10 @@ private Q_SLOTS:
         ime.setCommitString(QStringLiteral("中文"));
         QApplication::sendEvent(view_.get(), &ime);
         QGuiApplication::clipboard()->setText(QStringLiteral("粘贴"));
-        view_->handleCommand(cmd::Paste);
-        view_->handleCommand(cmd::SelectAll);
-        view_->handleCommand(cmd::Cut);
-        view_->handleCommand(cmd::Undo);
+        view_->handleCommand(PageCommand::Paste);
+        view_->handleCommand(PageCommand::SelectAll);
+        view_->handleCommand(PageCommand::Cut);
+        view_->handleCommand(PageCommand::Undo);
         QCOMPARE(PageModel::paragraphText(page().body), text);
         QCOMPARE(page().history().stepCount(), steps);
         QVERIFY(!view_->testAttribute(Qt::WA_InputMethodEnabled));
@@ -289,7 +285,7 @@ private Q_SLOTS:
         QCOMPARE(next.count(), 1);
 
         // Back to editing: keys type again.
-        view_->handleCommand(cmd::ReadingMode);
+        view_->handleCommand(PageCommand::ReadingMode);
         QVERIFY(!view_->readingMode());
         QCOMPARE(context_->settings.readingMode, false);
         QTest::keyClicks(view_.get(), QStringLiteral("a"));

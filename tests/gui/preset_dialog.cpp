@@ -3,7 +3,7 @@
 // new text size, the font list, and the page-width buttons.
 
 #include "appearance/widgets/TextPresetDialog.h"
-#include "frame/Commands.h"
+#include "page/PageCommand.h"
 #include "page/TextPosition.h"
 #include "page/widgets/PageView.h"
 #include "platform/IniFile.h"
@@ -73,7 +73,7 @@ private Q_SLOTS:
             view->viewport()->update();
         };
         hooks.changePageWidth = [this](int delta) {
-            view->handleCommand(delta > 0 ? cmd::WiderPage : cmd::NarrowerPage);
+            view->handleCommand(delta > 0 ? PageCommand::WiderPage : PageCommand::NarrowerPage);
         };
         hooks.titleKeyword = [this] {
             return keyword;

@@ -1,5 +1,8 @@
 #include "frame/widgets/MainWindow.h"
 
+#include "appearance/widgets/AppearanceDialog.h"
+#include "appearance/widgets/ParagraphFontDialog.h"
+#include "appearance/widgets/TextPresetDialog.h"
 #include "frame/ChapterSwitcher.h"
 #include "frame/Commands.h"
 #include "frame/OpenRequest.h"
@@ -29,6 +32,7 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QMenu>
 #include <QMimeData>
 #include <QScreen>
 #include <QSplitter>
@@ -38,6 +42,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <utility>
 
 namespace lumora {
@@ -74,6 +79,68 @@ bool isViewCommand(int command)
         return true;
     default:
         return false;
+    }
+}
+
+// The page's own command behind a window command id, if it has one.
+std::optional<PageCommand> pageCommandOf(int command)
+{
+    using namespace cmd;
+    switch (command) {
+    case SelectAll:
+        return PageCommand::SelectAll;
+    case Copy:
+        return PageCommand::Copy;
+    case Cut:
+        return PageCommand::Cut;
+    case Paste:
+        return PageCommand::Paste;
+    case Undo:
+        return PageCommand::Undo;
+    case Redo:
+        return PageCommand::Redo;
+    case ExtendUp:
+        return PageCommand::ExtendUp;
+    case ExtendDown:
+        return PageCommand::ExtendDown;
+    case ExtendLeft:
+        return PageCommand::ExtendLeft;
+    case ExtendRight:
+        return PageCommand::ExtendRight;
+    case FontMenu:
+        return PageCommand::FontMenu;
+    case CtrlUp:
+        return PageCommand::CtrlUp;
+    case CtrlDown:
+        return PageCommand::CtrlDown;
+    case CtrlLeft:
+        return PageCommand::CtrlLeft;
+    case CtrlRight:
+        return PageCommand::CtrlRight;
+    case Bold:
+        return PageCommand::Bold;
+    case RandomBars:
+        return PageCommand::RandomBars;
+    case RandomLines:
+        return PageCommand::RandomLines;
+    case NextBackground:
+        return PageCommand::NextBackground;
+    case PrevBackground:
+        return PageCommand::PrevBackground;
+    case WiderPage:
+        return PageCommand::WiderPage;
+    case NarrowerPage:
+        return PageCommand::NarrowerPage;
+    case ReadingMode:
+        return PageCommand::ReadingMode;
+    case FullScreen:
+        return PageCommand::FullScreen;
+    case ViewNextPage:
+        return PageCommand::NextPage;
+    case ViewPrevPage:
+        return PageCommand::PrevPage;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -161,6 +228,7 @@ void MainWindow::buildClientArea()
     commands_ = new LibraryCommands(*library_, *switcher_, *view_, this);
     buildChapterCheck();
     connect(tree_, &LibraryTreeView::contextMenuRequested, commands_, &LibraryCommands::showMenu);
+    buildPageMenu();
 
     updateCheck_ = std::make_unique<UpdateCheckThread>(updateCheckSetupFromSettings(context_));
     updateCheck_->start();
@@ -237,6 +305,41 @@ void MainWindow::buildToolBar()
     };
     showMode(view_->readingMode());
     connect(view_, &PageView::readingModeChanged, this, showMode);
+}
+
+void MainWindow::buildPageMenu()
+{
+    using namespace cmd;
+    auto* menu = new QMenu(view_);
+    auto add = [this, menu](const QString& label, int command) {
+        QAction* a = menu->addAction(label);
+        connect(a, &QAction::triggered, this, [this, command] { runOnPage(command); });
+        return a;
+    };
+    QAction* fullScreen = add(QStringLiteral("全屏模式"), FullScreen);
+    fullScreen->setCheckable(true);
+    QAction* reading = add(QStringLiteral("阅读模式"), ReadingMode);
+    reading->setCheckable(true);
+    menu->addSeparator();
+    add(QStringLiteral("上一页"), ViewPrevPage);
+    add(QStringLiteral("下一页"), ViewNextPage);
+    menu->addSeparator();
+    add(QStringLiteral("配色设置"), Colours);
+    add(QStringLiteral("下一个背景"), NextBackground);
+    add(QStringLiteral("上一个背景"), PrevBackground);
+    add(QStringLiteral("随机换竖栏"), RandomBars);
+    add(QStringLiteral("随机换横栏"), RandomLines);
+    menu->addSeparator();
+    add(QStringLiteral("字体设置"), FontDialog);
+    add(QStringLiteral("粗体"), Bold);
+    add(QStringLiteral("字体"), FontMenu)->setEnabled(false);
+    menu->addSeparator();
+    add(QStringLiteral("预设置"), Preset);
+    connect(menu, &QMenu::aboutToShow, this,
+            [this, fullScreen] { fullScreen->setChecked(view_->isFullScreenMode()); });
+    reading->setChecked(view_->readingMode());
+    connect(view_, &PageView::readingModeChanged, reading, &QAction::setChecked);
+    view_->setContextMenu(menu);
 }
 
 void MainWindow::buildChapterCheck()
@@ -418,6 +521,27 @@ void MainWindow::activatePageView(bool view)
         tree_->setFocus(Qt::OtherFocusReason);
 }
 
+bool MainWindow::runOnPage(int command)
+{
+    using namespace cmd;
+    switch (command) {
+    case Colours:
+        openColourDialog(view_, view_->hooks());
+        return true;
+    case FontDialog:
+        if (view_->hasPage())
+            runFontDialog(view_, view_->hooks());
+        return true;
+    case Preset:
+        runPresetDialog(view_, view_->hooks());
+        return true;
+    default:
+        break;
+    }
+    const std::optional<PageCommand> page = pageCommandOf(command);
+    return page && view_->handleCommand(*page);
+}
+
 bool MainWindow::routeToPageView(int command)
 {
     using namespace cmd;
@@ -430,13 +554,13 @@ bool MainWindow::routeToPageView(int command)
     case RandomLines:
         // Page commands mean nothing without a page.
         if (view_->hasPage())
-            view_->handleCommand(command);
+            runOnPage(command);
         return true;
     case NextBackground:
     case PrevBackground:
     case Preset:
     case ReadingMode:
-        view_->handleCommand(command);
+        runOnPage(command);
         return true;
     default:
         return false;
@@ -447,7 +571,7 @@ void MainWindow::onCommand(int command)
 {
     using namespace cmd;
     if (viewActive_ && isViewCommand(command)) {
-        view_->handleCommand(command);
+        runOnPage(command);
         return;
     }
     if (routeToPageView(command))

@@ -115,6 +115,11 @@ private:
     void buildAccelerators();
     QAction* makeAction(int command, const QString& label);
     bool routeToPageView(int command);
+    // A command of the page pane: its dialogs open here, the rest goes to
+    // the page. False when the page has no such command.
+    bool runOnPage(int command);
+    // The page's right-click menu.
+    void buildPageMenu();
     void focusChanged(QWidget* old, QWidget* now);
     void buildSearchBar(QWidget* pane);
     // The open page's book folder (a page lying in the library: itself).

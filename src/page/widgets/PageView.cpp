@@ -1,9 +1,5 @@
 #include "page/widgets/PageView.h"
 
-#include "appearance/widgets/AppearanceDialog.h"
-#include "appearance/widgets/ParagraphFontDialog.h"
-#include "appearance/widgets/TextPresetDialog.h"
-#include "frame/Commands.h"
 #include "page/Layout.h"
 #include "page/PageFile.h"
 #include "page/PageHistory.h"
@@ -68,7 +64,6 @@ PageView::PageView(ReaderContext& context, QWidget* parent)
         if (caretVisible_)
             viewport()->update(caretRect_);
     });
-    buildContextMenu();
     setAttribute(Qt::WA_InputMethodEnabled);
     setEnabled(false); // until a page is open
 }
@@ -115,36 +110,6 @@ void PageView::initialUpdate()
     settings.pageWidth = model_.pageWidth;
     setReadingMode(settings.readingMode);
     updateScrollBars();
-}
-
-void PageView::buildContextMenu()
-{
-    using namespace cmd;
-    menu_ = new QMenu(this);
-    auto add = [this](const QString& label, int command) {
-        QAction* a = menu_->addAction(label);
-        connect(a, &QAction::triggered, this, [this, command] { handleCommand(command); });
-        return a;
-    };
-    fullScreenAction_ = add(QStringLiteral("全屏模式"), FullScreen);
-    fullScreenAction_->setCheckable(true);
-    readingModeAction_ = add(QStringLiteral("阅读模式"), ReadingMode);
-    readingModeAction_->setCheckable(true);
-    menu_->addSeparator();
-    add(QStringLiteral("上一页"), ViewPrevPage);
-    add(QStringLiteral("下一页"), ViewNextPage);
-    menu_->addSeparator();
-    add(QStringLiteral("配色设置"), Colours);
-    add(QStringLiteral("下一个背景"), NextBackground);
-    add(QStringLiteral("上一个背景"), PrevBackground);
-    add(QStringLiteral("随机换竖栏"), RandomBars);
-    add(QStringLiteral("随机换横栏"), RandomLines);
-    menu_->addSeparator();
-    add(QStringLiteral("字体设置"), FontDialog);
-    add(QStringLiteral("粗体"), Bold);
-    add(QStringLiteral("字体"), FontMenu)->setEnabled(false);
-    menu_->addSeparator();
-    add(QStringLiteral("预设置"), Preset);
 }
 
 // ---- page operations ------------------------------------------------------
@@ -212,17 +177,17 @@ void PageView::setInputEnabled(bool enabled)
 
 // ---- commands -------------------------------------------------------------
 
-bool PageView::handleCommand(int command)
+bool PageView::handleCommand(PageCommand command)
 {
-    using namespace cmd;
+    using enum PageCommand;
     switch (command) {
     case FullScreen:
         toggleFullScreen();
         return true;
-    case ViewNextPage:
+    case NextPage:
         Q_EMIT nextPageRequested();
         return true;
-    case ViewPrevPage:
+    case PrevPage:
         Q_EMIT previousPageRequested();
         return true;
     case NextBackground:
@@ -244,16 +209,6 @@ bool PageView::handleCommand(int command)
     case NarrowerPage:
         changePageWidth(-PageWidthStep);
         return true;
-    case Colours:
-        openColourDialog(this, hooks());
-        return true;
-    case FontDialog:
-        if (hasPage())
-            runFontDialog(this, hooks());
-        return true;
-    case Preset:
-        runPresetDialog(this, hooks());
-        return true;
     case SelectAll:
     case Copy:
     case Cut:
@@ -272,20 +227,22 @@ bool PageView::handleCommand(int command)
     case ExtendRight:
     case FontMenu:
         return true; // taken, without an action
-    default:
-        return false;
+    case CtrlUp:
+    case CtrlDown:
+    case CtrlLeft:
+    case CtrlRight:
+        break;
     }
+    return false;
 }
 
 void PageView::toggleFullScreen()
 {
     if (!fullScreen_) {
         fullScreen_ = true;
-        fullScreenAction_->setChecked(true);
         Q_EMIT enterFullScreenRequested();
     } else {
         fullScreen_ = false;
-        fullScreenAction_->setChecked(false);
         Q_EMIT leaveFullScreenRequested();
     }
     relayout();
@@ -336,8 +293,6 @@ void PageView::setReadingMode(bool on)
     setAttribute(Qt::WA_InputMethodEnabled, !on);
     if (hasFocus())
         QGuiApplication::inputMethod()->update(Qt::ImEnabled);
-    if (readingModeAction_)
-        readingModeAction_->setChecked(on);
     Q_EMIT readingModeChanged(on);
 }
 
@@ -866,10 +821,9 @@ void PageView::focusOutEvent(QFocusEvent* event)
 
 void PageView::contextMenuEvent(QContextMenuEvent* event)
 {
+    // The window fills the menu; a view of its own (tests) has none.
     if (!menu_)
         return;
-    fullScreenAction_->setChecked(fullScreen_);
-    readingModeAction_->setChecked(readingMode_);
     menu_->exec(event->globalPos());
     // The right click also puts the caret on the clicked cell.
     if (hasPage() && event->reason() == QContextMenuEvent::Mouse) {

@@ -2,6 +2,7 @@
 
 #include "appearance/PageViewHooks.h"
 #include "library/PageViewPort.h"
+#include "page/PageCommand.h"
 #include "page/PageEditing.h"
 #include "page/PageModel.h"
 #include "page/PagePainter.h"
@@ -55,8 +56,8 @@ public:
     int pageWrites() const { return writes_; }
     int failedPageWrites() const { return failedWrites_; }
 
-    // A command of the view; false when the view has no such command.
-    bool handleCommand(int command);
+    // A command of the page; false when the page leaves it to the window.
+    bool handleCommand(PageCommand command);
 
     bool isFullScreenMode() const { return fullScreen_; }
 
@@ -87,7 +88,9 @@ public:
     void reportInternalError(int kind);
     QString errorLogPath() const;
 
+    // The menu a right click shows, filled by the view's owner.
     QMenu* contextMenu() const { return menu_; }
+    void setContextMenu(QMenu* menu) { menu_ = menu; }
     // What the appearance dialogs may do to the view.
     PageViewHooks hooks();
     // The frame's title keyword for dropped files, which the preset dialog edits.
@@ -146,7 +149,6 @@ protected:
     void batchEnded() override { refresh(); }
 
 private:
-    void buildContextMenu();
     bool onlyCaretStrips(const QRegion& region) const;
     void updateScrollBars();
     void relayout();
@@ -178,8 +180,6 @@ private:
     // Scroll position the surface was painted at; -1 when it must be painted.
     int surfaceTop_ = -1;
     QMenu* menu_ = nullptr;
-    QAction* fullScreenAction_ = nullptr;
-    QAction* readingModeAction_ = nullptr;
     bool fullScreen_ = false;
     bool readingMode_ = false;
     bool painting_ = false;
