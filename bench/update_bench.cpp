@@ -3,7 +3,7 @@
 // reader waits for when closing the window while the update check is stuck
 // on a server that never answers.
 
-#include "frame/Commands.h"
+#include "frame/CommandTable.h"
 #include "frame/widgets/MainWindow.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
@@ -159,7 +159,7 @@ void BM_CloseDuringStalledUpdateCheck(benchmark::State& state)
         QThread::msleep(300);
         QCoreApplication::processEvents();
         const auto start = std::chrono::steady_clock::now();
-        frame->onCommand(cmd::Exit);
+        frame->onCommand(Command::Exit);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(took.count());
         frame.reset();

@@ -7,7 +7,7 @@
 
 #include "BenchCorpus.h"
 #include "app/widgets/ReaderApplication.h"
-#include "frame/Commands.h"
+#include "frame/CommandTable.h"
 #include "frame/widgets/MainWindow.h"
 #include "library/LibraryTreeModel.h"
 #include "library/ReadingPlaces.h"
@@ -109,7 +109,7 @@ void BM_NextChapter(benchmark::State& state)
             library.selectItem(book->firstChild());
             state.ResumeTiming();
         }
-        frame->onCommand(cmd::NextChapter);
+        frame->onCommand(Command::NextChapter);
         view->viewport()->repaint();
     }
     state.counters["writes"] = view->pageWrites();
@@ -288,9 +288,9 @@ int screenshot(int argc, char** argv)
     LibraryItem* book = frame->library().root()->firstChild();
     frame->library().selectItem(book && book->hasChildren() ? book->firstChild() : book);
     if (fullScreen)
-        frame->onCommand(cmd::FullScreen);
+        frame->onCommand(Command::FullScreen);
     if (colours) // The colour dialog is a window of its own: grab the screen.
-        QTimer::singleShot(500, &app, [&] { frame->onCommand(cmd::Colours); });
+        QTimer::singleShot(500, &app, [&] { frame->onCommand(Command::Colours); });
     QTimer::singleShot(1500, &app, [&] {
         if (colours)
             QGuiApplication::primaryScreen()->grabWindow(0).save(out);

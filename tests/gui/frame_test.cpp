@@ -2,10 +2,11 @@
 // chapters in the tree, saving, full screen and the close sequence.
 
 #include "frame/ChapterSwitcher.h"
-#include "frame/Commands.h"
+#include "frame/CommandTable.h"
 #include "frame/widgets/FullScreen.h"
 #include "frame/widgets/MainWindow.h"
 #include "library/LibraryTreeModel.h"
+#include "library/widgets/LibraryCommands.h"
 #include "library/widgets/LibraryTreeView.h"
 #include "page/Layout.h"
 #include "page/PageFile.h"
@@ -154,19 +155,20 @@ private Q_SLOTS:
         makeFrame();
         QVERIFY(!frame_->pageViewActive());
         const QString picture = view()->backgroundPicture();
-        for (int command : {cmd::FullScreen, cmd::Colours, cmd::Bold, cmd::FontDialog,
-                            cmd::RandomBars, cmd::RandomLines, cmd::Save, cmd::LeaveFullScreen,
-                            cmd::PrevChapter, cmd::Copy, cmd::CtrlDown}) {
+        for (const Command command :
+             {Command::FullScreen, Command::Colours, Command::Bold, Command::FontDialog,
+              Command::RandomBars, Command::RandomLines, Command::Save, Command::LeaveFullScreen,
+              Command::PrevChapter, Command::Copy, Command::CtrlDown}) {
             frame_->onCommand(command);
-            QVERIFY2(!frame_->fullScreenOn(), qPrintable(QString::number(command)));
+            QVERIFY2(!frame_->fullScreenOn(), qPrintable(commandSpec(command).label.toString()));
             QVERIFY(!view()->isFullScreenMode());
             QVERIFY(!view()->hasPage());
         }
         QCOMPARE(frame_->windowTitle(), QStringLiteral("Lumora—"));
         // The background commands act without a page.
-        frame_->onCommand(cmd::NextBackground);
+        frame_->onCommand(Command::NextBackground);
         QVERIFY(view()->backgroundPicture() != picture);
-        frame_->onCommand(cmd::PrevBackground);
+        frame_->onCommand(Command::PrevBackground);
         QCOMPARE(view()->backgroundPicture(), picture);
         QVERIFY(messages_.texts.isEmpty());
         // Nothing was written anywhere.
@@ -201,10 +203,10 @@ private Q_SLOTS:
         QVERIFY(frame_->windowTitle().endsWith(QStringLiteral("书二------0001_开篇")));
         QTest::keyClick(frame_.get(), Qt::Key_PageUp);
         QVERIFY(frame_->windowTitle().endsWith(QStringLiteral("书一------0002_第二章")));
-        frame_->onCommand(cmd::NextChapter);
-        frame_->onCommand(cmd::NextChapter);
+        frame_->onCommand(Command::NextChapter);
+        frame_->onCommand(Command::NextChapter);
         QVERIFY(frame_->windowTitle().endsWith(QStringLiteral("书二------0002_终章")));
-        frame_->onCommand(cmd::NextChapter);
+        frame_->onCommand(Command::NextChapter);
         QVERIFY(frame_->windowTitle().endsWith(QStringLiteral("书二------0002_终章")));
 
         // Selecting a folder leaves the open page open.
@@ -243,7 +245,7 @@ private Q_SLOTS:
         library().selectItem(book(QStringLiteral("书一"))->firstChild());
         frame_->activatePageView(true);
         QVERIFY(frame_->pageViewActive());
-        frame_->onCommand(cmd::Bold);
+        frame_->onCommand(Command::Bold);
         Chunk* paragraph = view()->page().paragraphOf(view()->page().current);
         QVERIFY(paragraph);
         QCOMPARE(paragraph->fontName.value_or(QString()), QStringLiteral("隶书"));
@@ -251,11 +253,11 @@ private Q_SLOTS:
         paragraph->linePictureIndex = 2;
         paragraph->separatorIndex = 2;
         context_->settings.randomLineScope = 1;
-        frame_->onCommand(cmd::RandomLines);
+        frame_->onCommand(Command::RandomLines);
         QCOMPARE(paragraph->linePictureIndex, 2);
         QCOMPARE(paragraph->separatorIndex, -1);
         paragraph->barIndex = 1;
-        frame_->onCommand(cmd::RandomBars);
+        frame_->onCommand(Command::RandomBars);
         QCOMPARE(paragraph->barIndex, -1);
         QCOMPARE(context_->settings.commonBarIndex, -1);
         // The context menu as listed, "字体" greyed.
@@ -299,7 +301,7 @@ private Q_SLOTS:
             QCOMPARE(frame_->windowTitle(), k.undone ? clean : changed);
         }
         // "粗体" is undone too, and a save clears the mark.
-        frame_->onCommand(cmd::Bold);
+        frame_->onCommand(Command::Bold);
         Chunk* paragraph = view()->page().body->firstChild;
         QCOMPARE(paragraph->fontName.value_or(QString()), QStringLiteral("隶书"));
         QTest::keyClick(frame_.get(), Qt::Key_Z, Qt::ControlModifier);
@@ -313,11 +315,23 @@ private Q_SLOTS:
         QVERIFY(messages_.texts.isEmpty());
     }
 
+    void treeMenuEntries()
+    {
+        makeFrame();
+        QStringList texts;
+        for (QAction* a : frame_->libraryCommands()->menu()->actions()) {
+            texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+            QVERIFY(a->isEnabled());
+        }
+        QCOMPARE(texts, QStringList({"新建文章", "新建目录", "-", "更改名称", "删除", "-",
+                                     "导入小说", "检查章节"}));
+    }
+
     void readingModeButtonShowsTheMode()
     {
         makeFrame();
         library().selectItem(book(QStringLiteral("书一"))->firstChild());
-        QAction* button = frame_->commandAction(cmd::ReadingMode);
+        QAction* button = frame_->commandAction(Command::ReadingMode);
         QVERIFY(button && button->isCheckable());
         QVERIFY(!button->isChecked()); // editing is the default
         button->trigger();
@@ -369,7 +383,7 @@ private Q_SLOTS:
         QCOMPARE(frame_->geometry(), before);
 
         library().selectItem(book(QStringLiteral("书一"))->firstChild());
-        frame_->onCommand(cmd::FullScreen);
+        frame_->onCommand(Command::FullScreen);
         QVERIFY(view()->isFullScreenMode());
         QVERIFY(frame_->fullScreenOn());
         QCOMPARE(frame_->savedRect(), before);
@@ -379,7 +393,7 @@ private Q_SLOTS:
         frame_->enterFullScreen();
         QCOMPARE(frame_->savedRect(), before);
 
-        frame_->onCommand(cmd::FullScreen);
+        frame_->onCommand(Command::FullScreen);
         QVERIFY(!view()->isFullScreenMode());
         QVERIFY(!frame_->fullScreenOn());
         QTRY_COMPARE(frame_->geometry(), before);
@@ -390,7 +404,7 @@ private Q_SLOTS:
         frame_->showMaximized();
         QTRY_VERIFY(frame_->isMaximized() && frame_->geometry() != before);
         const QRect maximised = frame_->geometry();
-        frame_->onCommand(cmd::FullScreen);
+        frame_->onCommand(Command::FullScreen);
         QTRY_COMPARE(QRect(view()->mapToGlobal(QPoint(0, 0)), view()->size()), screen);
         QTest::keyClick(frame_.get(), Qt::Key_Escape);
         QVERIFY(!view()->isFullScreenMode());
@@ -444,11 +458,11 @@ private Q_SLOTS:
     {
         makeFrame();
         QVERIFY(!frame_->bookPackDialog());
-        frame_->onCommand(cmd::BookPacks);
+        frame_->onCommand(Command::BookPacks);
         QPointer<BookPackDialog> first = frame_->bookPackDialog();
         QVERIFY(first && first->isVisible());
         first->hide();
-        frame_->onCommand(cmd::BookPacks);
+        frame_->onCommand(Command::BookPacks);
         QCOMPARE(frame_->bookPackDialog(), first.data());
         QVERIFY(first->isVisible());
     }
@@ -456,7 +470,7 @@ private Q_SLOTS:
     void exitButtonCloses()
     {
         makeFrame();
-        frame_->onCommand(cmd::Exit);
+        frame_->onCommand(Command::Exit);
         QVERIFY(!frame_->isVisible());
     }
 };

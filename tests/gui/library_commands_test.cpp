@@ -94,7 +94,6 @@ struct Setup {
 class LibraryCommandsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void menuEntries();
     void newArticleAndFolderThroughTheNameDialog();
     void collisionShowsTheDialogAgainWithTheName();
     void cancelClearsTheName();
@@ -105,23 +104,11 @@ private Q_SLOTS:
     void dropsImportAfterTheDrop();
 };
 
-void LibraryCommandsTest::menuEntries()
-{
-    Setup s;
-    QStringList texts;
-    for (QAction* a : s.commands->menu()->actions()) {
-        texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QVERIFY(a->isEnabled());
-    }
-    QCOMPARE(texts, QStringList({"新建文章", "新建目录", "-", "更改名称", "删除", "-", "导入小说",
-                                 "检查章节"}));
-}
-
 void LibraryCommandsTest::newArticleAndFolderThroughTheNameDialog()
 {
     Setup s;
     s.tree.selectItem(s.top(QStringLiteral("书")));
-    s.commands->run(LibraryCommands::NewFolder);
+    s.commands->run(LibraryCommand::NewFolder);
     ItemNameDialog* dlg = s.commands->nameDialog();
     QVERIFY(dlg && dlg->isVisible());
     QCOMPARE(dlg->windowTitle(), QStringLiteral("设置名称"));
@@ -130,7 +117,7 @@ void LibraryCommandsTest::newArticleAndFolderThroughTheNameDialog()
     QVERIFY(!dlg->isVisible());
     QCOMPARE(s.tree.selectedItem()->label(), QStringLiteral("卷一"));
 
-    s.commands->run(LibraryCommands::NewArticle);
+    s.commands->run(LibraryCommand::NewArticle);
     QVERIFY(dlg->nameEdit()->text().isEmpty());
     dlg->nameEdit()->setText(QStringLiteral("序"));
     QTest::keyClick(dlg->nameEdit(), Qt::Key_Return);
@@ -146,7 +133,7 @@ void LibraryCommandsTest::collisionShowsTheDialogAgainWithTheName()
 {
     Setup s;
     s.tree.selectItem(s.top(QStringLiteral("书")));
-    s.commands->run(LibraryCommands::NewArticle);
+    s.commands->run(LibraryCommand::NewArticle);
     ItemNameDialog* dlg = s.commands->nameDialog();
     dlg->nameEdit()->setText(QStringLiteral("0001"));
     QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
@@ -165,7 +152,7 @@ void LibraryCommandsTest::collisionShowsTheDialogAgainWithTheName()
 void LibraryCommandsTest::cancelClearsTheName()
 {
     Setup s;
-    s.commands->run(LibraryCommands::NewFolder);
+    s.commands->run(LibraryCommand::NewFolder);
     ItemNameDialog* dlg = s.commands->nameDialog();
     dlg->nameEdit()->setText(QStringLiteral("x"));
     QTest::mouseClick(dlg->cancelButton(), Qt::LeftButton);
@@ -178,14 +165,14 @@ void LibraryCommandsTest::renameAndDeleteWithTheirMessages()
 {
     Setup s;
     s.tree.selectItem(s.tree.root());
-    s.commands->run(LibraryCommands::Delete);
+    s.commands->run(LibraryCommand::Delete);
     s.tree.selectItem(s.top(QStringLiteral("书")));
     s.tree.expandLibraryItem(s.top(QStringLiteral("书")));
-    s.commands->run(LibraryCommands::Delete);
+    s.commands->run(LibraryCommand::Delete);
     QCOMPARE(s.messages.texts,
              QStringList({LibraryEditor::rootDeleteMessage(), LibraryEditor::notEmptyMessage()}));
 
-    s.commands->run(LibraryCommands::Rename);
+    s.commands->run(LibraryCommand::Rename);
     ItemNameDialog* dlg = s.commands->nameDialog();
     dlg->nameEdit()->setText(QStringLiteral("新书"));
     QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
@@ -193,7 +180,7 @@ void LibraryCommandsTest::renameAndDeleteWithTheirMessages()
     QCOMPARE(s.labels(s.tree.root()), QStringList{"新书"});
 
     s.tree.selectItem(s.top(QStringLiteral("新书"))->child(0));
-    s.commands->run(LibraryCommands::Delete);
+    s.commands->run(LibraryCommand::Delete);
     QVERIFY(!QFile::exists(s.root + QStringLiteral("/新书/0001.xml")));
     QVERIFY(!s.switcher.isPageOpen());
 }
@@ -204,7 +191,7 @@ void LibraryCommandsTest::importDialogFileMode()
     s.chooser.files = {s.input(QStringLiteral("b.txt"), QStringLiteral("乙")),
                        s.input(QStringLiteral("a.txt"), QStringLiteral("甲"))};
     s.tree.selectItem(s.top(QStringLiteral("书")));
-    s.commands->run(LibraryCommands::ImportNovel);
+    s.commands->run(LibraryCommand::ImportNovel);
     ImportNovelDialog* dlg = s.commands->importDialog();
     QVERIFY(dlg && dlg->isVisible());
     QCOMPARE(dlg->windowTitle(), QStringLiteral("导入小说"));
@@ -221,7 +208,7 @@ void LibraryCommandsTest::importDialogFileMode()
     QCOMPARE(s.labels(s.top(QStringLiteral("书"))), QStringList({"0001.xml", "b.xml", "a.xml"}));
 
     // Shown again: the path starts empty, import only hides.
-    s.commands->run(LibraryCommands::ImportNovel);
+    s.commands->run(LibraryCommand::ImportNovel);
     QVERIFY(dlg->isVisible());
     QVERIFY(dlg->pathEdit()->text().isEmpty());
     QTest::mouseClick(dlg->importButton(), Qt::LeftButton);
@@ -235,7 +222,7 @@ void LibraryCommandsTest::importDialogFolderModeAndCancel()
     Setup s;
     s.input(QStringLiteral("卷/x.txt"), QStringLiteral("甲"));
     s.chooser.folder = s.dir.path() + QStringLiteral("/in");
-    s.commands->run(LibraryCommands::ImportNovel);
+    s.commands->run(LibraryCommand::ImportNovel);
     ImportNovelDialog* dlg = s.commands->importDialog();
     dlg->sourceList()->setCurrentIndex(1);
     QTest::mouseClick(dlg->browseButton(), Qt::LeftButton);
@@ -246,7 +233,7 @@ void LibraryCommandsTest::importDialogFolderModeAndCancel()
     QCOMPARE(s.tree.root()->childCount(), 1);
 
     // The field's text is what a folder import takes, typed or chosen.
-    s.commands->run(LibraryCommands::ImportNovel);
+    s.commands->run(LibraryCommand::ImportNovel);
     QTest::keyClicks(dlg->pathEdit(), s.chooser.folder);
     QTest::mouseClick(dlg->importButton(), Qt::LeftButton);
     QCOMPARE(s.labels(s.top(QStringLiteral("卷"))), QStringList{"x.xml"});
@@ -259,7 +246,7 @@ void LibraryCommandsTest::importKeepsTheWindowPainting()
     for (int i = 1; i <= 400; ++i)
         novel += QStringLiteral("第%1章 标题\n").arg(i) + QString(600, u'字') + u'\n';
     s.chooser.files = {s.input(QStringLiteral("long.txt"), novel)};
-    s.commands->run(LibraryCommands::ImportNovel);
+    s.commands->run(LibraryCommand::ImportNovel);
     ImportNovelDialog* dlg = s.commands->importDialog();
     QTest::mouseClick(dlg->browseButton(), Qt::LeftButton);
     bool ranDuringImport = false;

@@ -3,7 +3,7 @@
 // cannot be saved, the open chapter deleted.
 
 #include "frame/ChapterSwitcher.h"
-#include "frame/Commands.h"
+#include "frame/CommandTable.h"
 #include "frame/widgets/MainWindow.h"
 #include "library/ImportChoice.h"
 #include "library/LibraryTreeModel.h"
@@ -200,7 +200,7 @@ private Q_SLOTS:
         chooser.files = {input(QStringLiteral("长篇.txt"), text)};
         frame_->libraryCommands()->setFileChooser(&chooser);
         library().selectItem(library().root());
-        frame_->libraryCommands()->run(LibraryCommands::ImportNovel);
+        frame_->libraryCommands()->run(LibraryCommand::ImportNovel);
         ImportNovelDialog* dlg = frame_->libraryCommands()->importDialog();
         QTest::mouseClick(dlg->browseButton(), Qt::LeftButton);
 
@@ -286,7 +286,7 @@ private Q_SLOTS:
     {
         makeFrame();
         library().selectItem(library().root());
-        frame_->libraryCommands()->run(LibraryCommands::ImportNovel);
+        frame_->libraryCommands()->run(LibraryCommand::ImportNovel);
         ImportNovelDialog* dlg = frame_->libraryCommands()->importDialog();
         QTest::keyClicks(dlg->pathEdit(), input(QStringLiteral("typed.txt"), QStringLiteral("甲")));
         QTest::mouseClick(dlg->importButton(), Qt::LeftButton);
@@ -304,7 +304,7 @@ private Q_SLOTS:
         const QString folder = root() + QStringLiteral("/书");
         QVERIFY(QDir().rename(folder, folder + QStringLiteral(".away")));
         writeFileAtomically(folder, "x");
-        frame_->onCommand(cmd::NextChapter);
+        frame_->onCommand(Command::NextChapter);
         QCOMPARE(chapters().currentLabels()[1], QStringLiteral("0001_第1章 标题.xml"));
         QCOMPARE(frame_->treeView()->currentIndex(),
                  frame_->treeView()->indexOf(library().selectedItem()));
@@ -331,7 +331,7 @@ private Q_SLOTS:
         library().expandLibraryItem(library().root()->firstChild());
         library().selectItem(library().root()->firstChild()->child(1));
         QVERIFY(frame_->windowTitle().startsWith(ChapterSwitcher::chapterBanner()));
-        frame_->libraryCommands()->run(LibraryCommands::Delete);
+        frame_->libraryCommands()->run(LibraryCommand::Delete);
         QCoreApplication::processEvents();
         LibraryItem* selected = library().selectedItem();
         LibraryTreeView* tree = frame_->treeView();

@@ -4,7 +4,7 @@
 #include "appearance/widgets/ParagraphFontDialog.h"
 #include "appearance/widgets/TextPresetDialog.h"
 #include "frame/ChapterSwitcher.h"
-#include "frame/Commands.h"
+#include "frame/CommandTable.h"
 #include "frame/OpenRequest.h"
 #include "frame/widgets/ChapterCheckPanel.h"
 #include "frame/widgets/FullScreen.h"
@@ -52,98 +52,6 @@ namespace {
 constexpr int TreeWidth = 80;
 constexpr int ViewWidth = 500;
 
-// Commands the page view handles itself when it is the active pane.
-bool isViewCommand(int command)
-{
-    using namespace cmd;
-    switch (command) {
-    case FullScreen:
-    case Colours:
-    case Bold:
-    case FontDialog:
-    case NextBackground:
-    case PrevBackground:
-    case Preset:
-    case RandomBars:
-    case RandomLines:
-    case SelectAll:
-    case Copy:
-    case Cut:
-    case Paste:
-    case ExtendUp:
-    case ExtendDown:
-    case ExtendLeft:
-    case ExtendRight:
-    case Undo:
-    case Redo:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The page's own command behind a window command id, if it has one.
-std::optional<PageCommand> pageCommandOf(int command)
-{
-    using namespace cmd;
-    switch (command) {
-    case SelectAll:
-        return PageCommand::SelectAll;
-    case Copy:
-        return PageCommand::Copy;
-    case Cut:
-        return PageCommand::Cut;
-    case Paste:
-        return PageCommand::Paste;
-    case Undo:
-        return PageCommand::Undo;
-    case Redo:
-        return PageCommand::Redo;
-    case ExtendUp:
-        return PageCommand::ExtendUp;
-    case ExtendDown:
-        return PageCommand::ExtendDown;
-    case ExtendLeft:
-        return PageCommand::ExtendLeft;
-    case ExtendRight:
-        return PageCommand::ExtendRight;
-    case FontMenu:
-        return PageCommand::FontMenu;
-    case CtrlUp:
-        return PageCommand::CtrlUp;
-    case CtrlDown:
-        return PageCommand::CtrlDown;
-    case CtrlLeft:
-        return PageCommand::CtrlLeft;
-    case CtrlRight:
-        return PageCommand::CtrlRight;
-    case Bold:
-        return PageCommand::Bold;
-    case RandomBars:
-        return PageCommand::RandomBars;
-    case RandomLines:
-        return PageCommand::RandomLines;
-    case NextBackground:
-        return PageCommand::NextBackground;
-    case PrevBackground:
-        return PageCommand::PrevBackground;
-    case WiderPage:
-        return PageCommand::WiderPage;
-    case NarrowerPage:
-        return PageCommand::NarrowerPage;
-    case ReadingMode:
-        return PageCommand::ReadingMode;
-    case FullScreen:
-        return PageCommand::FullScreen;
-    case ViewNextPage:
-        return PageCommand::NextPage;
-    case ViewPrevPage:
-        return PageCommand::PrevPage;
-    default:
-        return std::nullopt;
-    }
-}
-
 } // namespace
 
 QString MainWindow::windowBanner()
@@ -156,9 +64,10 @@ MainWindow::MainWindow(ReaderContext& context, QWidget* parent)
 {
     setWindowIcon(lumora::windowIcon());
     buildClientArea();
+    buildActions();
     buildToolBar();
+    buildMenus();
     buildStatusBar();
-    buildAccelerators();
     session_ = new ReadingSession(*this, context_.appDir());
     setAcceptDrops(true);
     connect(qApp, &QApplication::focusChanged, this, &MainWindow::focusChanged);
@@ -228,7 +137,6 @@ void MainWindow::buildClientArea()
     commands_ = new LibraryCommands(*library_, *switcher_, *view_, this);
     buildChapterCheck();
     connect(tree_, &LibraryTreeView::contextMenuRequested, commands_, &LibraryCommands::showMenu);
-    buildPageMenu();
 
     updateCheck_ = std::make_unique<UpdateCheckThread>(updateCheckSetupFromSettings(context_));
     updateCheck_->start();
@@ -240,18 +148,35 @@ void MainWindow::buildClientArea()
     };
 }
 
-QAction* MainWindow::makeAction(int command, const QString& label)
+void MainWindow::buildActions()
 {
-    auto* a = new QAction(toolbarIcon(command), label, this);
-    a->setToolTip(label);
-    connect(a, &QAction::triggered, this, [this, command] { onCommand(command); });
-    actions_.insert(command, a);
-    return a;
+    for (const CommandSpec& spec : commandTable()) {
+        const QString words =
+            (spec.toolbarLabel.isEmpty() ? spec.label : spec.toolbarLabel).toString();
+        auto* a = new QAction(words, this);
+        a->setToolTip(words);
+        a->setCheckable(spec.checkable);
+        a->setEnabled(!spec.disabled);
+        QList<QKeySequence> keys;
+        for (const QKeyCombination key : spec.keys) {
+            if (key.key() != Qt::Key_unknown)
+                keys << QKeySequence(key);
+        }
+        if (!keys.isEmpty()) {
+            a->setShortcuts(keys);
+            a->setShortcutContext(Qt::WindowShortcut);
+            // Held by the window itself, the keys work with the toolbar hidden.
+            addAction(a);
+        }
+        connect(a, &QAction::triggered, this, [this, id = spec.id] { onCommand(id); });
+        actions_[spec.id] = a;
+        if (spec.checkable)
+            checkItems_.append({spec.id, a});
+    }
 }
 
 void MainWindow::buildToolBar()
 {
-    using namespace cmd;
     toolbar_ = new QToolBar(QStringLiteral("工具栏"), this);
     toolbar_->setObjectName(QStringLiteral("toolbar"));
     toolbar_->setMovable(false);
@@ -259,87 +184,82 @@ void MainWindow::buildToolBar()
     toolbar_->setIconSize(QSize(48, 48));
     toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     toolbar_->setContextMenuPolicy(Qt::PreventContextMenu);
-    const std::pair<int, const char16_t*> slots[] = {
-        {NewFolder, u"新建目录"},
-        {NewArticle, u"新建文章"},
-        {Save, u"保存"},
-        {Bold, u"粗体"},
-        {FontDialog, u"字体"},
-        {0, nullptr},
-        {Colours, u"配色"},
-        {RandomBars, u"换竖边"},
-        {RandomLines, u"换横线"},
-        {NextBackground, u"下一个背景"},
-        {PrevBackground, u"上一个背景"},
-        {FullScreen, u"全屏"},
-        {ReadingMode, u"阅读模式"},
-        {PrevChapter, u"上一页"},
-        {NextChapter, u"下一页"},
-        {0, nullptr},
-        {Preset, u"设置"},
-        {BookPacks, u"roda"},
-        {Exit, u"退出"},
-    };
-    for (const auto& [command, label] : slots) {
-        if (!label) {
+    for (const CommandSlot& slot : toolbarLayout()) {
+        if (!slot) {
             toolbar_->addSeparator();
             continue;
         }
-        toolbar_->addAction(makeAction(command, QString::fromUtf16(label)));
-        if (auto* button =
-                qobject_cast<QToolButton*>(toolbar_->widgetForAction(actions_[command]))) {
+        QAction* a = actions_.at(*slot);
+        a->setIcon(toolbarIcon(*slot));
+        toolbar_->addAction(a);
+        if (auto* button = qobject_cast<QToolButton*>(toolbar_->widgetForAction(a))) {
             button->setMinimumWidth(40);
             button->setMaximumWidth(80);
             button->setFocusPolicy(Qt::NoFocus);
         }
     }
     addToolBar(Qt::TopToolBarArea, toolbar_);
-
-    // The button stays down while the page is in reading mode.
-    QAction* reading = actions_[ReadingMode];
-    reading->setCheckable(true);
-    const auto showMode = [reading](bool on) {
-        reading->setChecked(on);
-        reading->setToolTip(on ? QStringLiteral("阅读模式：开（按键不改动文字）")
-                               : QStringLiteral("阅读模式：关（可以编辑）"));
-    };
-    showMode(view_->readingMode());
-    connect(view_, &PageView::readingModeChanged, this, showMode);
+    connect(view_, &PageView::readingModeChanged, this, &MainWindow::showCommandStates);
+    showCommandStates();
 }
 
-void MainWindow::buildPageMenu()
+QMenu* MainWindow::buildMenu(std::span<const CommandSlot> layout, QWidget* parent,
+                             void (MainWindow::*run)(Command))
 {
-    using namespace cmd;
-    auto* menu = new QMenu(view_);
-    auto add = [this, menu](const QString& label, int command) {
-        QAction* a = menu->addAction(label);
-        connect(a, &QAction::triggered, this, [this, command] { runOnPage(command); });
-        return a;
-    };
-    QAction* fullScreen = add(QStringLiteral("全屏模式"), FullScreen);
-    fullScreen->setCheckable(true);
-    QAction* reading = add(QStringLiteral("阅读模式"), ReadingMode);
-    reading->setCheckable(true);
-    menu->addSeparator();
-    add(QStringLiteral("上一页"), ViewPrevPage);
-    add(QStringLiteral("下一页"), ViewNextPage);
-    menu->addSeparator();
-    add(QStringLiteral("配色设置"), Colours);
-    add(QStringLiteral("下一个背景"), NextBackground);
-    add(QStringLiteral("上一个背景"), PrevBackground);
-    add(QStringLiteral("随机换竖栏"), RandomBars);
-    add(QStringLiteral("随机换横栏"), RandomLines);
-    menu->addSeparator();
-    add(QStringLiteral("字体设置"), FontDialog);
-    add(QStringLiteral("粗体"), Bold);
-    add(QStringLiteral("字体"), FontMenu)->setEnabled(false);
-    menu->addSeparator();
-    add(QStringLiteral("预设置"), Preset);
-    connect(menu, &QMenu::aboutToShow, this,
-            [this, fullScreen] { fullScreen->setChecked(view_->isFullScreenMode()); });
-    reading->setChecked(view_->readingMode());
-    connect(view_, &PageView::readingModeChanged, reading, &QAction::setChecked);
-    view_->setContextMenu(menu);
+    auto* menu = new QMenu(parent);
+    for (const CommandSlot& slot : layout) {
+        if (!slot) {
+            menu->addSeparator();
+            continue;
+        }
+        const CommandSpec& spec = commandSpec(*slot);
+        QAction* a = menu->addAction(spec.label.toString());
+        a->setCheckable(spec.checkable);
+        a->setEnabled(!spec.disabled);
+        connect(a, &QAction::triggered, this, [this, run, id = spec.id] { (this->*run)(id); });
+        if (spec.checkable)
+            checkItems_.append({spec.id, a});
+    }
+    return menu;
+}
+
+void MainWindow::buildMenus()
+{
+    // The page's menu acts on the page whichever pane has the focus.
+    QMenu* page = buildMenu(pageMenuLayout(), view_, &MainWindow::runFromPageMenu);
+    connect(page, &QMenu::aboutToShow, this, &MainWindow::showCommandStates);
+    view_->setContextMenu(page);
+    commands_->setMenu(buildMenu(treeMenuLayout(), this, &MainWindow::onCommand));
+    showCommandStates();
+}
+
+void MainWindow::runFromPageMenu(Command id)
+{
+    runOnPage(id);
+    showCommandStates();
+}
+
+bool MainWindow::commandOn(Command id) const
+{
+    switch (id) {
+    case Command::FullScreen:
+        return view_->isFullScreenMode();
+    case Command::ReadingMode:
+        return view_->readingMode();
+    default:
+        return false;
+    }
+}
+
+void MainWindow::showCommandStates()
+{
+    for (const auto& [id, action] : checkItems_)
+        action->setChecked(commandOn(id));
+    // The button stays down while the page is in reading mode.
+    if (QAction* reading = commandAction(Command::ReadingMode))
+        reading->setToolTip(commandOn(Command::ReadingMode)
+                                ? QStringLiteral("阅读模式：开（按键不改动文字）")
+                                : QStringLiteral("阅读模式：关（可以编辑）"));
 }
 
 void MainWindow::buildChapterCheck()
@@ -371,42 +291,6 @@ void MainWindow::buildStatusBar()
     statusBar()->showMessage(QStringLiteral("就绪"));
     indicators_ = new LockKeyIndicators(statusBar());
     statusBar()->addPermanentWidget(indicators_);
-}
-
-void MainWindow::buildAccelerators()
-{
-    using namespace cmd;
-    const std::pair<QKeySequence, int> keys[] = {
-        {QKeySequence(Qt::Key_PageDown), NextChapter},
-        {QKeySequence(Qt::Key_PageUp), PrevChapter},
-        {QKeySequence(Qt::Key_Escape), LeaveFullScreen},
-        {QKeySequence(Qt::CTRL | Qt::Key_S), Save},
-        {QKeySequence(Qt::CTRL | Qt::Key_C), Copy},
-        {QKeySequence(Qt::CTRL | Qt::Key_X), Cut},
-        {QKeySequence(Qt::CTRL | Qt::Key_V), Paste},
-        {QKeySequence(Qt::CTRL | Qt::Key_A), SelectAll},
-        {QKeySequence(Qt::CTRL | Qt::Key_Z), Undo},
-        {QKeySequence(Qt::CTRL | Qt::Key_Y), Redo},
-        {QKeySequence(Qt::CTRL | Qt::Key_F), Find},
-        {QKeySequence(Qt::Key_F3), FindNext},
-        {QKeySequence(Qt::SHIFT | Qt::Key_F3), FindPrevious},
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), Redo},
-        {QKeySequence(Qt::SHIFT | Qt::Key_Up), ExtendUp},
-        {QKeySequence(Qt::SHIFT | Qt::Key_Down), ExtendDown},
-        {QKeySequence(Qt::SHIFT | Qt::Key_Left), ExtendLeft},
-        {QKeySequence(Qt::SHIFT | Qt::Key_Right), ExtendRight},
-        {QKeySequence(Qt::CTRL | Qt::Key_Down), CtrlDown},
-        {QKeySequence(Qt::CTRL | Qt::Key_Up), CtrlUp},
-        {QKeySequence(Qt::CTRL | Qt::Key_Left), CtrlLeft},
-        {QKeySequence(Qt::CTRL | Qt::Key_Right), CtrlRight},
-    };
-    for (const auto& [sequence, command] : keys) {
-        auto* a = new QAction(this);
-        a->setShortcut(sequence);
-        a->setShortcutContext(Qt::WindowShortcut);
-        connect(a, &QAction::triggered, this, [this, command = command] { onCommand(command); });
-        addAction(a);
-    }
 }
 
 void MainWindow::initialUpdate(bool show)
@@ -521,100 +405,87 @@ void MainWindow::activatePageView(bool view)
         tree_->setFocus(Qt::OtherFocusReason);
 }
 
-bool MainWindow::runOnPage(int command)
+bool MainWindow::runOnPage(Command id)
 {
-    using namespace cmd;
-    switch (command) {
-    case Colours:
+    switch (id) {
+    case Command::Colours:
         openColourDialog(view_, view_->hooks());
         return true;
-    case FontDialog:
+    case Command::FontDialog:
         if (view_->hasPage())
             runFontDialog(view_, view_->hooks());
         return true;
-    case Preset:
+    case Command::Preset:
         runPresetDialog(view_, view_->hooks());
         return true;
     default:
         break;
     }
-    const std::optional<PageCommand> page = pageCommandOf(command);
+    const std::optional<PageCommand> page = commandSpec(id).page;
     return page && view_->handleCommand(*page);
 }
 
-bool MainWindow::routeToPageView(int command)
+void MainWindow::onCommand(Command id)
 {
-    using namespace cmd;
-    switch (command) {
-    case FullScreen:
-    case Colours:
-    case Bold:
-    case FontDialog:
-    case RandomBars:
-    case RandomLines:
-        // Page commands mean nothing without a page.
-        if (view_->hasPage())
-            runOnPage(command);
-        return true;
-    case NextBackground:
-    case PrevBackground:
-    case Preset:
-    case ReadingMode:
-        runOnPage(command);
-        return true;
-    default:
-        return false;
+    const CommandSpec& spec = commandSpec(id);
+    switch (spec.pane) {
+    case CommandPane::Page: {
+        // The focused page decides for itself whether a command needs a page.
+        const bool fromTree =
+            spec.route == PageRoute::Always && (!spec.needsPage || view_->hasPage());
+        if (spec.route != PageRoute::Never && (viewActive_ || fromTree))
+            runOnPage(id);
+        break;
     }
+    case CommandPane::Tree:
+        if (spec.library)
+            commands_->run(*spec.library);
+        break;
+    case CommandPane::Window:
+        runOnWindow(id);
+        break;
+    }
+    showCommandStates();
 }
 
-void MainWindow::onCommand(int command)
+void MainWindow::runOnWindow(Command id)
 {
-    using namespace cmd;
-    if (viewActive_ && isViewCommand(command)) {
-        runOnPage(command);
-        return;
-    }
-    if (routeToPageView(command))
-        return;
-    switch (command) {
-    case Save:
+    switch (id) {
+    case Command::Save:
         saveOpenPage();
         break;
-    case NextChapter:
+    case Command::NextChapter:
         switcher_->nextChapter();
         break;
-    case PrevChapter:
+    case Command::PrevChapter:
         switcher_->previousChapter();
         break;
-    case LeaveFullScreen:
+    case Command::LeaveFullScreen:
         view_->clearFullScreenFlag();
         leaveFullScreen();
         break;
-    case Exit:
+    case Command::Exit:
         close();
         break;
-    case NewFolder:
-    case NewArticle:
-        commands_->run(command);
-        break;
-    case BookPacks:
+    case Command::BookPacks:
         if (!bookPacks_)
             bookPacks_ = new BookPackDialog(context_, this);
         bookPacks_->activate();
         break;
-    case Find:
+    case Command::Find:
         searchBar_->openBar();
         break;
-    case FindNext:
-    case FindPrevious:
+    case Command::FindNext:
         // Without hits the keys open the bar, where the reader can type.
-        if (!(command == FindNext ? searchBar_->goToNext() : searchBar_->goToPrevious()))
+        if (!searchBar_->goToNext())
+            searchBar_->openBar();
+        break;
+    case Command::FindPrevious:
+        if (!searchBar_->goToPrevious())
             searchBar_->openBar();
         break;
     default:
-        // The editing keys reach the view only when it is active; the
-        // arrow-key accelerators have no action.
-        break;
+        break; // another pane's
     }
 }
 

@@ -1,13 +1,17 @@
 #pragma once
 
-#include <QHash>
+#include "frame/CommandTable.h"
+
+#include <QList>
 #include <QMainWindow>
 #include <QRect>
 #include <functional>
+#include <map>
 #include <memory>
 
 class QAction;
 class QLabel;
+class QMenu;
 class QSplitter;
 class QToolBar;
 
@@ -52,9 +56,15 @@ public:
     LibraryTreeModel& library() const { return *library_; }
     ChapterSwitcher& chapters() const { return *switcher_; }
 
-    // Runs a command as the toolbar or an accelerator would.
-    void onCommand(int command);
-    QAction* commandAction(int command) const { return actions_.value(command); }
+    // Runs a command as the toolbar or its key would: to the pane it
+    // belongs to, page commands as CommandTable.h says.
+    void onCommand(Command id);
+    // The window's action of a command (toolbar button, keys).
+    QAction* commandAction(Command id) const
+    {
+        const auto found = actions_.find(id);
+        return found == actions_.end() ? nullptr : found->second;
+    }
 
     // The pane commands go to first: the tree at start, afterwards the pane
     // that last had the keyboard focus.
@@ -109,17 +119,23 @@ protected:
 
 private:
     void buildClientArea();
+    void buildActions();
     void buildToolBar();
     void buildStatusBar();
     void buildChapterCheck();
-    void buildAccelerators();
-    QAction* makeAction(int command, const QString& label);
-    bool routeToPageView(int command);
+    // The page's and the tree's right-click menus.
+    void buildMenus();
+    QMenu* buildMenu(std::span<const CommandSlot> layout, QWidget* parent,
+                     void (MainWindow::*run)(Command));
     // A command of the page pane: its dialogs open here, the rest goes to
     // the page. False when the page has no such command.
-    bool runOnPage(int command);
-    // The page's right-click menu.
-    void buildPageMenu();
+    bool runOnPage(Command id);
+    void runFromPageMenu(Command id);
+    void runOnWindow(Command id);
+    // The on/off state of a checkable command, shown by its button and
+    // menu items.
+    bool commandOn(Command id) const;
+    void showCommandStates();
     void focusChanged(QWidget* old, QWidget* now);
     void buildSearchBar(QWidget* pane);
     // The open page's book folder (a page lying in the library: itself).
@@ -134,7 +150,8 @@ private:
     PageView* view_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     LockKeyIndicators* indicators_ = nullptr;
-    QHash<int, QAction*> actions_;
+    std::map<Command, QAction*> actions_;
+    QList<std::pair<Command, QAction*>> checkItems_;
     QString libraryRoot_;
     bool viewActive_ = false;
     bool closing_ = false;

@@ -1,6 +1,6 @@
 #include "frame/widgets/ToolbarIcons.h"
 
-#include "frame/Commands.h"
+#include "frame/CommandTable.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -74,9 +74,9 @@ void landscape(QPainter& p)
     p.drawEllipse(QPointF(33, 16), 3.5, 3.5);
 }
 
-void drawIcon(QPainter& p, int command)
+void drawIcon(QPainter& p, Command command)
 {
-    using namespace cmd;
+    using enum Command;
     switch (command) {
     case NewFolder: {
         p.setPen(inkPen(2));
@@ -213,7 +213,7 @@ void drawIcon(QPainter& p, int command)
 
 } // namespace
 
-QIcon toolbarIcon(int command)
+QIcon toolbarIcon(Command command)
 {
     QPixmap pixmap(Side, Side);
     pixmap.fill(Qt::transparent);

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "frame/CommandTable.h"
+
 #include <QIcon>
 
 namespace lumora {
 
 // The toolbar's 48 x 48 pictures, drawn at start so that the program needs
-// no image files for them. Unknown commands give an empty icon.
-QIcon toolbarIcon(int command);
+// no image files for them. A command without a picture gives an empty icon.
+QIcon toolbarIcon(Command command);
 // The window icon: an open book.
 QIcon windowIcon();
 

@@ -17,20 +17,7 @@ namespace lumora {
 LibraryCommands::LibraryCommands(LibraryTreeModel& tree, ChapterSwitcher& chapters,
                                  PageViewPort& view, QWidget* window)
     : QObject(window), tree_(tree), view_(view), window_(window), editor_(tree, chapters)
-{
-    menu_ = new QMenu(window);
-    auto add = [this](const QString& text, int command) {
-        menu_->addAction(text, this, [this, command] { run(command); });
-    };
-    add(QStringLiteral("新建文章"), NewArticle);
-    add(QStringLiteral("新建目录"), NewFolder);
-    menu_->addSeparator();
-    add(QStringLiteral("更改名称"), Rename);
-    add(QStringLiteral("删除"), Delete);
-    menu_->addSeparator();
-    add(QStringLiteral("导入小说"), ImportNovel);
-    add(QStringLiteral("检查章节"), CheckChapters);
-}
+{}
 
 LibraryCommands::~LibraryCommands()
 {
@@ -50,12 +37,14 @@ ImportNovelDialog* LibraryCommands::importDialog() const
 
 void LibraryCommands::showMenu(const QPoint& globalPos)
 {
-    menu_->popup(globalPos);
+    if (menu_)
+        menu_->popup(globalPos);
 }
 
-void LibraryCommands::run(int command)
+void LibraryCommands::run(LibraryCommand command)
 {
     using Mode = LibraryEditor::Mode;
+    using enum LibraryCommand;
     switch (command) {
     case NewArticle:
     case NewFolder:
@@ -82,8 +71,6 @@ void LibraryCommands::run(int command)
         return;
     case CheckChapters:
         Q_EMIT checkChaptersRequested();
-        return;
-    default:
         return;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame/LibraryEditor.h"
+#include "library/LibraryCommand.h"
 #include "library/TxtImporter.h"
 
 #include <QList>
@@ -22,28 +23,21 @@ class PageViewPort;
 class TxtImporter;
 class ImportNovelDialog;
 
-// The library tree's context menu and what it starts: the name dialog, the
+// What the library tree's context menu starts: the name dialog, the
 // delete command and the import dialog; also the window's file drops.
 class LibraryCommands : public QObject {
     Q_OBJECT
 public:
-    enum Command {
-        Rename = 1,
-        NewArticle = 2,
-        NewFolder = 3,
-        Delete = 4,
-        ImportNovel = 5,
-        CheckChapters = 6,
-    };
-
     LibraryCommands(LibraryTreeModel& tree, ChapterSwitcher& chapters, PageViewPort& view,
                     QWidget* window);
     ~LibraryCommands() override;
 
+    // The tree's menu; the window builds it.
     QMenu* menu() const { return menu_; }
+    void setMenu(QMenu* menu) { menu_ = menu; }
     // The tree's right click: the menu at the pointer, for the selected item.
     void showMenu(const QPoint& globalPos);
-    void run(int command);
+    void run(LibraryCommand command);
 
     // Files dropped on the window; imported once the drop has ended.
     void importDrop(const QList<QUrl>& urls, const QString& titleKeyword);

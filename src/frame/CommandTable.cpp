@@ -1,0 +1,261 @@
+#include "frame/CommandTable.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace lumora {
+
+namespace {
+
+using enum Command;
+using Pane = CommandPane;
+using Page = PageCommand;
+using Tree = LibraryCommand;
+using Route = PageRoute;
+
+const CommandSpec table[] = {
+    {.id = Save, .label = u"保存", .keys = {Qt::CTRL | Qt::Key_S}},
+    {.id = NextChapter, .label = u"下一页", .keys = {QKeyCombination(Qt::Key_PageDown)}},
+    {.id = PrevChapter, .label = u"上一页", .keys = {QKeyCombination(Qt::Key_PageUp)}},
+    {.id = LeaveFullScreen, .label = u"退出全屏", .keys = {QKeyCombination(Qt::Key_Escape)}},
+    {.id = Find, .label = u"查找", .keys = {Qt::CTRL | Qt::Key_F}},
+    // Without hits these open the search bar, where the reader can type.
+    {.id = FindNext, .label = u"查找下一个", .keys = {QKeyCombination(Qt::Key_F3)}},
+    {.id = FindPrevious, .label = u"查找上一个", .keys = {Qt::SHIFT | Qt::Key_F3}},
+    {.id = BookPacks, .label = u"roda"},
+    {.id = Exit, .label = u"退出"},
+
+    {.id = NewArticle, .label = u"新建文章", .pane = Pane::Tree, .library = Tree::NewArticle},
+    {.id = NewFolder, .label = u"新建目录", .pane = Pane::Tree, .library = Tree::NewFolder},
+    {.id = Rename, .label = u"更改名称", .pane = Pane::Tree, .library = Tree::Rename},
+    {.id = Delete, .label = u"删除", .pane = Pane::Tree, .library = Tree::Delete},
+    {.id = ImportNovel, .label = u"导入小说", .pane = Pane::Tree, .library = Tree::ImportNovel},
+    {.id = CheckChapters, .label = u"检查章节", .pane = Pane::Tree, .library = Tree::CheckChapters},
+
+    {.id = FullScreen,
+     .label = u"全屏模式",
+     .toolbarLabel = u"全屏",
+     .pane = Pane::Page,
+     .page = Page::FullScreen,
+     .needsPage = true,
+     .checkable = true},
+    {.id = ReadingMode,
+     .label = u"阅读模式",
+     .pane = Pane::Page,
+     .page = Page::ReadingMode,
+     .checkable = true},
+    // On through the library tree, like the toolbar's chapter buttons.
+    {.id = ViewPrevPage,
+     .label = u"上一页",
+     .pane = Pane::Page,
+     .page = Page::PrevPage,
+     .route = Route::Never},
+    {.id = ViewNextPage,
+     .label = u"下一页",
+     .pane = Pane::Page,
+     .page = Page::NextPage,
+     .route = Route::Never},
+    {.id = Colours,
+     .label = u"配色设置",
+     .toolbarLabel = u"配色",
+     .pane = Pane::Page,
+     .needsPage = true},
+    {.id = NextBackground,
+     .label = u"下一个背景",
+     .pane = Pane::Page,
+     .page = Page::NextBackground},
+    {.id = PrevBackground,
+     .label = u"上一个背景",
+     .pane = Pane::Page,
+     .page = Page::PrevBackground},
+    {.id = RandomBars,
+     .label = u"随机换竖栏",
+     .toolbarLabel = u"换竖边",
+     .pane = Pane::Page,
+     .page = Page::RandomBars,
+     .needsPage = true},
+    {.id = RandomLines,
+     .label = u"随机换横栏",
+     .toolbarLabel = u"换横线",
+     .pane = Pane::Page,
+     .page = Page::RandomLines,
+     .needsPage = true},
+    {.id = FontDialog,
+     .label = u"字体设置",
+     .toolbarLabel = u"字体",
+     .pane = Pane::Page,
+     .needsPage = true},
+    {.id = Bold, .label = u"粗体", .pane = Pane::Page, .page = Page::Bold, .needsPage = true},
+    {.id = FontMenu,
+     .label = u"字体",
+     .pane = Pane::Page,
+     .page = Page::FontMenu,
+     .route = Route::Never,
+     .disabled = true},
+    {.id = Preset, .label = u"预设置", .toolbarLabel = u"设置", .pane = Pane::Page},
+    {.id = WiderPage,
+     .label = u"加宽页面",
+     .pane = Pane::Page,
+     .page = Page::WiderPage,
+     .route = Route::Never},
+    {.id = NarrowerPage,
+     .label = u"收窄页面",
+     .pane = Pane::Page,
+     .page = Page::NarrowerPage,
+     .route = Route::Never},
+
+    // The editing keys act on the page only while it has the focus.
+    {.id = SelectAll,
+     .label = u"全选",
+     .pane = Pane::Page,
+     .page = Page::SelectAll,
+     .route = Route::WhenActive,
+     .keys = {Qt::CTRL | Qt::Key_A}},
+    {.id = Copy,
+     .label = u"复制",
+     .pane = Pane::Page,
+     .page = Page::Copy,
+     .route = Route::WhenActive,
+     .keys = {Qt::CTRL | Qt::Key_C}},
+    {.id = Cut,
+     .label = u"剪切",
+     .pane = Pane::Page,
+     .page = Page::Cut,
+     .route = Route::WhenActive,
+     .keys = {Qt::CTRL | Qt::Key_X}},
+    {.id = Paste,
+     .label = u"粘贴",
+     .pane = Pane::Page,
+     .page = Page::Paste,
+     .route = Route::WhenActive,
+     .keys = {Qt::CTRL | Qt::Key_V}},
+    {.id = Undo,
+     .label = u"撤销",
+     .pane = Pane::Page,
+     .page = Page::Undo,
+     .route = Route::WhenActive,
+     .keys = {Qt::CTRL | Qt::Key_Z}},
+    {.id = Redo,
+     .label = u"重做",
+     .pane = Pane::Page,
+     .page = Page::Redo,
+     .route = Route::WhenActive,
+     .keys = {Qt::CTRL | Qt::Key_Y, Qt::CTRL | Qt::SHIFT | Qt::Key_Z}},
+    {.id = ExtendUp,
+     .label = u"向上选择",
+     .pane = Pane::Page,
+     .page = Page::ExtendUp,
+     .route = Route::WhenActive,
+     .keys = {Qt::SHIFT | Qt::Key_Up}},
+    {.id = ExtendDown,
+     .label = u"向下选择",
+     .pane = Pane::Page,
+     .page = Page::ExtendDown,
+     .route = Route::WhenActive,
+     .keys = {Qt::SHIFT | Qt::Key_Down}},
+    // Keys held for the page that it leaves unused, so that neither pane
+    // acts on them.
+    {.id = ExtendLeft,
+     .label = u"向左选择",
+     .pane = Pane::Page,
+     .page = Page::ExtendLeft,
+     .route = Route::WhenActive,
+     .keys = {Qt::SHIFT | Qt::Key_Left}},
+    {.id = ExtendRight,
+     .label = u"向右选择",
+     .pane = Pane::Page,
+     .page = Page::ExtendRight,
+     .route = Route::WhenActive,
+     .keys = {Qt::SHIFT | Qt::Key_Right}},
+    {.id = CtrlUp,
+     .label = u"Ctrl+上",
+     .pane = Pane::Page,
+     .page = Page::CtrlUp,
+     .route = Route::WhenActive,
+     .keys = {Qt::CTRL | Qt::Key_Up}},
+    {.id = CtrlDown,
+     .label = u"Ctrl+下",
+     .pane = Pane::Page,
+     .page = Page::CtrlDown,
+     .route = Route::WhenActive,
+     .keys = {Qt::CTRL | Qt::Key_Down}},
+    {.id = CtrlLeft,
+     .label = u"Ctrl+左",
+     .pane = Pane::Page,
+     .page = Page::CtrlLeft,
+     .route = Route::WhenActive,
+     .keys = {Qt::CTRL | Qt::Key_Left}},
+    {.id = CtrlRight,
+     .label = u"Ctrl+右",
+     .pane = Pane::Page,
+     .page = Page::CtrlRight,
+     .route = Route::WhenActive,
+     .keys = {Qt::CTRL | Qt::Key_Right}},
+};
+
+constexpr CommandSlot Separator = std::nullopt;
+
+// One group of buttons or items per line.
+// clang-format off
+const CommandSlot toolbar[] = {
+    NewFolder, NewArticle, Save, Bold, FontDialog,
+    Separator,
+    Colours, RandomBars, RandomLines, NextBackground, PrevBackground, FullScreen, ReadingMode,
+    PrevChapter, NextChapter,
+    Separator,
+    Preset, BookPacks, Exit,
+};
+
+const CommandSlot pageMenu[] = {
+    FullScreen, ReadingMode,
+    Separator,
+    ViewPrevPage, ViewNextPage,
+    Separator,
+    Colours, NextBackground, PrevBackground, RandomBars, RandomLines,
+    Separator,
+    FontDialog, Bold, FontMenu,
+    Separator,
+    Preset,
+};
+
+const CommandSlot treeMenu[] = {
+    NewArticle, NewFolder,
+    Separator,
+    Rename, Delete,
+    Separator,
+    ImportNovel, CheckChapters,
+};
+// clang-format on
+
+} // namespace
+
+std::span<const CommandSpec> commandTable()
+{
+    return table;
+}
+
+const CommandSpec& commandSpec(Command id)
+{
+    const auto found = std::find_if(std::begin(table), std::end(table),
+                                    [id](const CommandSpec& c) { return c.id == id; });
+    if (found == std::end(table))
+        std::abort(); // every command has its entry
+    return *found;
+}
+
+std::span<const CommandSlot> toolbarLayout()
+{
+    return toolbar;
+}
+
+std::span<const CommandSlot> pageMenuLayout()
+{
+    return pageMenu;
+}
+
+std::span<const CommandSlot> treeMenuLayout()
+{
+    return treeMenu;
+}
+
+} // namespace lumora

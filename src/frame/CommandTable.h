@@ -1,0 +1,106 @@
+#pragma once
+
+#include "library/LibraryCommand.h"
+#include "page/PageCommand.h"
+
+#include <QKeyCombination>
+#include <QStringView>
+#include <array>
+#include <optional>
+#include <span>
+
+namespace lumora {
+
+// Everything the reader can ask for through the toolbar, a key or a
+// context menu.
+enum class Command {
+    // The window's own.
+    Save,
+    NextChapter,
+    PrevChapter,
+    LeaveFullScreen,
+    Find,
+    FindNext,
+    FindPrevious,
+    BookPacks,
+    Exit,
+    // The library tree's.
+    NewArticle,
+    NewFolder,
+    Rename,
+    Delete,
+    ImportNovel,
+    CheckChapters,
+    // The page's.
+    FullScreen,
+    ReadingMode,
+    ViewPrevPage,
+    ViewNextPage,
+    Colours,
+    NextBackground,
+    PrevBackground,
+    RandomBars,
+    RandomLines,
+    FontDialog,
+    Bold,
+    FontMenu,
+    Preset,
+    WiderPage,
+    NarrowerPage,
+    SelectAll,
+    Copy,
+    Cut,
+    Paste,
+    Undo,
+    Redo,
+    ExtendUp,
+    ExtendDown,
+    ExtendLeft,
+    ExtendRight,
+    CtrlUp,
+    CtrlDown,
+    CtrlLeft,
+    CtrlRight,
+};
+
+// Who carries a command out.
+enum class CommandPane { Window, Tree, Page };
+
+// When the window's own triggers (toolbar buttons, keys) hand a page command
+// to the page.
+enum class PageRoute {
+    Never,      // only the page's menu runs it; a key bound to it is swallowed
+    WhenActive, // while the page has the focus; otherwise its key is swallowed
+    Always,     // from either pane
+};
+
+struct CommandSpec {
+    Command id;
+    // The words in a menu, and on the toolbar unless toolbarLabel is set.
+    QStringView label;
+    QStringView toolbarLabel = {};
+    CommandPane pane = CommandPane::Window;
+    std::optional<PageCommand> page = {};       // pane Page; none: a dialog the window opens
+    std::optional<LibraryCommand> library = {}; // pane Tree
+    PageRoute route = PageRoute::Always;        // pane Page
+    // From the tree pane it does nothing without an open page; the page
+    // itself, when it has the focus, decides.
+    bool needsPage = false;
+    // Has an on/off state: a check mark in a menu, a pressed toolbar button.
+    bool checkable = false;
+    // Shown greyed out where it appears.
+    bool disabled = false;
+    std::array<QKeyCombination, 2> keys = {}; // an empty combination: none
+};
+
+// Every command, one entry each.
+std::span<const CommandSpec> commandTable();
+const CommandSpec& commandSpec(Command id);
+
+// Where commands appear, in order; an empty slot is a separator.
+using CommandSlot = std::optional<Command>;
+std::span<const CommandSlot> toolbarLayout();
+std::span<const CommandSlot> pageMenuLayout();
+std::span<const CommandSlot> treeMenuLayout();
+
+} // namespace lumora
