@@ -329,8 +329,8 @@ void PageController::fitPageWidth()
 {
     // Never wider than the client area shows, so no text hides behind a
     // horizontal scroll bar; back to the chosen width when it grows again.
-    const int width = std::max(model_.textSize * 4,
-                               limitPageWidth(preferredPageWidth_, geometry_.clientWidth));
+    const int width =
+        std::max(model_.textSize * 4, limitPageWidth(preferredPageWidth_, geometry_.clientWidth));
     if (width == model_.pageWidth)
         return;
     model_.pageWidth = width;

@@ -269,7 +269,6 @@ TEST(ImportFaults, ImportingTheSameFileAgainReplacesTheIncompleteBook)
     LibraryTreeModel tree;
     ReaderContext pageContext;
     PageController view{pageContext};
-    PageModel& page = view.page();
     ChapterSwitcher switcher(tree, view);
     TxtImporter importer(tree, view);
     tree.loadLibrary(l.lib.root());

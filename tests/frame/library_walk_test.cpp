@@ -48,7 +48,6 @@ TEST(LibraryWalk, EveryPageOnceInTreeOrderForwardAndBack)
     LibraryTreeModel tree;
     ReaderContext pageContext;
     PageController view{pageContext};
-    PageModel& page = view.page();
     ChapterSwitcher switcher(tree, view);
     tree.loadLibrary(w.lib.root());
     tree.selectItem(tree.root());
@@ -83,7 +82,6 @@ TEST(LibraryWalk, FromAFolderTheNextPageIsItsFirst)
     LibraryTreeModel tree;
     ReaderContext pageContext;
     PageController view{pageContext};
-    PageModel& page = view.page();
     ChapterSwitcher switcher(tree, view);
     tree.loadLibrary(w.lib.root());
     LibraryItem* group =

@@ -146,7 +146,9 @@ TEST_F(PageControllerTest, CutPasteUndoAndRedoRoundTrip)
     EXPECT_EQ(pageText(controller.page()), cut);
     // Pasted back, the characters are all there again.
     EXPECT_TRUE(controller.run(PageCommand::Paste));
-    const auto characters = [](QString page) { return page.remove(u'|').remove(u'\n'); };
+    const auto characters = [](QString page) {
+        return page.remove(u'|').remove(u'\n');
+    };
     EXPECT_EQ(characters(pageText(controller.page())), characters(text));
     // The window's own commands are left to it.
     EXPECT_FALSE(controller.run(PageCommand::CtrlDown));
