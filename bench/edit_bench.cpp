@@ -64,11 +64,11 @@ void BM_TypeInMiddleOfChapter(benchmark::State& state)
     PageView view{context};
     view.resize(1300, 900);
     view.show();
-    view.openPage(dir.path(), dir.path() + QStringLiteral("/p.xml"));
-    view.setInputEnabled(true);
-    view.insertText(novelText(20000));
+    view.controller().openPage(dir.path(), dir.path() + QStringLiteral("/p.xml"));
+    view.controller().setInputEnabled(true);
+    view.controller().insertText(novelText(20000));
     // The caret in the middle of the page, in sight.
-    PageModel& page = view.page();
+    PageModel& page = view.controller().page();
     std::vector<Chunk*> lines;
     for (Chunk* p = page.body->firstChild; p; p = p->following())
         for (Chunk* l = p->firstChild; l; l = l->following())
@@ -105,13 +105,13 @@ struct PasteView {
         clipboard.content = text;
         view.resize(1300, 900);
         view.show();
-        view.openPage(dir.path(), dir.path() + QStringLiteral("/p.xml"));
-        view.setInputEnabled(true);
-        view.insertText(QStringLiteral("前文后文"));
-        PageModel& page = view.page();
+        view.controller().openPage(dir.path(), dir.path() + QStringLiteral("/p.xml"));
+        view.controller().setInputEnabled(true);
+        view.controller().insertText(QStringLiteral("前文后文"));
+        PageModel& page = view.controller().page();
         page.current = PageModel::firstBlock(page.body);
         page.caret = page.current->firstCell->next->next;
-        view.editing().setClipboard(clipboard);
+        view.controller().editing().setClipboard(clipboard);
         QApplication::processEvents();
     }
     QTemporaryDir dir;
@@ -132,7 +132,7 @@ void BM_Paste200000(benchmark::State& state)
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
-        v->view.handleCommand(PageCommand::Paste);
+        v->view.controller().run(PageCommand::Paste);
         v->view.viewport()->repaint();
         const double ms = t.nsecsElapsed() / 1e6;
         samples.push_back(ms);
@@ -152,18 +152,19 @@ void BM_UndoPaste200000(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto v = std::make_unique<PasteView>(text);
-        v->view.handleCommand(PageCommand::Paste);
+        v->view.controller().run(PageCommand::Paste);
         v->view.viewport()->repaint();
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
-        v->view.handleCommand(PageCommand::Undo);
+        v->view.controller().run(PageCommand::Undo);
         v->view.viewport()->repaint();
         const double ms = t.nsecsElapsed() / 1e6;
         samples.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
         state.PauseTiming();
-        if (PageModel::paragraphText(v->view.page().body) != QStringLiteral("前文后文"))
+        if (PageModel::paragraphText(v->view.controller().page().body) !=
+            QStringLiteral("前文后文"))
             state.SkipWithError("undo did not restore the page");
         v.reset();
         state.ResumeTiming();

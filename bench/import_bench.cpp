@@ -4,9 +4,9 @@
 #include "frame/ChapterSwitcher.h"
 #include "library/ChapterSplitter.h"
 #include "library/LibraryTreeModel.h"
-#include "library/PageViewPort.h"
 #include "library/TxtDecoder.h"
 #include "library/TxtImporter.h"
+#include "page/PageController.h"
 #include "page/PageFile.h"
 #include "page/PageModel.h"
 #include "platform/SafeFile.h"
@@ -72,9 +72,10 @@ void BM_Import20MB(benchmark::State& state)
         QDir().mkpath(root);
         state.ResumeTiming();
 
-        PageModel page;
+        ReaderContext pageContext;
+        PageController view{pageContext};
+        PageModel& page = view.page();
         LibraryTreeModel tree;
-        ModelPageView view(page);
         ChapterSwitcher switcher(tree, view);
         TxtImporter importer(tree, view);
         tree.loadLibrary(root);
@@ -83,7 +84,7 @@ void BM_Import20MB(benchmark::State& state)
         importer.importTxtFile(path, QString());
         switcher.save();
         page.endBatch();
-        pages = view.writes();
+        pages = view.pageWrites();
 
         state.PauseTiming();
         dir.reset();

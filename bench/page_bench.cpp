@@ -38,8 +38,7 @@ void setUp(PageModel& page)
 {
     page.textSize = 22;
     page.pageWidth = 1000;
-    page.clientWidth = 1300;
-    page.clientHeight = 800;
+    page.bodyWidth = 1300;
     page.marginLeft = 133;
 }
 

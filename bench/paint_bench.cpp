@@ -58,8 +58,7 @@ struct Chapter {
         page.rowSpacing = view.rowSpacing;
         page.paraSpacing = view.paraSpacing;
         page.pageWidth = 1000;
-        page.clientWidth = Surface.width();
-        page.clientHeight = Surface.height();
+        page.bodyWidth = Surface.width();
         page.marginLeft = (Surface.width() - 1000) / 2;
         page.newEmptyPage();
         page.insertText(chapterText());

@@ -47,7 +47,7 @@ void writePage(const QString& path, QStringView text)
 {
     PageModel m;
     m.textSize = 22;
-    m.clientWidth = 1400;
+    m.bodyWidth = 1400;
     m.newEmptyPage();
     m.insertText(text);
     layoutPage(m);
@@ -112,7 +112,7 @@ void BM_NextChapter(benchmark::State& state)
         frame->onCommand(Command::NextChapter);
         view->viewport()->repaint();
     }
-    state.counters["writes"] = view->pageWrites();
+    state.counters["writes"] = view->controller().pageWrites();
 }
 BENCHMARK(BM_NextChapter)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
 
@@ -200,7 +200,7 @@ void BM_StartupWith500Books(benchmark::State& state)
         ReaderContext context(dir->path());
         auto frame = makeFrame(context);
         frame->repaint();
-        restored = frame->pageView()->readingOffset();
+        restored = frame->pageView()->controller().readingOffset();
         benchmark::DoNotOptimize(frame.get());
         state.PauseTiming();
         frame.reset();
@@ -239,7 +239,7 @@ void importThroughWindowAndCommandLine(benchmark::State& state, const QString& t
         frame->libraryCommands()->importDropNow({QUrl::fromLocalFile(txt)}, QString());
         QCoreApplication::processEvents();
         window += timer.nsecsElapsed() / 1e9;
-        pages = frame->pageView()->pageWrites();
+        pages = frame->pageView()->controller().pageWrites();
         frame.reset();
 
         auto cliDir = makeAppDir();

@@ -7,10 +7,9 @@
 // stops everything with one line on standard error and exit status 1.
 #include "frame/ChapterSwitcher.h"
 #include "library/LibraryTreeModel.h"
-#include "library/PageViewPort.h"
 #include "library/TxtDecoder.h"
 #include "library/TxtImporter.h"
-#include "page/PageModel.h"
+#include "page/PageController.h"
 #include "settings/PictureCatalogs.h"
 #include "settings/ReaderContext.h"
 #include "settings/ReaderSettings.h"
@@ -91,7 +90,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    PageModel page;
+    PageController view(context);
+    PageModel& page = view.page();
     ViewTextSettings text;
     if (loadReaderSettings(context.appDir(), context.settings, text, context.catalogs)) {
         page.pageWidth = context.settings.pageWidth;
@@ -102,7 +102,6 @@ int main(int argc, char** argv)
     }
 
     LibraryTreeModel tree;
-    ModelPageView view(page);
     ChapterSwitcher switcher(tree, view);
     TxtImporter importer(tree, view);
     LibraryItem* root = tree.loadLibrary(libraryRoot);
@@ -149,7 +148,7 @@ int main(int argc, char** argv)
         std::printf("%s\t%s\t%d%s\n", book.name.toUtf8().constData(), strategyName(book),
                     pagesOnDisk(book.path), book.complete ? "" : "\tincomplete");
     }
-    if (importer.stopped() || view.failedWrites() > 0)
+    if (importer.stopped() || view.failedPageWrites() > 0)
         status = 1;
     return status;
 }

@@ -1,6 +1,6 @@
 #include "appearance/ColourDialogLogic.h"
 
-#include "appearance/PageViewHooks.h"
+#include "page/PageController.h"
 #include "settings/PictureCatalogs.h"
 
 #include <QDir>
@@ -121,8 +121,7 @@ QString& pictureFolder(ReaderSettings& settings, PictureKind kind)
 bool choosePictureFolder(PictureKind kind, const QStringList& entries, int index,
                          const QString& catalogFolder,
                          const std::function<std::optional<QString>()>& browse,
-                         ReaderSettings& settings, PictureCatalogs& catalogs,
-                         const PageViewHooks& hooks)
+                         ReaderSettings& settings, PictureCatalogs& catalogs, PageController& page)
 {
     if (index < 0 || index >= entries.size())
         return false;
@@ -139,22 +138,13 @@ bool choosePictureFolder(PictureKind kind, const QStringList& entries, int index
     switch (kind) {
     case PictureKind::Background:
         settings.backgroundIndex = 0;
-        if (hooks.setBackgroundPicture)
-            hooks.setBackgroundPicture(catalogs.backgroundPath(settings, 0));
-        if (hooks.repaint)
-            hooks.repaint();
+        page.setBackgroundPicture(catalogs.backgroundPath(settings, 0));
         break;
     case PictureKind::Bar:
-        if (hooks.randomBars)
-            hooks.randomBars();
-        else if (hooks.repaint)
-            hooks.repaint();
+        page.randomBars();
         break;
     case PictureKind::Line:
-        if (hooks.randomLines)
-            hooks.randomLines();
-        else if (hooks.repaint)
-            hooks.repaint();
+        page.randomLines();
         break;
     }
     return true;

@@ -11,7 +11,7 @@
 namespace lumora {
 
 class PictureCatalogs;
-struct PageViewHooks;
+class PageController;
 
 // ---- random colours ("随机正文配色") -------------------------------------
 
@@ -76,7 +76,6 @@ QString& pictureFolder(ReaderSettings& settings, PictureKind kind);
 bool choosePictureFolder(PictureKind kind, const QStringList& entries, int index,
                          const QString& catalogFolder,
                          const std::function<std::optional<QString>()>& browse,
-                         ReaderSettings& settings, PictureCatalogs& catalogs,
-                         const PageViewHooks& hooks);
+                         ReaderSettings& settings, PictureCatalogs& catalogs, PageController& page);
 
 } // namespace lumora

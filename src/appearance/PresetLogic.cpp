@@ -1,9 +1,8 @@
 #include "appearance/PresetLogic.h"
 
-#include "appearance/PageViewHooks.h"
 #include "page/Layout.h"
+#include "page/PageController.h"
 #include "page/PageModel.h"
-#include "settings/ReaderContext.h"
 #include "settings/ReaderSettings.h"
 
 #include <QFontDatabase>
@@ -74,66 +73,51 @@ std::vector<FontFace> screenFontFaces()
     return faces;
 }
 
-PresetValues currentPresetValues(const PageViewHooks& hooks)
+PresetValues currentPresetValues(const PageController& page, const QString& titleKeyword)
 {
     PresetValues v;
-    if (hooks.page) {
-        v.textSize = hooks.page->textSize;
-        v.rowSpacing = hooks.page->rowSpacing;
-        v.paraSpacing = hooks.page->paraSpacing;
-        v.fontName = hooks.page->viewFontName;
-    }
-    if (hooks.titleKeyword)
-        v.titleKeyword = hooks.titleKeyword();
+    const PageModel& model = page.page();
+    v.textSize = model.textSize;
+    v.rowSpacing = model.rowSpacing;
+    v.paraSpacing = model.paraSpacing;
+    v.fontName = model.viewFontName;
+    v.titleKeyword = titleKeyword;
     return v;
 }
 
-bool applyPresetValues(const PresetValues& values, const PageViewHooks& hooks,
+bool applyPresetValues(const PresetValues& values, PageController& page, QString& titleKeyword,
                        const QString& appDir)
 {
-    if (hooks.setTitleKeyword)
-        hooks.setTitleKeyword(values.titleKeyword);
-    bool sizeChanged = false;
-    if (hooks.page) {
-        PageModel& page = *hooks.page;
-        sizeChanged = page.textSize != values.textSize;
-        page.textSize = values.textSize;
-        page.rowSpacing = values.rowSpacing;
-        page.paraSpacing = values.paraSpacing;
-        // The view keeps at most 99 characters of a face name.
-        page.viewFontName =
-            values.fontName == defaultFontLabel() ? QString() : values.fontName.left(99);
-    }
+    titleKeyword = values.titleKeyword;
+    PageModel& model = page.page();
+    const bool sizeChanged = model.textSize != values.textSize;
+    model.textSize = values.textSize;
+    model.rowSpacing = values.rowSpacing;
+    model.paraSpacing = values.paraSpacing;
+    // The page keeps at most 99 characters of a face name.
+    model.viewFontName =
+        values.fontName == defaultFontLabel() ? QString() : values.fontName.left(99);
     writeTextSettings(appDir, values.textSize, values.rowSpacing, values.paraSpacing,
                       values.fontName);
-    if (hooks.textSettingsChanged)
-        hooks.textSettingsChanged();
+    page.textSettingsChanged();
     return sizeChanged;
 }
 
-void relayoutAfterPreset(const PageViewHooks& hooks, bool textSizeChanged)
+void relayoutAfterPreset(PageController& page, bool textSizeChanged)
 {
-    if (!hooks.page || !hooks.page->body)
+    if (!page.hasPage())
         return;
-    PageModel& page = *hooks.page;
-    const auto change = [&page, textSizeChanged] {
-        layoutPage(page);
+    PageModel& model = page.page();
+    // Keeping the place also places caret and scroll range and redraws the
+    // page, unless an import is filling it.
+    page.keepingPlace([&model, textSizeChanged] {
+        layoutPage(model);
         // Every character takes the new size before the lines are cut
         // again, so no line runs past the page.
         if (textSizeChanged)
-            resizeAllText(page, page.textSize);
-        page.notifySurface();
-    };
-    // The view places caret and scroll bars itself when it keeps the place.
-    if (hooks.keepingPlace) {
-        hooks.keepingPlace(change);
-    } else {
-        change();
-        if (hooks.pageLaidOut)
-            hooks.pageLaidOut();
-    }
-    if (!(hooks.page && hooks.page->inBatch()) && hooks.repaint)
-        hooks.repaint();
+            resizeAllText(model, model.textSize);
+        model.notifySurface();
+    });
 }
 
 } // namespace lumora

@@ -7,7 +7,7 @@
 
 namespace lumora {
 
-struct PageViewHooks;
+class PageController;
 
 // ---- number fields --------------------------------------------------------
 
@@ -51,21 +51,21 @@ struct PresetValues {
     QString titleKeyword;
 };
 
-// The values the dialog starts from: the page view's text settings and the
-// main frame's title keyword.
-PresetValues currentPresetValues(const PageViewHooks& hooks);
+// The values the dialog starts from: the page's text settings and the main
+// window's title keyword.
+PresetValues currentPresetValues(const PageController& page, const QString& titleKeyword);
 
-// "确定": the title keyword, the view's four text settings, and the settings
+// "确定": the title keyword, the page's four text settings, and the settings
 // file (TextSize, Row, Pram and, when not empty, FontName as chosen, so
-// "默认" is written as such). A font name "默认" then clears the view's font.
+// "默认" is written as such). A font name "默认" then clears the page's font.
 // Returns whether the text size changed.
-bool applyPresetValues(const PresetValues& values, const PageViewHooks& hooks,
+bool applyPresetValues(const PresetValues& values, PageController& page, QString& titleKeyword,
                        const QString& appDir);
 
 // After the dialog closed by either button: when a page is open it is laid
 // out again (with a new text size, every character takes it and the page is
 // cut into lines anew, keeping the reader's place) and redrawn, unless an
 // import is filling pages.
-void relayoutAfterPreset(const PageViewHooks& hooks, bool textSizeChanged);
+void relayoutAfterPreset(PageController& page, bool textSizeChanged);
 
 } // namespace lumora

@@ -1,9 +1,9 @@
 #include "frame/ChapterSwitcher.h"
 
 #include "library/ItemLookup.h"
-#include "library/PageViewPort.h"
 #include "library/ReadingPlaces.h"
 #include "page/PageModel.h"
+#include "page/PageViewPort.h"
 #include "platform/Messages.h"
 
 #include <QDir>

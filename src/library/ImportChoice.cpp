@@ -1,9 +1,9 @@
 #include "library/ImportChoice.h"
 
 #include "library/LibraryTreeModel.h"
-#include "library/PageViewPort.h"
 #include "library/TxtImporter.h"
 #include "page/PageModel.h"
+#include "page/PageViewPort.h"
 
 #include <QFileInfo>
 

@@ -1,9 +1,9 @@
 #include "library/TxtImporter.h"
 
 #include "library/LibraryTreeModel.h"
-#include "library/PageViewPort.h"
 #include "library/TxtDecoder.h"
 #include "page/PageModel.h"
+#include "page/PageViewPort.h"
 #include "platform/Messages.h"
 #include "platform/PathResolver.h"
 #include "platform/SafeFile.h"

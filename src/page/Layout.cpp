@@ -43,10 +43,8 @@ void finishBody(PageModel& page, Chunk* chunk)
     if (chunk != page.body)
         return;
     const QSize extent(page.marginLeft + chunk->width + 20, chunk->height + page.marginTop + 5);
-    const QSize surface(std::max(page.clientWidth, extent.width()), page.clientHeight);
-    if (extent != page.scrollExtent || surface != page.surfaceSize) {
+    if (extent != page.scrollExtent) {
         page.scrollExtent = extent;
-        page.surfaceSize = surface;
         page.notifySurface();
     }
 }
@@ -391,27 +389,22 @@ void resizeAllText(PageModel& page, int size)
     rewrapAll(page);
 }
 
-int marginFor(const PageModel& page, int clientWidth, bool lowerBound)
+int marginFor(const PageModel& page, const PageGeometry& view, bool lowerBound)
 {
-    const int m = (clientWidth - page.pageWidth - page.scrollBarWidth) / 2;
+    const int m = (view.clientWidth - page.pageWidth - view.scrollBarWidth) / 2;
     return lowerBound ? std::max(20, m) : m;
 }
 
-void updateMarginAtStart(PageModel& page)
+void updateMarginAtStart(PageModel& page, const PageGeometry& view)
 {
-    if (page.clientWidth - 200 < page.pageWidth)
-        page.pageWidth = page.clientWidth - 200;
-    page.marginLeft = marginFor(page, page.clientWidth, true);
+    if (view.clientWidth - 200 < page.pageWidth)
+        page.pageWidth = view.clientWidth - 200;
+    page.marginLeft = marginFor(page, view, true);
 }
 
-void updateMargin(PageModel& page)
+void updateMargin(PageModel& page, const PageGeometry& view)
 {
-    page.marginLeft = marginFor(page, page.clientWidth, true);
-    const QSize surface(std::max(page.clientWidth, page.scrollExtent.width()), page.clientHeight);
-    if (surface != page.surfaceSize) {
-        page.surfaceSize = surface;
-        page.notifySurface();
-    }
+    page.marginLeft = marginFor(page, view, true);
     if (page.inBatch())
         return;
     // Place too, so that paragraphs are as wide as the body again.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "page/PageGeometry.h"
 #include "page/PageModel.h"
 
 namespace lumora {
@@ -43,15 +44,15 @@ void resizeParagraph(PageModel& page, Chunk* paragraph, int size);
 // rewrapAll.
 void resizeAllText(PageModel& page, int size);
 
-// marginLeft for a client width: centres the page width beside the scroll
-// bar, at least 20 when `lowerBound`.
-int marginFor(const PageModel& page, int clientWidth, bool lowerBound);
+// marginLeft for the view's client width: centres the page width beside the
+// scroll bar, at least 20 when `lowerBound`.
+int marginFor(const PageModel& page, const PageGeometry& view, bool lowerBound);
 // At start, after the settings are read: narrows pageWidth to the client
 // width minus 200 when needed, then sets marginLeft.
-void updateMarginAtStart(PageModel& page);
+void updateMarginAtStart(PageModel& page, const PageGeometry& view);
 // On every resize of the view: recomputes marginLeft, measures the body and
 // repaints unless importing.
-void updateMargin(PageModel& page);
+void updateMargin(PageModel& page, const PageGeometry& view);
 
 // Drawn left edge and width of a cell: half-width cells are packed by `inc`.
 double drawnLeft(const CharCell* cell);

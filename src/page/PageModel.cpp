@@ -2,6 +2,7 @@
 
 #include "page/Layout.h"
 #include "page/PageHistory.h"
+#include "page/SlabPool.h"
 #include "page/TextPosition.h"
 
 #include <algorithm>
@@ -10,68 +11,8 @@
 
 namespace lumora {
 
-// Fixed-size slabs with a free list: a chapter holds tens of thousands of
-// cells, and one allocation per cell would dominate opening a page.
-template <typename T, size_t SlabCount> class Pool {
-public:
-    Pool() = default;
-    Pool(const Pool&) = delete;
-    Pool& operator=(const Pool&) = delete;
-    ~Pool() { releaseAll(); }
-
-    T* make()
-    {
-        void* raw;
-        if (free_) {
-            raw = free_;
-            free_ = free_->next;
-        } else {
-            if (slabs_.empty() || used_ == SlabCount) {
-                slabs_.push_back(static_cast<Slot*>(::operator new(sizeof(Slot) * SlabCount)));
-                used_ = 0;
-            }
-            raw = &slabs_.back()[used_++];
-        }
-        ++live_;
-        return new (raw) T();
-    }
-
-    void destroy(T* item)
-    {
-        item->~T();
-        auto* slot = reinterpret_cast<Slot*>(item);
-        slot->next = free_;
-        free_ = slot;
-        --live_;
-    }
-
-    // Frees every slab; the caller has destroyed the objects that need it.
-    void releaseAll()
-    {
-        for (Slot* slab : slabs_)
-            ::operator delete(slab);
-        slabs_.clear();
-        free_ = nullptr;
-        used_ = SlabCount;
-        live_ = 0;
-    }
-
-    size_t bytes() const { return slabs_.size() * sizeof(Slot) * SlabCount; }
-    size_t live() const { return live_; }
-
-private:
-    union Slot {
-        Slot* next;
-        alignas(T) unsigned char storage[sizeof(T)];
-    };
-    std::vector<Slot*> slabs_;
-    Slot* free_ = nullptr;
-    size_t used_ = SlabCount;
-    size_t live_ = 0;
-};
-
-class CellPool : public Pool<CharCell, 2048> {};
-class ChunkPool : public Pool<Chunk, 128> {};
+class CellPool : public SlabPool<CharCell, 2048> {};
+class ChunkPool : public SlabPool<Chunk, 128> {};
 
 QString internalErrorKindText(int kind)
 {
@@ -120,7 +61,7 @@ void PageModel::enableInput(bool enabled)
 void PageModel::notifySurface()
 {
     if (observer_)
-        observer_->surfaceChanged(surfaceSize, scrollExtent);
+        observer_->scrollExtentChanged(scrollExtent);
 }
 
 void PageModel::reportInternalError(int kind)
@@ -156,100 +97,6 @@ size_t PageModel::chunkCount() const
 }
 
 // ---- navigation ------------------------------------------------------------
-
-Chunk* PageModel::firstBlock(Chunk* chunk)
-{
-    while (chunk && chunk->isGroup())
-        chunk = chunk->firstChild;
-    return chunk;
-}
-
-Chunk* PageModel::lastLeaf(Chunk* chunk)
-{
-    while (chunk && chunk->isGroup() && chunk->firstChild) {
-        Chunk* c = chunk->firstChild;
-        while (Chunk* n = c->rowNext ? c->rowNext : c->next)
-            c = n;
-        chunk = c;
-    }
-    return chunk;
-}
-
-CharCell* PageModel::lastCell(const Chunk* block)
-{
-    if (!block)
-        return nullptr;
-    if (block->kind == ChunkCharPicture || block->kind == ChunkPicture)
-        return block->firstCell;
-    return block->lastCell;
-}
-
-Chunk* PageModel::nextInOrder(const Chunk* chunk)
-{
-    while (chunk && chunk->parent) {
-        if (chunk->next)
-            return chunk->next;
-        chunk = chunk->parent;
-    }
-    return nullptr;
-}
-
-Chunk* PageModel::prevInOrder(const Chunk* chunk)
-{
-    while (chunk && chunk->parent) {
-        if (chunk->prev)
-            return chunk->prev;
-        chunk = chunk->parent;
-    }
-    return nullptr;
-}
-
-bool PageModel::isEmptyChunk(const Chunk* chunk)
-{
-    if (!chunk)
-        return true;
-    switch (chunk->kind) {
-    case ChunkText:
-        return !chunk->firstCell || !chunk->firstCell->next;
-    case ChunkGroup:
-        for (const Chunk* c = chunk->firstChild; c; c = c->following())
-            if (!isEmptyChunk(c))
-                return false;
-        return true;
-    default:
-        return false;
-    }
-}
-
-static void appendCellText(QString& out, const CharCell* cell)
-{
-    out.append(QChar(cell->unit));
-    if (cell->isHighSurrogate() && cell->low)
-        out.append(QChar(cell->low));
-}
-
-QString PageModel::blockText(const Chunk* block)
-{
-    QString out;
-    if (!block || !block->isText())
-        return out;
-    for (const CharCell* c = block->firstCell; c; c = c->next) {
-        if (c == block->lastCell && c->isEndOfLine())
-            break;
-        appendCellText(out, c);
-    }
-    return out;
-}
-
-QString PageModel::paragraphText(const Chunk* paragraph)
-{
-    QString out;
-    if (!paragraph)
-        return out;
-    for (const Chunk* c = paragraph->firstChild; c; c = c->following())
-        out += c->isGroup() ? paragraphText(c) : blockText(c);
-    return out;
-}
 
 Chunk* PageModel::paragraphOf(Chunk* chunk) const
 {
@@ -332,7 +179,7 @@ void PageModel::newEmptyPage()
 {
     clearPage();
     pageVersion = 2;
-    body = newChunk(ChunkGroup, 1, textSize, marginTop, marginLeft, clientWidth, textSize, {});
+    body = newChunk(ChunkGroup, 1, textSize, marginTop, marginLeft, bodyWidth, textSize, {});
     Chunk* para =
         newChunk(ChunkGroup, 2, textSize, marginTop, marginLeft, textSize, textSize, {body});
     Chunk* line = newChunk(ChunkText, 3, textSize, marginTop, marginLeft, 0, 0, {para});

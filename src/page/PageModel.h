@@ -1,6 +1,7 @@
 #pragma once
 
 #include "page/Chunk.h"
+#include "page/ChunkNavigation.h"
 
 #include <QSize>
 #include <QString>
@@ -19,8 +20,8 @@ public:
     virtual void repaintRequested() {}
     // A page was opened (true) or the view has no page to edit (false).
     virtual void inputEnabled(bool /*enabled*/) {}
-    // The scroll extent or the drawing surface changed size.
-    virtual void surfaceChanged(QSize /*surface*/, QSize /*scrollExtent*/) {}
+    // The page's scroll extent changed size.
+    virtual void scrollExtentChanged(QSize /*scrollExtent*/) {}
     // An operation found a chunk missing that it needs; `kindText` is the
     // text for the error log (see internalErrorKindText).
     virtual void internalErrorReported(int /*kind*/, const QString& /*kindText*/) {}
@@ -56,7 +57,7 @@ struct CellText {
 // The open chapter page: a tree of chunks whose leaves are lines of
 // characters, with the current line and the caret, and the view settings the
 // layout needs. Owns the whole tree; clearPage frees it at once.
-class PageModel {
+class PageModel : public ChunkNavigation {
 public:
     PageModel();
     ~PageModel();
@@ -80,11 +81,10 @@ public:
     int pageWidth = 1000; // kept equal to ReaderSettings::pageWidth by the view
     int marginTop = 50;
     int marginLeft = 20;
-    int clientWidth = 0; // the view's client area
-    int clientHeight = 0;
-    int scrollBarWidth = 17;
+    // A new page's body starts this wide (the client width when it was
+    // opened); pages of the first version keep that width.
+    int bodyWidth = 0;
     QSize scrollExtent;   // set by layout
-    QSize surfaceSize;    // drawing surface, set by layout
     QString viewFontName; // empty: the built-in choice
     QString folderPath;   // of the open page
     QString pagePath;     // of the open page; named in error reports
@@ -97,16 +97,7 @@ public:
     const PageHistory& history() const { return *history_; }
     bool isModified() const;
 
-    // ---- navigation helpers (pure reads) --------------------------------
-    static Chunk* firstBlock(Chunk* chunk);
-    static Chunk* lastLeaf(Chunk* chunk);
-    static CharCell* lastCell(const Chunk* block);
-    static Chunk* nextInOrder(const Chunk* chunk);
-    static Chunk* prevInOrder(const Chunk* chunk);
-    static bool isEmptyChunk(const Chunk* chunk);
-    // The line's text without its end-of-line mark.
-    static QString blockText(const Chunk* block);
-    static QString paragraphText(const Chunk* paragraph);
+    // ---- navigation ------------------------------------------------------
     // The paragraph (level-2 ancestor) holding a chunk, or nullptr.
     Chunk* paragraphOf(Chunk* chunk) const;
 

@@ -17,8 +17,7 @@ inline void fillPage(PageModel& page, const QString& text, int textSize = 22)
 {
     page.textSize = textSize;
     page.pageWidth = 1000;
-    page.clientWidth = 1300;
-    page.clientHeight = 800;
+    page.bodyWidth = 1300;
     page.marginLeft = 20;
     page.newEmptyPage();
     page.insertText(text);

@@ -3,14 +3,17 @@
 
 #include "appearance/ColourDialogLogic.h"
 #include "appearance/DialogTestUtil.h"
-#include "appearance/PageViewHooks.h"
+#include "page/PageController.h"
 #include "settings/ColourSchemes.h"
 #include "settings/PictureCatalogs.h"
+#include "settings/ReaderContext.h"
+#include "support/RecordingDisplay.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace lumora;
+using lumora::test::RecordingDisplay;
 using lumora::test::touchFile;
 
 namespace {
@@ -135,20 +138,16 @@ protected:
     {
         appDir = dir.path() + "/";
         settings = ReaderSettings{};
-        hooks.setBackgroundPicture = [this](const QString& p) {
-            background = p;
-            ++backgroundCalls;
-        };
-        hooks.repaint = [this] {
-            ++repaints;
-        };
-        hooks.randomBars = [this] {
-            ++barResets;
-        };
-        hooks.randomLines = [this] {
-            ++lineResets;
-        };
+        controller.setDisplay(&display);
+        // One paragraph whose chosen pictures show whether bars and lines
+        // were picked again.
+        lumora::test::fillPage(controller.page(), "甲");
+        paragraph()->barIndex = 4;
+        paragraph()->linePictureIndex = 4;
+        display.redraws = 0;
     }
+    Chunk* paragraph() { return controller.page().body->firstChild; }
+    QString background() const { return controller.backgroundPicture(); }
     QString base(PictureKind kind) const { return pictureBaseFolder(appDir, kind); }
     bool choose(PictureKind kind, const QString& entry, std::optional<QString> browsed = {})
     {
@@ -156,17 +155,18 @@ protected:
         const int index = int(entries.indexOf(entry));
         return choosePictureFolder(
             kind, entries, index, base(kind), [browsed] { return browsed; }, settings, catalogs,
-            hooks);
+            controller);
     }
 
     QTemporaryDir dir;
     QString appDir;
-    ReaderSettings settings;
-    PictureCatalogs catalogs;
-    PageViewHooks hooks;
+    ReaderContext context;
+    ReaderSettings& settings = context.settings;
+    PictureCatalogs& catalogs = context.catalogs;
+    PageController controller{context};
+    RecordingDisplay display;
+    const int& repaints = display.redraws;
     QStringList entries;
-    QString background = "unset";
-    int backgroundCalls = 0, repaints = 0, barResets = 0, lineResets = 0;
 };
 
 TEST_F(PictureFolders, ListShowsNoneSubfoldersAndCustom)
@@ -199,14 +199,14 @@ TEST_F(PictureFolders, BackgroundSetTakesItsPicturesAndShowsTheFirst)
     EXPECT_EQ(catalogs.entries(PictureKind::Background), QStringList({"a.jpg", "b.bmp"}));
     EXPECT_EQ(settings.backgroundCount, 2);
     EXPECT_EQ(settings.backgroundIndex, 0);
-    EXPECT_EQ(background, bg + "/山水/a.jpg");
+    EXPECT_EQ(background(), bg + "/山水/a.jpg");
     EXPECT_EQ(repaints, 1);
 
     // "无" names a folder that does not exist: no pictures, none shown.
     ASSERT_TRUE(choose(PictureKind::Background, "无"));
     EXPECT_EQ(settings.backgroundFolder, bg + "/无");
     EXPECT_EQ(settings.backgroundCount, 0);
-    EXPECT_TRUE(background.isEmpty());
+    EXPECT_TRUE(background().isEmpty());
     EXPECT_EQ(folderToStored(appDir, PictureKind::Background, settings.backgroundFolder), "无");
 }
 
@@ -218,7 +218,7 @@ TEST_F(PictureFolders, CustomFolderKeepsOnlyPictureNamesAndCancelChangesNothing)
     settings.backgroundFolder = "/before";
     EXPECT_FALSE(choose(PictureKind::Background, "自定义", std::nullopt));
     EXPECT_EQ(settings.backgroundFolder, "/before");
-    EXPECT_EQ(backgroundCalls, 0);
+    EXPECT_EQ(background(), QString()); // never set
     EXPECT_EQ(repaints, 0);
 
     ASSERT_TRUE(choose(PictureKind::Background, "自定义", custom));
@@ -226,7 +226,7 @@ TEST_F(PictureFolders, CustomFolderKeepsOnlyPictureNamesAndCancelChangesNothing)
     EXPECT_EQ(catalogs.entries(PictureKind::Background),
               QStringList({"b.jpg", "c.jpg.bak", "d.bmp", "e.tif"}));
     EXPECT_EQ(settings.backgroundCount, 4);
-    EXPECT_EQ(background, custom + "/b.jpg");
+    EXPECT_EQ(background(), custom + "/b.jpg");
 
     // The same folder as a named set lists the same pictures.
     QDir().mkpath(base(PictureKind::Line));
@@ -234,7 +234,7 @@ TEST_F(PictureFolders, CustomFolderKeepsOnlyPictureNamesAndCancelChangesNothing)
     ASSERT_TRUE(choose(PictureKind::Line, "mine"));
     EXPECT_EQ(catalogs.entries(PictureKind::Line),
               QStringList({"b.jpg", "c.jpg.bak", "d.bmp", "e.tif"}));
-    EXPECT_EQ(lineResets, 1);
+    EXPECT_EQ(paragraph()->linePictureIndex, -1);
 }
 
 TEST_F(PictureFolders, CustomFolderListsTheSamePicturesAfterARestart)
@@ -272,8 +272,8 @@ TEST_F(PictureFolders, BarSetWithLeftFolderUsesOnlyItsPictures)
     ASSERT_TRUE(choose(PictureKind::Bar, "对称"));
     EXPECT_EQ(catalogs.entries(PictureKind::Bar), QStringList({"a.bmp"}));
     EXPECT_TRUE(catalogs.barsPaired());
-    EXPECT_EQ(barResets, 1);
-    EXPECT_EQ(backgroundCalls, 0);
+    EXPECT_EQ(paragraph()->barIndex, -1);
+    EXPECT_EQ(background(), QString()); // never set
 }
 
 TEST_F(PictureFolders, UnlistableFolderGivesEmptyCatalog)
@@ -288,6 +288,8 @@ TEST_F(PictureFolders, UnlistableFolderGivesEmptyCatalog)
     QFile::setPermissions(lines + "/locked",
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     ASSERT_TRUE(chosen);
+    EXPECT_EQ(paragraph()->linePictureIndex, -1);
+    paragraph()->linePictureIndex = 4;
     if (!stillReadable) {
         EXPECT_EQ(catalogs.size(PictureKind::Line), 0);
     }
@@ -295,5 +297,5 @@ TEST_F(PictureFolders, UnlistableFolderGivesEmptyCatalog)
 
     ASSERT_TRUE(choose(PictureKind::Line, "无"));
     EXPECT_EQ(catalogs.size(PictureKind::Line), 0);
-    EXPECT_EQ(lineResets, 2);
+    EXPECT_EQ(paragraph()->linePictureIndex, -1);
 }

@@ -3,13 +3,14 @@
 
 #include "appearance/DialogTestUtil.h"
 #include "appearance/FontDialogLogic.h"
-#include "appearance/PageViewHooks.h"
 #include "appearance/PresetLogic.h"
+#include "page/PageController.h"
 #include "page/PageHistory.h"
 #include "page/TextPosition.h"
 #include "platform/IniFile.h"
 #include "settings/ReaderContext.h"
 #include "settings/ReaderSettings.h"
+#include "support/RecordingDisplay.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 using namespace lumora;
 using lumora::test::fillPage;
 using lumora::test::pageParagraphs;
+using lumora::test::RecordingDisplay;
 
 TEST(IntegerField, RefusesNonNumbersAndOutOfRange)
 {
@@ -77,19 +79,7 @@ protected:
     {
         appDir = dir.path() + "/";
         QDir().mkpath(appDir + "control");
-        hooks.page = &page;
-        hooks.titleKeyword = [this] {
-            return keyword;
-        };
-        hooks.setTitleKeyword = [this](const QString& k) {
-            keyword = k;
-        };
-        hooks.repaint = [this] {
-            ++repaints;
-        };
-        hooks.textSettingsChanged = [this] {
-            ++mirrored;
-        };
+        controller.setDisplay(&display);
     }
     QString ini(const char* section, const char* key) const
     {
@@ -99,17 +89,19 @@ protected:
 
     QTemporaryDir dir;
     QString appDir;
-    PageModel page;
-    PageViewHooks hooks;
+    ReaderContext context;
+    PageController controller{context};
+    PageModel& page = controller.page();
+    RecordingDisplay display;
+    const int& repaints = display.redraws;
     QString keyword = "第";
-    int repaints = 0, mirrored = 0;
 };
 
 TEST_F(PresetApply, WritesTheFourValuesAndTakesTheKeyword)
 {
     fillPage(page, "一二三");
     page.viewFontName = "Old";
-    PresetValues v = currentPresetValues(hooks);
+    PresetValues v = currentPresetValues(controller, keyword);
     EXPECT_EQ(v.textSize, 22);
     EXPECT_EQ(v.fontName, "Old");
     EXPECT_EQ(v.titleKeyword, "第");
@@ -119,13 +111,15 @@ TEST_F(PresetApply, WritesTheFourValuesAndTakesTheKeyword)
     v.paraSpacing = 9;
     v.fontName = "默认";
     v.titleKeyword = "";
-    EXPECT_TRUE(applyPresetValues(v, hooks, appDir));
+    EXPECT_TRUE(applyPresetValues(v, controller, keyword, appDir));
     EXPECT_EQ(keyword, ""); // an empty keyword replaces the old one
     EXPECT_EQ(page.textSize, 30);
     EXPECT_EQ(page.rowSpacing, 4);
     EXPECT_EQ(page.paraSpacing, 9);
     EXPECT_EQ(page.viewFontName, ""); // the default font
-    EXPECT_EQ(mirrored, 1);
+    // The controller's own copy of the text settings follows.
+    EXPECT_EQ(controller.textSettings().textSize, 30);
+    EXPECT_EQ(controller.textSettings().rowSpacing, 4);
     EXPECT_EQ(ini("Size", "TextSize"), "30");
     EXPECT_EQ(ini("Distance", "Row"), "4");
     EXPECT_EQ(ini("Distance", "Pram"), "9");
@@ -134,12 +128,12 @@ TEST_F(PresetApply, WritesTheFourValuesAndTakesTheKeyword)
     // The empty entry: the view uses the default font, the file keeps "默认".
     v.fontName = "";
     page.viewFontName = "Old";
-    EXPECT_FALSE(applyPresetValues(v, hooks, appDir));
+    EXPECT_FALSE(applyPresetValues(v, controller, keyword, appDir));
     EXPECT_EQ(page.viewFontName, "");
     EXPECT_EQ(ini("FontName", "FontName"), "默认");
 
     v.fontName = "Uninstalled Face";
-    applyPresetValues(v, hooks, appDir);
+    applyPresetValues(v, controller, keyword, appDir);
     EXPECT_EQ(page.viewFontName, "Uninstalled Face");
     EXPECT_EQ(ini("FontName", "FontName"), "Uninstalled Face");
 }
@@ -160,10 +154,10 @@ TEST_F(PresetApply, NewTextSizeResizesEveryCharacterAndKeepsTheCaret)
         page.caret = page.current->firstCell->next->next;
         const TextPos caret = positionOf(page, page.caret);
 
-        PresetValues v = currentPresetValues(hooks);
+        PresetValues v = currentPresetValues(controller, keyword);
         v.textSize = c.to;
-        const bool changed = applyPresetValues(v, hooks, appDir);
-        relayoutAfterPreset(hooks, changed);
+        const bool changed = applyPresetValues(v, controller, keyword, appDir);
+        relayoutAfterPreset(controller, changed);
         EXPECT_EQ(positionOf(page, page.caret), caret) << c.from << "->" << c.to;
         EXPECT_EQ(page.caret->unit, 0x4E01);
         EXPECT_GE(repaints, 1);
@@ -185,15 +179,17 @@ TEST_F(PresetApply, NewTextSizeResizesEveryCharacterAndKeepsTheCaret)
 
 TEST_F(PresetApply, NoPageNoLayoutAndNoRedrawWhileImporting)
 {
-    relayoutAfterPreset(hooks, true); // no page: nothing to lay out
+    relayoutAfterPreset(controller, true); // no page: nothing to lay out
     EXPECT_EQ(repaints, 0);
     fillPage(page, "一二三");
+    const int filled = repaints;
     page.beginBatch();
-    relayoutAfterPreset(hooks, false);
-    page.endBatch();
-    EXPECT_EQ(repaints, 0);
-    relayoutAfterPreset(hooks, false);
-    EXPECT_EQ(repaints, 1);
+    relayoutAfterPreset(controller, false);
+    EXPECT_EQ(repaints, filled);
+    page.endBatch(); // the end of the import draws the page once
+    const int afterImport = repaints;
+    relayoutAfterPreset(controller, false);
+    EXPECT_EQ(repaints, afterImport + 1);
 }
 
 // ---- paragraph fonts --------------------------------------------------------

@@ -65,8 +65,7 @@ bool writePage(const QString& appDir, int size)
     PageModel page;
     page.textSize = 22;
     page.pageWidth = 1000;
-    page.clientWidth = 1300;
-    page.clientHeight = 800;
+    page.bodyWidth = 1300;
     page.newEmptyPage();
     QString text;
     for (int i = 0; i < size; ++i)

@@ -5,10 +5,11 @@
 // a window. Tests derive from it to add their own set-up.
 #include "../library/LibraryFixture.h"
 #include "frame/ChapterSwitcher.h"
-#include "library/PageViewPort.h"
 #include "library/TxtImporter.h"
+#include "page/PageController.h"
 #include "page/PageModel.h"
 #include "platform/SafeFile.h"
+#include "settings/ReaderContext.h"
 #include "support/RecordingMessages.h"
 
 #include <QDir>
@@ -43,8 +44,9 @@ struct ImportWorld {
     LibraryFolder lib;
     QTemporaryDir input;
     LibraryTreeModel tree;
-    PageModel page;
-    ModelPageView view{page};
+    ReaderContext pageContext;
+    PageController view{pageContext};
+    PageModel& page = view.page();
     ChapterSwitcher switcher{tree, view};
     TxtImporter importer{tree, view};
 };

@@ -7,10 +7,11 @@
 #include "library/ChapterEdits.h"
 #include "library/LibraryListing.h"
 #include "library/PageText.h"
-#include "library/PageViewPort.h"
+#include "page/PageController.h"
 #include "page/PageFile.h"
 #include "page/PageHistory.h"
 #include "page/PageModel.h"
+#include "settings/ReaderContext.h"
 #include "support/RecordingMessages.h"
 
 #include <QDir>
@@ -36,11 +37,7 @@ QString chapter(const QString& heading, int lines)
 }
 
 struct World {
-    World()
-    {
-        page.clientWidth = 1300;
-        page.clientHeight = 800;
-    }
+    World() { page.bodyWidth = 1300; }
     void writePage(const QString& relative, const QString& text)
     {
         PageModel m;
@@ -105,8 +102,9 @@ struct World {
     RecordingMessages messages;
     LibraryFolder lib;
     LibraryTreeModel tree;
-    PageModel page;
-    ModelPageView view{page};
+    ReaderContext pageContext;
+    PageController view{pageContext};
+    PageModel& page = view.page();
     ChapterSwitcher switcher{tree, view};
     ChapterFixer fixer{tree, switcher};
 };

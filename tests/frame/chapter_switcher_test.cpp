@@ -1,8 +1,9 @@
 #include "../library/LibraryFixture.h"
 #include "frame/ChapterSwitcher.h"
-#include "library/PageViewPort.h"
+#include "page/PageController.h"
 #include "page/PageFile.h"
 #include "page/PageModel.h"
+#include "settings/ReaderContext.h"
 #include "support/RecordingMessages.h"
 
 #include <QDir>
@@ -196,8 +197,9 @@ TEST(ChapterSwitcher, RealPagesReachTheirFiles)
     test::RecordingMessages messages;
     LibraryFolder lib;
     LibraryTreeModel tree;
-    PageModel page;
-    ModelPageView view(page);
+    ReaderContext pageContext;
+    PageController view{pageContext};
+    PageModel& page = view.page();
     ChapterSwitcher switcher(tree, view);
     tree.loadLibrary(lib.root());
     tree.selectItem(tree.root());

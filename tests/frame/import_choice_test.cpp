@@ -3,10 +3,10 @@
 #include "frame/ChapterSwitcher.h"
 #include "frame/DropImport.h"
 #include "library/ImportChoice.h"
-#include "library/PageViewPort.h"
 #include "library/TxtImporter.h"
 #include "page/PageFile.h"
 #include "page/PageModel.h"
+#include "page/PageViewPort.h"
 #include "platform/SafeFile.h"
 #include "settings/ReaderContext.h"
 #include "support/RecordingMessages.h"
@@ -40,7 +40,7 @@ struct ScriptedChooser : FileChooser {
 struct Library : test::ImportWorld {
     Library()
     {
-        page.clientWidth = 1300;
+        page.bodyWidth = 1300;
         lib.add(QStringLiteral("书/"));
         PageModel m;
         m.newEmptyPage();

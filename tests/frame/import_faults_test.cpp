@@ -83,7 +83,7 @@ TEST(ImportFaults, AFolderThatCannotBeWrittenStopsTheImportWithOneMessage)
     // One message, naming the folder and why; one write tried and failed.
     EXPECT_EQ(l.messages.texts, QStringList{TxtImporter::writeFailedMessage(
                                     book, TxtImporter::writeFailureReason(book))});
-    EXPECT_EQ(l.view.failedWrites(), 1);
+    EXPECT_EQ(l.view.failedPageWrites(), 1);
     // The three pages written before stay; the fourth is still open, unsaved.
     EXPECT_EQ(filesBelow(book + QStringLiteral(".moved")).keys(),
               QStringList({".lumora-importing", "0001_第1章 标题.xml", "0002_第2章 标题.xml",
@@ -128,8 +128,9 @@ void importWithSizeLimit(const QString& appDir, const QString& txt, rlim_t limit
         {
             test::RecordingMessages messages;
             LibraryTreeModel tree;
-            PageModel page;
-            ModelPageView view(page);
+            ReaderContext pageContext;
+            PageController view{pageContext};
+            PageModel& page = view.page();
             ChapterSwitcher switcher(tree, view);
             TxtImporter importer(tree, view);
             tree.loadLibrary(appDir + QStringLiteral("书籍库"));
@@ -266,8 +267,8 @@ TEST(ImportFaults, ImportingTheSameFileAgainReplacesTheIncompleteBook)
 
     // At the next start the tree says the book is incomplete.
     LibraryTreeModel tree;
-    PageModel page;
-    ModelPageView view(page);
+    ReaderContext pageContext;
+    PageController view{pageContext};
     ChapterSwitcher switcher(tree, view);
     TxtImporter importer(tree, view);
     tree.loadLibrary(l.lib.root());
@@ -337,8 +338,9 @@ TEST(ImportFaults, AnApplicationFolderWithXmlInItsPathWorksLikeAnyOther)
     const QString root = dir.path() + QStringLiteral("/lumora.xml/书籍库");
     ASSERT_TRUE(QDir().mkpath(root));
     LibraryTreeModel tree;
-    PageModel page;
-    ModelPageView view(page);
+    ReaderContext pageContext;
+    PageController view{pageContext};
+    PageModel& page = view.page();
     ChapterSwitcher switcher(tree, view);
     TxtImporter importer(tree, view);
     tree.loadLibrary(root);

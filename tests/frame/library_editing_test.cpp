@@ -3,9 +3,10 @@
 #include "frame/ChapterSwitcher.h"
 #include "frame/LibraryEditor.h"
 #include "library/PageText.h"
-#include "library/PageViewPort.h"
+#include "page/PageController.h"
 #include "page/PageFile.h"
 #include "page/PageModel.h"
+#include "settings/ReaderContext.h"
 #include "support/RecordingMessages.h"
 
 #include <QDir>
@@ -22,8 +23,7 @@ namespace {
 struct Library {
     Library()
     {
-        page.clientWidth = 1300;
-        page.clientHeight = 800;
+        page.bodyWidth = 1300;
         writePage(QStringLiteral("书/0001_a.xml"), QStringLiteral("甲"));
         writePage(QStringLiteral("书/0002_b.xml"), QStringLiteral("乙"));
         writePage(QStringLiteral("书2/0001_a.xml"), QStringLiteral("丙"));
@@ -35,7 +35,7 @@ struct Library {
     void writePage(const QString& relative, const QString& text)
     {
         PageModel m;
-        m.clientWidth = 1300;
+        m.bodyWidth = 1300;
         m.newEmptyPage();
         m.insertText(text);
         const QString path = lib.root() + u'/' + relative;
@@ -82,8 +82,9 @@ struct Library {
     test::RecordingMessages messages;
     LibraryFolder lib;
     LibraryTreeModel tree;
-    PageModel page;
-    ModelPageView view{page};
+    ReaderContext pageContext;
+    PageController view{pageContext};
+    PageModel& page = view.page();
     ChapterSwitcher switcher{tree, view};
     LibraryEditor editor{tree, switcher};
 };

@@ -46,8 +46,8 @@ TEST(LibraryWalk, EveryPageOnceInTreeOrderForwardAndBack)
     ASSERT_GT(w.expected.size(), 15);
     // As at the next start: a tree of two levels, folders listed when needed.
     LibraryTreeModel tree;
-    PageModel page;
-    ModelPageView view(page);
+    ReaderContext pageContext;
+    PageController view{pageContext};
     ChapterSwitcher switcher(tree, view);
     tree.loadLibrary(w.lib.root());
     tree.selectItem(tree.root());
@@ -80,8 +80,8 @@ TEST(LibraryWalk, FromAFolderTheNextPageIsItsFirst)
 {
     Walk w;
     LibraryTreeModel tree;
-    PageModel page;
-    ModelPageView view(page);
+    ReaderContext pageContext;
+    PageController view{pageContext};
     ChapterSwitcher switcher(tree, view);
     tree.loadLibrary(w.lib.root());
     LibraryItem* group =

@@ -17,7 +17,7 @@ TEST(SearchTool, PrintsOneLinePerHit)
     lumora::test::LibraryFolder lib;
     const auto write = [&](const QString& relative, const QString& text) {
         lumora::PageModel m;
-        m.clientWidth = 1300;
+        m.bodyWidth = 1300;
         m.newEmptyPage();
         m.insertText(text);
         const QString path = lib.root() + u'/' + relative;

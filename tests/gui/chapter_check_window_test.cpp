@@ -12,9 +12,9 @@
 #include "library/LibraryListing.h"
 #include "library/LibraryTreeModel.h"
 #include "library/PageText.h"
-#include "library/PageViewPort.h"
 #include "library/TxtImporter.h"
 #include "library/widgets/LibraryCommands.h"
+#include "page/PageController.h"
 #include "page/PageModel.h"
 #include "page/widgets/PageView.h"
 #include "platform/SafeFile.h"
@@ -91,8 +91,9 @@ class ChapterCheckWindowTest : public QObject {
     void importBook(const QString& name, const QString& text)
     {
         LibraryTreeModel tree;
-        PageModel page;
-        ModelPageView view(page);
+        ReaderContext pageContext;
+        PageController view{pageContext};
+        PageModel& page = view.page();
         ChapterSwitcher switcher(tree, view);
         TxtImporter importer(tree, view);
         QDir().mkpath(root());
@@ -135,14 +136,14 @@ class ChapterCheckWindowTest : public QObject {
     {
         const QString path = root() + u'/' + book + u'/' + name;
         QCOMPARE(chapters().currentFilePath(), path);
-        QCOMPARE(frame_->pageView()->openPagePath(), path);
+        QCOMPARE(frame_->pageView()->controller().openPagePath(), path);
         QCOMPARE(library().selectedItem()->name(), name);
         QVERIFY2(frame_->windowTitle().endsWith(QStringLiteral("------") +
                                                 QFileInfo(name).completeBaseName()),
                  qUtf8Printable(frame_->windowTitle()));
         QString file;
         QVERIFY(readPageText(path, &file));
-        QCOMPARE(pageModelText(frame_->pageView()->page()), file);
+        QCOMPARE(pageModelText(frame_->pageView()->controller().page()), file);
     }
 
     QTreeWidgetItem* findingRow(int book, int finding) const
@@ -264,7 +265,7 @@ private Q_SLOTS:
         QCOMPARE(messages_.texts, QStringList{ChapterFixer::pickLineMessage()});
         verifyOpen(QStringLiteral("网文"), QStringLiteral("0004_第4章.xml"));
 
-        PageModel& page = frame_->pageView()->page();
+        PageModel& page = frame_->pageView()->controller().page();
         Chunk* p = page.body->firstChild;
         while (p && !PageModel::paragraphText(p).startsWith(QStringLiteral("\n第5章:")))
             p = p->following();

@@ -5,6 +5,7 @@
 #include "appearance/widgets/AppearanceDialog.h"
 #include "appearance/widgets/ColourButton.h"
 #include "appearance/widgets/SchemeNameDialog.h"
+#include "page/PageController.h"
 #include "page/PageModel.h"
 #include "page/PagePainter.h"
 #include "page/widgets/PageView.h"
@@ -12,6 +13,7 @@
 #include "settings/PictureCatalogs.h"
 #include "settings/ReaderContext.h"
 #include "settings/ReaderSettings.h"
+#include "support/RecordingDisplay.h"
 #include "support/RecordingMessages.h"
 #include "support/ScriptedDialogs.h"
 
@@ -67,28 +69,25 @@ private Q_SLOTS:
         dir = std::make_unique<QTemporaryDir>();
         context = std::make_unique<ReaderContext>(dir->path());
         view = std::make_unique<QWidget>();
-        repaints = barResets = lineResets = 0;
-        background.clear();
-        hooks = PageViewHooks{};
-        hooks.page = &page;
-        hooks.context = context.get();
-        hooks.repaint = [this] {
-            ++repaints;
-        };
-        hooks.randomBars = [this] {
-            ++barResets;
-        };
-        hooks.randomLines = [this] {
-            ++lineResets;
-        };
-        hooks.setBackgroundPicture = [this](const QString& p) {
-            background = p;
-        };
+        display = std::make_unique<RecordingDisplay>();
+        controller = std::make_unique<PageController>(*context);
+        controller->setDisplay(display.get());
+        // One paragraph whose chosen pictures show whether bars and lines
+        // were picked again.
+        page().newEmptyPage();
+        page().insertText(u"甲");
+        paragraph()->barIndex = 4;
+        paragraph()->linePictureIndex = 4;
+        paragraph()->separatorIndex = 4;
     }
+    PageModel& page() { return controller->page(); }
+    Chunk* paragraph() { return page().body->firstChild; }
+    QString background() const { return controller->backgroundPicture(); }
     void cleanup()
     {
         view.reset(); // takes the dialog with it
         QVERIFY(colourDialog() == nullptr);
+        controller.reset();
     }
 
     void slidersTakeRangesFirstAndWriteWhenShown()
@@ -96,10 +95,10 @@ private Q_SLOTS:
         ReaderSettings& s = context->settings;
         s.barInsetPercent = 40;
         s.pairedBarMaxWidth = 150; // below the slider's range
-        s.linePictureHeight = 20;  // above it
+        s.linePictureHeight = 20;         // above it
         s.separatorOverhangPercent = 70;
         s.separatorHeight = 12;
-        AppearanceDialog* dlg = openColourDialog(view.get(), hooks);
+        AppearanceDialog* dlg = openColourDialog(view.get(), *controller, *context);
         QVERIFY(dlg->isVisible());
         QCOMPARE(dlg->windowTitle(), QStringLiteral("颜色设置"));
         QCOMPARE(dlg->slider(AppearanceDialog::VerticalWidth)->minimum(), 200);
@@ -113,12 +112,12 @@ private Q_SLOTS:
         QCOMPARE(s.linePictureHeight, 13);
         QCOMPARE(s.barInsetPercent, 40);
 
-        const int before = repaints;
+        const int before = display->redraws;
         dlg->slider(AppearanceDialog::VerticalWidth)->setValue(640);
         QCOMPARE(s.pairedBarMaxWidth, 640);
         QTest::keyClick(dlg->slider(AppearanceDialog::SeparatorHeight), Qt::Key_Right);
         QCOMPARE(s.separatorHeight, 13);
-        QVERIFY(repaints >= before + 2);
+        QVERIFY(display->redraws >= before + 2);
 
         QTest::mouseClick(dlg->checkBox(AppearanceDialog::LineMode), Qt::LeftButton);
         QCOMPARE(s.useCommonLine, 1);
@@ -127,7 +126,9 @@ private Q_SLOTS:
         QCOMPARE(s.useCommonSeparator, 1);
         dlg->selectRadio(1)->click();
         QCOMPARE(s.randomLineScope, 1);
-        QCOMPARE(lineResets, 0); // the radio re-picks nothing now
+        // The radio re-picks nothing now.
+        QCOMPARE(paragraph()->linePictureIndex, 4);
+        QCOMPARE(paragraph()->separatorIndex, 4);
     }
 
     void closingButtonsAndAlternation()
@@ -135,7 +136,7 @@ private Q_SLOTS:
         ScriptedColourPicker picker;
         context->colours.bg = 0x00FFFFFF;
         context->colours.text = 0;
-        AppearanceDialog* dlg = openColourDialog(view.get(), hooks);
+        AppearanceDialog* dlg = openColourDialog(view.get(), *controller, *context);
 
         picker.answers = {0x00332211, std::nullopt};
         dlg->backgroundButton()->click();
@@ -153,14 +154,14 @@ private Q_SLOTS:
         QCOMPARE(context->colours.bg, 0x00332211);
 
         // "整体配色" alone leaves alternation on and changes no colour.
-        QCOMPARE(openColourDialog(view.get(), hooks), dlg);
+        QCOMPARE(openColourDialog(view.get(), *controller, *context), dlg);
         dlg->wholeButton()->click();
         QVERIFY(!dlg->isVisible());
         QCOMPARE(context->colours.alternate, 1);
         QCOMPARE(dlg->copies().bg, 0x00332211);
 
         // Picking a colour turns it off again.
-        openColourDialog(view.get(), hooks);
+        openColourDialog(view.get(), *controller, *context);
         picker.answers = {0x00010203};
         dlg->textButton()->click();
         QCOMPARE(context->colours.alternate, 0);
@@ -171,7 +172,7 @@ private Q_SLOTS:
         QVERIFY(!dlg->isVisible());
         QCOMPARE(context->colours.alternate, 1);
         context->colours.alternate = 0;
-        openColourDialog(view.get(), hooks);
+        openColourDialog(view.get(), *controller, *context);
         dlg->close();
         QVERIFY(!dlg->isVisible());
         QCOMPARE(context->colours.alternate, 1);
@@ -181,14 +182,14 @@ private Q_SLOTS:
     void laterOpeningsKeepControlsAndRefreshCopies()
     {
         context->settings.separatorOverhangPercent = 30;
-        AppearanceDialog* dlg = openColourDialog(view.get(), hooks);
+        AppearanceDialog* dlg = openColourDialog(view.get(), *controller, *context);
         dlg->slider(AppearanceDialog::SeparatorLength)->setValue(55);
         dlg->wholeButton()->click();
         QCOMPARE(dlg->copies().separatorOverhangPercent, 55);
         context->settings.separatorOverhangPercent = 10;
         context->settings.linePictureHeight = 9;
         context->colours.text = 77;
-        QCOMPARE(openColourDialog(view.get(), hooks), dlg);
+        QCOMPARE(openColourDialog(view.get(), *controller, *context), dlg);
         QCOMPARE(dlg->copies().text, 77);
         QCOMPARE(dlg->slider(AppearanceDialog::SeparatorLength)->value(), 55);
         // Shown again, the sliders write the positions they kept.
@@ -203,25 +204,25 @@ private Q_SLOTS:
         ColourSchemes& state = context->colours;
         state.schemes = {{"夜间", 0x00202020, 0x00C0C0C0}, {"Beige", 0x00DCF5F5, 0}};
         state.alternate = 1;
-        AppearanceDialog* dlg = openColourDialog(view.get(), hooks);
+        AppearanceDialog* dlg = openColourDialog(view.get(), *controller, *context);
         QCOMPARE(items(dlg->schemeList()), QStringList({"Beige", "夜间"}));
         QCOMPARE(dlg->schemeList()->currentIndex(), -1);
 
-        const int before = repaints;
+        const int before = display->redraws;
         choose(dlg->schemeList(), "夜间");
         QCOMPARE(state.bg, 0x00202020);
         QCOMPARE(state.text, 0x00C0C0C0);
         QCOMPARE(state.alternate, 0);
         QCOMPARE(dlg->backgroundButton()->colour(), 0x00202020);
         QCOMPARE(dlg->copies().text, 0x00C0C0C0);
-        QCOMPARE(repaints, before + 1);
+        QCOMPARE(display->redraws, before + 1);
 
         // A name whose scheme is gone changes only the flag, with no redraw.
         state.schemes.erase(state.schemes.begin());
         state.alternate = 1;
         choose(dlg->schemeList(), "夜间");
         QCOMPARE(state.alternate, 0);
-        QCOMPARE(repaints, before + 1);
+        QCOMPARE(display->redraws, before + 1);
 
         auto name = [](const QString& n) {
             return [n](QDialog& d) {
@@ -274,7 +275,7 @@ private Q_SLOTS:
 
     void randomColoursFollowTheSecond()
     {
-        AppearanceDialog* dlg = openColourDialog(view.get(), hooks);
+        AppearanceDialog* dlg = openColourDialog(view.get(), *controller, *context);
         qint64 now = 1'800'000'000;
         dlg->setClock([&now] { return now; });
         context->colours.alternate = 1;
@@ -310,7 +311,7 @@ private Q_SLOTS:
         context->settings.backgroundFolder = bgBase + "/花鸟";
         context->settings.barFolder = "/somewhere/else";
 
-        AppearanceDialog* dlg = openColourDialog(view.get(), hooks);
+        AppearanceDialog* dlg = openColourDialog(view.get(), *controller, *context);
         QComboBox* bgList = dlg->pictureList(PictureKind::Background);
         QCOMPARE(items(bgList), QStringList({"无", "山水", "花鸟", "自定义"}));
         QCOMPARE(bgList->currentText(), QStringLiteral("花鸟"));
@@ -321,11 +322,11 @@ private Q_SLOTS:
         QCOMPARE(context->settings.backgroundFolder, bgBase + "/山水");
         QCOMPARE(context->settings.backgroundCount, 1);
         QCOMPARE(context->settings.backgroundIndex, 0);
-        QCOMPARE(background, bgBase + "/山水/a.jpg");
+        QCOMPARE(background(), bgBase + "/山水/a.jpg");
 
         choose(bgList, "无");
         QCOMPARE(context->settings.backgroundCount, 0);
-        QCOMPARE(background, QString());
+        QCOMPARE(background(), QString());
 
         // "自定义": cancelled changes nothing and the list shows "无" again.
         choose(bgList, "自定义");
@@ -340,37 +341,36 @@ private Q_SLOTS:
         choose(bgList, "自定义");
         QCOMPARE(context->settings.backgroundFolder, mine);
         QCOMPARE(context->catalogs.entries(PictureKind::Background), QStringList({"q.bmp"}));
-        QCOMPARE(background, mine + "/q.bmp");
+        QCOMPARE(background(), mine + "/q.bmp");
 
         choose(dlg->pictureList(PictureKind::Bar), "对称");
         QCOMPARE(context->catalogs.entries(PictureKind::Bar), QStringList({"l.bmp"}));
-        QCOMPARE(barResets, 1);
+        QCOMPARE(paragraph()->barIndex, -1);
         choose(dlg->pictureList(PictureKind::Line), "细线");
         QCOMPARE(context->catalogs.size(PictureKind::Line), 1);
-        QCOMPARE(lineResets, 1);
+        QCOMPARE(paragraph()->linePictureIndex, -1);
+        paragraph()->linePictureIndex = 4;
         choose(dlg->pictureList(PictureKind::Line), "无");
         QCOMPARE(context->catalogs.size(PictureKind::Line), 0);
-        QCOMPARE(lineResets, 2);
+        QCOMPARE(paragraph()->linePictureIndex, -1);
     }
 
     void paintedPageShowsTheNewBackground()
     {
         // The page as the view paints it, after each change of the dialog.
-        PagePainter painter(context->settings, context->colours, context->catalogs);
         QImage surface(200, 120, QImage::Format_RGB32);
-        page.newEmptyPage();
-        auto paint = [&] {
+        page().newEmptyPage();
+        display->onRedraw = [&] {
             surface.fill(Qt::magenta);
             QPainter p(&surface);
             PaintRequest request;
             request.surface = surface.size();
-            request.backgroundPicture = background;
-            painter.paintPage(p, page, request);
+            request.backgroundPicture = background();
+            controller->painter().paintPage(p, page(), request);
         };
-        hooks.repaint = paint;
         ScriptedColourPicker picker;
         ScriptedFolderBrowser browser;
-        AppearanceDialog* dlg = openColourDialog(view.get(), hooks);
+        AppearanceDialog* dlg = openColourDialog(view.get(), *controller, *context);
 
         picker.answers = {0x00336699}; // red 0x99, green 0x66, blue 0x33
         dlg->backgroundButton()->click();
@@ -392,13 +392,9 @@ private Q_SLOTS:
         pageView.resize(600, 400);
         pageView.show();
         pageView.initialUpdate();
-        hooks.page = &pageView.page();
-        hooks.repaint = [&pageView] {
-            pageView.viewport()->update();
-        };
         ScriptedColourPicker picker;
         picker.answers = {0x00336699};
-        AppearanceDialog* dlg = openColourDialog(&pageView, hooks);
+        AppearanceDialog* dlg = openColourDialog(&pageView, pageView.controller(), *context);
         dlg->backgroundButton()->click();
         const QImage shot = pageView.viewport()->grab().toImage();
         QCOMPARE(shot.pixel(30, 300), qRgb(0x99, 0x66, 0x33));
@@ -408,10 +404,8 @@ private:
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<ReaderContext> context;
     std::unique_ptr<QWidget> view;
-    PageModel page;
-    PageViewHooks hooks;
-    QString background;
-    int repaints = 0, barResets = 0, lineResets = 0;
+    std::unique_ptr<RecordingDisplay> display;
+    std::unique_ptr<PageController> controller;
 };
 
 QTEST_MAIN(ColourDialogTest)

@@ -3,8 +3,10 @@
 
 #include "appearance/widgets/ParagraphFontDialog.h"
 #include "page/Layout.h"
+#include "page/PageController.h"
 #include "page/PageModel.h"
 #include "settings/ReaderContext.h"
+#include "support/RecordingDisplay.h"
 #include "support/RecordingMessages.h"
 #include "support/ScriptedDialogs.h"
 
@@ -43,19 +45,14 @@ private Q_SLOTS:
         page.clearPage();
         page.textSize = 22;
         page.pageWidth = 1000;
-        page.clientWidth = 1300;
-        page.clientHeight = 800;
+        page.bodyWidth = 1300;
         page.newEmptyPage();
         page.insertText(QStringLiteral("第一段\n第二段\n第三段\n第四段"));
         layoutPage(page);
         paras = paragraphs(page);
         QCOMPARE(paras.size(), size_t(4));
-        repaints = 0;
-        hooks = PageViewHooks{};
-        hooks.page = &page;
-        hooks.repaint = [this] {
-            ++repaints;
-        };
+        display.redraws = 0;
+        controller.setDisplay(&display);
     }
 
     void caretOutsideCharacterBlockIsRefused()
@@ -63,11 +60,11 @@ private Q_SLOTS:
         RecordingMessages messages;
         ScriptedModals modals;
         page.current = paras[0]; // a paragraph, not a character block
-        runFontDialog(&parent, hooks);
+        runFontDialog(&parent, controller);
         QCOMPARE(messages.texts, QStringList({"请选择字符数据块！"}));
         QCOMPARE(modals.runs, 0);
         page.current = nullptr;
-        runFontDialog(&parent, hooks);
+        runFontDialog(&parent, controller);
         QCOMPARE(messages.texts.size(), 2);
         QCOMPARE(modals.runs, 0);
     }
@@ -107,7 +104,7 @@ private Q_SLOTS:
                 return false; // "取消"
             },
         };
-        runFontDialog(&parent, hooks);
+        runFontDialog(&parent, controller);
         QCOMPARE(shown, QStringList({"字体设置", "40", "-1", "默认"}));
         QCOMPARE(messages.texts,
                  QStringList({"Enter an integer between 1 and 1000.",
@@ -116,16 +113,16 @@ private Q_SLOTS:
         QCOMPARE(paras[1]->size, 1000);
         QCOMPARE(paras[1]->firstChild->size, 1000);
         QCOMPARE(paras[1]->fontName.value_or("<none>"), QStringLiteral("No Such Face 123"));
-        QCOMPARE(repaints, 1);
+        QCOMPARE(display.redraws, 1);
 
-        runFontDialog(&parent, hooks);
+        runFontDialog(&parent, controller);
         QCOMPARE(paras[1]->size, 1);
         QVERIFY(!paras[1]->fontName.has_value());
         QCOMPARE(paras[0]->size, paras[2]->size);
 
-        runFontDialog(&parent, hooks);
+        runFontDialog(&parent, controller);
         QCOMPARE(paras[1]->size, 1);
-        QCOMPARE(repaints, 2);
+        QCOMPARE(display.redraws, 2);
     }
 
     void selectionChangesEveryParagraphItTouches()
@@ -155,7 +152,7 @@ private Q_SLOTS:
             dlg->heightEdit()->setText("48");
             return true;
         }};
-        runFontDialog(&parent, hooks);
+        runFontDialog(&parent, controller);
         QCOMPARE(shownHeight, QStringLiteral("33"));
         QVERIFY(!face.isEmpty());
         for (int i = 0; i < 3; ++i) {
@@ -168,10 +165,11 @@ private Q_SLOTS:
 
 private:
     QWidget parent;
-    PageModel page;
+    ReaderContext context;
+    PageController controller{context};
+    PageModel& page = controller.page();
+    RecordingDisplay display;
     std::vector<Chunk*> paras;
-    PageViewHooks hooks;
-    int repaints = 0;
 };
 
 QTEST_MAIN(FontDialogTest)

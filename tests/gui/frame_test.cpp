@@ -36,7 +36,7 @@ void writePage(const QString& path, const QString& text)
 {
     PageModel m;
     m.textSize = 22;
-    m.clientWidth = 1200;
+    m.bodyWidth = 1200;
     m.newEmptyPage();
     m.insertText(text);
     layoutPage(m);
@@ -146,33 +146,33 @@ private Q_SLOTS:
         // The page width was fitted to the real client area, not to the
         // default size of a widget that was not shown yet.
         const int available = frame_->screen()->availableGeometry().width();
-        QVERIFY2(view()->page().pageWidth >= std::min(1000, available - 80 - 200 - 60),
-                 qPrintable(QString::number(view()->page().pageWidth)));
+        QVERIFY2(view()->controller().page().pageWidth >= std::min(1000, available - 80 - 200 - 60),
+                 qPrintable(QString::number(view()->controller().page().pageWidth)));
     }
 
     void pageCommandsNeedAnOpenPage()
     {
         makeFrame();
         QVERIFY(!frame_->pageViewActive());
-        const QString picture = view()->backgroundPicture();
+        const QString picture = view()->controller().backgroundPicture();
         for (const Command command :
              {Command::FullScreen, Command::Colours, Command::Bold, Command::FontDialog,
               Command::RandomBars, Command::RandomLines, Command::Save, Command::LeaveFullScreen,
               Command::PrevChapter, Command::Copy, Command::CtrlDown}) {
             frame_->onCommand(command);
             QVERIFY2(!frame_->fullScreenOn(), qPrintable(commandSpec(command).label.toString()));
-            QVERIFY(!view()->isFullScreenMode());
-            QVERIFY(!view()->hasPage());
+            QVERIFY(!view()->controller().isFullScreenMode());
+            QVERIFY(!view()->controller().hasPage());
         }
         QCOMPARE(frame_->windowTitle(), QStringLiteral("Lumora—"));
         // The background commands act without a page.
         frame_->onCommand(Command::NextBackground);
-        QVERIFY(view()->backgroundPicture() != picture);
+        QVERIFY(view()->controller().backgroundPicture() != picture);
         frame_->onCommand(Command::PrevBackground);
-        QCOMPARE(view()->backgroundPicture(), picture);
+        QCOMPARE(view()->controller().backgroundPicture(), picture);
         QVERIFY(messages_.texts.isEmpty());
         // Nothing was written anywhere.
-        QCOMPARE(view()->pageWrites(), 0);
+        QCOMPARE(view()->controller().pageWrites(), 0);
     }
 
     void selectingPagesSavesOpensAndTitles()
@@ -180,15 +180,15 @@ private Q_SLOTS:
         makeFrame();
         LibraryItem* a = book(QStringLiteral("书一"));
         library().selectItem(a->firstChild());
-        QVERIFY(view()->hasPage());
+        QVERIFY(view()->controller().hasPage());
         QVERIFY(view()->isEnabled());
         QCOMPARE(frame_->windowTitle(),
                  ChapterSwitcher::chapterBanner() + QStringLiteral("书一------0001_第一章"));
-        QCOMPARE(PageModel::paragraphText(view()->page().body->firstChild),
+        QCOMPARE(PageModel::paragraphText(view()->controller().page().body->firstChild),
                  QStringLiteral("书一第一章正文"));
 
         // Type into the page, go on with PageDown: the change reaches the file.
-        view()->insertText(QStringLiteral("新加"));
+        view()->controller().insertText(QStringLiteral("新加"));
         const QString first = lib(QStringLiteral("书一/0001_第一章.xml"));
         QTest::keyClick(frame_.get(), Qt::Key_PageDown);
         QCOMPARE(frame_->windowTitle(),
@@ -211,7 +211,7 @@ private Q_SLOTS:
 
         // Selecting a folder leaves the open page open.
         library().selectItem(book(QStringLiteral("书一")));
-        QVERIFY(view()->hasPage());
+        QVERIFY(view()->controller().hasPage());
         QVERIFY(frame_->windowTitle().endsWith(QStringLiteral("书二------0002_终章")));
         QVERIFY(messages_.texts.isEmpty());
     }
@@ -231,11 +231,11 @@ private Q_SLOTS:
         QCOMPARE(library().selectedItem(), chapter);
         QVERIFY(frame_->windowTitle().endsWith(QStringLiteral("书二------0001_开篇")));
         // The folder disappears behind our back; "保存" brings it back.
-        view()->insertText(QStringLiteral("补"));
+        view()->controller().insertText(QStringLiteral("补"));
         QVERIFY(QDir(lib(QStringLiteral("书二"))).removeRecursively());
         QTest::keyClick(frame_.get(), Qt::Key_S, Qt::ControlModifier);
         QVERIFY(QFile::exists(lib(QStringLiteral("书二/0001_开篇.xml"))));
-        QVERIFY(view()->hasPage());
+        QVERIFY(view()->controller().hasPage());
         QVERIFY(view()->isEnabled());
     }
 
@@ -246,7 +246,8 @@ private Q_SLOTS:
         frame_->activatePageView(true);
         QVERIFY(frame_->pageViewActive());
         frame_->onCommand(Command::Bold);
-        Chunk* paragraph = view()->page().paragraphOf(view()->page().current);
+        Chunk* paragraph =
+            view()->controller().page().paragraphOf(view()->controller().page().current);
         QVERIFY(paragraph);
         QCOMPARE(paragraph->fontName.value_or(QString()), QStringLiteral("隶书"));
         // "随机换横栏" by randomLineScope: 1 renews only the separators.
@@ -280,10 +281,10 @@ private Q_SLOTS:
             ChapterSwitcher::chapterBanner() + QStringLiteral("书一------*0001_第一章");
         QCOMPARE(frame_->windowTitle(), clean);
         frame_->activatePageView(true);
-        const QString text = PageModel::paragraphText(view()->page().body);
+        const QString text = PageModel::paragraphText(view()->controller().page().body);
         QTest::keyClicks(view(), QStringLiteral("ab"));
         QCOMPARE(frame_->windowTitle(), changed);
-        const QString typed = PageModel::paragraphText(view()->page().body);
+        const QString typed = PageModel::paragraphText(view()->controller().page().body);
 
         struct Key {
             QKeyCombination combination;
@@ -297,15 +298,16 @@ private Q_SLOTS:
         };
         for (const Key& k : keys) {
             QTest::keyClick(frame_.get(), k.combination.key(), k.combination.keyboardModifiers());
-            QCOMPARE(PageModel::paragraphText(view()->page().body), k.undone ? text : typed);
+            QCOMPARE(PageModel::paragraphText(view()->controller().page().body),
+                     k.undone ? text : typed);
             QCOMPARE(frame_->windowTitle(), k.undone ? clean : changed);
         }
         // "粗体" is undone too, and a save clears the mark.
         frame_->onCommand(Command::Bold);
-        Chunk* paragraph = view()->page().body->firstChild;
+        Chunk* paragraph = view()->controller().page().body->firstChild;
         QCOMPARE(paragraph->fontName.value_or(QString()), QStringLiteral("隶书"));
         QTest::keyClick(frame_.get(), Qt::Key_Z, Qt::ControlModifier);
-        QVERIFY(!view()->page().body->firstChild->fontName.has_value());
+        QVERIFY(!view()->controller().page().body->firstChild->fontName.has_value());
         QCOMPARE(frame_->windowTitle(), changed);
         QTest::keyClick(frame_.get(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(frame_->windowTitle(), clean);
@@ -335,21 +337,21 @@ private Q_SLOTS:
         QVERIFY(button && button->isCheckable());
         QVERIFY(!button->isChecked()); // editing is the default
         button->trigger();
-        QVERIFY(view()->readingMode());
+        QVERIFY(view()->controller().readingMode());
         QVERIFY(button->isChecked());
         // The page's menu shows the mode too.
         QAction* item = view()->contextMenu()->actions().at(1);
         QCOMPARE(item->text(), QStringLiteral("阅读模式"));
         QVERIFY(item->isChecked());
         frame_->activatePageView(true);
-        const QString text = PageModel::paragraphText(view()->page().body);
+        const QString text = PageModel::paragraphText(view()->controller().page().body);
         QTest::keyClicks(view(), QStringLiteral("xy"));
         QTest::keyClick(frame_.get(), Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(PageModel::paragraphText(view()->page().body), text);
+        QCOMPARE(PageModel::paragraphText(view()->controller().page().body), text);
         QVERIFY(!frame_->windowTitle().contains(u'*'));
         // The context menu switches it back; the button follows.
         view()->contextMenu()->actions().at(1)->trigger();
-        QVERIFY(!view()->readingMode());
+        QVERIFY(!view()->controller().readingMode());
         QVERIFY(!button->isChecked());
     }
 
@@ -384,7 +386,7 @@ private Q_SLOTS:
 
         library().selectItem(book(QStringLiteral("书一"))->firstChild());
         frame_->onCommand(Command::FullScreen);
-        QVERIFY(view()->isFullScreenMode());
+        QVERIFY(view()->controller().isFullScreenMode());
         QVERIFY(frame_->fullScreenOn());
         QCOMPARE(frame_->savedRect(), before);
         const QRect screen = frame_->screen()->geometry();
@@ -394,7 +396,7 @@ private Q_SLOTS:
         QCOMPARE(frame_->savedRect(), before);
 
         frame_->onCommand(Command::FullScreen);
-        QVERIFY(!view()->isFullScreenMode());
+        QVERIFY(!view()->controller().isFullScreenMode());
         QVERIFY(!frame_->fullScreenOn());
         QTRY_COMPARE(frame_->geometry(), before);
         QVERIFY(frame_->treeView()->isVisible());
@@ -407,17 +409,17 @@ private Q_SLOTS:
         frame_->onCommand(Command::FullScreen);
         QTRY_COMPARE(QRect(view()->mapToGlobal(QPoint(0, 0)), view()->size()), screen);
         QTest::keyClick(frame_.get(), Qt::Key_Escape);
-        QVERIFY(!view()->isFullScreenMode());
+        QVERIFY(!view()->controller().isFullScreenMode());
         QTRY_VERIFY(frame_->isMaximized());
         QTRY_COMPARE(frame_->geometry(), maximised);
-        QVERIFY(view()->page().marginLeft >= 20);
+        QVERIFY(view()->controller().page().marginLeft >= 20);
     }
 
     void closeSavesClearsThenWaits()
     {
         makeFrame();
         library().selectItem(book(QStringLiteral("书一"))->firstChild());
-        view()->insertText(QStringLiteral("收尾"));
+        view()->controller().insertText(QStringLiteral("收尾"));
         const QString file = lib(QStringLiteral("书一/0001_第一章.xml"));
         QFile::remove(file);
         QStringList steps;
@@ -426,7 +428,7 @@ private Q_SLOTS:
             QVERIFY(!frame_->isVisible());
             QVERIFY(QFile::exists(file));
             QVERIFY(!library().root());
-            QVERIFY(!view()->hasPage());
+            QVERIFY(!view()->controller().hasPage());
         });
         messages_.texts.clear();
         connect(frame_.get(), &MainWindow::closed, this,
@@ -440,13 +442,13 @@ private Q_SLOTS:
     {
         makeFrame();
         library().selectItem(book(QStringLiteral("书一"))->firstChild());
-        view()->insertText(QStringLiteral("导入中"));
+        view()->controller().insertText(QStringLiteral("导入中"));
         frame_->setUpdateCheckWait({});
-        view()->page().beginBatch();
+        view()->controller().page().beginBatch();
         QVERIFY(!frame_->close());
         QVERIFY(frame_->isVisible());
         QVERIFY(library().root());
-        view()->page().endBatch();
+        view()->controller().page().endBatch();
         QTRY_VERIFY(!frame_->isVisible());
         PageModel check;
         QVERIFY(readPageFile(check, lib(QStringLiteral("书一/0001_第一章.xml"))));

@@ -5,10 +5,10 @@
 #include "frame/LibraryEditor.h"
 #include "library/ImportChoice.h"
 #include "library/LibraryTreeModel.h"
-#include "library/PageViewPort.h"
 #include "library/widgets/ImportNovelDialog.h"
 #include "library/widgets/ItemNameDialog.h"
 #include "library/widgets/LibraryCommands.h"
+#include "page/PageController.h"
 #include "page/PageFile.h"
 #include "page/PageModel.h"
 #include "settings/ReaderContext.h"
@@ -45,12 +45,11 @@ struct Setup {
         root = dir.path() + QStringLiteral("/书籍库");
         QDir().mkpath(root + QStringLiteral("/书"));
         PageModel m;
-        m.clientWidth = 1200;
+        m.bodyWidth = 1200;
         m.newEmptyPage();
         m.insertText(u"甲");
         writePageFile(m, root + QStringLiteral("/书"), root + QStringLiteral("/书/0001.xml"));
-        page.clientWidth = 1200;
-        page.clientHeight = 800;
+        page.bodyWidth = 1200;
         tree.loadLibrary(root);
         tree.selectItem(tree.root());
         commands = std::make_unique<LibraryCommands>(tree, switcher, view, &window);
@@ -82,8 +81,9 @@ struct Setup {
     QString root;
     QWidget window;
     LibraryTreeModel tree;
-    PageModel page;
-    ModelPageView view{page};
+    ReaderContext pageContext;
+    PageController view{pageContext};
+    PageModel& page = view.page();
     ChapterSwitcher switcher{tree, view};
     ScriptedChooser chooser;
     std::unique_ptr<LibraryCommands> commands;

@@ -57,11 +57,11 @@ struct View {
     {
         view.resize(1100, 700);
         view.show();
-        view.openPage(dir.path(), dir.path() + QStringLiteral("/p.xml"));
-        view.setInputEnabled(true);
+        view.controller().openPage(dir.path(), dir.path() + QStringLiteral("/p.xml"));
+        view.controller().setInputEnabled(true);
         view.setFocus();
     }
-    PageModel& page() { return view.page(); }
+    PageModel& page() { return view.controller().page(); }
     QTemporaryDir dir;
     ReaderContext context{dir.path()};
     PageView view{context};
@@ -82,7 +82,7 @@ private Q_SLOTS:
 void PageEditingTest::keysAndInputMethodType()
 {
     View v;
-    QVERIFY(v.view.hasPage());
+    QVERIFY(v.view.controller().hasPage());
     QTest::keyClicks(&v.view, QStringLiteral("ab"));
     QInputMethodEvent ime;
     ime.setCommitString(QStringLiteral("中文%＠"));
@@ -107,27 +107,27 @@ void PageEditingTest::tabTypesATabBesideOtherFocusWidgets()
     view->setGeometry(0, 40, 1100, 700);
     host.resize(1100, 760);
     host.show();
-    view->openPage(dir.path(), dir.path() + QStringLiteral("/p.xml"));
-    view->setInputEnabled(true);
+    view->controller().openPage(dir.path(), dir.path() + QStringLiteral("/p.xml"));
+    view->controller().setInputEnabled(true);
     view->setFocus();
     QTest::keyClicks(view, QStringLiteral("a"));
     QTest::keyClick(view, Qt::Key_Tab);
-    QCOMPARE(pageText(view->page()), QStringLiteral("a\t|"));
+    QCOMPARE(pageText(view->controller().page()), QStringLiteral("a\t|"));
 }
 
 void PageEditingTest::copyCutAndPasteThroughTheSystemClipboard()
 {
     View v;
     RecordingMessages messages;
-    v.view.insertText(u"甲乙丙");
-    QVERIFY(v.view.handleCommand(SelectAll));
-    v.view.handleCommand(Copy);
+    v.view.controller().insertText(u"甲乙丙");
+    QVERIFY(v.view.controller().run(SelectAll));
+    v.view.controller().run(Copy);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("甲乙丙"));
-    v.view.handleCommand(Cut);
+    v.view.controller().run(Cut);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("甲乙丙"));
     QCOMPARE(pageText(v.page()), QStringLiteral("|"));
     QGuiApplication::clipboard()->setText(QStringLiteral("子\r\n丑"));
-    v.view.handleCommand(Paste);
+    v.view.controller().run(Paste);
     QCOMPARE(pageText(v.page()), QStringLiteral("子|\n丑|"));
     QVERIFY(messages.texts.isEmpty());
 }
@@ -136,7 +136,7 @@ void PageEditingTest::pasteOfAnEmptyClipboardSaysSo()
 {
     View v;
     RecordingMessages messages;
-    v.view.insertText(u"甲");
+    v.view.controller().insertText(u"甲");
     QGuiApplication::clipboard()->clear();
     QtClipboard clipboard;
     PageEditing editing(v.page(), clipboard);
@@ -152,7 +152,7 @@ void PageEditingTest::pasteOfAnEmptyClipboardSaysSo()
 void PageEditingTest::mouseDragSelectsAndDrawsFeedback()
 {
     View v;
-    v.view.insertText(u"甲乙丙丁戊己");
+    v.view.controller().insertText(u"甲乙丙丁戊己");
     layoutPage(v.page());
     Chunk* line = v.page().body->firstChild->firstChild;
     CharCell* c1 = line->firstCell->next;
@@ -165,13 +165,13 @@ void PageEditingTest::mouseDragSelectsAndDrawsFeedback()
     sendMouse(port, QEvent::MouseMove, centreOf(c1->next->next) - scroll, Qt::NoButton,
               Qt::LeftButton);
     QCOMPARE(int(v.page().selection.size()), 2);
-    QCOMPARE(v.view.editing().feedback().underlines.size(), size_t(2));
+    QCOMPARE(v.view.controller().editing().feedback().underlines.size(), size_t(2));
 
     QImage image(1100, 700, QImage::Format_RGB32);
     image.fill(Qt::white);
     {
         QPainter p(&image);
-        v.view.editing().drawFeedback(p, scroll);
+        v.view.controller().editing().drawFeedback(p, scroll);
     }
     const QPoint under(int(drawnLeft(c1) + 3) - scroll.x(), int(c1->bottom) - scroll.y());
     QCOMPARE(QColor(image.pixel(under)), feedbackColour());
@@ -179,8 +179,8 @@ void PageEditingTest::mouseDragSelectsAndDrawsFeedback()
     sendMouse(port, QEvent::MouseButtonRelease, centreOf(c1->next->next) - scroll, Qt::LeftButton,
               Qt::NoButton);
     QCOMPARE(int(v.page().selection.size()), 2);
-    QVERIFY(v.view.editing().feedback().underlines.empty());
-    v.view.handleCommand(Copy);
+    QVERIFY(v.view.controller().editing().feedback().underlines.empty());
+    v.view.controller().run(Copy);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("乙丙"));
 }
 

@@ -47,12 +47,12 @@ class PageViewTest : public QObject {
         view_->show();
         QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
         view_->initialUpdate();
-        view_->openPage(dir_->path(), dir_->filePath(QStringLiteral("p.xml")));
-        view_->insertText(text);
-        view_->refresh();
+        view_->controller().openPage(dir_->path(), dir_->filePath(QStringLiteral("p.xml")));
+        view_->controller().insertText(text);
+        view_->controller().refresh();
     }
 
-    PageModel& page() { return view_->page(); }
+    PageModel& page() { return view_->controller().page(); }
 
     void wheel(int delta)
     {
@@ -113,15 +113,16 @@ private Q_SLOTS:
         QFETCH(PageCommand, command);
         QFETCH(int, expected);
         makeView(QString(300, QChar(0x5B57)), 1200);
-        QCOMPARE(page().clientWidth, 1200);
+        QCOMPARE(view_->controller().geometry().clientWidth, 1200);
         page().pageWidth = width;
         context_->settings.pageWidth = width;
-        view_->handleCommand(command);
+        view_->controller().run(command);
         QCOMPARE(page().pageWidth, expected);
         QCOMPARE(context_->settings.pageWidth, expected);
         if (expected != width) {
             // Re-wrapped to the new width, without the lower margin bound.
-            QCOMPARE(page().marginLeft, (1200 - expected - page().scrollBarWidth) / 2);
+            QCOMPARE(page().marginLeft,
+                     (1200 - expected - view_->controller().geometry().scrollBarWidth) / 2);
             QVERIFY(page().body->firstChild->width <= expected + 40);
         }
     }
@@ -211,16 +212,16 @@ private Q_SLOTS:
         const Step steps[] = {
             {"narrower",
              [&] {
-                 view_->handleCommand(PageCommand::NarrowerPage);
+                 view_->controller().run(PageCommand::NarrowerPage);
              }},
             {"wider",
              [&] {
-                 view_->handleCommand(PageCommand::WiderPage);
+                 view_->controller().run(PageCommand::WiderPage);
              }},
             {"text size",
              [&] {
                  page().textSize = 36;
-                 relayoutAfterPreset(view_->hooks(), true);
+                 relayoutAfterPreset(view_->controller(), true);
              }},
         };
         for (const Step& s : steps) {
@@ -242,9 +243,9 @@ private Q_SLOTS:
     {
         makeView(QString(6000, QChar(0x4E2D)));
         view_->setFocus();
-        QSignalSpy next(view_.get(), &PageView::nextPageRequested);
-        view_->handleCommand(PageCommand::ReadingMode);
-        QVERIFY(view_->readingMode());
+        QSignalSpy next(&view_->controller(), &PageController::nextPageRequested);
+        view_->controller().run(PageCommand::ReadingMode);
+        QVERIFY(view_->controller().readingMode());
         QCOMPARE(context_->settings.readingMode, true);
 
         Chunk* line = PageModel::firstBlock(page().body);
@@ -261,10 +262,10 @@ private Q_SLOTS:
         ime.setCommitString(QStringLiteral("中文"));
         QApplication::sendEvent(view_.get(), &ime);
         QGuiApplication::clipboard()->setText(QStringLiteral("粘贴"));
-        view_->handleCommand(PageCommand::Paste);
-        view_->handleCommand(PageCommand::SelectAll);
-        view_->handleCommand(PageCommand::Cut);
-        view_->handleCommand(PageCommand::Undo);
+        view_->controller().run(PageCommand::Paste);
+        view_->controller().run(PageCommand::SelectAll);
+        view_->controller().run(PageCommand::Cut);
+        view_->controller().run(PageCommand::Undo);
         QCOMPARE(PageModel::paragraphText(page().body), text);
         QCOMPARE(page().history().stepCount(), steps);
         QVERIFY(!view_->testAttribute(Qt::WA_InputMethodEnabled));
@@ -285,8 +286,8 @@ private Q_SLOTS:
         QCOMPARE(next.count(), 1);
 
         // Back to editing: keys type again.
-        view_->handleCommand(PageCommand::ReadingMode);
-        QVERIFY(!view_->readingMode());
+        view_->controller().run(PageCommand::ReadingMode);
+        QVERIFY(!view_->controller().readingMode());
         QCOMPARE(context_->settings.readingMode, false);
         QTest::keyClicks(view_.get(), QStringLiteral("a"));
         QVERIFY(PageModel::paragraphText(page().body) != text);
@@ -296,10 +297,10 @@ private Q_SLOTS:
     {
         makeView(QStringLiteral("文"));
         RecordingMessages messages;
-        QSignalSpy closing(view_.get(), &PageView::closeRequested);
-        view_->reportInternalError(1);
-        view_->reportInternalError(9);
-        QFile log(view_->errorLogPath());
+        QSignalSpy closing(&view_->controller(), &PageController::closeRequested);
+        view_->controller().reportInternalError(1);
+        view_->controller().reportInternalError(9);
+        QFile log(view_->controller().errorLogPath());
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QByteArray bytes = log.readAll();
         const QString text = QString::fromUtf16(

@@ -49,6 +49,17 @@ int lineCount(const PageModel& page)
     return n;
 }
 
+// Counts the paints of the widgets it watches.
+class PaintCounter : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
 } // namespace
 
 class PresetDialogTest : public QObject {
@@ -64,23 +75,7 @@ private Q_SLOTS:
         view->show();
         view->initialUpdate();
         keyword = "回";
-        repaints = 0;
-        hooks = PageViewHooks{};
-        hooks.page = &view->page();
-        hooks.context = context.get();
-        hooks.repaint = [this] {
-            ++repaints;
-            view->viewport()->update();
-        };
-        hooks.changePageWidth = [this](int delta) {
-            view->handleCommand(delta > 0 ? PageCommand::WiderPage : PageCommand::NarrowerPage);
-        };
-        hooks.titleKeyword = [this] {
-            return keyword;
-        };
-        hooks.setTitleKeyword = [this](const QString& k) {
-            keyword = k;
-        };
+        view->viewport()->installEventFilter(&paints);
     }
     void cleanup() { view.reset(); }
 
@@ -88,7 +83,7 @@ private Q_SLOTS:
     {
         RecordingMessages messages;
         ScriptedModals modals;
-        PageModel& page = view->page();
+        PageModel& page = view->controller().page();
         page.newEmptyPage();
         page.insertText(QString(40, QChar(0x4E00)));
         const int linesBefore = lineCount(page);
@@ -127,7 +122,9 @@ private Q_SLOTS:
             dlg->keywordEdit()->clear();
             return true;
         }};
-        runPresetDialog(view.get(), hooks);
+        QCoreApplication::processEvents();
+        paints.count = 0;
+        runPresetDialog(view.get(), view->controller(), *context, keyword);
         QCOMPARE(shownAtOpen, QStringList({"28", "0", "0", "回"}));
         QCOMPARE(messages.texts.size(), 6);
         QCOMPARE(modals.runs, 1);
@@ -144,13 +141,13 @@ private Q_SLOTS:
         // The larger size re-flowed the page; the caret keeps its character.
         QVERIFY(lineCount(page) > linesBefore);
         QCOMPARE(positionOf(page, page.caret), caretBefore);
-        QVERIFY(repaints >= 1);
+        QTRY_VERIFY(paints.count >= 1);
     }
 
     void fontListDefaultAndMissingFace()
     {
         ScriptedModals modals;
-        PageModel& page = view->page();
+        PageModel& page = view->controller().page();
         page.viewFontName = "No Such Face 123";
         QString firstFace;
         modals.steps = {
@@ -176,15 +173,15 @@ private Q_SLOTS:
                 return true;
             },
         };
-        runPresetDialog(view.get(), hooks);
+        runPresetDialog(view.get(), view->controller(), *context, keyword);
         QCOMPARE(page.viewFontName, QStringLiteral("No Such Face 123"));
         const QString file = settingsFilePath(context->appDir());
         QCOMPARE(readProfileString(file, u"FontName", u"FontName", "?"),
                  QStringLiteral("No Such Face 123"));
         QVERIFY(!firstFace.isEmpty());
-        runPresetDialog(view.get(), hooks);
+        runPresetDialog(view.get(), view->controller(), *context, keyword);
         QCOMPARE(page.viewFontName, firstFace);
-        runPresetDialog(view.get(), hooks);
+        runPresetDialog(view.get(), view->controller(), *context, keyword);
         QCOMPARE(page.viewFontName, QString()); // the default font
         QCOMPARE(readProfileString(file, u"FontName", u"FontName", "?"), QStringLiteral("默认"));
     }
@@ -192,11 +189,11 @@ private Q_SLOTS:
     void widthButtonsActAtOnceAndSurviveCancel()
     {
         ScriptedModals modals;
-        PageModel& page = view->page();
+        PageModel& page = view->controller().page();
         page.newEmptyPage();
         page.insertText(QString(60, QChar(0x4E00)));
         const int start = page.pageWidth;
-        QVERIFY(start + 50 < page.clientWidth);
+        QVERIFY(start + 50 < view->controller().geometry().clientWidth);
         int seenInside = 0;
         modals.steps = {[&](QDialog& d) {
             TextPresetDialog* dlg = preset(d);
@@ -204,7 +201,7 @@ private Q_SLOTS:
             seenInside = page.pageWidth;
             return false; // "取消"
         }};
-        runPresetDialog(view.get(), hooks);
+        runPresetDialog(view.get(), view->controller(), *context, keyword);
         QCOMPARE(seenInside, start + 50);
         QCOMPARE(page.pageWidth, start + 50);
         QCOMPARE(context->settings.pageWidth, start + 50);
@@ -216,25 +213,24 @@ private Q_SLOTS:
                 preset(d)->narrowerButton()->click();
             return false;
         }};
-        runPresetDialog(view.get(), hooks);
+        runPresetDialog(view.get(), view->controller(), *context, keyword);
         QVERIFY(page.pageWidth > 400 && page.pageWidth <= 450);
         modals.steps = {[&](QDialog& d) {
             for (int i = 0; i < 40; ++i)
                 preset(d)->widerButton()->click();
             return false;
         }};
-        runPresetDialog(view.get(), hooks);
-        QVERIFY(page.pageWidth < page.clientWidth);
-        QVERIFY(page.pageWidth + 50 >= page.clientWidth);
+        runPresetDialog(view.get(), view->controller(), *context, keyword);
+        QVERIFY(page.pageWidth < view->controller().geometry().clientWidth);
+        QVERIFY(page.pageWidth + 50 >= view->controller().geometry().clientWidth);
     }
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<ReaderContext> context;
     std::unique_ptr<PageView> view;
-    PageViewHooks hooks;
     QString keyword;
-    int repaints = 0;
+    PaintCounter paints;
 };
 
 QTEST_MAIN(PresetDialogTest)

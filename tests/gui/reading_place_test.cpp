@@ -36,7 +36,7 @@ void writePage(const QString& path, const QString& text)
 {
     PageModel m;
     m.textSize = 22;
-    m.clientWidth = 1200;
+    m.bodyWidth = 1200;
     m.newEmptyPage();
     m.insertText(text);
     layoutPage(m);
@@ -121,7 +121,7 @@ class ReadingPlaceTest : public QObject {
         LibraryItem* page = item(rel);
         QVERIFY(page);
         window()->library().selectItem(page);
-        QCOMPARE(view()->openPagePath(), lib(rel));
+        QCOMPARE(view()->controller().openPagePath(), lib(rel));
     }
 
 private Q_SLOTS:
@@ -139,19 +139,19 @@ private Q_SLOTS:
         const QString first = QStringLiteral("书一/0001_第一章.xml");
         const QString second = QStringLiteral("书一/0002_第二章.xml");
         open(first);
-        QCOMPARE(view()->readingOffset(), 0);
+        QCOMPARE(view()->controller().readingOffset(), 0);
         view()->verticalScrollBar()->setValue(view()->verticalScrollBar()->maximum() / 2);
-        const qsizetype middle = view()->readingOffset();
+        const qsizetype middle = view()->controller().readingOffset();
         QVERIFY(middle > 0);
 
         open(second);
-        QCOMPARE(view()->readingOffset(), 0); // never read: the top
+        QCOMPARE(view()->controller().readingOffset(), 0); // never read: the top
         view()->verticalScrollBar()->setValue(300);
-        const qsizetype secondPlace = view()->readingOffset();
+        const qsizetype secondPlace = view()->controller().readingOffset();
         open(first);
-        QCOMPARE(view()->readingOffset(), middle);
+        QCOMPARE(view()->controller().readingOffset(), middle);
         open(second);
-        QCOMPARE(view()->readingOffset(), secondPlace);
+        QCOMPARE(view()->controller().readingOffset(), secondPlace);
 
         // A restart over the same folder: the second chapter open again, at
         // its place, its book expanded and the page selected.
@@ -160,18 +160,19 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(
             dir_->filePath(QStringLiteral("control/") + ReadingPlaces::fileName())));
         start();
-        QCOMPARE(view()->openPagePath(), lib(first));
+        QCOMPARE(view()->controller().openPagePath(), lib(first));
         // The page may be cut into lines anew for the new window: the line
         // holding the remembered character comes first.
-        const qsizetype restored = view()->readingOffset();
-        const qsizetype perLine = view()->page().pageWidth / view()->page().textSize + 1;
+        const qsizetype restored = view()->controller().readingOffset();
+        const qsizetype perLine =
+            view()->controller().page().pageWidth / view()->controller().page().textSize + 1;
         QVERIFY2(restored <= middle && middle - restored < perLine,
                  qPrintable(QStringLiteral("%1 for %2").arg(restored).arg(middle)));
         QCOMPARE(window()->library().selectedItem(), item(first));
         QVERIFY(window()->library().selectedItem()->parent()->isExpanded());
         open(second);
-        QVERIFY(view()->readingOffset() <= secondPlace);
-        QVERIFY(view()->readingOffset() > secondPlace - perLine);
+        QVERIFY(view()->controller().readingOffset() <= secondPlace);
+        QVERIFY(view()->controller().readingOffset() > secondPlace - perLine);
         QVERIFY(messages_.texts.isEmpty());
     }
 
@@ -181,7 +182,7 @@ private Q_SLOTS:
         start();
         open(QStringLiteral("书一/0003_第三章.xml"));
         view()->verticalScrollBar()->setValue(400);
-        const qsizetype place = view()->readingOffset();
+        const qsizetype place = view()->controller().readingOffset();
         QVERIFY(place > 0);
         open(QStringLiteral("书一/0001_第一章.xml"));
 
@@ -190,7 +191,7 @@ private Q_SLOTS:
                                                                  QStringLiteral("改名的书")),
                  LibraryEditor::Outcome::Done);
         open(QStringLiteral("改名的书/0003_第三章.xml"));
-        QCOMPARE(view()->readingOffset(), place);
+        QCOMPARE(view()->controller().readingOffset(), place);
 
         open(QStringLiteral("改名的书/0002_第二章.xml"));
         window()->library().selectItem(item(QStringLiteral("改名的书/0003_第三章.xml")));
@@ -212,9 +213,9 @@ private Q_SLOTS:
         f.write(QByteArray("\xff\xfe garbage\x00\x01", 12));
         f.close();
         start();
-        QVERIFY(!view()->hasPage());
+        QVERIFY(!view()->controller().hasPage());
         open(QStringLiteral("书一/0001_第一章.xml"));
-        QCOMPARE(view()->readingOffset(), 0);
+        QCOMPARE(view()->controller().readingOffset(), 0);
         QVERIFY(messages_.texts.isEmpty());
     }
 
@@ -224,7 +225,7 @@ private Q_SLOTS:
         writePage(lib(QStringLiteral("使用指南/01 欢迎.xml")), QStringLiteral("欢迎使用"));
         writePage(lib(QStringLiteral("使用指南/02 导入小说.xml")), QStringLiteral("导入"));
         start();
-        QCOMPARE(view()->openPagePath(), lib(QStringLiteral("使用指南/01 欢迎.xml")));
+        QCOMPARE(view()->controller().openPagePath(), lib(QStringLiteral("使用指南/01 欢迎.xml")));
         QCOMPARE(window()->library().selectedItem(), item(QStringLiteral("使用指南/01 欢迎.xml")));
     }
 
@@ -291,7 +292,7 @@ private Q_SLOTS:
             window()->resize(width, 600);
             QCoreApplication::processEvents();
             QCOMPARE(view()->horizontalScrollBar()->maximum(), 0);
-            QVERIFY(view()->page().pageWidth <= view()->viewport()->width());
+            QVERIFY(view()->controller().page().pageWidth <= view()->viewport()->width());
         }
     }
 };

@@ -34,7 +34,7 @@ void writePage(const QString& path, const QString& text)
 {
     PageModel m;
     m.textSize = 22;
-    m.clientWidth = 1200;
+    m.bodyWidth = 1200;
     m.newEmptyPage();
     m.insertText(text);
     layoutPage(m);
@@ -92,7 +92,7 @@ class SearchBarTest : public QObject {
         LibraryItem* page = findLibraryItem(window_->library(), lib(rel));
         QVERIFY(page);
         window_->library().selectItem(page);
-        QCOMPARE(view()->openPagePath(), lib(rel));
+        QCOMPARE(view()->controller().openPagePath(), lib(rel));
     }
 
     // Types into the bar's field one character at a time, as an input
@@ -119,11 +119,11 @@ class SearchBarTest : public QObject {
         return m->data(m->index(row, column)).toString();
     }
 
-    QString selectedText() const { return cutText(view()->page()); }
+    QString selectedText() const { return cutText(view()->controller().page()); }
 
     bool selectionInSight() const
     {
-        const auto cells = selectionInOrder(view()->page());
+        const auto cells = selectionInOrder(view()->controller().page());
         if (cells.empty())
             return false;
         const int top = view()->verticalScrollBar()->value();
@@ -175,7 +175,8 @@ private Q_SLOTS:
         search(QStringLiteral("宝玉"));
 
         QTest::keyClick(bar()->field(), Qt::Key_Return);
-        QCOMPARE(view()->openPagePath(), lib(QStringLiteral("红楼梦/0001_第一回 甄士隐.xml")));
+        QCOMPARE(view()->controller().openPagePath(),
+                 lib(QStringLiteral("红楼梦/0001_第一回 甄士隐.xml")));
         QCOMPARE(selectedText(), QStringLiteral("宝玉"));
         QVERIFY(selectionInSight());
 
@@ -186,26 +187,30 @@ private Q_SLOTS:
         QVERIFY(selectionInSight());
 
         QTest::keyClick(window_.get(), Qt::Key_F3); // on into the third chapter
-        QCOMPARE(view()->openPagePath(), lib(QStringLiteral("红楼梦/0003_第三回.xml")));
+        QCOMPARE(view()->controller().openPagePath(),
+                 lib(QStringLiteral("红楼梦/0003_第三回.xml")));
         QCOMPARE(selectedText(), QStringLiteral("宝玉"));
         QCOMPARE(window_->library().selectedItem()->name(), QStringLiteral("0003_第三回.xml"));
 
         QTest::keyClick(window_.get(), Qt::Key_F3, Qt::ShiftModifier); // and back
-        QCOMPARE(view()->openPagePath(), lib(QStringLiteral("红楼梦/0001_第一回 甄士隐.xml")));
+        QCOMPARE(view()->controller().openPagePath(),
+                 lib(QStringLiteral("红楼梦/0001_第一回 甄士隐.xml")));
         QVERIFY(selectionInSight());
 
         // A click on a row opens that hit.
         QTreeView* list = bar()->resultList();
         const QRect row = list->visualRect(list->model()->index(2, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
-        QCOMPARE(view()->openPagePath(), lib(QStringLiteral("红楼梦/0003_第三回.xml")));
+        QCOMPARE(view()->controller().openPagePath(),
+                 lib(QStringLiteral("红楼梦/0003_第三回.xml")));
 
         // Esc closes the bar; F3 still walks the hits.
         QTest::keyClick(bar()->field(), Qt::Key_Escape);
         QVERIFY(!bar()->isVisible());
         QVERIFY(!window_->fullScreenOn());
         QTest::keyClick(window_.get(), Qt::Key_F3);
-        QCOMPARE(view()->openPagePath(), lib(QStringLiteral("红楼梦/0001_第一回 甄士隐.xml")));
+        QCOMPARE(view()->controller().openPagePath(),
+                 lib(QStringLiteral("红楼梦/0001_第一回 甄士隐.xml")));
         QVERIFY(messages_.texts.isEmpty());
     }
 
@@ -213,14 +218,15 @@ private Q_SLOTS:
     {
         makeWindow();
         // Typed into the open page, not yet saved.
-        view()->insertText(QStringLiteral("刚写下的宝玉"));
-        QVERIFY(view()->isPageModified());
+        view()->controller().insertText(QStringLiteral("刚写下的宝玉"));
+        QVERIFY(view()->controller().isPageModified());
         QTest::keyClick(window_.get(), Qt::Key_F, Qt::ControlModifier);
         search(QStringLiteral("刚写下"));
         QCOMPARE(rows(), 1);
-        QVERIFY(!view()->isPageModified());
+        QVERIFY(!view()->controller().isPageModified());
         QTest::keyClick(bar()->field(), Qt::Key_Return);
-        QCOMPARE(view()->openPagePath(), lib(QStringLiteral("红楼梦/0002_第二回.xml")));
+        QCOMPARE(view()->controller().openPagePath(),
+                 lib(QStringLiteral("红楼梦/0002_第二回.xml")));
         QCOMPARE(selectedText(), QStringLiteral("刚写下"));
     }
 

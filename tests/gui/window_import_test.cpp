@@ -8,13 +8,13 @@
 #include "library/ImportChoice.h"
 #include "library/LibraryTreeModel.h"
 #include "library/PageText.h"
-#include "library/PageViewPort.h"
 #include "library/TxtImporter.h"
 #include "library/widgets/ImportNovelDialog.h"
 #include "library/widgets/ImportProgress.h"
 #include "library/widgets/LibraryCommands.h"
 #include "library/widgets/LibraryItemModel.h"
 #include "library/widgets/LibraryTreeView.h"
+#include "page/PageController.h"
 #include "page/PageModel.h"
 #include "page/widgets/PageView.h"
 #include "platform/SafeFile.h"
@@ -61,8 +61,9 @@ class WindowImportTest : public QObject {
     void importBooks(const QList<std::pair<QString, QString>>& books)
     {
         LibraryTreeModel tree;
-        PageModel page;
-        ModelPageView view(page);
+        ReaderContext pageContext;
+        PageController view{pageContext};
+        PageModel& page = view.page();
         ChapterSwitcher switcher(tree, view);
         TxtImporter importer(tree, view);
         QDir().mkpath(root());
@@ -166,7 +167,7 @@ private Q_SLOTS:
         bool checked = false;
         QTimer::singleShot(0, frame_.get(), [&] {
             checked = true;
-            QVERIFY(frame_->pageView()->page().inBatch());
+            QVERIFY(frame_->pageView()->controller().page().inBatch());
             // No half-made page: the view shows what it showed before.
             view->viewport()->repaint();
             const QImage now = view->viewport()->grab().toImage();
@@ -180,7 +181,7 @@ private Q_SLOTS:
         });
         QVERIFY(frame_->libraryCommands()->importDropNow({QUrl::fromLocalFile(txt)}, QString()));
         QVERIFY(checked);
-        QVERIFY(!frame_->pageView()->page().inBatch());
+        QVERIFY(!frame_->pageView()->controller().page().inBatch());
         QVERIFY(frame_->treeView()->updatesEnabled());
         // The page left open is on disk, and the tree shows where it is.
         QVERIFY(QFile::exists(root() + QStringLiteral("/新书/0009_第9章 标题.xml")));
@@ -299,7 +300,7 @@ private Q_SLOTS:
             {{QStringLiteral("书"), bookOfChapters({3000, 3000, 3000, 3000, 3000, 3000, 3000})}});
         makeFrame();
         library().selectItem(library().root()->firstChild()->firstChild());
-        frame_->pageView()->insertText(QStringLiteral("刚写的"));
+        frame_->pageView()->controller().insertText(QStringLiteral("刚写的"));
         // Its folder turns into a file: no write can succeed, even as root.
         const QString folder = root() + QStringLiteral("/书");
         QVERIFY(QDir().rename(folder, folder + QStringLiteral(".away")));
@@ -310,7 +311,7 @@ private Q_SLOTS:
                  frame_->treeView()->indexOf(library().selectedItem()));
         QVERIFY(!frame_->close());
         QVERIFY(frame_->isVisible());
-        QVERIFY(PageModel::paragraphText(frame_->pageView()->page().body->firstChild)
+        QVERIFY(PageModel::paragraphText(frame_->pageView()->controller().page().body->firstChild)
                     .contains(QStringLiteral("刚写的")));
         QCOMPARE(messages_.texts.size(), 2);
         QVERIFY(messages_.texts[0].startsWith(QStringLiteral("未能保存文件：")));
@@ -338,10 +339,10 @@ private Q_SLOTS:
         if (selected && selected->isPage()) {
             // Another chapter was chosen: it is open for real.
             QCOMPARE(chapters().currentFilePath(), library().libraryItemPath(selected));
-            QVERIFY(frame_->pageView()->hasPage());
+            QVERIFY(frame_->pageView()->controller().hasPage());
         } else {
             QCOMPARE(frame_->windowTitle(), MainWindow::windowBanner());
-            QVERIFY(!frame_->pageView()->hasPage());
+            QVERIFY(!frame_->pageView()->controller().hasPage());
             QVERIFY(!tree->currentIndex().isValid() ||
                     tree->indexOf(selected) == tree->currentIndex());
         }

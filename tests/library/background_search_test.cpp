@@ -27,7 +27,7 @@ protected:
     void writePage(const QString& relative, const QString& text)
     {
         PageModel m;
-        m.clientWidth = 1300;
+        m.bodyWidth = 1300;
         m.pageWidth = 1000;
         m.newEmptyPage();
         m.insertText(text);

@@ -16,8 +16,7 @@ inline void setUpPage(PageModel& page, int textSize = 22, int pageWidth = 1000)
 {
     page.textSize = textSize;
     page.pageWidth = pageWidth;
-    page.clientWidth = 1300;
-    page.clientHeight = 800;
+    page.bodyWidth = 1300;
     page.marginLeft = 20;
     page.newEmptyPage();
 }

@@ -8,11 +8,10 @@ using namespace lumora::test;
 namespace {
 
 struct SurfaceObserver : PageObserver {
-    QSize surface, extent;
+    QSize extent;
     int changes = 0;
-    void surfaceChanged(QSize s, QSize e) override
+    void scrollExtentChanged(QSize e) override
     {
-        surface = s;
         extent = e;
         ++changes;
     }
@@ -117,22 +116,23 @@ TEST(Layout, ScrollExtentAndSurfaceFollowTheBody)
     layoutPage(page);
     EXPECT_EQ(page.scrollExtent,
               QSize(page.marginLeft + page.body->width + 20, page.body->height + 50 + 5));
-    EXPECT_EQ(page.surfaceSize, QSize(1300, 800));
+    PageGeometry view{1300, 800, 17, 1300};
+    EXPECT_EQ(view.surfaceFor(page.scrollExtent), QSize(1300, 800));
     EXPECT_EQ(obs.extent, page.scrollExtent);
 
-    page.clientWidth = 900;
-    updateMargin(page);
+    view.clientWidth = 900;
+    updateMargin(page, view);
     EXPECT_EQ(page.marginLeft, 20); // never below 20 on resize
-    EXPECT_EQ(obs.surface.width(), page.scrollExtent.width());
-    EXPECT_EQ(marginFor(page, 900, false), (900 - 1000 - 17) / 2);
+    EXPECT_EQ(view.surfaceFor(page.scrollExtent).width(), page.scrollExtent.width());
+    EXPECT_EQ(marginFor(page, view, false), (900 - 1000 - 17) / 2);
 
-    page.clientWidth = 1500;
-    updateMargin(page);
+    view.clientWidth = 1500;
+    updateMargin(page, view);
     EXPECT_EQ(page.marginLeft, (1500 - 1000 - 17) / 2);
     EXPECT_EQ(page.body->x, page.marginLeft);
 
-    page.clientWidth = 1000;
-    updateMarginAtStart(page);
+    view.clientWidth = 1000;
+    updateMarginAtStart(page, view);
     EXPECT_EQ(page.pageWidth, 800);
 }
 

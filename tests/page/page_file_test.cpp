@@ -40,7 +40,7 @@ void readInto(PageModel& page, const QString& xml)
 {
     page.textSize = 22;
     page.pageWidth = 1000;
-    page.clientWidth = 1300;
+    page.bodyWidth = 1300;
     readPageDocument(page, xml);
 }
 
@@ -148,7 +148,7 @@ TEST_F(PageFile, WriteReadWriteIsByteForByte)
 
     PageModel back;
     back.textSize = 22;
-    back.clientWidth = 1300;
+    back.bodyWidth = 1300;
     ASSERT_TRUE(readPageFile(back, path()));
     auto bp = paragraphs(back);
     ASSERT_EQ(bp.size(), 3u);
@@ -430,7 +430,7 @@ TEST_F(PageFile, OpenPageRewrapsOnlyForAnotherWidth)
     for (Case c : {Case{1000, 5}, Case{1080, 5}, Case{1200, 4}, Case{800, 6}}) {
         PageModel back;
         back.textSize = 22;
-        back.clientWidth = 1400;
+        back.bodyWidth = 1400;
         back.pageWidth = c.pageWidth;
         openPage(back, dir.path(), path());
         EXPECT_EQ(back.pagePath, path());
@@ -462,7 +462,7 @@ TEST_F(PageFile, RealChapterRoundTrips)
     PageModel back;
     back.textSize = 22;
     back.pageWidth = 1000;
-    back.clientWidth = 1300;
+    back.bodyWidth = 1300;
     openPage(back, dir.path(), path());
     auto a = paragraphs(page);
     auto b = paragraphs(back);

@@ -81,8 +81,7 @@ protected:
 
         page.textSize = 22;
         page.pageWidth = 600;
-        page.clientWidth = 1000;
-        page.clientHeight = 600;
+        page.bodyWidth = 1000;
         page.marginLeft = 100;
         page.rowSpacing = 10;
         page.paraSpacing = 20;

@@ -4,6 +4,7 @@
 #include "appearance/widgets/ColourButton.h"
 #include "appearance/widgets/DialogServices.h"
 #include "appearance/widgets/SchemeNameDialog.h"
+#include "page/PageController.h"
 #include "platform/Messages.h"
 #include "settings/ColourSchemes.h"
 #include "settings/PictureCatalogs.h"
@@ -87,9 +88,9 @@ AppearanceDialog::Copies AppearanceDialog::copiesOf(const ColourSchemes& colours
     return c;
 }
 
-AppearanceDialog::AppearanceDialog(const Copies& copies, const PageViewHooks& hooks,
-                                   QWidget* parent)
-    : QDialog(parent), copies_(copies), hooks_(hooks),
+AppearanceDialog::AppearanceDialog(const Copies& copies, PageController& page,
+                                   ReaderContext& readerContext, QWidget* parent)
+    : QDialog(parent), copies_(copies), page_(&page), context_(&readerContext),
       clock_([] { return qint64(std::time(nullptr)); }), bgButton_(new ColourButton),
       textButton_(new ColourButton), schemes_(new QComboBox),
       saveButton_(new QPushButton(QStringLiteral("保存为方案"))),
@@ -240,8 +241,7 @@ QRadioButton* AppearanceDialog::selectRadio(int index) const
 
 void AppearanceDialog::repaint()
 {
-    if (hooks_.repaint)
-        hooks_.repaint();
+    page_->redraw();
 }
 
 void AppearanceDialog::backgroundPicked(int colour)
@@ -319,7 +319,7 @@ void AppearanceDialog::pictureChosen(PictureKind kind, int index)
     const bool chosen = choosePictureFolder(
         kind, pictureEntries_[k], index, pictureBaseFolder(context().appDir(), kind),
         [this] { return folderBrowser().browse(this); }, context().settings, context().catalogs,
-        hooks_);
+        *page_);
     if (chosen) {
         pictureIndex_[k] = index;
     } else {
@@ -374,16 +374,16 @@ void AppearanceDialog::reject()
     QDialog::reject();
 }
 
-AppearanceDialog* openColourDialog(QWidget* view, const PageViewHooks& hooks)
+AppearanceDialog* openColourDialog(QWidget* parent, PageController& page, ReaderContext& context)
 {
     const AppearanceDialog::Copies copies =
-        AppearanceDialog::copiesOf(hooks.context->colours, hooks.context->settings);
-    if (!theDialog || theDialog->parentWidget() != view) {
+        AppearanceDialog::copiesOf(context.colours, context.settings);
+    if (!theDialog || theDialog->parentWidget() != parent) {
         delete theDialog.data();
-        theDialog = new AppearanceDialog(copies, hooks, view);
+        theDialog = new AppearanceDialog(copies, page, context, parent);
     } else {
         theDialog->setCopies(copies);
-        theDialog->setHooks(hooks);
+        theDialog->setPage(page, context);
     }
     theDialog->show();
     theDialog->raise();

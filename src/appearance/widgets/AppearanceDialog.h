@@ -1,6 +1,5 @@
 #pragma once
 
-#include "appearance/PageViewHooks.h"
 #include "settings/ReaderSettings.h"
 
 #include <QDialog>
@@ -19,6 +18,8 @@ class QSlider;
 namespace lumora {
 
 class ColourButton;
+class PageController;
+class ReaderContext;
 struct ColourSchemes;
 
 // "颜色设置": page colours, colour schemes, picture folders and decoration
@@ -49,11 +50,17 @@ public:
 
     // The controls are filled from `copies` here, once: later openings only
     // refresh the copies (setCopies) and keep the controls as last left.
-    AppearanceDialog(const Copies& copies, const PageViewHooks& hooks, QWidget* parent = nullptr);
+    AppearanceDialog(const Copies& copies, PageController& page, ReaderContext& context,
+                     QWidget* parent = nullptr);
 
     const Copies& copies() const { return copies_; }
     void setCopies(const Copies& copies) { copies_ = copies; }
-    void setHooks(const PageViewHooks& hooks) { hooks_ = hooks; }
+    // The page the dialog redraws and the reader's settings it changes.
+    void setPage(PageController& page, ReaderContext& context)
+    {
+        page_ = &page;
+        context_ = &context;
+    }
     // Seconds since the epoch, the seed of "随机正文配色" (tests fix it).
     void setClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
 
@@ -81,7 +88,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    ReaderContext& context() const { return *hooks_.context; }
+    ReaderContext& context() const { return *context_; }
     QWidget* buildColourBox();
     QWidget* buildPictureBox();
     QWidget* buildSizeBox();
@@ -98,7 +105,8 @@ private:
     void repaint();
 
     Copies copies_;
-    PageViewHooks hooks_;
+    PageController* page_;
+    ReaderContext* context_;
     std::function<qint64()> clock_;
 
     ColourButton* bgButton_;
@@ -117,10 +125,10 @@ private:
     QPushButton* alternateButton_;
 };
 
-// Command "配色设置" of the page view: creates the dialog on first use
-// (parented to `view`), refreshes its copies from the stores on every use
-// and shows it without blocking.
-AppearanceDialog* openColourDialog(QWidget* view, const PageViewHooks& hooks);
+// Command "配色设置": creates the dialog on first use (parented to `parent`),
+// refreshes its copies from the stores on every use and shows it without
+// blocking.
+AppearanceDialog* openColourDialog(QWidget* parent, PageController& page, ReaderContext& context);
 // The dialog, once created; nullptr before (or after its view went away).
 AppearanceDialog* colourDialog();
 

@@ -4,6 +4,7 @@
 #include "appearance/widgets/DialogParts.h"
 #include "appearance/widgets/DialogServices.h"
 #include "appearance/widgets/TextPresetDialog.h"
+#include "page/PageController.h"
 #include "page/PageModel.h"
 #include "platform/Messages.h"
 
@@ -49,24 +50,21 @@ void ParagraphFontDialog::accept()
     QDialog::accept();
 }
 
-void runFontDialog(QWidget* view, const PageViewHooks& hooks)
+void runFontDialog(QWidget* parent, PageController& controller)
 {
-    if (!hooks.page || !hooks.page->body)
+    if (!controller.hasPage())
         return;
-    PageModel& page = *hooks.page;
+    PageModel& page = controller.page();
     ParagraphFontTarget target;
     if (!paragraphFontTarget(page, target)) {
         showMessage(QStringLiteral("请选择字符数据块！"), MessageButtons::Ok, MessageIcon::Warning);
         return;
     }
-    ParagraphFontDialog dialog(target.height, target.fontName, screenFontFaces(), view);
+    ParagraphFontDialog dialog(target.height, target.fontName, screenFontFaces(), parent);
     if (runModal(dialog) != QDialog::Accepted)
         return;
     applyParagraphFont(page, target, dialog.height(), dialog.fontName());
-    if (hooks.pageLaidOut)
-        hooks.pageLaidOut();
-    if (hooks.repaint)
-        hooks.repaint();
+    controller.pageLaidOut();
 }
 
 } // namespace lumora

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "appearance/PageViewHooks.h"
 #include "appearance/PresetLogic.h"
 
 #include <QDialog>
@@ -9,6 +8,8 @@ class QComboBox;
 class QLineEdit;
 
 namespace lumora {
+
+class PageController;
 
 // "字体设置": the font height and face of the caret's paragraph, or of every
 // paragraph the selection touches.
@@ -38,8 +39,8 @@ private:
     QComboBox* fonts_;
 };
 
-// Command "字体设置" of the page view. Says "请选择字符数据块！" when there
-// is no selection and the caret is not in a character block.
-void runFontDialog(QWidget* view, const PageViewHooks& hooks);
+// Command "字体设置". Says "请选择字符数据块！" when there is no selection
+// and the caret is not in a character block.
+void runFontDialog(QWidget* parent, PageController& page);
 
 } // namespace lumora

@@ -2,6 +2,7 @@
 
 #include "appearance/widgets/DialogParts.h"
 #include "appearance/widgets/DialogServices.h"
+#include "page/PageController.h"
 #include "platform/Messages.h"
 #include "settings/ReaderContext.h"
 
@@ -49,8 +50,8 @@ FontList fillFontList(QComboBox* box, const std::vector<FontFace>& faces, const 
 }
 
 TextPresetDialog::TextPresetDialog(const PresetValues& values, const std::vector<FontFace>& faces,
-                                   const PageViewHooks& hooks, QWidget* parent)
-    : QDialog(parent), values_(values), hooks_(hooks), textSize_(new QLineEdit),
+                                   PageController& page, QWidget* parent)
+    : QDialog(parent), values_(values), page_(page), textSize_(new QLineEdit),
       fonts_(new QComboBox), rowSpacing_(new QLineEdit), paraSpacing_(new QLineEdit),
       keyword_(new QLineEdit), wider_(new QPushButton(QStringLiteral("增大页面宽度"))),
       narrower_(new QPushButton(QStringLiteral("减小页面宽度")))
@@ -68,14 +69,9 @@ TextPresetDialog::TextPresetDialog(const PresetValues& values, const std::vector
     });
 
     // The width buttons act at once and are not undone by "取消".
-    connect(wider_, &QPushButton::clicked, this, [this] {
-        if (hooks_.changePageWidth)
-            hooks_.changePageWidth(PageWidthStep);
-    });
-    connect(narrower_, &QPushButton::clicked, this, [this] {
-        if (hooks_.changePageWidth)
-            hooks_.changePageWidth(-PageWidthStep);
-    });
+    connect(wider_, &QPushButton::clicked, this, [this] { page_.changePageWidth(PageWidthStep); });
+    connect(narrower_, &QPushButton::clicked, this,
+            [this] { page_.changePageWidth(-PageWidthStep); });
     wider_->setAutoDefault(false);
     narrower_->setAutoDefault(false);
 
@@ -111,13 +107,15 @@ void TextPresetDialog::accept()
     QDialog::accept();
 }
 
-void runPresetDialog(QWidget* view, const PageViewHooks& hooks)
+void runPresetDialog(QWidget* parent, PageController& page, ReaderContext& context,
+                     QString& titleKeyword)
 {
-    TextPresetDialog dialog(currentPresetValues(hooks), screenFontFaces(), hooks, view);
+    TextPresetDialog dialog(currentPresetValues(page, titleKeyword), screenFontFaces(), page,
+                            parent);
     bool sizeChanged = false;
     if (runModal(dialog) == QDialog::Accepted)
-        sizeChanged = applyPresetValues(dialog.values(), hooks, hooks.context->appDir());
-    relayoutAfterPreset(hooks, sizeChanged);
+        sizeChanged = applyPresetValues(dialog.values(), page, titleKeyword, context.appDir());
+    relayoutAfterPreset(page, sizeChanged);
 }
 
 } // namespace lumora

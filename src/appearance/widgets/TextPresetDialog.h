@@ -1,6 +1,5 @@
 #pragma once
 
-#include "appearance/PageViewHooks.h"
 #include "appearance/PresetLogic.h"
 
 #include <QDialog>
@@ -11,6 +10,9 @@ class QPushButton;
 
 namespace lumora {
 
+class PageController;
+class ReaderContext;
+
 // "预设置": body text size and font, line and paragraph spacing, the title
 // keyword for chapter detection, and two buttons that widen or narrow the
 // page at once.
@@ -18,7 +20,7 @@ class TextPresetDialog : public QDialog {
     Q_OBJECT
 public:
     TextPresetDialog(const PresetValues& values, const std::vector<FontFace>& faces,
-                     const PageViewHooks& hooks, QWidget* parent = nullptr);
+                     PageController& page, QWidget* parent = nullptr);
 
     // The edited values; valid after "确定".
     const PresetValues& values() const { return values_; }
@@ -38,7 +40,7 @@ public Q_SLOTS:
 
 private:
     PresetValues values_;
-    PageViewHooks hooks_;
+    PageController& page_;
     QLineEdit* textSize_;
     QComboBox* fonts_;
     QLineEdit* rowSpacing_;
@@ -48,10 +50,11 @@ private:
     QPushButton* narrower_;
 };
 
-// Command "预设置" of the page view: runs the dialog modally from the view's
-// values; "确定" applies and stores them; then the open page is laid out
-// again (whichever button closed the dialog).
-void runPresetDialog(QWidget* view, const PageViewHooks& hooks);
+// Command "预设置": runs the dialog modally from the page's values and the
+// window's title keyword; "确定" applies and stores them; then the open page
+// is laid out again (whichever button closed the dialog).
+void runPresetDialog(QWidget* parent, PageController& page, ReaderContext& context,
+                     QString& titleKeyword);
 
 // Fills a font list box from `faces` with `current` selected when present;
 // returns the list built. The font name follows the list's selection.

@@ -109,32 +109,32 @@ void MainWindow::buildClientArea()
     splitter_->setSizes({TreeWidth, ViewWidth});
     setCentralWidget(splitter_);
 
-    connect(view_, &PageView::enterFullScreenRequested, this, &MainWindow::enterFullScreen);
-    connect(view_, &PageView::leaveFullScreenRequested, this, &MainWindow::leaveFullScreen);
-    connect(view_, &PageView::closeRequested, this, &QWidget::close, Qt::QueuedConnection);
-    connect(view_, &PageView::treeActivationRequested, this, [this] { activatePageView(false); });
+    PageController* page = &view_->controller();
+    connect(page, &PageController::enterFullScreenRequested, this, &MainWindow::enterFullScreen);
+    connect(page, &PageController::leaveFullScreenRequested, this, &MainWindow::leaveFullScreen);
+    connect(page, &PageController::closeRequested, this, &QWidget::close, Qt::QueuedConnection);
+    connect(page, &PageController::treeActivationRequested, this,
+            [this] { activatePageView(false); });
 
     libraryRoot_ = context_.libraryRoot();
     // A folder that cannot be made leaves a tree with the root alone.
     QDir().mkpath(libraryRoot_);
     library_ = std::make_unique<LibraryTreeModel>();
-    switcher_ = std::make_unique<ChapterSwitcher>(*library_, *view_);
+    switcher_ = std::make_unique<ChapterSwitcher>(*library_, *page);
     switcher_->setTitleHandler([this](const QString& title) { setWindowTitle(title); });
     library_->loadLibrary(libraryRoot_);
     tree_->setLibrary(library_.get());
-    connect(view_, &PageView::nextPageRequested, this, [this] { switcher_->nextChapter(); });
-    connect(view_, &PageView::previousPageRequested, this,
+    connect(page, &PageController::nextPageRequested, this, [this] { switcher_->nextChapter(); });
+    connect(page, &PageController::previousPageRequested, this,
             [this] { switcher_->previousChapter(); });
-    connect(view_, &PageView::pageModifiedChanged, this, [this] {
+    connect(page, &PageController::pageModifiedChanged, this, [this] {
         if (switcher_)
             switcher_->refreshTitle();
     });
-    view_->setTitleKeywordAccess([this] { return titleKeyword_; },
-                                 [this](const QString& keyword) { titleKeyword_ = keyword; });
 
     buildSearchBar(pane);
 
-    commands_ = new LibraryCommands(*library_, *switcher_, *view_, this);
+    commands_ = new LibraryCommands(*library_, *switcher_, *page, this);
     buildChapterCheck();
     connect(tree_, &LibraryTreeView::contextMenuRequested, commands_, &LibraryCommands::showMenu);
 
@@ -199,7 +199,7 @@ void MainWindow::buildToolBar()
         }
     }
     addToolBar(Qt::TopToolBarArea, toolbar_);
-    connect(view_, &PageView::readingModeChanged, this, &MainWindow::showCommandStates);
+    connect(&view_->controller(), &PageController::readingModeChanged, this, &MainWindow::showCommandStates);
     showCommandStates();
 }
 
@@ -243,9 +243,9 @@ bool MainWindow::commandOn(Command id) const
 {
     switch (id) {
     case Command::FullScreen:
-        return view_->isFullScreenMode();
+        return view_->controller().isFullScreenMode();
     case Command::ReadingMode:
-        return view_->readingMode();
+        return view_->controller().readingMode();
     default:
         return false;
     }
@@ -267,7 +267,7 @@ void MainWindow::buildChapterCheck()
     checkPanel_ = new ChapterCheckPanel(
         *library_, *switcher_,
         [this] {
-            const ParagraphRange caret = caretParagraph(view_->page());
+            const ParagraphRange caret = caretParagraph(view_->controller().page());
             return caret.end > caret.first ? caret.first : -1;
         },
         this);
@@ -334,7 +334,7 @@ void MainWindow::buildSearchBar(QWidget* pane)
     searchBar_->setBeforeSearch([this] { saveOpenPage(); });
     connect(searchBar_, &SearchBar::hitChosen, this, &MainWindow::showSearchHit);
     connect(searchBar_, &SearchBar::closed, this, [this] {
-        if (view_->hasPage())
+        if (view_->controller().hasPage())
             activatePageView(true);
     });
 }
@@ -359,7 +359,7 @@ QString MainWindow::openBook() const
 void MainWindow::showSearchHit(const SearchHit& hit, qsizetype length)
 {
     const QString path = libraryRoot_ + u'/' + hit.page;
-    if (QDir::cleanPath(view_->openPagePath()) != QDir::cleanPath(path)) {
+    if (QDir::cleanPath(view_->controller().openPagePath()) != QDir::cleanPath(path)) {
         LibraryItem* item = findLibraryItem(*library_, path);
         if (!item || !item->isPage()) {
             statusBar()->showMessage(QStringLiteral("这一章已不在书库中"), 5000);
@@ -367,10 +367,10 @@ void MainWindow::showSearchHit(const SearchHit& hit, qsizetype length)
         }
         library_->selectItem(item);
         // The open page could not be saved: it stays, and so does the reader.
-        if (QDir::cleanPath(view_->openPagePath()) != QDir::cleanPath(path))
+        if (QDir::cleanPath(view_->controller().openPagePath()) != QDir::cleanPath(path))
             return;
     }
-    if (!view_->showTextRange(hit.offset, length))
+    if (!view_->controller().showTextRange(hit.offset, length))
         statusBar()->showMessage(QStringLiteral("这一章已改动，找到的文字不在原处"), 5000);
 }
 
@@ -409,20 +409,20 @@ bool MainWindow::runOnPage(Command id)
 {
     switch (id) {
     case Command::Colours:
-        openColourDialog(view_, view_->hooks());
+        openColourDialog(view_, view_->controller(), context_);
         return true;
     case Command::FontDialog:
-        if (view_->hasPage())
-            runFontDialog(view_, view_->hooks());
+        if (view_->controller().hasPage())
+            runFontDialog(view_, view_->controller());
         return true;
     case Command::Preset:
-        runPresetDialog(view_, view_->hooks());
+        runPresetDialog(view_, view_->controller(), context_, titleKeyword_);
         return true;
     default:
         break;
     }
     const std::optional<PageCommand> page = commandSpec(id).page;
-    return page && view_->handleCommand(*page);
+    return page && view_->controller().run(*page);
 }
 
 void MainWindow::onCommand(Command id)
@@ -432,7 +432,7 @@ void MainWindow::onCommand(Command id)
     case CommandPane::Page: {
         // The focused page decides for itself whether a command needs a page.
         const bool fromTree =
-            spec.route == PageRoute::Always && (!spec.needsPage || view_->hasPage());
+            spec.route == PageRoute::Always && (!spec.needsPage || view_->controller().hasPage());
         if (spec.route != PageRoute::Never && (viewActive_ || fromTree))
             runOnPage(id);
         break;
@@ -461,7 +461,7 @@ void MainWindow::runOnWindow(Command id)
         switcher_->previousChapter();
         break;
     case Command::LeaveFullScreen:
-        view_->clearFullScreenFlag();
+        view_->controller().clearFullScreenFlag();
         leaveFullScreen();
         break;
     case Command::Exit:
@@ -594,7 +594,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    if (view_->page().inBatch()) {
+    if (view_->controller().page().inBatch()) {
         // The importer is still filling the tree and the page: close once
         // it has finished, so that nothing it writes is lost.
         event->ignore();
@@ -615,7 +615,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         bookPacks_->hide();
     }
     library_->clear();
-    view_->clearPage();
+    view_->controller().clearPage();
     if (waitForUpdateCheck_)
         waitForUpdateCheck_();
     event->accept();

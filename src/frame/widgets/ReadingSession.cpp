@@ -128,12 +128,12 @@ void ReadingSession::showPlace()
 {
     const LibraryItem* selected = window_.library().selectedItem();
     PageView* view = window_.pageView();
-    if (!view->hasPage() || !selected || !selected->isPage()) {
+    if (!view->controller().hasPage() || !selected || !selected->isPage()) {
         label_->clear();
         return;
     }
     const int share = shareAboveBottom(view->scrollY(), view->viewport()->height(),
-                                       view->page().scrollExtent.height());
+                                       view->controller().page().scrollExtent.height());
     label_->setText(chapterStatusText(chapterNumberOf(selected)) + QStringLiteral("  ") +
                     shareStatusText(share));
     saveSoon();

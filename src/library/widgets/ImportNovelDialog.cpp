@@ -1,11 +1,11 @@
 #include "library/widgets/ImportNovelDialog.h"
 
 #include "library/LibraryTreeModel.h"
-#include "library/PageViewPort.h"
 #include "library/TxtImporter.h"
 #include "library/widgets/ImportProgress.h"
 #include "library/widgets/QtFileChooser.h"
 #include "page/PageModel.h"
+#include "page/PageViewPort.h"
 
 #include <QComboBox>
 #include <QFormLayout>

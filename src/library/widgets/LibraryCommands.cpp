@@ -2,12 +2,12 @@
 
 #include "frame/DropImport.h"
 #include "frame/OpenRequest.h"
-#include "library/PageViewPort.h"
 #include "library/TxtImporter.h"
 #include "library/widgets/ImportNovelDialog.h"
 #include "library/widgets/ImportProgress.h"
 #include "library/widgets/ItemNameDialog.h"
 #include "page/PageModel.h"
+#include "page/PageViewPort.h"
 
 #include <QMenu>
 #include <QTimer>

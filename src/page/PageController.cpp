@@ -1,0 +1,645 @@
+#include "page/PageController.h"
+
+#include "page/Clipboard.h"
+#include "page/Layout.h"
+#include "page/PageFile.h"
+#include "page/PageHistory.h"
+#include "page/PageOffsets.h"
+#include "page/TextPosition.h"
+#include "platform/Messages.h"
+#include "settings/PictureCatalogs.h"
+#include "settings/ReaderContext.h"
+
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace lumora {
+
+namespace {
+
+constexpr int NarrowestPage = 400;
+constexpr int PageWidthStep = 50;
+
+void forEachParagraph(Chunk* body, const std::function<void(Chunk*)>& visit)
+{
+    if (!body)
+        return;
+    for (Chunk* p = body->firstChild; p; p = p->following())
+        visit(p);
+}
+
+// Until a display hands over the system clipboard, copying and pasting find
+// none, as they would on a system without one.
+class NoClipboard final : public Clipboard {
+public:
+    bool open() override { return false; }
+    bool empty() override { return false; }
+    bool setText(const QString&) override { return false; }
+    std::optional<QString> text() override { return std::nullopt; }
+    void close() override {}
+};
+
+} // namespace
+
+PageController::PageController(ReaderContext& context, QObject* parent)
+    : QObject(parent), context_(context),
+      painter_(context.settings, context.colours, context.catalogs),
+      noClipboard_(std::make_unique<NoClipboard>()), editing_(model_, *noClipboard_)
+{
+    model_.setObserver(this);
+}
+
+PageController::~PageController()
+{
+    model_.setObserver(nullptr);
+}
+
+void PageController::syncGeometry()
+{
+    if (display_)
+        geometry_ = display_->geometry();
+    model_.bodyWidth = geometry_.clientWidth;
+}
+
+QPoint PageController::scrollPosition() const
+{
+    return display_ ? display_->scrollPosition() : QPoint();
+}
+
+void PageController::redraw()
+{
+    if (display_)
+        display_->redraw();
+}
+
+void PageController::showCaret()
+{
+    if (display_)
+        display_->showCaret();
+}
+
+void PageController::pageLaidOut()
+{
+    if (display_)
+        display_->updateScrollRange();
+    showCaret();
+    redraw();
+}
+
+void PageController::initialUpdate()
+{
+    if (initialised_)
+        return;
+    initialised_ = true;
+    model_.scrollExtent = QSize(100, 100);
+    syncGeometry();
+    setInputEnabled(false);
+    ReaderSettings& settings = context_.settings;
+    loadReaderSettings(context_.appDir(), settings, text_, context_.catalogs);
+    model_.textSize = text_.textSize;
+    model_.rowSpacing = text_.rowSpacing;
+    model_.paraSpacing = text_.paraSpacing;
+    model_.viewFontName = text_.fontName.left(99);
+    model_.pageWidth = settings.pageWidth;
+    preferredPageWidth_ = settings.pageWidth;
+    updateMarginAtStart(model_, geometry_);
+    settings.pageWidth = model_.pageWidth;
+    setReadingMode(settings.readingMode);
+    if (display_)
+        display_->updateScrollRange();
+}
+
+// ---- the open page ----------------------------------------------------------
+
+void PageController::openPage(const QString& folder, const QString& path)
+{
+    syncGeometry();
+    lumora::openPage(model_, folder, path);
+    if (display_)
+        display_->updateScrollRange();
+    showCaret();
+    redraw();
+}
+
+bool PageController::savePage(const QString& /*folder*/, const QString& path)
+{
+    const SaveOutcome outcome = savePageFile(model_, path);
+    writes_ += outcome == SaveOutcome::Written ? 1 : 0;
+    failedWrites_ += outcome == SaveOutcome::Failed ? 1 : 0;
+    return outcome != SaveOutcome::Failed;
+}
+
+QString PageController::openPagePath() const
+{
+    return hasPage() ? model_.pagePath : QString();
+}
+
+void PageController::insertText(QStringView text)
+{
+    if (!hasPage())
+        return;
+    {
+        EditScope edit(model_, EditKind::Insert, caretParagraph(model_));
+        model_.insertText(text);
+    }
+    if (!model_.inBatch()) {
+        showCaret();
+        redraw();
+    }
+}
+
+void PageController::refresh()
+{
+    if (!hasPage())
+        return;
+    layoutPage(model_);
+    model_.notifySurface();
+    pageLaidOut();
+}
+
+void PageController::clearPage()
+{
+    model_.clearPage();
+    painter_.resetAlternation();
+    if (display_)
+        display_->hideCaret();
+    redraw();
+}
+
+void PageController::setInputEnabled(bool enabled)
+{
+    if (display_)
+        display_->setInputEnabled(enabled);
+}
+
+qsizetype PageController::readingOffset() const
+{
+    const CharCell* first = hasPage() && scrollPosition().y() > 0 ? firstVisibleCell() : nullptr;
+    return first ? std::max<qsizetype>(0, textOffsetOf(model_, first)) : 0;
+}
+
+void PageController::scrollToTextOffset(qsizetype offset)
+{
+    if (offset <= 0 || !hasPage() || !display_)
+        return;
+    const CellPlace place = cellAtTextOffset(model_, offset);
+    if (place.block)
+        display_->scrollToY(place.block->y);
+}
+
+bool PageController::showTextRange(qsizetype offset, qsizetype length)
+{
+    if (!hasPage())
+        return false;
+    const CharCell* first = selectTextRange(model_, offset, length);
+    if (!first)
+        return false;
+    syncGeometry();
+    const int top = scrollPosition().y();
+    const int height = geometry_.clientHeight;
+    const int y = int(first->y);
+    // A hit out of sight comes to a third of the way down, with the lines
+    // before it as its context.
+    if (display_ && (y < top || y + 2 * model_.textSize > top + height))
+        display_->scrollToY(y - height / 3);
+    showCaret();
+    model_.requestRepaint();
+    redraw();
+    return true;
+}
+
+// ---- commands -----------------------------------------------------------------
+
+bool PageController::run(PageCommand command)
+{
+    using enum PageCommand;
+    switch (command) {
+    case FullScreen:
+        toggleFullScreen();
+        return true;
+    case NextPage:
+        Q_EMIT nextPageRequested();
+        return true;
+    case PrevPage:
+        Q_EMIT previousPageRequested();
+        return true;
+    case NextBackground:
+    case PrevBackground:
+        changeBackground(command == NextBackground);
+        return true;
+    case RandomBars:
+        randomBars();
+        return true;
+    case RandomLines:
+        randomLines();
+        return true;
+    case Bold:
+        boldParagraph();
+        return true;
+    case WiderPage:
+        changePageWidth(PageWidthStep);
+        return true;
+    case NarrowerPage:
+        changePageWidth(-PageWidthStep);
+        return true;
+    case SelectAll:
+    case Copy:
+    case Cut:
+    case Paste:
+    case ExtendUp:
+    case ExtendDown:
+    case Undo:
+    case Redo:
+        if (hasPage())
+            apply(editing_.command(command));
+        return true;
+    case ReadingMode:
+        setReadingMode(!readingMode_);
+        return true;
+    case ExtendLeft:
+    case ExtendRight:
+    case FontMenu:
+        return true; // taken, without an action
+    case CtrlUp:
+    case CtrlDown:
+    case CtrlLeft:
+    case CtrlRight:
+        break;
+    }
+    return false;
+}
+
+void PageController::toggleFullScreen()
+{
+    fullScreen_ = !fullScreen_;
+    if (fullScreen_)
+        Q_EMIT enterFullScreenRequested();
+    else
+        Q_EMIT leaveFullScreenRequested();
+    relayout();
+}
+
+void PageController::relayout()
+{
+    syncGeometry();
+    if (fullScreen_) {
+        // In full screen the text sits 20 pixels left of the centre.
+        model_.marginLeft =
+            (geometry_.outerWidth - model_.pageWidth - geometry_.scrollBarWidth) / 2 - 20;
+    } else {
+        model_.marginLeft = marginFor(model_, geometry_, true);
+    }
+    if (hasPage() && !model_.inBatch()) {
+        layoutPage(model_);
+        model_.notifySurface();
+    }
+    pageLaidOut();
+}
+
+void PageController::changePageWidth(int delta)
+{
+    syncGeometry();
+    const int w = model_.pageWidth + delta;
+    if (delta > 0 && w >= geometry_.clientWidth)
+        return;
+    if (delta < 0 && w <= NarrowestPage)
+        return;
+    model_.pageWidth = w;
+    preferredPageWidth_ = w;
+    context_.settings.pageWidth = w;
+    model_.marginLeft = marginFor(model_, geometry_, false);
+    model_.clearSelection();
+    if (hasPage())
+        keepingPlace([this] { rewrapAll(model_); });
+    if (display_)
+        display_->updateScrollRange();
+    redraw();
+}
+
+void PageController::setReadingMode(bool on)
+{
+    readingMode_ = on;
+    context_.settings.readingMode = on;
+    editing_.setReadingMode(on);
+    Q_EMIT readingModeChanged(on);
+}
+
+void PageController::fitPageWidth()
+{
+    // Never wider than the client area shows, so no text hides behind a
+    // horizontal scroll bar; back to the chosen width when it grows again.
+    const int width =
+        std::max(model_.textSize * 4, limitPageWidth(preferredPageWidth_, geometry_.clientWidth));
+    if (width == model_.pageWidth)
+        return;
+    model_.pageWidth = width;
+    model_.marginLeft = marginFor(model_, geometry_, true);
+    if (hasPage() && !model_.inBatch())
+        keepingPlace([this] { rewrapAll(model_); });
+}
+
+void PageController::resized()
+{
+    syncGeometry();
+    if (!initialised_) {
+        if (display_)
+            display_->updateScrollRange();
+        return;
+    }
+    if (fullScreen_) {
+        relayout();
+        return;
+    }
+    fitPageWidth();
+    updateMargin(model_, geometry_);
+    if (display_) {
+        display_->updateScrollRange();
+        if (display_->caretShown())
+            display_->placeCaret();
+    }
+}
+
+const CharCell* PageController::firstVisibleCell() const
+{
+    const CharCell* found = nullptr;
+    const int top = scrollPosition().y();
+    forEachBlock(model_.body, [&](Chunk* line) {
+        if (line->bottom <= top || !line->firstCell)
+            return true;
+        found = line->firstCell;
+        return false;
+    });
+    return found;
+}
+
+void PageController::keepingPlace(const std::function<void()>& change)
+{
+    if (!hasPage() || model_.inBatch() || !display_) {
+        change();
+        return;
+    }
+    const bool caretInSight = display_->caretInSight();
+    const CharCell* first = firstVisibleCell();
+    const TextPos anchor = positionOf(model_, first);
+    const int offset = first ? int(first->y) - scrollPosition().y() : 0;
+    change();
+    display_->updateScrollRange();
+    if (const CharCell* again = anchor.valid() ? cellAt(model_, anchor) : nullptr)
+        display_->scrollToY(int(again->y) - offset);
+    if (caretInSight) {
+        display_->showCaret();
+    } else if (display_->caretShown() || model_.caret) {
+        display_->placeCaret();
+    }
+    redraw();
+}
+
+void PageController::randomBars()
+{
+    if (!hasPage())
+        return;
+    context_.settings.commonBarIndex = -1;
+    forEachParagraph(model_.body, [](Chunk* p) { p->barIndex = -1; });
+    redraw();
+}
+
+void PageController::randomLines()
+{
+    if (!hasPage())
+        return;
+    ReaderSettings& s = context_.settings;
+    const bool lines = s.randomLineScope == 0 || s.randomLineScope == 2;
+    const bool separators = s.randomLineScope == 1 || s.randomLineScope == 2;
+    if (lines)
+        s.commonLineIndex = -1;
+    if (separators)
+        s.commonSeparatorIndex = -1;
+    forEachParagraph(model_.body, [&](Chunk* p) {
+        if (lines)
+            p->linePictureIndex = -1;
+        if (separators)
+            p->separatorIndex = -1;
+    });
+    redraw();
+}
+
+void PageController::boldParagraph()
+{
+    if (!model_.current)
+        return;
+    Chunk* paragraph = model_.paragraphOf(model_.current);
+    if (!paragraph) {
+        reportInternalError(1);
+        return;
+    }
+    {
+        EditScope edit(model_, EditKind::Bold, caretParagraph(model_));
+        paragraph->fontName = QStringLiteral("隶书");
+    }
+    if (model_.inBatch())
+        return;
+    layoutPage(model_);
+    model_.notifySurface();
+    showCaret();
+    redraw();
+}
+
+void PageController::changeBackground(bool forward)
+{
+    QString picture;
+    PictureCatalogs& catalogs = context_.catalogs;
+    const bool changed = forward ? catalogs.nextBackground(context_.settings, &picture)
+                                 : catalogs.previousBackground(context_.settings, &picture);
+    if (!changed)
+        return;
+    setBackgroundPicture(picture);
+}
+
+void PageController::setBackgroundPicture(const QString& picture)
+{
+    text_.backgroundPicture = picture;
+    redraw();
+}
+
+void PageController::textSettingsChanged()
+{
+    text_.textSize = model_.textSize;
+    text_.rowSpacing = model_.rowSpacing;
+    text_.paraSpacing = model_.paraSpacing;
+    text_.fontName = model_.viewFontName;
+}
+
+void PageController::apply(const EditOutcome& outcome)
+{
+    if (!outcome.handled || model_.inBatch())
+        return;
+    if (outcome.showCaret)
+        showCaret();
+    if (outcome.repaint || outcome.showCaret) {
+        if (display_)
+            display_->updateScrollRange();
+        redraw();
+    }
+}
+
+// ---- input ----------------------------------------------------------------------
+
+bool PageController::moveCaret(int key)
+{
+    Chunk* line = model_.current;
+    CharCell* caret = model_.caret;
+    if (!hasPage() || !line || !caret)
+        return false;
+    Chunk* target = nullptr;
+    CharCell* cell = nullptr;
+    switch (key) {
+    case Qt::Key_Left:
+        if (caret->prev) {
+            target = line;
+            cell = caret->prev;
+        } else if (Chunk* prev = PageModel::lastLeaf(PageModel::prevInOrder(line))) {
+            target = prev;
+            cell = PageModel::lastCell(prev);
+        }
+        break;
+    case Qt::Key_Right:
+        if (!caret->isEndOfLine() && caret->next) {
+            target = line;
+            cell = caret->next;
+        } else if (Chunk* next = PageModel::firstBlock(PageModel::nextInOrder(line))) {
+            target = next;
+            cell = next->firstCell;
+        }
+        break;
+    case Qt::Key_Up:
+        target = PageModel::lastLeaf(PageModel::prevInOrder(line));
+        cell = PageModel::lastCell(target);
+        break;
+    case Qt::Key_Down:
+        target = PageModel::firstBlock(PageModel::nextInOrder(line));
+        cell = PageModel::lastCell(target);
+        break;
+    default:
+        return false;
+    }
+    if (target && cell && target->isText()) {
+        model_.current = target;
+        model_.caret = cell;
+    }
+    return true;
+}
+
+bool PageController::keyPress(const QKeyEvent& event)
+{
+    const int key = event.key();
+    const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
+    const bool caretKey =
+        key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+    if (caretKey && mods == Qt::NoModifier) {
+        if (!model_.selection.empty()) {
+            model_.clearSelection();
+            redraw();
+        }
+        const BracketPair before = bracketPairAround(model_);
+        moveCaret(key);
+        // The bracket pair around the caret is drawn on the page itself.
+        if (bracketPairAround(model_) != before)
+            redraw();
+        showCaret();
+        return true;
+    }
+    const EditOutcome outcome = hasPage() ? editing_.keyPress(event) : EditOutcome{};
+    if (outcome.handled) {
+        apply(outcome);
+        return true;
+    }
+    // A key that would type into the page types nothing while reading, and
+    // goes nowhere else either.
+    return readingMode_ && hasPage() &&
+           !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+           (!event.text().isEmpty() || key == Qt::Key_Backspace || key == Qt::Key_Delete);
+}
+
+void PageController::inputMethod(const QInputMethodEvent& event)
+{
+    if (hasPage())
+        apply(editing_.inputMethod(event));
+}
+
+void PageController::mousePress(const QMouseEvent& event)
+{
+    if (hasPage())
+        apply(editing_.mousePress(event, scrollPosition()));
+}
+
+void PageController::mouseMove(const QMouseEvent& event)
+{
+    if (hasPage())
+        apply(editing_.mouseMove(event, scrollPosition()));
+}
+
+void PageController::mouseRelease(const QMouseEvent& event)
+{
+    if (hasPage() && event.button() == Qt::LeftButton)
+        apply(editing_.mouseRelease(event, scrollPosition()));
+}
+
+void PageController::mouseDoubleClick(const QMouseEvent& event)
+{
+    if (hasPage() && event.button() == Qt::LeftButton)
+        apply(editing_.mouseDoubleClick(event, scrollPosition()));
+}
+
+void PageController::placeCaretAt(QPoint pagePoint)
+{
+    if (!hasPage())
+        return;
+    Chunk* block = hitBlock(model_, pagePoint);
+    CharCell* cell = block ? hitCell(model_, block, pagePoint.x()) : nullptr;
+    if (!cell)
+        return;
+    const BracketPair before = bracketPairAround(model_);
+    model_.current = block;
+    model_.caret = cell;
+    if (bracketPairAround(model_) != before)
+        redraw();
+    showCaret();
+}
+
+// ---- internal errors ----------------------------------------------------------
+
+QString PageController::errorLogPath() const
+{
+    return context_.errorLogPath();
+}
+
+void PageController::reportInternalError(int kind)
+{
+    const QString entry = model_.pagePath + QStringLiteral("错误类型：") +
+                          internalErrorKindText(kind) + QStringLiteral("\r\n");
+    QFile log(errorLogPath());
+    if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        // UTF-16LE code units, as the log has always been kept.
+        log.write(reinterpret_cast<const char*>(entry.utf16()), entry.size() * 2);
+        log.close();
+    }
+    if (kind < 1 || kind > 3)
+        return;
+    showMessage(QStringLiteral("程序发生异常，查看错误日志并联系管理员"), MessageButtons::OkCancel,
+                MessageIcon::Critical);
+    Q_EMIT closeRequested();
+}
+
+void PageController::internalErrorReported(int kind, const QString&)
+{
+    reportInternalError(kind);
+}
+
+void PageController::scrollExtentChanged(QSize)
+{
+    if (display_)
+        display_->updateScrollRange();
+}
+
+} // namespace lumora

@@ -1,0 +1,191 @@
+#pragma once
+
+#include "page/PageCommand.h"
+#include "page/PageDisplay.h"
+#include "page/PageEditing.h"
+#include "page/PageGeometry.h"
+#include "page/PageModel.h"
+#include "page/PagePainter.h"
+#include "page/PageViewPort.h"
+#include "settings/ReaderSettings.h"
+
+#include <QObject>
+#include <functional>
+#include <memory>
+
+class QInputMethodEvent;
+class QKeyEvent;
+class QMouseEvent;
+
+namespace lumora {
+
+class Clipboard;
+class ReaderContext;
+struct CharCell;
+
+// The open page and what the reader does to it, without widgets: opening and
+// saving it, its width, decorations and background, reading mode, caret moves
+// and editing, and the error log. A widget shows it through PageDisplay; the
+// window follows it through the signals.
+class PageController : public QObject, public PageObserver, public PageViewPort {
+    Q_OBJECT
+public:
+    explicit PageController(ReaderContext& context, QObject* parent = nullptr);
+    ~PageController() override;
+    PageController(const PageController&) = delete;
+    PageController& operator=(const PageController&) = delete;
+
+    // The widget showing the page, or none.
+    void setDisplay(PageDisplay* display) { display_ = display; }
+    // The client area when no display measures it (tools, tests).
+    void setGeometry(const PageGeometry& geometry) { geometry_ = geometry; }
+    const PageGeometry& geometry() const { return geometry_; }
+    // Copy, cut and paste go through this clipboard (none until one is set).
+    void setClipboard(Clipboard& clipboard) { editing_.setClipboard(clipboard); }
+
+    // Reads the settings and builds the picture catalogs, fits the page
+    // width to the client area. Once; later calls do nothing.
+    void initialUpdate();
+    bool initialised() const { return initialised_; }
+
+    ReaderContext& context() const { return context_; }
+    PageModel& page() override { return model_; }
+    const PageModel& page() const { return model_; }
+    // A page counts as open when the model holds a page.
+    bool hasPage() const { return model_.body != nullptr; }
+    PagePainter& painter() { return painter_; }
+    PageEditing& editing() { return editing_; }
+
+    // ---- the open page ------------------------------------------------------
+    void openPage(const QString& folder, const QString& path) override;
+    bool savePage(const QString& folder, const QString& path) override;
+    QString openPagePath() const override;
+    void clearPage() override;
+    void insertText(QStringView text) override;
+    void setInputEnabled(bool enabled) override;
+    void activateTree() override { Q_EMIT treeActivationRequested(); }
+    void refresh() override;
+    bool isPageModified() const override { return hasPage() && model_.isModified(); }
+    qsizetype readingOffset() const override;
+    void scrollToTextOffset(qsizetype offset) override;
+    // Shows a found text: the `length` units from `offset` selected, the
+    // caret before them and the page scrolled to them. False when the offset
+    // is not on the open page.
+    bool showTextRange(qsizetype offset, qsizetype length);
+    // Page files written since start, and writes that failed.
+    int pageWrites() const { return writes_; }
+    int failedPageWrites() const { return failedWrites_; }
+
+    // ---- commands -------------------------------------------------------------
+    // False when the page leaves the command to the window.
+    bool run(PageCommand command);
+
+    bool isFullScreenMode() const { return fullScreen_; }
+    // Esc: the flag goes off and the margins follow the size handling.
+    void clearFullScreenFlag() { fullScreen_ = false; }
+
+    // Reading mode: keys, paste and the input method leave the page as it
+    // is. Remembered in the settings.
+    bool readingMode() const { return readingMode_; }
+    void setReadingMode(bool on);
+
+    // "增大页面宽度" (+50) and "减小页面宽度" (-50), within the client area
+    // and never below the narrowest page.
+    void changePageWidth(int delta);
+    // "随机换竖栏" and "随机换横栏": the paragraphs forget their pictures.
+    void randomBars();
+    void randomLines();
+
+    const ViewTextSettings& textSettings() const { return text_; }
+    QString backgroundPicture() const { return text_.backgroundPicture; }
+    // The background picture (full path, or empty for none).
+    void setBackgroundPicture(const QString& picture);
+    // After the text settings in the page model changed: the controller's
+    // own copy follows.
+    void textSettingsChanged();
+
+    // Runs a change that cuts the page into lines anew, keeping the reader's
+    // place: the first character shown stays where it was on the screen, and
+    // a caret that was in sight stays in sight.
+    void keepingPlace(const std::function<void()>& change);
+    // After a re-layout by someone else: caret and scroll range follow.
+    void pageLaidOut();
+    // Draw the page again.
+    void redraw();
+
+    // ---- input from the display ------------------------------------------------
+    // The display changed size.
+    void resized();
+    // A key of the page: caret keys, editing keys, and in reading mode any
+    // typing key, which is swallowed. False when the key is not the page's.
+    bool keyPress(const QKeyEvent& event);
+    void inputMethod(const QInputMethodEvent& event);
+    // Mouse events in client pixels.
+    void mousePress(const QMouseEvent& event);
+    void mouseMove(const QMouseEvent& event);
+    void mouseRelease(const QMouseEvent& event);
+    void mouseDoubleClick(const QMouseEvent& event);
+    // The caret goes to the character at a page point (a right click).
+    void placeCaretAt(QPoint pagePoint);
+
+    // ---- internal errors ----------------------------------------------------------
+    // Appends the kind to the error log; the known kinds (1 to 3) are
+    // announced and end the program.
+    void reportInternalError(int kind);
+    QString errorLogPath() const;
+
+Q_SIGNALS:
+    // "下一页"/"上一页" of the page go through the library tree.
+    void nextPageRequested();
+    void previousPageRequested();
+    // The window moves itself so that the page covers the screen, and back.
+    void enterFullScreenRequested();
+    void leaveFullScreenRequested();
+    // After an internal error: the application ends through its main window.
+    void closeRequested();
+    // The library tree should become the active pane.
+    void treeActivationRequested();
+    // The open page came to differ from its file, or matches it again.
+    void pageModifiedChanged(bool modified);
+    void readingModeChanged(bool on);
+
+private:
+    // PageObserver
+    void repaintRequested() override { redraw(); }
+    void inputEnabled(bool enabled) override { setInputEnabled(enabled); }
+    void scrollExtentChanged(QSize scrollExtent) override;
+    void internalErrorReported(int kind, const QString& kindText) override;
+    void modifiedChanged(bool modified) override { Q_EMIT pageModifiedChanged(modified); }
+    void batchEnded() override { refresh(); }
+
+    void syncGeometry();
+    QPoint scrollPosition() const;
+    void toggleFullScreen();
+    void relayout();
+    void fitPageWidth();
+    void boldParagraph();
+    void changeBackground(bool forward);
+    bool moveCaret(int key);
+    const CharCell* firstVisibleCell() const;
+    void apply(const EditOutcome& outcome);
+    void showCaret();
+
+    ReaderContext& context_;
+    PageModel model_;
+    PagePainter painter_;
+    std::unique_ptr<Clipboard> noClipboard_;
+    PageEditing editing_;
+    PageDisplay* display_ = nullptr;
+    PageGeometry geometry_;
+    ViewTextSettings text_;
+    bool fullScreen_ = false;
+    bool readingMode_ = false;
+    bool initialised_ = false;
+    int writes_ = 0;
+    int failedWrites_ = 0;
+    // The page width the reader chose; the page is narrowed below it while
+    // the client area is too small to show it whole.
+    int preferredPageWidth_ = DefaultPageWidth;
+};
+
+} // namespace lumora

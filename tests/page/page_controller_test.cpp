@@ -1,0 +1,158 @@
+// The page controller without a widget: saving and its counts, the page
+// width within the client area, reading mode and an edit round trip.
+
+#include "PageTestUtil.h"
+#include "page/PageController.h"
+#include "settings/ReaderContext.h"
+#include "support/RecordingDisplay.h"
+#include "support/RecordingMessages.h"
+
+#include <QFile>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace lumora;
+using namespace lumora::test;
+
+namespace {
+
+class PageControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        controller.setDisplay(&display);
+        controller.setClipboard(clipboard);
+        controller.initialUpdate();
+    }
+    QString path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+    void openWith(const QString& text)
+    {
+        controller.openPage(dir.path(), path("p.xml"));
+        controller.insertText(text);
+    }
+    bool type(const QString& text)
+    {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+        return controller.keyPress(key);
+    }
+
+    QTemporaryDir dir;
+    ReaderContext context{dir.path() + u'/'};
+    PageController controller{context};
+    RecordingDisplay display;
+    FakeClipboard clipboard;
+    RecordingMessages messages;
+};
+
+TEST_F(PageControllerTest, SavesCountWrittenAndFailedPagesOnly)
+{
+    controller.openPage(dir.path(), path("p.xml"));
+    EXPECT_TRUE(display.inputEnabled);
+    // A new page with nothing in it is not written.
+    EXPECT_TRUE(controller.savePage(dir.path(), path("p.xml")));
+    EXPECT_EQ(controller.pageWrites(), 0);
+    EXPECT_FALSE(QFile::exists(path("p.xml")));
+
+    controller.insertText(u"甲乙");
+    EXPECT_TRUE(controller.isPageModified());
+    EXPECT_TRUE(controller.savePage(dir.path(), path("p.xml")));
+    EXPECT_EQ(controller.pageWrites(), 1);
+    EXPECT_FALSE(controller.isPageModified());
+
+    // A folder where the file should be: the write fails, is said and
+    // counted, and the page stays as it is.
+    QFile blocker(path("blocked"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    controller.insertText(u"丙");
+    EXPECT_FALSE(controller.savePage(dir.path(), path("blocked/p.xml")));
+    EXPECT_EQ(controller.pageWrites(), 1);
+    EXPECT_EQ(controller.failedPageWrites(), 1);
+    EXPECT_FALSE(messages.texts.isEmpty());
+    EXPECT_TRUE(controller.isPageModified());
+}
+
+TEST_F(PageControllerTest, PageWidthStaysWithinTheClientAreaAndFollowsItsSize)
+{
+    display.size = PageGeometry{1200, 700, 17, 1200};
+    controller.resized();
+    openWith(QString(300, QChar(0x5B57)));
+    struct Case {
+        int width;
+        PageCommand command;
+        int expected;
+    };
+    const Case cases[] = {
+        {450, PageCommand::NarrowerPage, 450},
+        {451, PageCommand::NarrowerPage, 401},
+        {1150, PageCommand::WiderPage, 1150},
+        {1149, PageCommand::WiderPage, 1199},
+    };
+    for (const Case& c : cases) {
+        controller.page().pageWidth = c.width;
+        context.settings.pageWidth = c.width;
+        EXPECT_TRUE(controller.run(c.command));
+        EXPECT_EQ(controller.page().pageWidth, c.expected) << c.width;
+        EXPECT_EQ(context.settings.pageWidth, c.expected) << c.width;
+    }
+    // A smaller window narrows the page; the chosen width comes back when
+    // the window grows again.
+    display.size.clientWidth = 900;
+    controller.resized();
+    EXPECT_EQ(controller.page().pageWidth, 700);
+    display.size.clientWidth = 1600;
+    controller.resized();
+    EXPECT_EQ(controller.page().pageWidth, 1199);
+}
+
+TEST_F(PageControllerTest, ReadingModeLeavesThePageAsItIsAndIsRemembered)
+{
+    openWith(QStringLiteral("甲乙"));
+    const QString text = pageText(controller.page());
+    int announced = 0;
+    QObject::connect(&controller, &PageController::readingModeChanged,
+                     [&announced](bool) { ++announced; });
+    EXPECT_TRUE(controller.run(PageCommand::ReadingMode));
+    EXPECT_TRUE(controller.readingMode());
+    EXPECT_TRUE(context.settings.readingMode);
+    EXPECT_EQ(announced, 1);
+
+    // Typing is swallowed, paste and undo change nothing.
+    EXPECT_TRUE(type(QStringLiteral("x")));
+    clipboard.content = QStringLiteral("粘贴");
+    controller.run(PageCommand::Paste);
+    controller.run(PageCommand::Undo);
+    EXPECT_EQ(pageText(controller.page()), text);
+
+    controller.run(PageCommand::ReadingMode);
+    EXPECT_FALSE(context.settings.readingMode);
+    EXPECT_TRUE(type(QStringLiteral("x")));
+    EXPECT_NE(pageText(controller.page()), text);
+}
+
+TEST_F(PageControllerTest, CutPasteUndoAndRedoRoundTrip)
+{
+    openWith(QStringLiteral("甲乙\n丙丁"));
+    const QString text = pageText(controller.page());
+    EXPECT_TRUE(controller.run(PageCommand::SelectAll));
+    EXPECT_TRUE(controller.run(PageCommand::Cut));
+    const QString cut = pageText(controller.page());
+    EXPECT_NE(cut, text);
+    ASSERT_TRUE(clipboard.content.has_value());
+    EXPECT_TRUE(controller.run(PageCommand::Undo));
+    EXPECT_EQ(pageText(controller.page()), text);
+    EXPECT_TRUE(controller.run(PageCommand::Redo));
+    EXPECT_EQ(pageText(controller.page()), cut);
+    // Pasted back, the characters are all there again.
+    EXPECT_TRUE(controller.run(PageCommand::Paste));
+    const auto characters = [](QString page) {
+        return page.remove(u'|').remove(u'\n');
+    };
+    EXPECT_EQ(characters(pageText(controller.page())), characters(text));
+    // The window's own commands are left to it.
+    EXPECT_FALSE(controller.run(PageCommand::CtrlDown));
+    EXPECT_TRUE(messages.texts.isEmpty());
+}
+
+} // namespace
