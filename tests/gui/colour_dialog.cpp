@@ -95,7 +95,7 @@ private Q_SLOTS:
         ReaderSettings& s = context->settings;
         s.barInsetPercent = 40;
         s.pairedBarMaxWidth = 150; // below the slider's range
-        s.linePictureHeight = 20;         // above it
+        s.linePictureHeight = 20;  // above it
         s.separatorOverhangPercent = 70;
         s.separatorHeight = 12;
         AppearanceDialog* dlg = openColourDialog(view.get(), *controller, *context);

@@ -199,7 +199,8 @@ void MainWindow::buildToolBar()
         }
     }
     addToolBar(Qt::TopToolBarArea, toolbar_);
-    connect(&view_->controller(), &PageController::readingModeChanged, this, &MainWindow::showCommandStates);
+    connect(&view_->controller(), &PageController::readingModeChanged, this,
+            &MainWindow::showCommandStates);
     showCommandStates();
 }
 
