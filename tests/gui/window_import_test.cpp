@@ -4,6 +4,7 @@
 
 #include "frame/ChapterSwitcher.h"
 #include "frame/Commands.h"
+#include "frame/widgets/LibraryCommands.h"
 #include "frame/widgets/MainWindow.h"
 #include "library/ImportChoice.h"
 #include "library/LibraryTreeModel.h"
@@ -12,7 +13,6 @@
 #include "library/TxtImporter.h"
 #include "library/widgets/ImportNovelDialog.h"
 #include "library/widgets/ImportProgress.h"
-#include "library/widgets/LibraryCommands.h"
 #include "library/widgets/LibraryItemModel.h"
 #include "library/widgets/LibraryTreeView.h"
 #include "page/PageModel.h"
