@@ -38,10 +38,6 @@ struct PageViewHooks {
     // reader's place in view: the first character shown stays at the top,
     // and a caret that was in sight stays in sight.
     std::function<void(const std::function<void()>& change)> keepingPlace;
-
-    // The main frame's title keyword for chapter detection (not stored).
-    std::function<QString()> titleKeyword;
-    std::function<void(const QString&)> setTitleKeyword;
 };
 
 } // namespace lumora

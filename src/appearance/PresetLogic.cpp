@@ -83,16 +83,16 @@ PresetValues currentPresetValues(const PageViewHooks& hooks)
         v.paraSpacing = hooks.page->paraSpacing;
         v.fontName = hooks.page->viewFontName;
     }
-    if (hooks.titleKeyword)
-        v.titleKeyword = hooks.titleKeyword();
+    if (hooks.context)
+        v.titleKeyword = hooks.context->titleKeyword;
     return v;
 }
 
 bool applyPresetValues(const PresetValues& values, const PageViewHooks& hooks,
                        const QString& appDir)
 {
-    if (hooks.setTitleKeyword)
-        hooks.setTitleKeyword(values.titleKeyword);
+    if (hooks.context)
+        hooks.context->titleKeyword = values.titleKeyword;
     bool sizeChanged = false;
     if (hooks.page) {
         PageModel& page = *hooks.page;

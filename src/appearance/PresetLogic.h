@@ -52,7 +52,7 @@ struct PresetValues {
 };
 
 // The values the dialog starts from: the page view's text settings and the
-// main frame's title keyword.
+// reader's title keyword.
 PresetValues currentPresetValues(const PageViewHooks& hooks);
 
 // "确定": the title keyword, the view's four text settings, and the settings

@@ -78,12 +78,8 @@ protected:
         appDir = dir.path() + "/";
         QDir().mkpath(appDir + "control");
         hooks.page = &page;
-        hooks.titleKeyword = [this] {
-            return keyword;
-        };
-        hooks.setTitleKeyword = [this](const QString& k) {
-            keyword = k;
-        };
+        hooks.context = &context;
+        context.titleKeyword = "第";
         hooks.repaint = [this] {
             ++repaints;
         };
@@ -101,7 +97,7 @@ protected:
     QString appDir;
     PageModel page;
     PageViewHooks hooks;
-    QString keyword = "第";
+    ReaderContext context;
     int repaints = 0, mirrored = 0;
 };
 
@@ -120,7 +116,7 @@ TEST_F(PresetApply, WritesTheFourValuesAndTakesTheKeyword)
     v.fontName = "默认";
     v.titleKeyword = "";
     EXPECT_TRUE(applyPresetValues(v, hooks, appDir));
-    EXPECT_EQ(keyword, ""); // an empty keyword replaces the old one
+    EXPECT_EQ(context.titleKeyword, ""); // an empty keyword replaces the old one
     EXPECT_EQ(page.textSize, 30);
     EXPECT_EQ(page.rowSpacing, 4);
     EXPECT_EQ(page.paraSpacing, 9);

@@ -63,7 +63,7 @@ private Q_SLOTS:
         view->resize(1200, 700);
         view->show();
         view->initialUpdate();
-        keyword = "回";
+        context->titleKeyword = "回";
         repaints = 0;
         hooks = PageViewHooks{};
         hooks.page = &view->page();
@@ -74,12 +74,6 @@ private Q_SLOTS:
         };
         hooks.changePageWidth = [this](int delta) {
             view->handleCommand(delta > 0 ? cmd::WiderPage : cmd::NarrowerPage);
-        };
-        hooks.titleKeyword = [this] {
-            return keyword;
-        };
-        hooks.setTitleKeyword = [this](const QString& k) {
-            keyword = k;
         };
     }
     void cleanup() { view.reset(); }
@@ -135,7 +129,7 @@ private Q_SLOTS:
         QCOMPARE(page.textSize, 60);
         QCOMPARE(page.rowSpacing, 100);
         QCOMPARE(page.paraSpacing, 0);
-        QCOMPARE(keyword, QString()); // an empty keyword replaces the old one
+        QCOMPARE(context->titleKeyword, QString()); // an empty keyword replaces the old one
         const IniFile ini = IniFile::load(settingsFilePath(context->appDir()));
         QCOMPARE(ini.value(u"Size", u"TextSize", "?"), QStringLiteral("60"));
         QCOMPARE(ini.value(u"Distance", u"Row", "?"), QStringLiteral("100"));
@@ -233,7 +227,6 @@ private:
     std::unique_ptr<ReaderContext> context;
     std::unique_ptr<PageView> view;
     PageViewHooks hooks;
-    QString keyword;
     int repaints = 0;
 };
 

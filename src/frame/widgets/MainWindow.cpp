@@ -153,8 +153,6 @@ void MainWindow::buildClientArea()
         if (switcher_)
             switcher_->refreshTitle();
     });
-    view_->setTitleKeywordAccess([this] { return titleKeyword_; },
-                                 [this](const QString& keyword) { titleKeyword_ = keyword; });
 
     buildSearchBar(pane);
 
@@ -560,7 +558,7 @@ void MainWindow::dropEvent(QDropEvent* event)
     if (urls.isEmpty())
         return;
     event->acceptProposedAction();
-    commands_->importDrop(urls, titleKeyword_);
+    commands_->importDrop(urls, context_.titleKeyword);
 }
 
 // ---- files from outside -------------------------------------------------------
@@ -577,7 +575,7 @@ void MainWindow::openFiles(const QStringList& paths)
     if (!request.importable.isEmpty()) {
         if (!request.ignored.isEmpty())
             ignoredNote_ = ignoredPathsNote(request.ignored);
-        commands_->importAndOpenFiles(request.importable, titleKeyword_);
+        commands_->importAndOpenFiles(request.importable, context_.titleKeyword);
     }
 }
 

@@ -526,13 +526,6 @@ PageViewHooks PageView::hooks()
     h.keepingPlace = [this](const std::function<void()>& change) {
         keepingPlace(change);
     };
-    h.titleKeyword = [this] {
-        return getKeyword_ ? getKeyword_() : QString();
-    };
-    h.setTitleKeyword = [this](const QString& keyword) {
-        if (setKeyword_)
-            setKeyword_(keyword);
-    };
     return h;
 }
 

@@ -90,13 +90,6 @@ public:
     QMenu* contextMenu() const { return menu_; }
     // What the appearance dialogs may do to the view.
     PageViewHooks hooks();
-    // The frame's title keyword for dropped files, which the preset dialog edits.
-    void setTitleKeywordAccess(std::function<QString()> get,
-                               std::function<void(const QString&)> set)
-    {
-        getKeyword_ = std::move(get);
-        setKeyword_ = std::move(set);
-    }
     PageEditing& editing() { return editing_; }
     // Drawing time of the last paint, in microseconds (for measurements).
     qint64 lastPaintMicros() const { return lastPaintMicros_; }
@@ -171,8 +164,6 @@ private:
     PagePainter painter_;
     QtClipboard clipboard_;
     PageEditing editing_{model_, clipboard_};
-    std::function<QString()> getKeyword_;
-    std::function<void(const QString&)> setKeyword_;
     ViewTextSettings text_;
     QImage surface_;
     // Scroll position the surface was painted at; -1 when it must be painted.
