@@ -106,9 +106,7 @@ class ChapterCheckWindowTest : public QObject {
     {
         QString all;
         for (const PageFileInfo& p : pagesBelow(root() + u'/' + book)) {
-            QString text;
-            if (readPageText(p.path, &text))
-                all += text;
+            all += readPageText(p.path).value_or(QString());
         }
         return all;
     }
@@ -140,9 +138,9 @@ class ChapterCheckWindowTest : public QObject {
         QVERIFY2(frame_->windowTitle().endsWith(QStringLiteral("------") +
                                                 QFileInfo(name).completeBaseName()),
                  qUtf8Printable(frame_->windowTitle()));
-        QString file;
-        QVERIFY(readPageText(path, &file));
-        QCOMPARE(pageModelText(frame_->pageView()->page()), file);
+        const std::optional<QString> file = readPageText(path);
+        QVERIFY(file);
+        QCOMPARE(pageModelText(frame_->pageView()->page()), *file);
     }
 
     QTreeWidgetItem* findingRow(int book, int finding) const

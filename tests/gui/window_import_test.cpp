@@ -318,9 +318,10 @@ private Q_SLOTS:
         QFile::remove(folder);
         QVERIFY(QDir().rename(folder + QStringLiteral(".away"), folder));
         QVERIFY(frame_->close());
-        QString saved;
-        QVERIFY(readPageText(folder + QStringLiteral("/0001_第1章 标题.xml"), &saved));
-        QVERIFY(saved.contains(QStringLiteral("刚写的")));
+        const std::optional<QString> saved =
+            readPageText(folder + QStringLiteral("/0001_第1章 标题.xml"));
+        QVERIFY(saved);
+        QVERIFY(saved->contains(QStringLiteral("刚写的")));
     }
 
     void deletingTheOpenChapterLeavesACoherentWindow()
