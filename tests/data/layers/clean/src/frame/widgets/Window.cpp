@@ -1,2 +1,2 @@
-#include "../../page/widgets/View.h"
 #include "frame/widgets/Window.h"
+#include "../../page/widgets/View.h"
