@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 CLANG_FORMAT_MAJOR := 14
 CLANG_FORMAT ?= $(firstword $(shell command -v clang-format-$(CLANG_FORMAT_MAJOR) clang-format 2>/dev/null))
 
-.PHONY: all deps configure build run test format format-check clang-format-version clean
+.PHONY: all deps configure build run test test-core format format-check clang-format-version clean
 
 all: build
 
@@ -27,6 +27,15 @@ run: build
 
 test: build
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# The core without Qt Widgets, in a build folder of its own: the layer
+# libraries, the tools, the core tests and benchmarks.
+CORE_BUILD_DIR ?= build-nogui
+test-core: deps
+	@if [ -f $(CORE_BUILD_DIR)/CMakeCache.txt ]; then cmake -S . -B $(CORE_BUILD_DIR) $(CMAKE_FLAGS) >/dev/null; \
+	else cmake -S . -B $(CORE_BUILD_DIR) -G Ninja -DLUMORA_GUI=OFF $(CMAKE_FLAGS) >/dev/null; fi
+	@cmake --build $(CORE_BUILD_DIR) -j $(JOBS)
+	QT_QPA_PLATFORM=offscreen ctest --test-dir $(CORE_BUILD_DIR) --output-on-failure -j $(JOBS)
 
 format: clang-format-version
 	@git ls-files '*.cpp' '*.h' | xargs $(CLANG_FORMAT) -i

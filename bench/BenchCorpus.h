@@ -32,7 +32,7 @@ inline QByteArray makeBigNovel(bool gb18030)
     QByteArray out;
     while (haveCorpus() && out.size() < 20 * 1000 * 1000) {
         for (const char* b : books) {
-            const QByteArray utf8 = readWholeFile(corpusPath(b));
+            const QByteArray utf8 = readWholeFile(corpusPath(b)).value_or(QByteArray());
             out += gb18030 ? toGb18030(QString::fromUtf8(utf8)) : utf8;
         }
     }

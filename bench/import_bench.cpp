@@ -25,7 +25,7 @@ using bench::bigNovel;
 
 QByteArray corpusFile(const char* name)
 {
-    return readWholeFile(bench::corpusPath(name));
+    return readWholeFile(bench::corpusPath(name)).value_or(QByteArray());
 }
 
 QString bigNovelPath()
@@ -129,7 +129,7 @@ void importFloor(benchmark::State& state, bool atomic)
         state.PauseTiming();
         auto dir = std::make_unique<QTemporaryDir>();
         state.ResumeTiming();
-        const QString text = decodeTxtBytes(readWholeFile(path));
+        const QString text = decodeTxtBytes(readWholeFile(path).value_or(QByteArray()));
         benchmark::DoNotOptimize(text);
         int n = 0;
         for (const QString& t : pageTexts) {

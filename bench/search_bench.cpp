@@ -53,10 +53,7 @@ Library* library()
 
 std::optional<QString> readPage(const QString& path)
 {
-    QString text;
-    if (!readPageText(path, &text))
-        return std::nullopt;
-    return text;
+    return readPageText(path);
 }
 
 int searchAll(LibrarySearch& search, const Library& lib)

@@ -14,10 +14,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: lumora-page cat FILE\n");
         return 2;
     }
-    QString text;
-    if (!lumora::readPageText(QString::fromLocal8Bit(argv[2]), &text))
+    const std::optional<QString> text = lumora::readPageText(QString::fromLocal8Bit(argv[2]));
+    if (!text)
         return 1;
-    const QByteArray bytes = text.toUtf8();
+    const QByteArray bytes = text->toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -39,12 +39,7 @@ int main(int argc, char** argv)
         }
     }
     LibrarySearch search(library, context.searchCachePath(),
-                         [](const QString& path) -> std::optional<QString> {
-                             QString text;
-                             if (!readPageText(path, &text))
-                                 return std::nullopt;
-                             return text;
-                         });
+                         [](const QString& path) { return readPageText(path); });
     search.search(scope, query, [](const SearchHit& hit) {
         const QString line = hit.page + u'\t' + QString::number(hit.offset) + u'\t' + hit.context;
         std::printf("%s\n", line.toUtf8().constData());

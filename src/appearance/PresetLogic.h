@@ -51,8 +51,8 @@ struct PresetValues {
     QString titleKeyword;
 };
 
-// The values the dialog starts from: the page's text settings and the main
-// window's title keyword.
+// The values the dialog starts from: the page's text settings and the
+// reader's title keyword.
 PresetValues currentPresetValues(const PageController& page, const QString& titleKeyword);
 
 // "确定": the title keyword, the page's four text settings, and the settings

@@ -41,10 +41,7 @@ PageTextReader BackgroundSearch::quietPageReader()
 {
     return [](const QString& path) -> std::optional<QString> {
         const MessageSilence quiet;
-        QString text;
-        if (!readPageText(path, &text))
-            return std::nullopt;
-        return text;
+        return readPageText(path);
     };
 }
 

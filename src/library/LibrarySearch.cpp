@@ -73,11 +73,10 @@ LibrarySearch::BookCache& LibrarySearch::cacheFor(const QString& book)
     slot = std::make_shared<BookCache>();
     const QByteArray id = QCryptographicHash::hash(book.toUtf8(), QCryptographicHash::Sha1).toHex();
     slot->file = cacheFolder_ + u'/' + QString::fromLatin1(id) + QStringLiteral(".cache");
-    bool ok = false;
-    const QByteArray bytes = readWholeFile(slot->file, &ok);
-    if (!ok)
+    const std::optional<QByteArray> bytes = readWholeFile(slot->file);
+    if (!bytes)
         return *slot;
-    QDataStream in(bytes);
+    QDataStream in(*bytes);
     in.setVersion(QDataStream::Qt_6_0);
     in.setByteOrder(QDataStream::LittleEndian); // texts as they lie in memory
     quint32 magic = 0, version = 0, count = 0;

@@ -10,14 +10,12 @@ QString pageModelText(const PageModel& page)
     return page.body ? PageModel::paragraphText(page.body) : QString();
 }
 
-bool readPageText(const QString& path, QString* text)
+std::optional<QString> readPageText(const QString& path)
 {
     PageModel page;
     if (!readPageFile(page, path) || !page.body)
-        return false;
-    if (text)
-        *text = pageModelText(page);
-    return true;
+        return std::nullopt;
+    return pageModelText(page);
 }
 
 } // namespace lumora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace lumora {
 
@@ -10,8 +11,8 @@ class PageModel;
 // made from imported text gives that text back without its carriage returns.
 QString pageModelText(const PageModel& page);
 
-// Reads a page file and returns its text. False when the file is no page;
-// the page file reader has then shown its message.
-bool readPageText(const QString& path, QString* text);
+// The text of a page file; nullopt when the file is no page (the page file
+// reader has then shown its message).
+std::optional<QString> readPageText(const QString& path);
 
 } // namespace lumora

@@ -48,11 +48,10 @@ bool ReadingPlaces::load()
     places_.clear();
     open_.clear();
     dirty_ = false;
-    bool ok = false;
-    const QByteArray bytes = readWholeFile(file_, &ok);
-    if (!ok)
+    const std::optional<QByteArray> bytes = readWholeFile(file_);
+    if (!bytes)
         return false;
-    const QStringList lines = QString::fromUtf8(bytes).split(u'\n');
+    const QStringList lines = QString::fromUtf8(*bytes).split(u'\n');
     if (lines.isEmpty() || lines.front().trimmed() != header)
         return false;
     for (qsizetype i = 1; i < lines.size(); ++i) {

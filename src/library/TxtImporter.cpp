@@ -90,9 +90,8 @@ QByteArray markerBytes(const ImportSource& source)
 // The folder holds the marker of an import of this very file.
 bool markerNames(const QString& bookPath, const ImportSource& source)
 {
-    bool ok = false;
-    const QByteArray bytes = readWholeFile(markerPathOf(bookPath), &ok);
-    return ok && !source.path.isEmpty() && bytes == markerBytes(source);
+    const std::optional<QByteArray> bytes = readWholeFile(markerPathOf(bookPath));
+    return bytes && !source.path.isEmpty() && *bytes == markerBytes(source);
 }
 
 // The nearest folder on the way to `path` that exists.

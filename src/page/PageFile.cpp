@@ -497,11 +497,10 @@ SaveOutcome savePageFile(PageModel& page, const QString& path)
         if (!modified)
             return SaveOutcome::Skipped;
         if (QFileInfo::exists(path)) {
-            bool read = false;
-            const QByteArray old = readWholeFile(path, &read);
+            const std::optional<QByteArray> old = readWholeFile(path);
             // Without its copy the damaged file is the only record of the
             // part that could not be read: leave it alone.
-            if (!read || !writeFileAtomically(backupPathFor(path), old)) {
+            if (!old || !writeFileAtomically(backupPathFor(path), *old)) {
                 showMessage(QStringLiteral("未能保存文件：") + QDir::toNativeSeparators(path));
                 return SaveOutcome::Failed;
             }

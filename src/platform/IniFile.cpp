@@ -70,9 +70,14 @@ IniFile IniFile::fromBytes(const QByteArray& bytes)
 IniFile IniFile::load(const QString& path)
 {
     QFile f(path);
+    IniFile unread;
+    unread.unreadable_ = f.exists();
     if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return fromBytes(f.readAll());
+        return unread;
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return unread;
+    return fromBytes(bytes);
 }
 
 qsizetype IniFile::findSection(QStringView section) const
@@ -188,6 +193,8 @@ bool writeProfileString(const QString& path, QStringView section, QStringView ke
                         const QString& value)
 {
     IniFile ini = IniFile::load(path);
+    if (ini.isUnreadable())
+        return false;
     ini.setValue(section, key, value);
     return ini.save(path);
 }

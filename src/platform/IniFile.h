@@ -25,6 +25,9 @@ public:
     static IniFile load(const QString& path);
 
     bool exists() const { return exists_; }
+    // The file is there but could not be read: writing this profile back
+    // would replace every key it holds, so writers refuse.
+    bool isUnreadable() const { return unreadable_; }
     Encoding encoding() const { return encoding_; }
 
     // The value of a key, cut to 255 characters and trimmed; nullopt when the
@@ -51,6 +54,7 @@ private:
     QString newline_ = QStringLiteral("\n");
     Encoding encoding_ = Encoding::Utf8;
     bool exists_ = false;
+    bool unreadable_ = false;
 };
 
 // One-shot helpers in the style of the profile functions.

@@ -219,17 +219,16 @@ bool isAtomicWriteTemporary(const QString& fileName)
     return true;
 }
 
-QByteArray readWholeFile(const QString& path, bool* ok)
+std::optional<QByteArray> readWholeFile(const QString& path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (ok)
-            *ok = false;
-        return {};
-    }
-    if (ok)
-        *ok = true;
-    return f.readAll();
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = f.readAll();
+    // A read error part way gives the bytes before it: they are no whole file.
+    if (f.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
 }
 
 } // namespace lumora

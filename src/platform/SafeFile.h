@@ -78,7 +78,7 @@ bool isAtomicWriteTemporary(const QString& fileName);
 // A short explanation of an errno value, in the program's words.
 QString describeFileError(int error);
 
-// Reads a whole file; an empty result with ok=false when it cannot be opened.
-QByteArray readWholeFile(const QString& path, bool* ok = nullptr);
+// The bytes of a whole file; nullopt when it cannot be opened or read to its end.
+std::optional<QByteArray> readWholeFile(const QString& path);
 
 } // namespace lumora

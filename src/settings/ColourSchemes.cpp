@@ -107,13 +107,12 @@ ColourLoadResult loadColourSchemes(const QString& appDir, ColourSchemes& state)
 {
     ColourLoadResult result;
     const QString path = colourFilePath(appDir);
-    bool ok = false;
-    const QByteArray bytes = readWholeFile(path, &ok);
-    if (!ok || bytes.isEmpty())
+    const std::optional<QByteArray> bytes = readWholeFile(path);
+    if (!bytes || bytes->isEmpty())
         return result;
     // Read into a copy, so that a damaged file changes nothing.
     ColourSchemes read = state;
-    if (parseColourXml(bytes, read)) {
+    if (parseColourXml(*bytes, read)) {
         state = std::move(read);
         result.status = ColourFileStatus::Read;
         return result;

@@ -67,6 +67,10 @@ public:
     PictureCatalogs catalogs;
     // Written by the update-check thread, read at exit after it finished.
     GuardedString installedVersion;
+    // The chapter keyword of files dropped on the window or handed over by a
+    // second start; the text preset dialog edits it. Lives as long as the
+    // program runs and is stored nowhere.
+    QString titleKeyword;
 
 private:
     QString appDir_;

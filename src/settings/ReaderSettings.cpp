@@ -124,6 +124,8 @@ bool writeKeys(const QString& appDir, const ReaderSettings& settings, const View
 {
     const QString path = settingsFilePath(appDir);
     IniFile ini = IniFile::load(path);
+    if (ini.isUnreadable())
+        return false;
     for (const PresetKey& key : presetKeys()) {
         if (wanted(key.writer))
             std::visit(KeyWriter{ini, appDir, key, settings, view, installedVersion}, key.field);

@@ -92,11 +92,10 @@ QString UpdateClient::readRemoteVersion()
     remoteVersion_.clear();
     if (!downloadList())
         return {};
-    bool ok = false;
-    const QByteArray bytes = readWholeFile(listFilePath(), &ok);
-    if (!ok)
+    const std::optional<QByteArray> bytes = readWholeFile(listFilePath());
+    if (!bytes)
         return {};
-    remoteVersion_ = remoteVersionFromList(splitListLines(bytes));
+    remoteVersion_ = remoteVersionFromList(splitListLines(*bytes));
     return remoteVersion_;
 }
 
@@ -126,9 +125,9 @@ bool UpdateClient::selfUpdate()
     if (!downloadFile(packageUrl, package, nullptr, downloadOptions).succeeded() ||
         !downloadFile(signatureUrl, signature, nullptr, downloadOptions).succeeded())
         return dropPackage();
-    const QByteArray sig = readWholeFile(signature);
+    const std::optional<QByteArray> sig = readWholeFile(signature);
     QFile::remove(signature);
-    if (!verifyPackage(package, version, sig, publicKey))
+    if (!sig || !verifyPackage(package, version, *sig, publicKey))
         return dropPackage();
     if (downloadOptions.cancel && downloadOptions.cancel->load())
         return dropPackage();

@@ -52,9 +52,9 @@ struct World {
     {
         QString all;
         for (const PageFileInfo& p : pagesBelow(book())) {
-            QString text;
-            EXPECT_TRUE(readPageText(p.path, &text));
-            all += text;
+            const std::optional<QString> text = readPageText(p.path);
+            EXPECT_TRUE(text);
+            all += text.value_or(QString());
         }
         return all;
     }
@@ -82,9 +82,9 @@ struct World {
     {
         EXPECT_EQ(switcher.currentFilePath(), path);
         EXPECT_EQ(view.openPagePath(), path);
-        QString file;
-        ASSERT_TRUE(readPageText(path, &file));
-        EXPECT_EQ(pageModelText(page), file);
+        const std::optional<QString> file = readPageText(path);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(pageModelText(page), *file);
         EXPECT_TRUE(
             switcher.windowTitle().endsWith(u("------") + QFileInfo(path).completeBaseName()))
             << switcher.windowTitle().toStdString();

@@ -45,7 +45,7 @@ QMap<QString, QByteArray> filesBelow(const QString& root)
     QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        out.insert(path.mid(root.size() + 1), readWholeFile(path));
+        out.insert(path.mid(root.size() + 1), readWholeFile(path).value_or(QByteArray()));
     }
     return out;
 }
@@ -190,7 +190,7 @@ TEST(ImportFaults, AFileSizeLimitStopsTheImportAtTheFirstPageOverIt)
     importWithSizeLimit(lib.appDir(), c.txt, c.limit, log);
     const QString book = lib.root() + QStringLiteral("/书");
     c.expectFirstThreePages(book);
-    EXPECT_EQ(QString::fromUtf8(readWholeFile(log)),
+    EXPECT_EQ(QString::fromUtf8(readWholeFile(log).value_or(QByteArray())),
               TxtImporter::writeFailedMessage(book, QStringLiteral("写入出错")));
 }
 

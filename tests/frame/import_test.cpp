@@ -43,9 +43,9 @@ struct Library : test::ImportWorld {
     }
     QString pageText(const QString& relative) const
     {
-        QString text;
-        EXPECT_TRUE(readPageText(lib.root() + u'/' + relative, &text)) << qPrintable(relative);
-        return text;
+        const std::optional<QString> text = readPageText(lib.root() + u'/' + relative);
+        EXPECT_TRUE(text) << qPrintable(relative);
+        return text.value_or(QString());
     }
 };
 
@@ -341,7 +341,7 @@ TEST(Import, EncodingsOfOneBookGiveIdenticalPageFiles)
         EXPECT_EQ(files.last(), QStringLiteral("阿Q正传/0009_第九章大团圆.xml"));
         QList<QByteArray> bytes;
         for (const QString& f : files)
-            bytes << readWholeFile(l.lib.root() + u'/' + f);
+            bytes << readWholeFile(l.lib.root() + u'/' + f).value_or(QByteArray());
         results << bytes;
         EXPECT_TRUE(l.messages.texts.isEmpty());
     }

@@ -66,9 +66,9 @@ struct Library {
     }
     QString text(const QString& relative) const
     {
-        QString t;
-        EXPECT_TRUE(readPageText(lib.root() + u'/' + relative, &t)) << qPrintable(relative);
-        return t;
+        const std::optional<QString> t = readPageText(lib.root() + u'/' + relative);
+        EXPECT_TRUE(t) << qPrintable(relative);
+        return t.value_or(QString());
     }
     QStringList labels(const QString& folder)
     {

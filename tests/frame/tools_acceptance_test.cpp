@@ -74,7 +74,8 @@ TEST_F(Tools, ImportedNovelsReadBackAsTheirText)
     // Keyword chapters hold the whole text; pages give it back without CRs
     // (the short book through lumora-page, the long one in process).
     const auto expected = [](const char* file) {
-        QString text = lumora::decodeTxtBytes(lumora::readWholeFile(novelPath(file)));
+        QString text =
+            lumora::decodeTxtBytes(lumora::readWholeFile(novelPath(file)).value_or(QByteArray()));
         return text.remove(u'\r');
     };
     QByteArray joined;
@@ -86,9 +87,9 @@ TEST_F(Tools, ImportedNovelsReadBackAsTheirText)
     EXPECT_TRUE(QString::fromUtf8(joined) == expected("aqzhengzhuan.utf8.txt"));
     QString novel;
     for (const QString& page : pages(QStringLiteral("hongloumeng.gbk"))) {
-        QString text;
-        ASSERT_TRUE(lumora::readPageText(page, &text)) << qPrintable(page);
-        novel += text;
+        const std::optional<QString> text = lumora::readPageText(page);
+        ASSERT_TRUE(text) << qPrintable(page);
+        novel += *text;
     }
     EXPECT_TRUE(novel == expected("hongloumeng.utf8.txt"));
 }

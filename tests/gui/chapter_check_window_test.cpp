@@ -7,13 +7,13 @@
 #include "frame/ChapterFixer.h"
 #include "frame/ChapterSwitcher.h"
 #include "frame/widgets/ChapterCheckPanel.h"
+#include "frame/widgets/LibraryCommands.h"
 #include "frame/widgets/MainWindow.h"
 #include "library/ChapterEdits.h"
 #include "library/LibraryListing.h"
 #include "library/LibraryTreeModel.h"
 #include "library/PageText.h"
 #include "library/TxtImporter.h"
-#include "library/widgets/LibraryCommands.h"
 #include "page/PageController.h"
 #include "page/PageModel.h"
 #include "page/widgets/PageView.h"
@@ -107,9 +107,7 @@ class ChapterCheckWindowTest : public QObject {
     {
         QString all;
         for (const PageFileInfo& p : pagesBelow(root() + u'/' + book)) {
-            QString text;
-            if (readPageText(p.path, &text))
-                all += text;
+            all += readPageText(p.path).value_or(QString());
         }
         return all;
     }
@@ -141,9 +139,9 @@ class ChapterCheckWindowTest : public QObject {
         QVERIFY2(frame_->windowTitle().endsWith(QStringLiteral("------") +
                                                 QFileInfo(name).completeBaseName()),
                  qUtf8Printable(frame_->windowTitle()));
-        QString file;
-        QVERIFY(readPageText(path, &file));
-        QCOMPARE(pageModelText(frame_->pageView()->controller().page()), file);
+        const std::optional<QString> file = readPageText(path);
+        QVERIFY(file);
+        QCOMPARE(pageModelText(frame_->pageView()->controller().page()), *file);
     }
 
     QTreeWidgetItem* findingRow(int book, int finding) const

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -85,8 +86,9 @@ private Q_SLOTS:
     QString background() const { return controller->backgroundPicture(); }
     void cleanup()
     {
+        const QPointer<AppearanceDialog> dialog = colourDialog(view.get());
         view.reset(); // takes the dialog with it
-        QVERIFY(colourDialog() == nullptr);
+        QVERIFY(dialog.isNull());
         controller.reset();
     }
 

@@ -3,11 +3,11 @@
 
 #include "frame/ChapterSwitcher.h"
 #include "frame/LibraryEditor.h"
+#include "frame/widgets/ItemNameDialog.h"
+#include "frame/widgets/LibraryCommands.h"
 #include "library/ImportChoice.h"
 #include "library/LibraryTreeModel.h"
 #include "library/widgets/ImportNovelDialog.h"
-#include "library/widgets/ItemNameDialog.h"
-#include "library/widgets/LibraryCommands.h"
 #include "page/PageController.h"
 #include "page/PageFile.h"
 #include "page/PageModel.h"

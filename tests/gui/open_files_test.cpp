@@ -107,6 +107,44 @@ private Q_SLOTS:
         QVERIFY(!first->mainWindow()->isMinimized());
     }
 
+    // The text preset dialog's title keyword is the reader's: files handed
+    // over are cut at its headings, and without it at fixed sizes.
+    void handedOverFilesAreCutAtTheTitleKeyword_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<bool>("cutAtHeadings");
+        QTest::newRow("keyword") << QStringLiteral("卷") << true;
+        QTest::newRow("none") << QString() << false;
+    }
+    void handedOverFilesAreCutAtTheTitleKeyword()
+    {
+        QFETCH(QString, keyword);
+        QFETCH(bool, cutAtHeadings);
+        QTemporaryDir dir, input;
+        RecordingMessages messages;
+        ReaderApplication first(readerOptionsIn(dir));
+        QVERIFY(first.initInstance());
+        // No heading a built-in probe knows: only the keyword finds them.
+        const QString line = QStringLiteral("字").repeated(49) + u'\n';
+        QString text;
+        for (const QString& heading : {QStringLiteral("卷甲 风"), QStringLiteral("卷乙 雨")})
+            text += heading + u'\n' + line.repeated(240);
+        const QString txt = input.filePath(QStringLiteral("无号.txt"));
+        QFile f(txt);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+        f.close();
+
+        first.mainWindow()->context().titleKeyword = keyword;
+        first.mainWindow()->openFiles({txt});
+        QTRY_VERIFY_WITH_TIMEOUT(
+            openPage(first).startsWith(dir.filePath(QStringLiteral("书籍库/无号/"))), 20000);
+        const QString name = QFileInfo(openPage(first)).fileName();
+        QVERIFY2(name.startsWith(QStringLiteral("0001_卷甲 风")) == cutAtHeadings,
+                 qPrintable(name));
+        QVERIFY(messages.texts.isEmpty());
+    }
+
     void forwardedPathsThatADropWouldRefuseAreOnlyNoted()
     {
         QTemporaryDir dir, input;

@@ -132,7 +132,7 @@ private Q_SLOTS:
         QCOMPARE(page.textSize, 60);
         QCOMPARE(page.rowSpacing, 100);
         QCOMPARE(page.paraSpacing, 0);
-        QCOMPARE(keyword, QString()); // an empty keyword replaces the old one
+        QCOMPARE(context->titleKeyword, QString()); // an empty keyword replaces the old one
         const IniFile ini = IniFile::load(settingsFilePath(context->appDir()));
         QCOMPARE(ini.value(u"Size", u"TextSize", "?"), QStringLiteral("60"));
         QCOMPARE(ini.value(u"Distance", u"Row", "?"), QStringLiteral("100"));

@@ -5,11 +5,11 @@
 // behind a horizontal scroll bar.
 
 #include "app/widgets/ReaderApplication.h"
+#include "frame/widgets/LibraryCommands.h"
 #include "frame/widgets/MainWindow.h"
 #include "library/ItemLookup.h"
 #include "library/LibraryTreeModel.h"
 #include "library/ReadingPlaces.h"
-#include "library/widgets/LibraryCommands.h"
 #include "library/widgets/LibraryTreeView.h"
 #include "page/Layout.h"
 #include "page/PageFile.h"

@@ -4,6 +4,7 @@
 
 #include "frame/ChapterSwitcher.h"
 #include "frame/CommandTable.h"
+#include "frame/widgets/LibraryCommands.h"
 #include "frame/widgets/MainWindow.h"
 #include "library/ImportChoice.h"
 #include "library/LibraryTreeModel.h"
@@ -11,7 +12,6 @@
 #include "library/TxtImporter.h"
 #include "library/widgets/ImportNovelDialog.h"
 #include "library/widgets/ImportProgress.h"
-#include "library/widgets/LibraryCommands.h"
 #include "library/widgets/LibraryItemModel.h"
 #include "library/widgets/LibraryTreeView.h"
 #include "page/PageController.h"
@@ -319,9 +319,10 @@ private Q_SLOTS:
         QFile::remove(folder);
         QVERIFY(QDir().rename(folder + QStringLiteral(".away"), folder));
         QVERIFY(frame_->close());
-        QString saved;
-        QVERIFY(readPageText(folder + QStringLiteral("/0001_第1章 标题.xml"), &saved));
-        QVERIFY(saved.contains(QStringLiteral("刚写的")));
+        const std::optional<QString> saved =
+            readPageText(folder + QStringLiteral("/0001_第1章 标题.xml"));
+        QVERIFY(saved);
+        QVERIFY(saved->contains(QStringLiteral("刚写的")));
     }
 
     void deletingTheOpenChapterLeavesACoherentWindow()

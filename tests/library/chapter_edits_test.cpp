@@ -40,9 +40,9 @@ void writePage(const QString& path, const QString& text)
 
 QString pageText(const QString& path)
 {
-    QString text;
-    EXPECT_TRUE(readPageText(path, &text)) << path.toStdString();
-    return text;
+    const std::optional<QString> text = readPageText(path);
+    EXPECT_TRUE(text) << path.toStdString();
+    return text.value_or(QString());
 }
 
 // Every page of the book in tree order, joined.

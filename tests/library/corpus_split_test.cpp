@@ -17,10 +17,9 @@ namespace {
 
 QByteArray corpusBytes(const char* name)
 {
-    bool ok = false;
-    const QByteArray bytes = readWholeFile(novelPath(name), &ok);
-    EXPECT_TRUE(ok) << name;
-    return bytes;
+    const std::optional<QByteArray> bytes = readWholeFile(novelPath(name));
+    EXPECT_TRUE(bytes) << name;
+    return bytes.value_or(QByteArray());
 }
 
 struct CorpusCase {

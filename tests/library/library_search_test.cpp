@@ -79,10 +79,7 @@ protected:
     LibrarySearch search{lib.root(), lib.appDir() + QStringLiteral("control/search"),
                          [this](const QString& path) -> std::optional<QString> {
                              ++reads;
-                             QString text;
-                             if (!readPageText(path, &text))
-                                 return std::nullopt;
-                             return text;
+                             return readPageText(path);
                          }};
 };
 
@@ -150,8 +147,7 @@ TEST_F(Search, APageSavedDuringTheSearchIsNeverAnsweredFromOldText)
     bool saved = false;
     LibrarySearch racing(lib.root(), lib.appDir() + QStringLiteral("control/search"),
                          [&](const QString& path) -> std::optional<QString> {
-                             QString text;
-                             readPageText(path, &text);
+                             const QString text = readPageText(path).value_or(QString());
                              if (!saved) {
                                  saved = true;
                                  writePage(u("书/0002_二.xml"), u("没有了"));
@@ -189,9 +185,7 @@ TEST_F(Search, StopsWhenToldAndSurvivesADamagedCache)
     f.resize(f.size() / 2);
     f.close();
     LibrarySearch fresh(lib.root(), cache.path(), [](const QString& path) {
-        QString text;
-        readPageText(path, &text);
-        return std::optional<QString>(text);
+        return std::optional<QString>(readPageText(path).value_or(QString()));
     });
     int hits = 0;
     fresh.search(lib.root(), u("宝玉"), [&](const SearchHit&) { return ++hits > 0; });

@@ -183,6 +183,21 @@ TEST(SafeFile, WritesNewAndReplacedFilesWholeAndLeavesNoTemporaries)
     EXPECT_FALSE(writeFileAtomically(dir.filePath(QStringLiteral("missing/a.xml")), "x"));
 }
 
+// An empty file is a file; only one that cannot be read whole is none.
+TEST(SafeFile, ReadsWholeFilesAndTellsAnEmptyFileFromNone)
+{
+    QTemporaryDir dir;
+    const QByteArray bytes("a\0b\xff", 4);
+    const QString full = dir.filePath(QStringLiteral("页.bin"));
+    const QString empty = dir.filePath(QStringLiteral("empty"));
+    ASSERT_TRUE(writeFileAtomically(full, bytes));
+    ASSERT_TRUE(writeFileAtomically(empty, ""));
+    EXPECT_EQ(readWholeFile(full), std::optional<QByteArray>(bytes));
+    EXPECT_EQ(readWholeFile(empty), std::optional<QByteArray>(QByteArray()));
+    EXPECT_EQ(readWholeFile(dir.filePath(QStringLiteral("missing"))), std::nullopt);
+    EXPECT_EQ(readWholeFile(dir.path()), std::nullopt); // a folder
+}
+
 namespace {
 
 mode_t modeOf(const QString& path)

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace lumora;
 using lumora::test::writePicture;
@@ -227,6 +228,20 @@ TEST_F(SettingsTest, SaveWithoutControlFolderFailsQuietly)
     QDir(app + "control").removeRecursively();
     EXPECT_FALSE(saveReaderSettings(app, settings, {}));
     EXPECT_FALSE(QFile::exists(settingsFilePath(app)));
+}
+
+TEST_F(SettingsTest, AnUnreadableFileIsNeverReplaced)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads any file";
+    writeIni("[Update]\nServer=http://books.example\n[Size]\nTextSize=30\n");
+    const QString path = settingsFilePath(app);
+    const QByteArray before = IniFile::load(path).toBytes();
+    QFile::setPermissions(path, QFileDevice::Permissions());
+    EXPECT_FALSE(saveReaderSettings(app, settings, "1.0"));
+    EXPECT_FALSE(writeTextSettings(app, 20, 1, 1, {}));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(IniFile::load(path).toBytes(), before);
 }
 
 TEST_F(SettingsTest, InstalledVersionAndTextSettings)

@@ -17,7 +17,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -69,8 +68,6 @@ QString text(const char16_t* s)
 {
     return QString::fromUtf16(s);
 }
-
-QPointer<AppearanceDialog> theDialog;
 
 } // namespace
 
@@ -378,22 +375,24 @@ AppearanceDialog* openColourDialog(QWidget* parent, PageController& page, Reader
 {
     const AppearanceDialog::Copies copies =
         AppearanceDialog::copiesOf(context.colours, context.settings);
-    if (!theDialog || theDialog->parentWidget() != parent) {
-        delete theDialog.data();
-        theDialog = new AppearanceDialog(copies, page, context, parent);
+    // One dialog per window, kept as the window's child between uses.
+    AppearanceDialog* dialog = colourDialog(parent);
+    if (!dialog) {
+        dialog = new AppearanceDialog(copies, page, context, parent);
     } else {
-        theDialog->setCopies(copies);
-        theDialog->setPage(page, context);
+        dialog->setCopies(copies);
+        dialog->setPage(page, context);
     }
-    theDialog->show();
-    theDialog->raise();
-    theDialog->activateWindow();
-    return theDialog;
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    return dialog;
 }
 
-AppearanceDialog* colourDialog()
+AppearanceDialog* colourDialog(QWidget* parent)
 {
-    return theDialog;
+    return parent ? parent->findChild<AppearanceDialog*>(QString(), Qt::FindDirectChildrenOnly)
+                  : nullptr;
 }
 
 } // namespace lumora

@@ -129,7 +129,7 @@ private:
 // refreshes its copies from the stores on every use and shows it without
 // blocking.
 AppearanceDialog* openColourDialog(QWidget* parent, PageController& page, ReaderContext& context);
-// The dialog, once created; nullptr before (or after its view went away).
-AppearanceDialog* colourDialog();
+// The dialog `parent` holds, once created; nullptr before.
+AppearanceDialog* colourDialog(QWidget* parent);
 
 } // namespace lumora

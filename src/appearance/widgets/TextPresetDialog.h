@@ -51,7 +51,7 @@ private:
 };
 
 // Command "预设置": runs the dialog modally from the page's values and the
-// window's title keyword; "确定" applies and stores them; then the open page
+// reader's title keyword; "确定" applies and stores them; then the open page
 // is laid out again (whichever button closed the dialog).
 void runPresetDialog(QWidget* parent, PageController& page, ReaderContext& context,
                      QString& titleKeyword);

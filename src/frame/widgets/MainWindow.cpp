@@ -8,6 +8,8 @@
 #include "frame/OpenRequest.h"
 #include "frame/widgets/ChapterCheckPanel.h"
 #include "frame/widgets/FullScreen.h"
+#include "frame/widgets/ItemNameDialog.h"
+#include "frame/widgets/LibraryCommands.h"
 #include "frame/widgets/LockKeyIndicators.h"
 #include "frame/widgets/ReadingSession.h"
 #include "frame/widgets/SearchBar.h"
@@ -15,8 +17,6 @@
 #include "library/ItemLookup.h"
 #include "library/LibraryTreeModel.h"
 #include "library/widgets/ImportNovelDialog.h"
-#include "library/widgets/ItemNameDialog.h"
-#include "library/widgets/LibraryCommands.h"
 #include "library/widgets/LibraryTreeView.h"
 #include "page/PageHistory.h"
 #include "page/widgets/PageView.h"
@@ -417,7 +417,7 @@ bool MainWindow::runOnPage(Command id)
             runFontDialog(view_, view_->controller());
         return true;
     case Command::Preset:
-        runPresetDialog(view_, view_->controller(), context_, titleKeyword_);
+        runPresetDialog(view_, view_->controller(), context_, context_.titleKeyword);
         return true;
     default:
         break;
@@ -556,7 +556,7 @@ void MainWindow::dropEvent(QDropEvent* event)
     if (urls.isEmpty())
         return;
     event->acceptProposedAction();
-    commands_->importDrop(urls, titleKeyword_);
+    commands_->importDrop(urls, context_.titleKeyword);
 }
 
 // ---- files from outside -------------------------------------------------------
@@ -573,7 +573,7 @@ void MainWindow::openFiles(const QStringList& paths)
     if (!request.importable.isEmpty()) {
         if (!request.ignored.isEmpty())
             ignoredNote_ = ignoredPathsNote(request.ignored);
-        commands_->importAndOpenFiles(request.importable, titleKeyword_);
+        commands_->importAndOpenFiles(request.importable, context_.titleKeyword);
     }
 }
 

@@ -88,9 +88,6 @@ public:
     BookPackDialog* bookPackDialog() const { return bookPacks_; }
     // "章节检查": the findings after an import or the tree's "检查章节".
     ChapterCheckPanel* chapterCheckPanel() const { return checkPanel_; }
-    // Title keyword for dropped TXT files; set by the preset dialog, not stored.
-    QString titleKeyword() const { return titleKeyword_; }
-
     // Files from the command line or a second start: the window comes to the
     // front, existing TXT files and folders are imported into the library
     // root and the first is opened; anything else is named in the status bar.
@@ -169,7 +166,6 @@ private:
     BookPackDialog* bookPacks_ = nullptr;
     ChapterCheckPanel* checkPanel_ = nullptr;
     bool checkPanelBeforeFullScreen_ = false;
-    QString titleKeyword_;
     SearchBar* searchBar_ = nullptr;
     ReadingSession* session_ = nullptr;
 };

@@ -1,11 +1,11 @@
-#include "library/widgets/LibraryCommands.h"
+#include "frame/widgets/LibraryCommands.h"
 
 #include "frame/DropImport.h"
 #include "frame/OpenRequest.h"
+#include "frame/widgets/ItemNameDialog.h"
 #include "library/TxtImporter.h"
 #include "library/widgets/ImportNovelDialog.h"
 #include "library/widgets/ImportProgress.h"
-#include "library/widgets/ItemNameDialog.h"
 #include "page/PageModel.h"
 #include "page/PageViewPort.h"
 

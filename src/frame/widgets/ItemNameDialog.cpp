@@ -1,4 +1,4 @@
-#include "library/widgets/ItemNameDialog.h"
+#include "frame/widgets/ItemNameDialog.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,0 +1,2 @@
+#include "frame/widgets/Window.h"
+#include "../../page/widgets/View.h"

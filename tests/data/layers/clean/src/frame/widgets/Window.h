@@ -1,0 +1,3 @@
+#pragma once
+
+#include "page/widgets/View.h"

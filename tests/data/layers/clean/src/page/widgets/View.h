@@ -1,0 +1,4 @@
+#pragma once
+
+#include "page/Page.h"
+#include "platform/File.h"
