@@ -2,12 +2,51 @@
 
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "platform/IniFile.h"
+#include "settings/ReaderSettings.h"
 
 namespace lumora::test {
+
+// An application folder of its own with an empty control/ folder, and the
+// settings file in it.
+class AppFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        app = tmp.path() + u'/';
+        QDir().mkpath(app + "control");
+    }
+
+    void writeIni(const QByteArray& text)
+    {
+        QFile f(settingsFilePath(app));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+
+    QByteArray fileBytes()
+    {
+        QFile f(settingsFilePath(app));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    QString stored(QStringView section, QStringView key)
+    {
+        return IniFile::load(settingsFilePath(app)).value(section, key).value_or("<missing>");
+    }
+
+    QTemporaryDir tmp;
+    QString app;
+};
 
 // Writes a solid picture; the format follows the name, BMP for other names.
 inline void writePicture(const QString& path, int w, int h, QColor colour)

@@ -13,31 +13,7 @@ using lumora::test::writePicture;
 
 namespace {
 
-class PresetKeyTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(tmp.isValid());
-        app = tmp.path() + u'/';
-        QDir().mkpath(app + "control");
-    }
-
-    void writeIni(const QByteArray& text)
-    {
-        QFile f(settingsFilePath(app));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text);
-    }
-
-    QByteArray fileBytes()
-    {
-        QFile f(settingsFilePath(app));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
-
-    QTemporaryDir tmp;
-    QString app;
-};
+class PresetKeyTest : public lumora::test::AppFolderTest {};
 
 // Every stored key with a value unlike its default: read, then written back
 // by its own write, each must come out as it went in, under the same name.

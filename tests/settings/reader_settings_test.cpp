@@ -13,31 +13,10 @@ using lumora::test::writePicture;
 
 namespace {
 
-class SettingsTest : public ::testing::Test {
+class SettingsTest : public lumora::test::AppFolderTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(tmp.isValid());
-        app = tmp.path() + u'/';
-        QDir().mkpath(app + "control");
-    }
-
-    void writeIni(const QByteArray& text)
-    {
-        QFile f(settingsFilePath(app));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-
-    QString stored(QStringView section, QStringView key)
-    {
-        return IniFile::load(settingsFilePath(app)).value(section, key).value_or("<missing>");
-    }
-
     bool load() { return loadReaderSettings(app, settings, view, catalogs); }
 
-    QTemporaryDir tmp;
-    QString app;
     ReaderSettings settings;
     ViewTextSettings view;
     PictureCatalogs catalogs;
