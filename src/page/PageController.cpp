@@ -447,13 +447,11 @@ void PageController::boldParagraph()
 
 void PageController::changeBackground(bool forward)
 {
-    QString picture;
-    PictureCatalogs& catalogs = context_.catalogs;
-    const bool changed = forward ? catalogs.nextBackground(context_.settings, &picture)
-                                 : catalogs.previousBackground(context_.settings, &picture);
-    if (!changed)
-        return;
-    setBackgroundPicture(picture);
+    const PictureCatalogs& catalogs = context_.catalogs;
+    const std::optional<QString> picture = forward ? catalogs.nextBackground(context_.settings)
+                                                   : catalogs.previousBackground(context_.settings);
+    if (picture)
+        setBackgroundPicture(*picture);
 }
 
 void PageController::setBackgroundPicture(const QString& picture)

@@ -253,28 +253,26 @@ QString PictureCatalogs::backgroundPath(const ReaderSettings& settings, int inde
     return joinPath(settings.backgroundFolder, backgrounds_[index]);
 }
 
-bool PictureCatalogs::nextBackground(ReaderSettings& settings, QString* picture) const
+std::optional<QString> PictureCatalogs::nextBackground(ReaderSettings& settings) const
 {
     if (settings.backgroundCount <= 0)
-        return false;
+        return std::nullopt;
     settings.backgroundIndex =
         (settings.backgroundIndex < 0 || settings.backgroundIndex + 1 >= settings.backgroundCount)
             ? 0
             : settings.backgroundIndex + 1;
-    *picture = backgroundPath(settings, settings.backgroundIndex);
-    return true;
+    return backgroundPath(settings, settings.backgroundIndex);
 }
 
-bool PictureCatalogs::previousBackground(ReaderSettings& settings, QString* picture) const
+std::optional<QString> PictureCatalogs::previousBackground(ReaderSettings& settings) const
 {
     if (settings.backgroundCount <= 0)
-        return false;
+        return std::nullopt;
     settings.backgroundIndex =
         (settings.backgroundIndex <= 0 || settings.backgroundIndex > settings.backgroundCount)
             ? settings.backgroundCount - 1
             : settings.backgroundIndex - 1;
-    *picture = backgroundPath(settings, settings.backgroundIndex);
-    return true;
+    return backgroundPath(settings, settings.backgroundIndex);
 }
 
 int PictureCatalogs::randomIndex(PictureKind kind) const

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 #include <list>
+#include <optional>
 
 class QPainter;
 
@@ -82,10 +83,10 @@ public:
 
     // Full path of the background entry at `index`, or empty.
     QString backgroundPath(const ReaderSettings& settings, int index) const;
-    // Moves backgroundIndex one forward / back with wrap-around; the new background
-    // picture path, or nullopt-like empty and false when backgroundCount is 0.
-    bool nextBackground(ReaderSettings& settings, QString* picture) const;
-    bool previousBackground(ReaderSettings& settings, QString* picture) const;
+    // Moves backgroundIndex one forward / back with wrap-around and gives the
+    // new background picture's path; nullopt when backgroundCount is 0.
+    std::optional<QString> nextBackground(ReaderSettings& settings) const;
+    std::optional<QString> previousBackground(ReaderSettings& settings) const;
 
     // One bar pair at the sides of the rectangle (left, top)-(right, bottom).
     void drawBarPictures(QPainter& painter, double left, double top, double right, double bottom,

@@ -71,16 +71,13 @@ TEST_F(CatalogTest, NextAndPreviousBackgroundWrap)
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         writePicture(dir + "/bg/" + name, 2, 2, Qt::red);
     catalogs.buildStandard(PictureKind::Background, settings);
-    QString picture;
     settings.backgroundIndex = 2;
-    ASSERT_TRUE(catalogs.nextBackground(settings, &picture));
+    EXPECT_EQ(catalogs.nextBackground(settings), dir + "/bg/a.jpg");
     EXPECT_EQ(settings.backgroundIndex, 0);
-    EXPECT_EQ(picture, dir + "/bg/a.jpg");
-    ASSERT_TRUE(catalogs.previousBackground(settings, &picture));
+    EXPECT_EQ(catalogs.previousBackground(settings), dir + "/bg/c.jpg");
     EXPECT_EQ(settings.backgroundIndex, 2);
-    EXPECT_EQ(picture, dir + "/bg/c.jpg");
     settings.backgroundCount = 0;
-    EXPECT_FALSE(catalogs.nextBackground(settings, &picture));
+    EXPECT_EQ(catalogs.nextBackground(settings), std::nullopt);
 }
 
 TEST_F(CatalogTest, PairedBarGeometry)
