@@ -22,8 +22,7 @@ void setUp(lumora::PageModel& page)
 {
     page.textSize = 22;
     page.pageWidth = 1000;
-    page.clientWidth = 1300;
-    page.clientHeight = 800;
+    page.bodyWidth = 1300;
 }
 
 } // namespace
