@@ -6,6 +6,7 @@
 #include "frame/widgets/MainWindow.h"
 #include "library/ChapterCheck.h"
 #include "settings/ReaderContext.h"
+#include "support/ReaderWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -84,11 +85,7 @@ void BM_WindowCheckAfterImport1500(benchmark::State& state)
     ImportedBook book;
     book.name = QStringLiteral("书");
     book.path = makeBook(library);
-    auto window = std::make_unique<MainWindow>(context);
-    window->setUpdateCheckWait({});
-    window->initialUpdate(false);
-    window->resize(1600, 900);
-    window->show();
+    auto window = test::showReaderWindow(context, QSize(1600, 900));
     QCoreApplication::processEvents();
     ChapterCheckPanel* panel = window->chapterCheckPanel();
     for (auto _ : state) {

@@ -16,6 +16,7 @@
 #include "page/PageFile.h"
 #include "page/widgets/PageView.h"
 #include "settings/ReaderContext.h"
+#include "support/ReaderWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -78,11 +79,7 @@ std::unique_ptr<QTemporaryDir> makeAppDir()
 
 std::unique_ptr<MainWindow> makeFrame(ReaderContext& context)
 {
-    auto frame = std::make_unique<MainWindow>(context);
-    frame->setUpdateCheckWait({});
-    frame->initialUpdate(false);
-    frame->resize(1600, 900);
-    frame->show();
+    auto frame = test::showReaderWindow(context, QSize(1600, 900));
     QCoreApplication::processEvents();
     return frame;
 }

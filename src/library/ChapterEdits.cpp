@@ -60,17 +60,7 @@ CharCell* copyCell(PageModel& into, const CharCell* src, Chunk* block)
 // say; with `deep`, and of everything below it.
 Chunk* copyChunk(PageModel& into, const Chunk* src, const PageModel::Links& links, bool deep = true)
 {
-    Chunk* c = into.newChunk(src->kind, src->level, src->size, src->y, src->x, src->width,
-                             src->height, links);
-    const Chunk own = *c;
-    *c = *src;
-    c->parent = own.parent;
-    c->prev = own.prev;
-    c->next = own.next;
-    c->rowPrev = own.rowPrev;
-    c->rowNext = own.rowNext;
-    c->firstChild = nullptr;
-    c->firstCell = c->lastCell = nullptr;
+    Chunk* c = into.newChunkLike(*src, links);
     if (!deep)
         return c;
     for (const CharCell* cell = src->firstCell; cell; cell = cell->next)

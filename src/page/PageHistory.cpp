@@ -188,15 +188,7 @@ private:
         PageModel::Links links{parent};
         (row ? links.rowPrev : links.prev) = sibling;
         links.next = next;
-        const Chunk& a = n.attributes;
-        Chunk* c = page.newChunk(a.kind, a.level, a.size, a.y, a.x, a.width, a.height, links);
-        const Chunk kept = *c;
-        *c = a;
-        c->next = kept.next;
-        c->prev = kept.prev;
-        c->rowPrev = kept.rowPrev;
-        c->rowNext = kept.rowNext;
-        c->parent = kept.parent;
+        Chunk* c = page.newChunkLike(n.attributes, links);
         if (c->isText()) {
             for (int k = 0; k < n.cells; ++k) {
                 const Cell& s = cells[cell++];

@@ -147,6 +147,22 @@ Chunk* PageModel::newChunk(ChunkKind kind, int level, int size, int y, int x, in
     return c;
 }
 
+Chunk* PageModel::newChunkLike(const Chunk& like, const Links& links)
+{
+    Chunk* c =
+        newChunk(like.kind, like.level, like.size, like.y, like.x, like.width, like.height, links);
+    const Chunk linked = *c;
+    *c = like;
+    c->parent = linked.parent;
+    c->prev = linked.prev;
+    c->next = linked.next;
+    c->rowPrev = linked.rowPrev;
+    c->rowNext = linked.rowNext;
+    c->firstChild = nullptr;
+    c->firstCell = c->lastCell = nullptr;
+    return c;
+}
+
 CharCell* PageModel::newCell(uint16_t unit, uint16_t low, CharCell* prev, CharCell* next,
                              Chunk* block)
 {

@@ -112,6 +112,9 @@ public:
     void newEmptyPage();
     Chunk* newChunk(ChunkKind kind, int level, int size, int y, int x, int width, int height,
                     const Links& links);
+    // A new chunk with every attribute of `like`, linked in as `links` say,
+    // still without cells or children.
+    Chunk* newChunkLike(const Chunk& like, const Links& links);
     CharCell* newCell(uint16_t unit, uint16_t low, CharCell* prev, CharCell* next, Chunk* block);
     // Appends a cell at the end of a block (the reader's fast path).
     CharCell* appendCell(Chunk* block, uint16_t unit, uint16_t low);

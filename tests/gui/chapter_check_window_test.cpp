@@ -19,6 +19,7 @@
 #include "page/widgets/PageView.h"
 #include "platform/SafeFile.h"
 #include "settings/ReaderContext.h"
+#include "support/ReaderWindow.h"
 #include "support/RecordingMessages.h"
 
 #include <QDir>
@@ -32,6 +33,7 @@
 
 using namespace lumora;
 using lumora::test::RecordingMessages;
+using lumora::test::showReaderWindow;
 
 namespace {
 
@@ -71,11 +73,7 @@ class ChapterCheckWindowTest : public QObject {
 
     void makeFrame()
     {
-        frame_ = std::make_unique<MainWindow>(*context_);
-        frame_->setUpdateCheckWait({});
-        frame_->initialUpdate(false);
-        frame_->resize(1200, 800);
-        frame_->show();
+        frame_ = showReaderWindow(*context_);
         QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
     }
 

@@ -16,6 +16,7 @@
 #include "page/widgets/PageView.h"
 #include "settings/ReaderContext.h"
 #include "settings/ReaderSettings.h"
+#include "support/ReaderStart.h"
 #include "support/RecordingMessages.h"
 
 #include <QDir>
@@ -51,17 +52,6 @@ QString longChapter(const QString& name)
     for (int i = 0; i < 120; ++i)
         text += name + QStringLiteral("第%1段，").arg(i) + QString(u'字').repeated(60) + u'\n';
     return text;
-}
-
-ReaderApplication::Options optionsFor(const QTemporaryDir& dir)
-{
-    ReaderApplication::Options o;
-    o.exePath = dir.filePath(QStringLiteral("lumora"));
-    o.fallbackDir = dir.filePath(QStringLiteral("fallback"));
-    o.lockPath = dir.filePath(QStringLiteral("Lumora.lock"));
-    o.show = false;
-    o.installMessageBoxes = false;
-    return o;
 }
 
 } // namespace
@@ -101,7 +91,7 @@ class ReadingPlaceTest : public QObject {
     // unless the settings give one.
     void start()
     {
-        app_ = std::make_unique<ReaderApplication>(optionsFor(*dir_));
+        app_ = std::make_unique<ReaderApplication>(test::readerOptionsIn(*dir_));
         QVERIFY(app_->initInstance());
         window()->setUpdateCheckWait({});
         window()->show();

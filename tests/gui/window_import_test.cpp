@@ -20,6 +20,7 @@
 #include "platform/SafeFile.h"
 #include "settings/ReaderContext.h"
 #include "support/GeneratedBooks.h"
+#include "support/ReaderWindow.h"
 #include "support/RecordingMessages.h"
 
 #include <QDialog>
@@ -36,6 +37,7 @@ using lumora::test::body;
 using lumora::test::bookOfChapters;
 using lumora::test::pagesInOrder;
 using lumora::test::RecordingMessages;
+using lumora::test::showReaderWindow;
 
 namespace {
 
@@ -78,11 +80,7 @@ class WindowImportTest : public QObject {
 
     void makeFrame()
     {
-        frame_ = std::make_unique<MainWindow>(*context_);
-        frame_->setUpdateCheckWait({});
-        frame_->initialUpdate(false);
-        frame_->resize(1200, 800);
-        frame_->show();
+        frame_ = showReaderWindow(*context_);
         QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
     }
 
