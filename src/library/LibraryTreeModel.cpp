@@ -97,18 +97,9 @@ QString LibraryTreeModel::importMarkerName()
 
 bool LibraryTreeModel::isWriteLeftover(const QString& name)
 {
-    if (isAtomicWriteTemporary(name))
-        return true;
-    // Earlier versions named them "<page>.XXXXXX" and ".<page>.XXXXXX".
-    constexpr int Suffix = 7;
-    if (name.size() <= Suffix || name[name.size() - Suffix] != u'.')
-        return false;
-    for (qsizetype i = name.size() - Suffix + 1; i < name.size(); ++i) {
-        const char16_t c = name[i].unicode();
-        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
-            return false;
-    }
-    return QStringView(name).chopped(Suffix).endsWith(QLatin1String(".xml"), Qt::CaseInsensitive);
+    // Only the writer's own names: a reader's "01.xml.backup" or ".草稿.tmp-v2"
+    // looks like a temporary file but is the reader's.
+    return isAtomicWriteTemporary(name);
 }
 
 std::vector<LibraryTreeModel::Entry> LibraryTreeModel::listFolder(const QString& folderPath,

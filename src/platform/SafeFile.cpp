@@ -13,6 +13,9 @@ namespace lumora {
 
 namespace {
 
+// A temporary file is ".lumora-write.<name>.tmp-XXXXXX": a prefix and a suffix
+// of our own, so that clean-up never takes a reader's file for one of ours.
+const QLatin1String TempPrefix(".lumora-write.");
 const QLatin1String TempMark(".tmp-");
 constexpr int TempRandomLength = 6;
 constexpr qsizetype MaxTempStemBytes = 200;
@@ -84,7 +87,7 @@ bool AtomicFileWriter::open()
     while (QFile::encodeName(stem).size() > MaxTempStemBytes)
         stem.chop(stem.size() >= 2 && stem.at(stem.size() - 1).isLowSurrogate() ? 2 : 1);
     const QByteArray prefix =
-        QFile::encodeName(t.absolutePath() + QStringLiteral("/.") + stem + TempMark);
+        QFile::encodeName(t.absolutePath() + u'/' + TempPrefix + stem + TempMark);
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp_ = prefix + randomSuffix();
         // The umask (and a default ACL) decide, as for any new file.
@@ -207,10 +210,10 @@ bool writeFileAtomically(const QString& path, QByteArrayView bytes, QString* rea
 
 bool isAtomicWriteTemporary(const QString& fileName)
 {
-    if (!fileName.startsWith(u'.'))
+    if (!fileName.startsWith(TempPrefix))
         return false;
     const qsizetype mark = fileName.size() - TempRandomLength - TempMark.size();
-    if (mark < 2 || !QStringView(fileName).mid(mark).startsWith(TempMark))
+    if (mark <= TempPrefix.size() || !QStringView(fileName).mid(mark).startsWith(TempMark))
         return false;
     for (qsizetype i = mark + TempMark.size(); i < fileName.size(); ++i) {
         if (!isAlnum(fileName[i]))

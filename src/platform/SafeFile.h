@@ -71,8 +71,9 @@ private:
 // when any step fails; `reason` then gets the failure in the program's words.
 bool writeFileAtomically(const QString& path, QByteArrayView bytes, QString* reason = nullptr);
 
-// Whether a file name is one of the writer's temporary names ".name.XXXXXX",
-// left behind only when the process died in the middle of a write.
+// Whether a file name is exactly one of the writer's temporary names
+// ".lumora-write.<name>.tmp-XXXXXX", left behind only when the process died in
+// the middle of a write. Look-alikes of other programs or of the reader are not.
 bool isAtomicWriteTemporary(const QString& fileName);
 
 // A short explanation of an errno value, in the program's words.

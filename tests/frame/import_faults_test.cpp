@@ -307,13 +307,14 @@ TEST(ImportFaults, TheOpenPageIsSavedWhenTheImportEnds)
 TEST(ImportFaults, LeftoversOfWritesAreNeverListedAndOldOnesRemoved)
 {
     test::LibraryFolder lib;
-    const QStringList leftovers = {"书/.0001.xml.tmp-AbC123", "书/..lumora-importing.tmp-Q1w2E3",
-                                   "书/.0002.xml.Xy12Z9", "页.xml.k9K9k9"};
+    const QStringList leftovers = {"书/.lumora-write.0001.xml.tmp-AbC123",
+                                   "书/.lumora-write..lumora-importing.tmp-Q1w2E3",
+                                   ".lumora-write.页.xml.tmp-k9K9k9"};
     for (const QString& name : leftovers)
         lib.add(name);
     lib.add(QStringLiteral("书/0001.xml"));
     lib.add(QStringLiteral("书/notes.xml.bak")); // a page by its name, not a leftover
-    lib.add(QStringLiteral("书/.0003.xml.tmp-fresh1"));
+    lib.add(QStringLiteral("书/.lumora-write.0003.xml.tmp-fresh1"));
     const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
     for (const QString& name : leftovers) {
         QFile f(lib.root() + u'/' + name);
@@ -328,7 +329,8 @@ TEST(ImportFaults, LeftoversOfWritesAreNeverListedAndOldOnesRemoved)
     EXPECT_EQ(test::ImportWorld().labels(book), QStringList({"0001.xml", "notes.xml.bak"}));
     for (const QString& name : leftovers)
         EXPECT_FALSE(lib.exists(name)) << qPrintable(name);
-    EXPECT_TRUE(lib.exists(QStringLiteral("书/.0003.xml.tmp-fresh1"))); // may still be written
+    EXPECT_TRUE(
+        lib.exists(QStringLiteral("书/.lumora-write.0003.xml.tmp-fresh1"))); // may still be written
 }
 
 TEST(ImportFaults, AnApplicationFolderWithXmlInItsPathWorksLikeAnyOther)

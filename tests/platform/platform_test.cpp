@@ -284,10 +284,13 @@ TEST(SafeFile, StreamedWritesCommitOnlyWhenAskedAndTemporariesAreRecognised)
     EXPECT_EQ(readAll(path), QByteArray("old"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 
-    for (const char* name : {".a.xml.AbC123", ".a.xml.tmp-AbC12", ".a.xml.tmp-AbC12!",
-                             "a.tmp-AbC123", ".tmp-AbC123", "0001.xml"})
+    // Only the writer's own prefix and suffix: look-alikes are a reader's files.
+    for (const char* name :
+         {".a.xml.AbC123", ".a.xml.tmp-AbC123", ".lumora-write.a.xml.tmp-AbC12",
+          ".lumora-write.a.xml.tmp-AbC12!", ".lumora-write..tmp-AbC123", "a.tmp-AbC123",
+          ".tmp-AbC123", "0001.xml", ".草稿.tmp-v2beta", "lumora-write.a.xml.tmp-AbC123"})
         EXPECT_FALSE(isAtomicWriteTemporary(QString::fromUtf8(name))) << name;
-    EXPECT_TRUE(isAtomicWriteTemporary(QStringLiteral(".0001_第一章.xml.tmp-AbC123")));
+    EXPECT_TRUE(isAtomicWriteTemporary(QStringLiteral(".lumora-write.0001_第一章.xml.tmp-AbC123")));
 
     // A name as long as a name may be still gets a temporary name that fits.
     const QString longest = dir.filePath(QString(85, u'章') + QStringLiteral(".xml"));  // 259 bytes
