@@ -14,7 +14,10 @@
 #include <QStorageInfo>
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <new>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace lumora {
@@ -37,44 +40,6 @@ LibraryItem* targetFolder(const LibraryTreeModel& tree)
     return target;
 }
 
-// While a page is switched during an import, the messages of its save are
-// held back: a failed write stops the import with one message of its own
-// instead. Questions still reach the reader at once.
-class HeldMessages final : public MessageSink {
-public:
-    HeldMessages() : previous_(setMessageSink(this)) {}
-    ~HeldMessages() override
-    {
-        setMessageSink(previous_);
-        for (const Held& m : held_)
-            showMessage(m.text, m.buttons, m.icon);
-    }
-    HeldMessages(const HeldMessages&) = delete;
-    HeldMessages& operator=(const HeldMessages&) = delete;
-
-    MessageAnswer show(const QString& text, MessageButtons buttons, MessageIcon icon) override
-    {
-        if (buttons == MessageButtons::Ok) {
-            held_.push_back({text, buttons, icon});
-            return MessageAnswer::Ok;
-        }
-        setMessageSink(previous_);
-        const MessageAnswer answer = showMessage(text, buttons, icon);
-        setMessageSink(this);
-        return answer;
-    }
-    void drop() { held_.clear(); }
-
-private:
-    struct Held {
-        QString text;
-        MessageButtons buttons;
-        MessageIcon icon;
-    };
-    MessageSink* previous_;
-    std::vector<Held> held_;
-};
-
 QString markerPathOf(const QString& bookPath)
 {
     return bookPath + u'/' + LibraryTreeModel::importMarkerName();
@@ -87,11 +52,75 @@ QByteArray markerBytes(const ImportSource& source)
         .toUtf8();
 }
 
-// The folder holds the marker of an import of this very file.
-bool markerNames(const QString& bookPath, const ImportSource& source)
+// Each page and folder an import makes is named in its marker before it is
+// made, so that importing the file again after an interruption removes what
+// the import wrote and nothing else.
+const QByteArray MarkerEntry("entry=");
+
+// A page the import wrote is changed no later than this after the marker
+// was last touched (the marker is touched after every page written); a
+// later change is the reader's.
+constexpr qint64 MarkerGraceNs = qint64(1000) * 1000 * 1000;
+
+// The marker of an import of this very file, when the folder holds one.
+std::optional<QByteArray> markerOf(const QString& bookPath, const ImportSource& source)
 {
-    const std::optional<QByteArray> bytes = readWholeFile(markerPathOf(bookPath));
-    return bytes && !source.path.isEmpty() && *bytes == markerBytes(source);
+    std::optional<QByteArray> bytes = readWholeFile(markerPathOf(bookPath));
+    if (!bytes || source.path.isEmpty() || !bytes->startsWith(markerBytes(source)))
+        return std::nullopt;
+    return bytes;
+}
+
+qint64 nanoseconds(const timespec& t)
+{
+    return qint64(t.tv_sec) * 1000 * 1000 * 1000 + t.tv_nsec;
+}
+
+// Removes the writer's own temporary files in a folder.
+void removeWriteLeftovers(const QString& folder)
+{
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (LibraryTreeModel::isWriteLeftover(name))
+            QFile::remove(folder + u'/' + name);
+    }
+}
+
+// Removes the pages and folders an interrupted import named in its marker:
+// a page only while it is as the import left it, a folder only once empty.
+// The marker goes last. True when the book folder is gone with it, false
+// when the reader's own files keep it.
+bool removeInterruptedImport(const QString& bookPath, const QByteArray& marker)
+{
+    struct stat markerStat {};
+    const QByteArray markerPath = QFile::encodeName(markerPathOf(bookPath));
+    if (::stat(markerPath.constData(), &markerStat) != 0)
+        return false;
+    const qint64 lastTouched = nanoseconds(markerStat.st_mtim);
+    QStringList entries;
+    for (const QByteArray& line : marker.split('\n')) {
+        if (line.startsWith(MarkerEntry))
+            entries.prepend(QString::fromUtf8(line.mid(MarkerEntry.size())));
+    }
+    removeWriteLeftovers(bookPath);
+    for (const QString& entry : entries) {
+        // Names the import made never climb out of the book.
+        if (entry.isEmpty() || entry.startsWith(u'/') || entry.split(u'/').contains(u".."))
+            continue;
+        const QString path = bookPath + u'/' + entry;
+        const QByteArray encoded = QFile::encodeName(path);
+        struct stat st {};
+        if (::lstat(encoded.constData(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            removeWriteLeftovers(path);
+            ::rmdir(encoded.constData());
+        } else if (S_ISREG(st.st_mode) && nanoseconds(st.st_ctim) <= lastTouched + MarkerGraceNs) {
+            ::unlink(encoded.constData());
+        }
+    }
+    ::unlink(markerPath.constData());
+    return ::rmdir(QFile::encodeName(bookPath).constData()) == 0;
 }
 
 // The nearest folder on the way to `path` that exists.
@@ -251,9 +280,11 @@ LibraryItem* TxtImporter::insertPage(const QString& label, QStringView text)
         return nullptr;
     const QString saved = view_.openPagePath();
     HeldMessages held;
+    noteInMarker(label);
     LibraryItem* page = tree_.insertLibraryItem(label);
     if (!page)
         return nullptr;
+    touchMarker(); // after the previous page was written
     if (tree_.selectedItem() != page) {
         // The page that was open could not be written, so the switch was
         // refused and that page stays open; the new one never opened.
@@ -298,9 +329,11 @@ QString TxtImporter::bookFolderName(LibraryItem* target, const QString& base,
                                     const ImportSource& source)
 {
     // A book cut short while this same file was imported is replaced, unless
-    // the page open in the view lies in it (its text stays where it is). So
-    // is an empty folder of the book's name that shows nothing in the tree:
-    // an import killed before it wrote the marker, or a folder made for it.
+    // the page open in the view lies in it (its text stays where it is): what
+    // that import wrote goes, what the reader added since stays, in the
+    // folder, and the new book takes a free name beside it. So is an empty
+    // folder of the book's name that shows nothing in the tree: an import
+    // killed before it wrote the marker, or a folder made for it.
     const QString folder = tree_.libraryItemPath(target);
     const QString onDisk = findEntryIgnoringCase(folder, base.toLower());
     if (onDisk.isEmpty())
@@ -308,21 +341,57 @@ QString TxtImporter::bookFolderName(LibraryItem* target, const QString& base,
     const QString path = folder + u'/' + onDisk;
     QDir dir(path);
     LibraryItem* item = nullptr;
-    for (int row = 0; row < target->childCount() && !item; ++row) {
-        if (target->child(row)->name() == onDisk)
-            item = target->child(row);
+    int row = -1;
+    for (int r = 0; r < target->childCount() && !item; ++r) {
+        if (target->child(r)->name() == onDisk) {
+            item = target->child(r);
+            row = r;
+        }
     }
-    const bool empty = dir.exists() &&
-                       dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) &&
+    if (!dir.exists() || view_.openPagePath().startsWith(path + u'/'))
+        return freeBookName(target, base, false);
+    const bool empty = dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) &&
                        (!item || !item->hasChildren());
-    const QString open = view_.openPagePath();
-    if (dir.exists() && (empty || markerNames(path, source)) && !open.startsWith(path + u'/') &&
-        dir.removeRecursively()) {
+    if (empty && dir.removeRecursively()) {
         if (item)
             tree_.removeItem(item);
         tree_.selectItem(target);
+    } else if (const std::optional<QByteArray> marker = markerOf(path, source)) {
+        const bool gone = removeInterruptedImport(path, *marker);
+        if (item) {
+            // Listed again from the disk: the import's pages are gone.
+            const QString label = item->label();
+            tree_.removeItem(item);
+            if (!gone) {
+                LibraryItem* kept = tree_.insertItemAt(target, row, label, onDisk);
+                tree_.fillLibraryLevel(path, kept, 1, FillMode::StartUp);
+            }
+        }
+        tree_.selectItem(target);
     }
     return freeBookName(target, base, false);
+}
+
+void TxtImporter::noteInMarker(const QString& label)
+{
+    if (markerPath_.isEmpty())
+        return;
+    const QString folder = tree_.libraryItemPath(targetFolder(tree_));
+    const QString book = QFileInfo(markerPath_).path();
+    QString entry = label;
+    if (folder.startsWith(book + u'/'))
+        entry = folder.mid(book.size() + 1) + u'/' + label;
+    // A marker that cannot take the line only means the page is not removed
+    // by a later import: the failed write of the page itself stops this one.
+    QFile marker(markerPath_);
+    if (marker.open(QIODevice::WriteOnly | QIODevice::Append))
+        marker.write(MarkerEntry + entry.toUtf8() + '\n');
+}
+
+void TxtImporter::touchMarker()
+{
+    if (!markerPath_.isEmpty())
+        ::utimensat(AT_FDCWD, QFile::encodeName(markerPath_).constData(), nullptr, 0);
 }
 
 bool TxtImporter::beginBook(LibraryItem* book, const QString& bookPath, const ImportSource& source)
@@ -330,6 +399,7 @@ bool TxtImporter::beginBook(LibraryItem* book, const QString& bookPath, const Im
     if (QDir().mkpath(bookPath) &&
         writeFileAtomically(markerPathOf(bookPath), markerBytes(source))) {
         tree_.setIncomplete(book, true);
+        markerPath_ = markerPathOf(bookPath);
         return true;
     }
     LibraryItem* target = book->parent();
@@ -355,6 +425,7 @@ bool TxtImporter::finishBook()
             fail(folder);
             return false;
         }
+        touchMarker();
     }
     return step_.done == step_.total;
 }
@@ -369,6 +440,7 @@ ImportStatus TxtImporter::importBookText(const QString& bookName, const QString&
         return ImportStatus::NoTarget;
     const QString safeName = safeNamePart(bookName, BookNameBytes);
     pages_ = 0;
+    markerPath_.clear();
     bookText_ = text;
     step_ = {safeName, 0, 0, 0, text.size()};
     report({});
@@ -421,6 +493,7 @@ ImportStatus TxtImporter::importBookText(const QString& bookName, const QString&
         QFile::remove(markerPathOf(bookPath));
         tree_.setIncomplete(book, false);
     }
+    markerPath_.clear();
     books_.append({name, bookPath, false, split.strategy, pages_, whole});
     return whole ? ImportStatus::Imported : stop_;
 }
@@ -428,8 +501,10 @@ ImportStatus TxtImporter::importBookText(const QString& bookName, const QString&
 void TxtImporter::splitLongChapter(const QString& name, QStringView text, qsizetype size)
 {
     LibraryItem* remembered = tree_.selectedItem();
+    noteInMarker(name);
     if (!tree_.insertLibraryItem(name))
         return;
+    touchMarker();
     qsizetype start = 0;
     int k = 0;
     for (PartEnd cut = nextPartEnd(text, start, size, heading::MaxPartSize);
@@ -449,10 +524,48 @@ void TxtImporter::splitLongChapter(const QString& name, QStringView text, qsizet
     tree_.requestFocus();
 }
 
+QString TxtImporter::tooManyFilesMessage(const QString& folder) const
+{
+    return QStringLiteral("“%1”里的TXT文件超过 %2 个，导入到此为止。已经导入的书都保留着。")
+        .arg(QDir::toNativeSeparators(folder))
+        .arg(folderFileLimit_);
+}
+
 void TxtImporter::importTxtFolder(const QString& folder, LibraryItem* item,
                                   const QString& userKeyword)
 {
-    if (!item || stopped())
+    folderWalk_ = {};
+    folderWalk_.top = folder;
+    folderWalk_.realTop = QFileInfo(folder).canonicalFilePath();
+    if (firstVisit(folder))
+        importFolderTree(folder, item, userKeyword);
+}
+
+bool TxtImporter::linksIntoWalk(const QFileInfo& entry) const
+{
+    // A link to a folder inside the imported one is passed over there: the
+    // folder comes in under its own name. A link to a folder above it loops.
+    if (!entry.isSymLink())
+        return false;
+    const QString target = entry.canonicalFilePath();
+    const QString& top = folderWalk_.realTop;
+    return target.isEmpty() || target == top || target.startsWith(top + u'/') ||
+           top.startsWith(target + u'/') || target == QStringLiteral("/");
+}
+
+bool TxtImporter::firstVisit(const QString& folder)
+{
+    // Each real folder once: a link back to a folder on the way (or to one
+    // imported already) would repeat the books without end.
+    struct stat st {};
+    return ::stat(QFile::encodeName(folder).constData(), &st) == 0 &&
+           folderWalk_.visited.insert({st.st_dev, st.st_ino}).second;
+}
+
+void TxtImporter::importFolderTree(const QString& folder, LibraryItem* item,
+                                   const QString& userKeyword)
+{
+    if (!item || stopped() || folderWalk_.capReached)
         return;
     // See what the folder item already holds, so that importing a folder
     // again fills the same subfolders instead of twins of them.
@@ -464,10 +577,12 @@ void TxtImporter::importTxtFolder(const QString& folder, LibraryItem* item,
         return c != 0 ? c < 0 : a.fileName() < b.fileName();
     });
     for (const QFileInfo& entry : entries) {
-        if (stopped())
+        if (stopped() || folderWalk_.capReached)
             return;
         const QString lower = entry.fileName().toLower();
         if (entry.isDir()) {
+            if (linksIntoWalk(entry) || !firstVisit(entry.filePath()))
+                continue;
             const QString label = safeNamePart(lower, BookNameBytes);
             LibraryItem* sub = LibraryTreeModel::findChildIgnoringCase(item, label);
             if (!sub || sub->isPage())
@@ -475,8 +590,13 @@ void TxtImporter::importTxtFolder(const QString& folder, LibraryItem* item,
             if (!sub)
                 continue; // deeper than the library supports
             tree_.selectItem(sub);
-            importTxtFolder(entry.filePath(), sub, userKeyword);
+            importFolderTree(entry.filePath(), sub, userKeyword);
         } else if (isTxtFileName(lower)) {
+            if (++folderWalk_.txtFiles > folderFileLimit_) {
+                folderWalk_.capReached = true;
+                showMessage(tooManyFilesMessage(folderWalk_.top));
+                return;
+            }
             tree_.selectItem(item);
             importTxtFile(entry.filePath(), userKeyword, bookNameFromPath(lower));
         }

@@ -2,10 +2,14 @@
 
 #include "library/ChapterSplitter.h"
 
+#include <QFileInfo>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <set>
+#include <sys/types.h>
+#include <utility>
 
 namespace lumora {
 
@@ -59,7 +63,8 @@ struct ImportStep {
 //
 // A book folder holds the import marker from before its first page until
 // its last page is written, so a book cut short by a kill, a crash, a failed
-// write or a cancel says so, and importing the same file again replaces it.
+// write or a cancel says so, and importing the same file again replaces what
+// that import wrote (the marker names it), leaving what the reader added.
 // The first page that cannot be written stops the whole import with one
 // message naming the folder and the reason.
 class TxtImporter {
@@ -69,6 +74,8 @@ public:
     static constexpr qsizetype SplitPartSize = 10000;
     // Larger files are refused: their text would not fit in memory.
     static constexpr qint64 MaxFileBytes = qint64(2) << 30;
+    // TXT files one folder import takes at most.
+    static constexpr int MaxFolderTxtFiles = 20000;
     // A heading line in a page name: room for "0001_" and "_0001.xml".
     static constexpr int TitleBytes = 200;
 
@@ -83,7 +90,9 @@ public:
     ImportStatus importTxtFile(const QString& path, const QString& userKeyword,
                                const QString& bookName = QString());
     // Imports every TXT file of a folder tree below `item`, mirroring its
-    // subfolders with lower-case names.
+    // subfolders with lower-case names. Each real folder is visited once
+    // (links that loop are passed over), and past MaxFolderTxtFiles files
+    // (or the limit set) the import stops with a message.
     void importTxtFolder(const QString& folder, LibraryItem* item, const QString& userKeyword);
     // The part after decoding.
     ImportStatus importBookText(const QString& bookName, const QString& text,
@@ -97,6 +106,8 @@ public:
     // any case as a book with a lower-case name; anything else is ignored.
     // Runs as one batch on the page: the view is laid out and drawn at its end.
     void importDroppedPaths(const QStringList& paths, const QString& userKeyword);
+
+    void setFolderFileLimit(int files) { folderFileLimit_ = files; }
 
     // Told after every page; returning false stops the import after it.
     void setWatcher(std::function<bool(const ImportStep&)> watcher)
@@ -126,15 +137,23 @@ public:
     static QString writeFailedMessage(const QString& folder, const QString& reason);
     static QString notTextMessage(const QString& path);
     static QString tooLargeMessage(const QString& path);
+    QString tooManyFilesMessage(const QString& folder) const;
     // Why nothing could be written in `folder`, in the reader's words.
     static QString writeFailureReason(const QString& folder);
 
 private:
     LibraryItem* insertPage(const QString& label, QStringView text);
+    void importFolderTree(const QString& folder, LibraryItem* item, const QString& userKeyword);
+    bool firstVisit(const QString& folder);
+    bool linksIntoWalk(const QFileInfo& entry) const;
     int depthNeeded(const ChapterSplit& split) const;
     QString bookFolderName(LibraryItem* target, const QString& base, const ImportSource& source);
     bool beginBook(LibraryItem* book, const QString& bookPath, const ImportSource& source);
     bool finishBook();
+    // The marker names each page and folder before it is made, and is
+    // touched after each page written.
+    void noteInMarker(const QString& label);
+    void touchMarker();
     void fail(const QString& folder);
     void report(QStringView filed);
 
@@ -146,6 +165,15 @@ private:
     ImportStep step_;
     QStringView bookText_;
     int pages_ = 0;
+    QString markerPath_; // of the book being filed, while it has one
+    int folderFileLimit_ = MaxFolderTxtFiles;
+    struct FolderWalk {
+        QString top;
+        QString realTop; // without links
+        std::set<std::pair<dev_t, ino_t>> visited;
+        int txtFiles = 0;
+        bool capReached = false;
+    } folderWalk_;
 };
 
 } // namespace lumora

@@ -49,6 +49,28 @@ MessageSilence::~MessageSilence()
     --silenced;
 }
 
+HeldMessages::HeldMessages() : previous_(setMessageSink(this))
+{}
+
+HeldMessages::~HeldMessages()
+{
+    setMessageSink(previous_);
+    for (const Held& m : held_)
+        showMessage(m.text, m.buttons, m.icon);
+}
+
+MessageAnswer HeldMessages::show(const QString& text, MessageButtons buttons, MessageIcon icon)
+{
+    if (buttons == MessageButtons::Ok) {
+        held_.push_back({text, buttons, icon});
+        return MessageAnswer::Ok;
+    }
+    setMessageSink(previous_);
+    const MessageAnswer answer = showMessage(text, buttons, icon);
+    setMessageSink(this);
+    return answer;
+}
+
 MessageSink* setMessageSink(MessageSink* sink)
 {
     MessageSink* old = currentSink == &stderrSink ? nullptr : currentSink;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <vector>
 
 namespace lumora {
 
@@ -31,6 +32,30 @@ public:
     ~MessageSilence();
     MessageSilence(const MessageSilence&) = delete;
     MessageSilence& operator=(const MessageSilence&) = delete;
+};
+
+// While one lives, plain messages (an Ok button only) are held back and shown
+// when it ends, unless dropped: a caller that says what went wrong in a
+// message of its own drops the ones its steps showed. Questions still reach
+// the reader at once.
+class HeldMessages final : public MessageSink {
+public:
+    HeldMessages();
+    ~HeldMessages() override;
+    HeldMessages(const HeldMessages&) = delete;
+    HeldMessages& operator=(const HeldMessages&) = delete;
+
+    MessageAnswer show(const QString& text, MessageButtons buttons, MessageIcon icon) override;
+    void drop() { held_.clear(); }
+
+private:
+    struct Held {
+        QString text;
+        MessageButtons buttons;
+        MessageIcon icon;
+    };
+    MessageSink* previous_;
+    std::vector<Held> held_;
 };
 
 // Installs a sink; nullptr restores the standard-error sink. The caller keeps
