@@ -42,6 +42,15 @@ QString withoutTrailingSlash(QString path)
     return path;
 }
 
+void showKeptBeside(const QString& pack, const QStringList& names)
+{
+    showMessage(QStringLiteral("书包 %1 里有些文件与已有的文件同名。已有的文件没有改动，"
+                               "新的另存为：\n")
+                        .arg(pack) +
+                    briefList(names),
+                MessageButtons::Ok, MessageIcon::Information);
+}
+
 } // namespace
 
 UpdateClient::UpdateClient() : publicKey(builtInPackagePublicKey())
@@ -190,7 +199,13 @@ bool UpdateClient::downloadPack(int k)
     const QString fileName = name.mid(name.lastIndexOf(u'/') + 1);
     const QString address =
         packBaseUrl + u'/' + QString::fromLatin1(QUrl::toPercentEncoding(fileName));
-    const QString localPath = localFolder + u'/' + name;
+    const QString target = localFolder + u'/' + name;
+    const bool isZip = fileName.contains(QLatin1String(".zip"));
+    // A reader's file of the pack's name is never replaced: the download
+    // goes beside it.
+    const QFileInfo existing(target);
+    const QString localPath =
+        existing.exists() || existing.isSymLink() ? freeNameBeside(target) : target;
 
     createFoldersAlongPath(localPath);
     if (packBaseUrl.isEmpty() ||
@@ -198,12 +213,21 @@ bool UpdateClient::downloadPack(int k)
         showMessage(QStringLiteral("下载失败"), MessageButtons::Ok, MessageIcon::Warning);
         return false;
     }
-    if (!fileName.contains(QLatin1String(".zip")))
+    if (!isZip) {
+        if (localPath != target && isCopyOfNeighbour(localPath, target))
+            QFile::remove(localPath); // the reader has it already
+        else if (localPath != target)
+            showKeptBeside(fileName, {localPath.mid(localFolder.size() + 1)});
         return true;
+    }
+    ZipExtractLimits limits;
+    limits.keepExisting = true;
     ZipExtractReport report;
     const bool unpacked =
-        extractZipToFolder(localPath, QFileInfo(localPath).path() + u'/', {}, &report);
+        extractZipToFolder(localPath, QFileInfo(target).path() + u'/', limits, &report);
     QFile::remove(localPath);
+    if (!report.besides.isEmpty())
+        showKeptBeside(fileName, report.besides);
     if (report.refusedTooBig) {
         showMessage(QStringLiteral("书包解压后有 %1，超出了允许的大小或磁盘的剩余空间，未解压：%2")
                         .arg(formatByteSize(report.declaredBytes), fileName),

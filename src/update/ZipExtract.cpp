@@ -163,7 +163,20 @@ bool isSpecialEntry(const unz_file_info64& info)
     return type != 0 && type != kUnixRegular && type != kUnixDirectory;
 }
 
-Outcome extractCurrent(unzFile zip, const QString& base, ZipExtractReport& report)
+// Gives a written file the time stored in the archive.
+void setEntryTime(const QString& path, const unz_file_info64& info)
+{
+    QFile written(path);
+    const QDateTime when = timeOf(info);
+    if (when.isValid() && written.open(QIODevice::ReadOnly)) {
+        written.setFileTime(when, QFileDevice::FileModificationTime);
+        written.setFileTime(when, QFileDevice::FileAccessTime);
+        written.close();
+    }
+}
+
+Outcome extractCurrent(unzFile zip, const QString& base, bool keepExisting,
+                       ZipExtractReport& report)
 {
     const Entry e = readEntry(zip);
     if (!e.readable)
@@ -189,16 +202,20 @@ Outcome extractCurrent(unzFile zip, const QString& base, ZipExtractReport& repor
     const QString parent = QFileInfo(target).path();
     if (!QFileInfo(parent).isDir() && !QDir().mkpath(parent))
         return Outcome::Failed;
-    if (!writeEntryData(zip, target, modeOf(e.info), e.info.uncompressed_size))
+    QString written = target;
+    const QFileInfo existing(target);
+    if (keepExisting && (existing.exists() || existing.isSymLink()))
+        written = freeNameBeside(target);
+    if (!writeEntryData(zip, written, modeOf(e.info), e.info.uncompressed_size))
         return Outcome::Failed;
-
-    QFile written(target);
-    const QDateTime when = timeOf(e.info);
-    if (when.isValid() && written.open(QIODevice::ReadOnly)) {
-        written.setFileTime(when, QFileDevice::FileModificationTime);
-        written.setFileTime(when, QFileDevice::FileAccessTime);
-        written.close();
+    if (written != target) {
+        if (isCopyOfNeighbour(written, target)) {
+            QFile::remove(written); // nothing new
+            return Outcome::Written;
+        }
+        report.besides.append(written.mid(base.size() + 1));
     }
+    setEntryTime(written, e.info);
     return Outcome::Written;
 }
 
@@ -254,7 +271,46 @@ bool isEmptyArchive(const QString& path)
     return b.startsWith("PK\x05\x06") && u16(8) == 0 && u16(10) == 0 && 22 + u16(20) == b.size();
 }
 
+QString nameBeside(const QString& path, int k)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    qsizetype dot = path.lastIndexOf(u'.');
+    if (dot <= slash + 1)
+        dot = path.size();
+    return path.left(dot) + QStringLiteral(" (%1)").arg(k) + path.mid(dot);
+}
+
+// Whether two files hold the same bytes (false when either cannot be read).
+bool sameFileBytes(const QString& a, const QString& b)
+{
+    const std::optional<QByteArray> x = readWholeFile(a);
+    return x && x == readWholeFile(b);
+}
+
 } // namespace
+
+QString freeNameBeside(const QString& path)
+{
+    for (int k = 2;; ++k) {
+        const QString candidate = nameBeside(path, k);
+        if (!QFileInfo(candidate).exists() && !QFileInfo(candidate).isSymLink())
+            return candidate;
+    }
+}
+
+bool isCopyOfNeighbour(const QString& beside, const QString& path)
+{
+    if (sameFileBytes(beside, path))
+        return true;
+    // Or of a copy an earlier download left beside it.
+    for (int k = 2;; ++k) {
+        const QString other = nameBeside(path, k);
+        if (other == beside || !QFileInfo::exists(other))
+            return false;
+        if (sameFileBytes(beside, other))
+            return true;
+    }
+}
 
 QString safeEntryPath(const QString& entryName)
 {
@@ -318,7 +374,7 @@ bool extractZipToFolder(const QString& zipPath, const QString& folder,
     for (ZPOS64_T i = 0; i < global.number_entry; ++i) {
         if (i > 0 && unzGoToNextFile(archive.get()) != UNZ_OK)
             return false;
-        if (extractCurrent(archive.get(), base, r) == Outcome::Failed)
+        if (extractCurrent(archive.get(), base, limits.keepExisting, r) == Outcome::Failed)
             return false;
     }
     return true;

@@ -12,11 +12,15 @@ struct ZipExtractLimits {
     qint64 maxTotalBytes = qint64(2) << 30;
     // Refuse an archive that would not fit the free space of the folder's disk.
     bool checkFreeSpace = true;
+    // A file already in the folder stays as it is: an entry of other bytes
+    // goes beside it ("name (2).xml"), one of the same bytes is left out.
+    bool keepExisting = false;
 };
 
 // What an extraction left out and why, in the program's words.
 struct ZipExtractReport {
     QStringList skipped; // "name（reason）", in archive order
+    QStringList besides; // with keepExisting: the names entries took beside existing files
     bool refusedTooBig = false;
     qint64 declaredBytes = 0;
 };
@@ -36,6 +40,12 @@ struct ZipExtractReport {
 // every entry was written or skipped, or the archive is empty.
 bool extractZipToFolder(const QString& zipPath, const QString& folder,
                         const ZipExtractLimits& limits = {}, ZipExtractReport* report = nullptr);
+
+// The first free name "stem (k).suffix" beside `path`, k from 2.
+QString freeNameBeside(const QString& path);
+// Whether `beside` (a name freeNameBeside gave for `path`) holds the bytes of
+// `path` or of a copy already beside it: nothing new.
+bool isCopyOfNeighbour(const QString& beside, const QString& path);
 
 // The relative path an entry name stands for, with "/" separators, or an
 // empty string when the name is unsafe (absolute, a drive letter, "..").

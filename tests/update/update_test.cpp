@@ -331,6 +331,42 @@ TEST_F(UpdateTest, PacksGoIntoTheLibrary)
     EXPECT_FALSE(client.downloadPack(3)); // no such entry
 }
 
+TEST_F(UpdateTest, APackNeverReplacesAReadersFile)
+{
+    lumora::test::RecordingMessages messages;
+    put("down/TempUpdate.txt", toGb18030(u"1.0\r\nhttp://pan\r\n1-书籍库\\西游记.zip\r\n"
+                                         u"1-书籍库\\readme.txt\r\n"));
+    put("down/西游记.zip",
+        zip({{"西游记/第一回.xml", "chapter one"}, {"西游记/第二回.xml", "chapter two"}}));
+    put("down/readme.txt", "read me");
+    QDir().mkpath(app.filePath("书籍库/西游记"));
+    writeAll(app.filePath("书籍库/西游记/第一回.xml"), "the reader's own edit");
+    writeAll(app.filePath("书籍库/readme.txt"), "the reader's notes");
+
+    UpdateClient client;
+    client.useServer(server());
+    client.localFolder = app.path();
+    ASSERT_TRUE(client.downloadList());
+    ASSERT_TRUE(client.loadPackList());
+
+    // Twice: the second download brings nothing new, so nothing more is kept.
+    for (int round = 0; round < 2; ++round) {
+        messages.texts.clear();
+        EXPECT_TRUE(client.downloadPack(0));
+        EXPECT_TRUE(client.downloadPack(1));
+        EXPECT_EQ(readAll(app.filePath("书籍库/西游记/第一回.xml")), "the reader's own edit");
+        EXPECT_EQ(readAll(app.filePath("书籍库/西游记/第一回 (2).xml")), "chapter one");
+        EXPECT_EQ(readAll(app.filePath("书籍库/西游记/第二回.xml")), "chapter two");
+        EXPECT_EQ(readAll(app.filePath("书籍库/readme.txt")), "the reader's notes");
+        EXPECT_EQ(readAll(app.filePath("书籍库/readme (2).txt")), "read me");
+        EXPECT_FALSE(QFileInfo::exists(app.filePath("书籍库/西游记/第一回 (3).xml")));
+        EXPECT_FALSE(QFileInfo::exists(app.filePath("书籍库/readme (3).txt")));
+        EXPECT_FALSE(QFileInfo::exists(app.filePath("书籍库/西游记 (2).zip")));
+        EXPECT_EQ(messages.texts.size(), round == 0 ? 2 : 0)
+            << qPrintable(messages.texts.join('\n'));
+    }
+}
+
 TEST_F(UpdateTest, PacksCannotTouchTheProgramOrItsSettings)
 {
     lumora::test::RecordingMessages messages;
