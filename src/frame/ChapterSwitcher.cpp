@@ -2,11 +2,13 @@
 
 #include "library/ItemLookup.h"
 #include "library/ReadingPlaces.h"
+#include "library/TxtImporter.h"
 #include "page/PageModel.h"
 #include "page/PageViewPort.h"
 #include "platform/Messages.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace lumora {
 
@@ -225,6 +227,39 @@ bool ChapterSwitcher::save()
     const bool saved = view_.savePage(path.folder, path.file);
     view_.setInputEnabled(true);
     return saved;
+}
+
+QString ChapterSwitcher::unsavedAtCloseMessage(const QString& page, const QString& reason)
+{
+    return QStringLiteral("“%1”未能保存（%2）。\n"
+                          "这一页的改动还只在窗口里。想先把文字复制到别处，请选“取消”，"
+                          "回到这一页选中文字复制。\n\n"
+                          "是：再保存一次\n否：放弃这一页的改动，退出\n取消：不退出")
+        .arg(QDir::toNativeSeparators(page), reason);
+}
+
+bool ChapterSwitcher::saveBeforeClosing()
+{
+    for (;;) {
+        bool saved = false;
+        {
+            // One question says it all, not a message before it.
+            HeldMessages held;
+            saved = save();
+            if (!saved)
+                held.drop();
+        }
+        if (saved)
+            return true;
+        const QString page = currentFilePath();
+        const MessageAnswer answer = showMessage(
+            unsavedAtCloseMessage(page, TxtImporter::writeFailureReason(QFileInfo(page).path())),
+            MessageButtons::YesNoCancel, MessageIcon::Warning);
+        if (answer == MessageAnswer::No)
+            return true;
+        if (answer != MessageAnswer::Yes)
+            return false;
+    }
 }
 
 void ChapterSwitcher::keepPlace()

@@ -53,6 +53,12 @@ public:
     // "保存": write the open page to its file; it stays open. False when it
     // could not be written (the view has said so). Nothing open: true.
     bool save();
+    // Saves the open page before the window closes. When it cannot be
+    // written the reader chooses: try again, close and give up the page's
+    // changes, or stay (to copy the text out first). True when the window
+    // may close.
+    bool saveBeforeClosing();
+    static QString unsavedAtCloseMessage(const QString& page, const QString& reason);
     // Closes the open page without saving it: no labels, an empty view and
     // the product banner as title.
     void closePage();

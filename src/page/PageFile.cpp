@@ -491,12 +491,17 @@ SaveOutcome savePageFile(PageModel& page, const QString& path)
     if (!page.body)
         return SaveOutcome::Skipped;
     const bool modified = page.isModified();
-    if (isPageEmpty(page) && !(modified && QFileInfo::exists(path)))
+    const bool exists = QFileInfo::exists(path);
+    // Reading is not writing: a page as it was read stays untouched, which
+    // also lets a reader move on through a library that cannot be written.
+    if (!modified && exists)
+        return SaveOutcome::Skipped;
+    if (isPageEmpty(page) && !(modified && exists))
         return SaveOutcome::Skipped;
     if (page.damaged) {
         if (!modified)
             return SaveOutcome::Skipped;
-        if (QFileInfo::exists(path)) {
+        if (exists) {
             const std::optional<QByteArray> old = readWholeFile(path);
             // Without its copy the damaged file is the only record of the
             // part that could not be read: leave it alone.

@@ -120,7 +120,7 @@ TEST(ChapterFixer, MergingAFalseHeadingThatIsOpenSavesItFirstAndOpensTheMergedPa
     w.writePage(u("0004_第三十八回 菊花诗.xml"), chapter(u("第三十八回 菊花诗"), 2));
     w.tree.loadLibrary(w.lib.root());
     w.open(u("0004_第三十八回 菊花诗.xml"));
-    w.page.insertText(u("读者刚打的字"));
+    w.view.insertText(u("读者刚打的字"));
     const BookCheck check = w.check();
     const ChapterFinding* f = w.finding(check, FindingKind::Order);
     ASSERT_TRUE(f);

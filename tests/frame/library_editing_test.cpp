@@ -99,7 +99,7 @@ TEST(LibraryEditing, NewArticleOpensAnEmptyPageThatIsSavedUnderItsName)
     ASSERT_NE(l.tree.selectedItem(), nullptr);
     EXPECT_EQ(l.tree.selectedItem()->label(), QStringLiteral("序.xml"));
     EXPECT_EQ(l.switcher.currentFilePath(), l.lib.root() + QStringLiteral("/书/序.xml"));
-    l.page.insertText(QStringLiteral("新的文字"));
+    l.view.insertText(QStringLiteral("新的文字"));
     l.select(QStringLiteral("页.xml"));
     EXPECT_EQ(l.text(QStringLiteral("书/序.xml")), QStringLiteral("新的文字"));
 
@@ -124,7 +124,7 @@ TEST(LibraryEditing, NewFolderLivesInTheTreeAndCanBeRenamedBeforeItIsOnDisk)
     EXPECT_EQ(l.tree.selectedItem()->label(), QStringLiteral("卷二"));
     // An article in it reaches the disk under the new folder name.
     EXPECT_EQ(l.editor.applyName(Mode::NewArticle, QStringLiteral("一")), Outcome::Done);
-    l.page.insertText(QStringLiteral("文"));
+    l.view.insertText(QStringLiteral("文"));
     l.switcher.save();
     EXPECT_EQ(l.text(QStringLiteral("书/卷二/一.xml")), QStringLiteral("文"));
     EXPECT_TRUE(l.messages.texts.isEmpty());
@@ -154,7 +154,7 @@ TEST(LibraryEditing, TheOpenPageFollowsARenameOfItselfOrItsFolder)
 {
     Library l;
     l.select(QStringLiteral("书/0001_a.xml"));
-    l.page.insertText(QStringLiteral("改"));
+    l.view.insertText(QStringLiteral("改"));
     // Renaming the folder of the open page while it holds unsaved edits.
     l.select(QStringLiteral("书"));
     EXPECT_EQ(l.editor.applyName(Mode::Rename, QStringLiteral("新书")), Outcome::Done);
@@ -170,7 +170,7 @@ TEST(LibraryEditing, TheOpenPageFollowsARenameOfItselfOrItsFolder)
     EXPECT_EQ(l.editor.applyName(Mode::Rename, QStringLiteral("第一章")), Outcome::Done);
     EXPECT_EQ(l.switcher.windowTitle(),
               ChapterSwitcher::chapterBanner() + QStringLiteral("新书------第一章"));
-    l.page.insertText(QStringLiteral("再"));
+    l.view.insertText(QStringLiteral("再"));
     l.select(QStringLiteral("页.xml"));
     EXPECT_EQ(l.text(QStringLiteral("新书/第一章.xml")), QStringLiteral("再改甲"));
     EXPECT_FALSE(l.lib.exists(QStringLiteral("新书/0001_a.xml")));
@@ -180,7 +180,7 @@ TEST(LibraryEditing, RenamingAPageOfTheSameLabelElsewhereLeavesTheOpenPageAlone)
 {
     Library l;
     l.select(QStringLiteral("书/0001_a.xml"));
-    l.page.insertText(QStringLiteral("改"));
+    l.view.insertText(QStringLiteral("改"));
     l.tree.selectItem(l.item(QStringLiteral("书2")));
     l.tree.expandLibraryItem(l.item(QStringLiteral("书2")));
     // Select 书2/0001_a.xml without opening it: rename acts on the selection.
@@ -262,7 +262,7 @@ TEST(LibraryEditing, DeletingTheOpenPageNeverWritesItBack)
 {
     Library l;
     l.select(QStringLiteral("书/0001_a.xml"));
-    l.page.insertText(QStringLiteral("改"));
+    l.view.insertText(QStringLiteral("改"));
     QString title;
     l.switcher.setTitleHandler([&](const QString& t) { title = t; });
     l.editor.deleteSelected();
@@ -282,7 +282,7 @@ TEST(LibraryEditing, DeletingAnotherItemKeepsTheOpenPagesEdits)
 {
     Library l;
     l.select(QStringLiteral("书/0002_b.xml"));
-    l.page.insertText(QStringLiteral("新"));
+    l.view.insertText(QStringLiteral("新"));
     l.select(QStringLiteral("空"));
     l.editor.deleteSelected(); // another item: the edit is saved first
     EXPECT_EQ(l.text(QStringLiteral("书/0002_b.xml")), QStringLiteral("新乙"));
@@ -295,7 +295,7 @@ TEST(LibraryEditing, DeletingAFolderHoldingTheOpenPageWritesNothing)
 {
     Library l;
     l.select(QStringLiteral("书2/0001_a.xml"));
-    l.page.insertText(QStringLiteral("改"));
+    l.view.insertText(QStringLiteral("改"));
     // Only the page shows in the tree; remove it from the tree first.
     LibraryItem* folder = l.item(QStringLiteral("书2"));
     l.tree.removeItem(folder->child(0));
@@ -309,7 +309,7 @@ TEST(LibraryEditing, NothingIsDeletedWhileTheOpenPageCannotBeSaved)
 {
     Library l;
     l.select(QStringLiteral("书/0002_b.xml"));
-    l.page.insertText(QStringLiteral("新"));
+    l.view.insertText(QStringLiteral("新"));
     // The page's folder became a file: no write can succeed, not even as root.
     const QString folder = l.lib.root() + QStringLiteral("/书");
     ASSERT_TRUE(QDir(folder).removeRecursively());

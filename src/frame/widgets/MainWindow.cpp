@@ -602,14 +602,14 @@ void MainWindow::closeEvent(QCloseEvent* event)
         QTimer::singleShot(100, this, &QWidget::close);
         return;
     }
-    // A page that cannot be written keeps the window open: the reader can
-    // try again or copy the text out.
-    if (!libraryRoot_.isEmpty() && !switcher_->save()) {
+    // A page that cannot be written asks first: try again, give up its
+    // changes, or stay to copy the text out.
+    if (!libraryRoot_.isEmpty() && !switcher_->saveBeforeClosing()) {
         event->ignore();
         return;
     }
     closing_ = true;
-    session_->store();
+    placesSaved_ = session_->store();
     hide();
     if (bookPacks_) {
         bookPacks_->cancelDownload();

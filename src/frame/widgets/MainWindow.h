@@ -80,6 +80,8 @@ public:
 
     // Saves the open page (no page open: nothing happens).
     void saveOpenPage();
+    // After the close: whether the reading places were written.
+    bool readingPlacesSaved() const { return placesSaved_; }
 
     // What the close waits for: the update check started at creation
     // (tests replace it).
@@ -152,6 +154,7 @@ private:
     QString libraryRoot_;
     bool viewActive_ = false;
     bool closing_ = false;
+    bool placesSaved_ = true;
     QString ignoredNote_; // paths handed over but not taken, said again after their check
 
     // Full-screen record.

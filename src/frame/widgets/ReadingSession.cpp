@@ -100,13 +100,13 @@ bool ReadingSession::restoreWindow()
     return true;
 }
 
-void ReadingSession::store()
+bool ReadingSession::store()
 {
     ChapterSwitcher& chapters = window_.chapters();
     chapters.keepPlace();
     places_.setOpenPage(chapters.isPageOpen() ? chapters.currentFilePath() : QString());
     saveTimer_.stop();
-    places_.save();
+    const bool placesSaved = places_.save();
 
     ReaderSettings& stored = window_.context().settings;
     // A window closed in full screen keeps the geometry it had before.
@@ -114,6 +114,7 @@ void ReadingSession::store()
         stored.windowGeometry = window_.saveGeometry();
     stored.treeWidth = window_.splitter()->sizes().value(0);
     stored.expandedFolders = expandedFolders();
+    return placesSaved;
 }
 
 QStringList ReadingSession::expandedFolders() const

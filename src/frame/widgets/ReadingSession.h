@@ -38,7 +38,7 @@ public:
     bool restoreWindow();
     // Close: the open page's place, the open page, the window's state; the
     // places file is written now, the settings with the others at exit.
-    void store();
+    bool store(); // false when the reading places could not be written
 
     // The expanded folders, relative to the library, parents first.
     QStringList expandedFolders() const;
