@@ -248,6 +248,27 @@ private Q_SLOTS:
         QVERIFY(!stillConnected);
     }
 
+    void whatCannotBeSavedAtExitIsNamedInOneMessage()
+    {
+        QTemporaryDir dir;
+        // Folders where the files should be: no write can replace them.
+        QDir().mkpath(dir.filePath(QStringLiteral("control/preSet.ini")));
+        QDir().mkpath(dir.filePath(QStringLiteral("control/ReadingPlaces.txt")));
+        RecordingMessages messages;
+        ReaderApplication app(optionsFor(dir));
+        QVERIFY(app.initInstance());
+        app.mainWindow()->places().setPlace(
+            app.mainWindow()->libraryRoot() + QStringLiteral("/书/1.xml"), 42);
+        app.mainWindow()->close();
+        messages.texts.clear();
+        QCOMPARE(app.exitInstance(), QStringList{app.context().colourPath()});
+        QCOMPARE(messages.texts,
+                 QStringList{ReaderApplication::unsavedAtExitMessage(
+                     {QStringLiteral("设置（%1）")
+                          .arg(QDir::toNativeSeparators(app.context().settingsPath())),
+                      QStringLiteral("阅读位置")})});
+    }
+
     void exitWithoutControlFolderLosesChangesSilently()
     {
         QTemporaryDir dir;

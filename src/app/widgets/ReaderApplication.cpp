@@ -148,14 +148,36 @@ void ReaderApplication::listenForSecondStarts()
                  qPrintable(channel_->errorString()));
 }
 
+QString ReaderApplication::unsavedAtExitMessage(const QStringList& what)
+{
+    return QStringLiteral("退出时未能保存：\n%1\n下次启动时，它们仍是上次保存时的样子。")
+        .arg(what.join(u'\n'));
+}
+
 QStringList ReaderApplication::exitInstance()
 {
     QStringList written;
+    QStringList unsaved;
     const QString& dir = context_.appDir();
-    if (!keepColourFile_ && saveColourSchemes(dir, context_.colours))
-        written << colourFilePath(dir);
+    // Without a control folder nothing is kept, by design; with one, a file
+    // that could not be written is named.
+    const bool keeping = QFileInfo(dir + QStringLiteral("control")).isDir();
+    if (!keepColourFile_) {
+        if (saveColourSchemes(dir, context_.colours))
+            written << colourFilePath(dir);
+        else if (keeping)
+            unsaved << QStringLiteral("颜色方案（%1）")
+                           .arg(QDir::toNativeSeparators(colourFilePath(dir)));
+    }
     if (saveReaderSettings(dir, context_.settings, context_.installedVersion.get()))
         written << settingsFilePath(dir);
+    else if (keeping)
+        unsaved
+            << QStringLiteral("设置（%1）").arg(QDir::toNativeSeparators(settingsFilePath(dir)));
+    if (frame_ && !frame_->readingPlacesSaved())
+        unsaved << QStringLiteral("阅读位置");
+    if (!unsaved.isEmpty())
+        showMessage(unsavedAtExitMessage(unsaved));
     return written;
 }
 

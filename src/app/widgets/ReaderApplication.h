@@ -42,8 +42,10 @@ public:
     // copy runs, or the window could not be made).
     bool initInstance();
     // Exit, after the main window has closed: writes the colour schemes, then
-    // the settings. Returns the files written, in order.
+    // the settings. Returns the files written, in order; what could not be
+    // written (reading places included) is named in one message.
     QStringList exitInstance();
+    static QString unsavedAtExitMessage(const QStringList& what);
 
     MainWindow* mainWindow() const { return frame_.get(); }
     ReaderContext& context() { return context_; }
