@@ -160,7 +160,7 @@ TEST(LibraryEditing, TheOpenPageFollowsARenameOfItselfOrItsFolder)
     EXPECT_EQ(l.editor.applyName(Mode::Rename, QStringLiteral("新书")), Outcome::Done);
     EXPECT_EQ(l.switcher.currentFilePath(), l.lib.root() + QStringLiteral("/新书/0001_a.xml"));
     EXPECT_EQ(l.switcher.windowTitle(),
-              ChapterSwitcher::chapterBanner() + QStringLiteral("新书------0001_a"));
+              ChapterSwitcher::chapterBanner() + QStringLiteral("新书------*0001_a"));
     l.switcher.save();
     EXPECT_EQ(l.text(QStringLiteral("新书/0001_a.xml")), QStringLiteral("改甲"));
     EXPECT_FALSE(l.lib.exists(QStringLiteral("书")));

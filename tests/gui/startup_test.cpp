@@ -3,6 +3,7 @@
 
 #include "app/widgets/ReaderApplication.h"
 #include "frame/widgets/MainWindow.h"
+#include "library/ReadingPlaces.h"
 #include "platform/IniFile.h"
 #include "settings/ColourSchemes.h"
 #include "settings/ReaderContext.h"

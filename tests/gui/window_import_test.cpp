@@ -307,6 +307,8 @@ private Q_SLOTS:
         QCOMPARE(chapters().currentLabels()[1], QStringLiteral("0001_第1章 标题.xml"));
         QCOMPARE(frame_->treeView()->currentIndex(),
                  frame_->treeView()->indexOf(library().selectedItem()));
+        // Asked at the close, the reader stays to copy the text out.
+        messages_.answers = {MessageAnswer::Cancel};
         QVERIFY(!frame_->close());
         QVERIFY(frame_->isVisible());
         QVERIFY(PageModel::paragraphText(frame_->pageView()->controller().page().body->firstChild)
