@@ -91,7 +91,6 @@ void ChapterSwitcher::selectionChanged(LibraryItem* selected)
     }
 
     view_.setInputEnabled(false);
-    view_.activateTree();
     if (!current_[0].isEmpty()) {
         const PagePath old = formPaths(current_, currentNames_);
         if (!view_.savePage(old.folder, old.file)) {
@@ -223,7 +222,6 @@ bool ChapterSwitcher::save()
         return true;
     const PagePath path = formPaths(current_, currentNames_);
     view_.setInputEnabled(false);
-    view_.activateTree();
     const bool saved = view_.savePage(path.folder, path.file);
     view_.setInputEnabled(true);
     return saved;

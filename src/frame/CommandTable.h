@@ -34,6 +34,7 @@ enum class Command {
     // The page's.
     FullScreen,
     ReadingMode,
+    AutoScroll,
     ViewPrevPage,
     ViewNextPage,
     Colours,
@@ -79,6 +80,8 @@ struct CommandSpec {
     // The words in a menu, and on the toolbar unless toolbarLabel is set.
     QStringView label;
     QStringView toolbarLabel = {};
+    // The tooltip, when the words alone do not say what it does.
+    QStringView tip = {};
     CommandPane pane = CommandPane::Window;
     std::optional<PageCommand> page = {};       // pane Page; none: a dialog the window opens
     std::optional<LibraryCommand> library = {}; // pane Tree
@@ -90,6 +93,9 @@ struct CommandSpec {
     bool checkable = false;
     // Shown greyed out where it appears.
     bool disabled = false;
+    // Changes the page's text or its look: greyed out, and refused, in
+    // reading mode.
+    bool editsText = false;
     std::array<QKeyCombination, 2> keys = {}; // an empty combination: none
 };
 

@@ -63,7 +63,6 @@ public:
     void clearPage() override;
     void insertText(QStringView text) override;
     void setInputEnabled(bool enabled) override;
-    void activateTree() override { Q_EMIT treeActivationRequested(); }
     void refresh() override;
     bool isPageModified() const override { return hasPage() && model_.isModified(); }
     qsizetype readingOffset() const override;
@@ -143,8 +142,6 @@ Q_SIGNALS:
     void leaveFullScreenRequested();
     // After an internal error: the application ends through its main window.
     void closeRequested();
-    // The library tree should become the active pane.
-    void treeActivationRequested();
     // The open page came to differ from its file, or matches it again.
     void pageModifiedChanged(bool modified);
     void readingModeChanged(bool on);

@@ -29,8 +29,6 @@ public:
     // paragraph).
     virtual void insertText(QStringView text) = 0;
     virtual void setInputEnabled(bool /*enabled*/) {}
-    // Make the library tree the active pane.
-    virtual void activateTree() {}
     // Lay out and repaint after an import.
     virtual void refresh() {}
     // The open page differs from its file (the title marks it).

@@ -14,6 +14,10 @@ class PictureCatalogs;
 // lay every page out one character to a line and save it that way.
 inline constexpr int MinStoredPageWidth = 400;
 inline constexpr int DefaultPageWidth = 1000;
+// Auto-scroll speeds, in pixels a second.
+inline constexpr int DefaultAutoScrollSpeed = 40;
+inline constexpr int SlowestAutoScroll = 5;
+inline constexpr int FastestAutoScroll = 600;
 
 // The page and decoration settings of the reader, kept in memory while the
 // program runs and stored in "control/preSet.ini" (PresetKey.h names the key
@@ -36,10 +40,12 @@ struct ReaderSettings {
     QString backgroundFolder; // full paths of the three picture folders
     QString barFolder;
     QString lineFolder;
-    int backgroundIndex = 0;  // background picture in use
-    int backgroundCount = 0;  // pictures in the background catalog
-    bool readingMode = false; // the page view is in reading mode
-    QString updateServer;     // as the last load read it; readUpdateServer reads it afresh
+    int backgroundIndex = 0; // background picture in use
+    int backgroundCount = 0; // pictures in the background catalog
+    // A new reader starts reading, not editing: no stray key changes a book.
+    bool readingMode = true;
+    int autoScrollSpeed = DefaultAutoScrollSpeed; // pixels a second
+    QString updateServer; // as the last load read it; readUpdateServer reads it afresh
     // The main window between runs; an empty geometry means none was stored
     // and the window takes its first-start sizes.
     QByteArray windowGeometry;   // QWidget::saveGeometry

@@ -101,6 +101,13 @@ class FrameTest : public QObject {
     }
 
     PageView* view() const { return frame_->pageView(); }
+    // The reader turns reading mode off to edit, as with the toolbar button.
+    void startEditing()
+    {
+        if (view()->controller().readingMode())
+            frame_->commandAction(Command::ReadingMode)->trigger();
+        QVERIFY(!view()->controller().readingMode());
+    }
     LibraryTreeModel& library() const { return frame_->library(); }
     LibraryItem* book(const QString& label) const { return findItem(library().root(), label); }
 
@@ -118,15 +125,25 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(lib(QString())).isDir());
         QVERIFY(!frame_->menuWidget());
         QCOMPARE(frame_->windowTitle(), QStringLiteral("Lumora—"));
-        const QStringList expected = {QStringLiteral("新建目录"),   QStringLiteral("新建文章"),
-                                      QStringLiteral("保存"),       QStringLiteral("粗体"),
-                                      QStringLiteral("字体"),       QString(),
-                                      QStringLiteral("配色"),       QStringLiteral("换竖边"),
-                                      QStringLiteral("换横线"),     QStringLiteral("下一个背景"),
-                                      QStringLiteral("上一个背景"), QStringLiteral("全屏"),
-                                      QStringLiteral("阅读模式"),   QStringLiteral("上一页"),
-                                      QStringLiteral("下一页"),     QString(),
-                                      QStringLiteral("设置"),       QStringLiteral("roda"),
+        const QStringList expected = {QStringLiteral("新建目录"),
+                                      QStringLiteral("新建文章"),
+                                      QStringLiteral("保存"),
+                                      QStringLiteral("粗体"),
+                                      QStringLiteral("字体"),
+                                      QString(),
+                                      QStringLiteral("配色"),
+                                      QStringLiteral("换竖边"),
+                                      QStringLiteral("换横线"),
+                                      QStringLiteral("下一个背景"),
+                                      QStringLiteral("上一个背景"),
+                                      QStringLiteral("全屏"),
+                                      QStringLiteral("阅读模式"),
+                                      QStringLiteral("自动滚动"),
+                                      QStringLiteral("上一页"),
+                                      QStringLiteral("下一页"),
+                                      QString(),
+                                      QStringLiteral("设置"),
+                                      QStringLiteral("书籍包"),
                                       QStringLiteral("退出")};
         QStringList labels;
         for (QAction* a : frame_->toolBar()->actions())
@@ -243,6 +260,7 @@ private Q_SLOTS:
     {
         makeFrame();
         library().selectItem(book(QStringLiteral("书一"))->firstChild());
+        startEditing();
         frame_->activatePageView(true);
         QVERIFY(frame_->pageViewActive());
         frame_->onCommand(Command::Bold);
@@ -266,9 +284,9 @@ private Q_SLOTS:
         for (QAction* a : view()->contextMenu()->actions())
             items << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(items.join(u'|'),
-                 QStringLiteral("全屏模式|阅读模式|-|上一页|下一页|-|配色设置|下一个背景|"
+                 QStringLiteral("全屏模式|阅读模式|自动滚动|-|上一页|下一页|-|配色设置|下一个背景|"
                                 "上一个背景|随机换竖栏|随机换横栏|-|字体设置|粗体|字体|-|预设置"));
-        QVERIFY(!view()->contextMenu()->actions().at(14)->isEnabled());
+        QVERIFY(!view()->contextMenu()->actions().at(15)->isEnabled());
     }
 
     void changedPageIsMarkedAndTheUndoKeysWork()
@@ -280,6 +298,7 @@ private Q_SLOTS:
         const QString changed =
             ChapterSwitcher::chapterBanner() + QStringLiteral("书一------*0001_第一章");
         QCOMPARE(frame_->windowTitle(), clean);
+        startEditing();
         frame_->activatePageView(true);
         const QString text = PageModel::paragraphText(view()->controller().page().body);
         QTest::keyClicks(view(), QStringLiteral("ab"));
@@ -335,10 +354,8 @@ private Q_SLOTS:
         library().selectItem(book(QStringLiteral("书一"))->firstChild());
         QAction* button = frame_->commandAction(Command::ReadingMode);
         QVERIFY(button && button->isCheckable());
-        QVERIFY(!button->isChecked()); // editing is the default
-        button->trigger();
+        QVERIFY(button->isChecked()); // a new reader starts reading
         QVERIFY(view()->controller().readingMode());
-        QVERIFY(button->isChecked());
         // The page's menu shows the mode too.
         QAction* item = view()->contextMenu()->actions().at(1);
         QCOMPARE(item->text(), QStringLiteral("阅读模式"));
@@ -349,10 +366,21 @@ private Q_SLOTS:
         QTest::keyClick(frame_.get(), Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(PageModel::paragraphText(view()->controller().page().body), text);
         QVERIFY(!frame_->windowTitle().contains(u'*'));
+        // What would change the page is greyed out, in the toolbar and the
+        // menu, and refused however it is asked for.
+        const Command edits[] = {Command::Bold, Command::FontDialog, Command::Cut, Command::Paste};
+        for (const Command c : edits)
+            QVERIFY2(!frame_->commandAction(c)->isEnabled(),
+                     qPrintable(commandSpec(c).label.toString()));
+        QVERIFY(!view()->contextMenu()->actions().at(14)->isEnabled()); // 粗体
+        frame_->onCommand(Command::Bold);
+        QVERIFY(!view()->controller().page().body->firstChild->fontName.has_value());
         // The context menu switches it back; the button follows.
         view()->contextMenu()->actions().at(1)->trigger();
         QVERIFY(!view()->controller().readingMode());
         QVERIFY(!button->isChecked());
+        for (const Command c : edits)
+            QVERIFY(frame_->commandAction(c)->isEnabled());
     }
 
     void fullScreenRectangle()

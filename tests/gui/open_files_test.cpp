@@ -103,7 +103,7 @@ private Q_SLOTS:
 
         ReaderApplication second(readerOptionsIn(dir));
         QVERIFY(!second.initInstance());
-        QCOMPARE(messages.texts, QStringList{QStringLiteral("Solvane软件已在运行")});
+        QCOMPARE(messages.texts, QStringList{ReaderApplication::runningMessage()});
         QVERIFY(!first->mainWindow()->isMinimized());
     }
 

@@ -47,6 +47,8 @@ class PageViewTest : public QObject {
         view_->show();
         QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
         view_->initialUpdate();
+        // An editing view: reading mode has a test of its own.
+        view_->controller().setReadingMode(false);
         view_->controller().openPage(dir_->path(), dir_->filePath(QStringLiteral("p.xml")));
         view_->controller().insertText(text);
         view_->controller().refresh();

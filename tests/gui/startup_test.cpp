@@ -92,7 +92,7 @@ private Q_SLOTS:
         setMessageTitle(QString());
         ReaderApplication second(optionsFor(dir));
         QVERIFY(!second.initInstance());
-        QCOMPARE(messages.texts, QStringList{QStringLiteral("Solvane软件已在运行")});
+        QCOMPARE(messages.texts, QStringList{ReaderApplication::runningMessage()});
         QCOMPARE(messages.titles, QStringList{QString()});
         QVERIFY(second.mainWindow() == nullptr);
         QVERIFY(first.mainWindow() != nullptr);
@@ -151,7 +151,7 @@ private Q_SLOTS:
         messages.texts.clear();
         ReaderApplication second(options);
         QVERIFY(!second.initInstance());
-        QCOMPARE(messages.texts, QStringList{QStringLiteral("Solvane软件已在运行")});
+        QCOMPARE(messages.texts, QStringList{ReaderApplication::runningMessage()});
 
         if (::geteuid() != 0) { // a read-only folder says the same
             QTemporaryDir other;

@@ -113,10 +113,15 @@ TEST_F(PageControllerTest, ReadingModeLeavesThePageAsItIsAndIsRemembered)
     int announced = 0;
     QObject::connect(&controller, &PageController::readingModeChanged,
                      [&announced](bool) { ++announced; });
+    // A new reader starts reading; the command turns editing on and back.
+    EXPECT_TRUE(controller.readingMode());
+    EXPECT_TRUE(controller.run(PageCommand::ReadingMode));
+    EXPECT_FALSE(controller.readingMode());
+    EXPECT_FALSE(context.settings.readingMode);
     EXPECT_TRUE(controller.run(PageCommand::ReadingMode));
     EXPECT_TRUE(controller.readingMode());
     EXPECT_TRUE(context.settings.readingMode);
-    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(announced, 2);
 
     // Typing is swallowed, paste and undo change nothing.
     EXPECT_TRUE(type(QStringLiteral("x")));
@@ -134,6 +139,7 @@ TEST_F(PageControllerTest, ReadingModeLeavesThePageAsItIsAndIsRemembered)
 TEST_F(PageControllerTest, CutPasteUndoAndRedoRoundTrip)
 {
     openWith(QStringLiteral("甲乙\n丙丁"));
+    controller.setReadingMode(false);
     const QString text = pageText(controller.page());
     EXPECT_TRUE(controller.run(PageCommand::SelectAll));
     EXPECT_TRUE(controller.run(PageCommand::Cut));

@@ -50,7 +50,8 @@ TEST_F(PresetKeyTest, EveryKeyRoundTripsThroughLoadAndItsWrite)
         {u"Color", u"nVerticalWidth", "260"},
         {u"Color", u"nSelect", "1"},
         {u"Page", u"nPageWidth", "1234"},
-        {u"Page", u"bReadMode", "1"},
+        {u"Page", u"bReadMode", "0"},
+        {u"Page", u"AutoScrollSpeed", "90"},
         {u"Window", u"Geometry", QString::fromLatin1(QByteArray("\x01geometry").toBase64())},
         {u"Window", u"TreeWidth", "310"},
         {u"Window", u"Expanded", "甲\t甲/乙"},
@@ -80,7 +81,8 @@ TEST_F(PresetKeyTest, EveryKeyRoundTripsThroughLoadAndItsWrite)
     ViewTextSettings view;
     PictureCatalogs catalogs;
     ASSERT_TRUE(loadReaderSettings(app, settings, view, catalogs));
-    EXPECT_TRUE(settings.readingMode);
+    EXPECT_FALSE(settings.readingMode); // stored 0: the reader chose editing
+    EXPECT_EQ(settings.autoScrollSpeed, 90);
     EXPECT_EQ(settings.updateServer, "http://books.example");
     EXPECT_EQ(view.backgroundPicture, own);
     EXPECT_EQ(readUpdateServer(app), "http://books.example");
@@ -133,7 +135,8 @@ TEST_F(PresetKeyTest, EachWriteStoresItsKeysInTheirOrder)
                              "\n"
                              "[Page]\n"
                              "nPageWidth=1000\n"
-                             "bReadMode=0\n";
+                             "bReadMode=1\n"
+                             "AutoScrollSpeed=40\n";
     ReaderSettings settings;
     ASSERT_TRUE(saveReaderSettings(app, settings, "2.0"));
     EXPECT_EQ(fileBytes(), saved);

@@ -316,9 +316,10 @@ TEST_F(SettingsTest, ReadingModeIsRemembered)
         QByteArray file;
         bool expected;
     };
-    // Editing is the default: no key, an empty one or 0; anything else reads.
-    const Case cases[] = {{"[Page]\n", false},
-                          {"[Page]\nbReadMode=\n", false},
+    // Reading is the default: no key or an empty one; 0 edits, anything
+    // else reads.
+    const Case cases[] = {{"[Page]\n", true},
+                          {"[Page]\nbReadMode=\n", true},
                           {"[Page]\nbReadMode=0\n", false},
                           {"[Page]\nbReadMode=1\n", true},
                           {"[Page]\nbReadMode=7\n", true}};

@@ -1,5 +1,6 @@
 #include "app/widgets/ReaderApplication.h"
 
+#include "frame/ChapterSwitcher.h"
 #include "frame/widgets/MainWindow.h"
 #include "platform/AppLocation.h"
 #include "platform/InstanceChannel.h"
@@ -116,9 +117,12 @@ bool ReaderApplication::initInstance()
                     MessageIcon::Warning);
     }
 
-    frame_->setWindowTitle(productBanner());
+    // The remembered page names itself in the title; without one the
+    // product does.
+    if (!frame_->chapters().isPageOpen())
+        frame_->setWindowTitle(productBanner());
     if (options_.show) {
-        frame_->showMaximized();
+        frame_->showAsLeft();
         frame_->repaint();
     }
     if (!options_.openFiles.isEmpty())
@@ -134,7 +138,7 @@ void ReaderApplication::handOverToRunningCopy()
         InstanceChannel::send(InstanceChannel::socketPathForLock(lockPath_), options_.openFiles);
     if (delivered && !options_.openFiles.isEmpty())
         return;
-    showMessage(QStringLiteral("Solvane软件已在运行"), MessageButtons::Ok, MessageIcon::Warning);
+    showMessage(runningMessage(), MessageButtons::Ok, MessageIcon::Warning);
 }
 
 void ReaderApplication::listenForSecondStarts()
@@ -146,6 +150,11 @@ void ReaderApplication::listenForSecondStarts()
     if (!channel_->listen())
         qWarning("Lumora: second starts cannot hand over files: %s",
                  qPrintable(channel_->errorString()));
+}
+
+QString ReaderApplication::runningMessage()
+{
+    return QStringLiteral("Lumora 已在运行");
 }
 
 QString ReaderApplication::unsavedAtExitMessage(const QStringList& what)

@@ -45,6 +45,8 @@ public:
     // the settings. Returns the files written, in order; what could not be
     // written (reading places included) is named in one message.
     QStringList exitInstance();
+    // A second start without files: "Lumora 已在运行" (the running window comes to the front).
+    static QString runningMessage();
     static QString unsavedAtExitMessage(const QStringList& what);
 
     MainWindow* mainWindow() const { return frame_.get(); }

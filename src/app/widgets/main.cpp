@@ -8,9 +8,44 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <csignal>
+#include <cstdio>
+#include <string_view>
+
+namespace {
+
+constexpr const char* usage = "用法：lumora [TXT文件或文件夹 ...]\n"
+                              "打开 Lumora 中文小说阅读器；给出的 TXT 文件和文件夹导入书籍库，"
+                              "打开第一本书。\n"
+                              "Lumora 已在运行时，文件交给正在运行的窗口。\n\n"
+                              "  -h, --help     显示这段说明后退出\n"
+                              "  -v, --version  显示版本后退出\n";
+
+// Help and the version are printed before any window or display is touched,
+// so they work over ssh and in scripts.
+int printedOption(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--")
+            break;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (arg == "--version" || arg == "-v") {
+            std::printf("Lumora %s\n", LUMORA_VERSION);
+            return 0;
+        }
+    }
+    return -1;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    if (const int rc = printedOption(argc, argv); rc >= 0)
+        return rc;
     QApplication app(argc, argv);
     lumora::ReaderApplication::Options options;
     options.exePath = QCoreApplication::applicationFilePath();

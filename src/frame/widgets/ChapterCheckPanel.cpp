@@ -192,6 +192,7 @@ void ChapterCheckPanel::openCurrent()
         return;
     const BookCheck& check = checks_[size_t(at.book)];
     fixer_.openChapter(check, check.findings[size_t(at.finding)].entry);
+    Q_EMIT chapterOpened();
 }
 
 void ChapterCheckPanel::fixCurrent()

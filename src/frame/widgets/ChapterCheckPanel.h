@@ -51,6 +51,8 @@ public:
     void recheck();
 
 Q_SIGNALS:
+    // A finding's chapter was opened for the reader to look at.
+    void chapterOpened();
     // The list was filled: the number of findings in it.
     void checked(int findings);
 

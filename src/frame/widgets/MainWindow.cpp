@@ -70,14 +70,10 @@ MainWindow::MainWindow(ReaderContext& context, QWidget* parent)
     buildStatusBar();
     session_ = new ReadingSession(*this, context_.appDir());
     setAcceptDrops(true);
-    connect(qApp, &QApplication::focusChanged, this, &MainWindow::focusChanged);
 }
 
 MainWindow::~MainWindow()
 {
-    // Hiding the window below reports a focus change to a frame that is
-    // already half gone.
-    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     if (updateCheck_) {
         // Never leave the thread running behind a window that closed
         // without the close sequence (tests, failed start-up).
@@ -113,8 +109,9 @@ void MainWindow::buildClientArea()
     connect(page, &PageController::enterFullScreenRequested, this, &MainWindow::enterFullScreen);
     connect(page, &PageController::leaveFullScreenRequested, this, &MainWindow::leaveFullScreen);
     connect(page, &PageController::closeRequested, this, &QWidget::close, Qt::QueuedConnection);
-    connect(page, &PageController::treeActivationRequested, this,
-            [this] { activatePageView(false); });
+    connect(&view_->autoScroller(), &AutoScroller::runningChanged, this,
+            &MainWindow::showAutoScroll);
+    connect(&view_->autoScroller(), &AutoScroller::speedChanged, this, &MainWindow::showAutoScroll);
 
     libraryRoot_ = context_.libraryRoot();
     // A folder that cannot be made leaves a tree with the root alone.
@@ -154,7 +151,7 @@ void MainWindow::buildActions()
         const QString words =
             (spec.toolbarLabel.isEmpty() ? spec.label : spec.toolbarLabel).toString();
         auto* a = new QAction(words, this);
-        a->setToolTip(words);
+        a->setToolTip(spec.tip.isEmpty() ? words : spec.tip.toString());
         a->setCheckable(spec.checkable);
         a->setEnabled(!spec.disabled);
         QList<QKeySequence> keys;
@@ -164,14 +161,25 @@ void MainWindow::buildActions()
         }
         if (!keys.isEmpty()) {
             a->setShortcuts(keys);
-            a->setShortcutContext(Qt::WindowShortcut);
-            // Held by the window itself, the keys work with the toolbar hidden.
-            addAction(a);
+            if (spec.pane == CommandPane::Page && spec.route == PageRoute::WhenActive) {
+                // The page's editing keys belong to the page: they reach it
+                // while it has the focus, and the tree or the search field
+                // keep theirs otherwise.
+                a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+                view_->addAction(a);
+            } else {
+                // Held by the window itself, the keys work in every pane and
+                // with the toolbar hidden.
+                a->setShortcutContext(Qt::WindowShortcut);
+                addAction(a);
+            }
         }
         connect(a, &QAction::triggered, this, [this, id = spec.id] { onCommand(id); });
         actions_[spec.id] = a;
         if (spec.checkable)
             checkItems_.append({spec.id, a});
+        if (spec.editsText)
+            editItems_.append({spec.id, a});
     }
 }
 
@@ -220,6 +228,8 @@ QMenu* MainWindow::buildMenu(std::span<const CommandSlot> layout, QWidget* paren
         connect(a, &QAction::triggered, this, [this, run, id = spec.id] { (this->*run)(id); });
         if (spec.checkable)
             checkItems_.append({spec.id, a});
+        if (spec.editsText)
+            editItems_.append({spec.id, a});
     }
     return menu;
 }
@@ -247,15 +257,37 @@ bool MainWindow::commandOn(Command id) const
         return view_->controller().isFullScreenMode();
     case Command::ReadingMode:
         return view_->controller().readingMode();
+    case Command::AutoScroll:
+        return view_->autoScroller().running();
     default:
         return false;
     }
+}
+
+void MainWindow::showEnabledStates()
+{
+    const bool reading = view_->controller().readingMode();
+    for (const auto& [id, action] : editItems_)
+        action->setEnabled(!reading && !commandSpec(id).disabled);
+}
+
+void MainWindow::showAutoScroll()
+{
+    showCommandStates();
+    const AutoScroller& scroll = view_->autoScroller();
+    if (scroll.running())
+        statusBar()->showMessage(
+            QStringLiteral("自动滚动：每秒 %1 像素（+ 加快，- 减慢，按任意键停止）")
+                .arg(scroll.speed()));
+    else
+        statusBar()->showMessage(QStringLiteral("自动滚动已停止"), 3000);
 }
 
 void MainWindow::showCommandStates()
 {
     for (const auto& [id, action] : checkItems_)
         action->setChecked(commandOn(id));
+    showEnabledStates();
     // The button stays down while the page is in reading mode.
     if (QAction* reading = commandAction(Command::ReadingMode))
         reading->setToolTip(commandOn(Command::ReadingMode)
@@ -285,6 +317,9 @@ void MainWindow::buildChapterCheck()
             &ChapterCheckPanel::checkImported);
     connect(commands_, &LibraryCommands::checkChaptersRequested, checkPanel_,
             &ChapterCheckPanel::checkSelected);
+    connect(checkPanel_, &ChapterCheckPanel::chapterOpened, this, &MainWindow::focusPage);
+    // An import ends with its book open: the reader reads on with the keys.
+    connect(commands_, &LibraryCommands::booksImported, this, &MainWindow::focusPage);
 }
 
 void MainWindow::buildStatusBar()
@@ -313,11 +348,20 @@ void MainWindow::initialUpdate(bool show)
         layout()->activate();
         layOutPagePane();
     }
+    restoredGeometry_ = restored;
     session_->restoreLibrary();
-    if (show && restored)
-        this->show();
-    else if (show)
+    focusPage();
+    if (show)
+        showAsLeft();
+}
+
+void MainWindow::showAsLeft()
+{
+    if (restoredGeometry_)
+        show();
+    else
         showMaximized();
+    focusPage();
 }
 
 // ---- search and the reader's place ------------------------------------------
@@ -334,10 +378,7 @@ void MainWindow::buildSearchBar(QWidget* pane)
     // The search reads the files: what is on screen must be in them.
     searchBar_->setBeforeSearch([this] { saveOpenPage(); });
     connect(searchBar_, &SearchBar::hitChosen, this, &MainWindow::showSearchHit);
-    connect(searchBar_, &SearchBar::closed, this, [this] {
-        if (view_->controller().hasPage())
-            activatePageView(true);
-    });
+    connect(searchBar_, &SearchBar::closed, this, &MainWindow::focusPage);
 }
 
 void MainWindow::layOutPagePane()
@@ -373,6 +414,10 @@ void MainWindow::showSearchHit(const SearchHit& hit, qsizetype length)
     }
     if (!view_->controller().showTextRange(hit.offset, length))
         statusBar()->showMessage(QStringLiteral("这一章已改动，找到的文字不在原处"), 5000);
+    // A hit shown while the reader types keeps the keys in the field; one
+    // picked from the page (F3) leaves them on the page.
+    if (!searchBar_->isAncestorOf(focusWidget()))
+        focusPage();
 }
 
 ReadingPlaces& MainWindow::places() const
@@ -387,19 +432,20 @@ QLabel* MainWindow::placeLabel() const
 
 // ---- routing ----------------------------------------------------------------
 
-void MainWindow::focusChanged(QWidget*, QWidget* now)
+bool MainWindow::pageViewActive() const
 {
-    if (!now)
-        return;
-    if (now == view_ || view_->isAncestorOf(now))
-        viewActive_ = true;
-    else if (now == tree_ || tree_->isAncestorOf(now))
-        viewActive_ = false;
+    const QWidget* focus = focusWidget();
+    return focus && (focus == view_ || view_->isAncestorOf(focus));
+}
+
+void MainWindow::focusPage()
+{
+    if (view_->controller().hasPage() && view_->isEnabled())
+        view_->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::activatePageView(bool view)
 {
-    viewActive_ = view;
     if (view)
         view_->setFocus(Qt::OtherFocusReason);
     else
@@ -408,16 +454,26 @@ void MainWindow::activatePageView(bool view)
 
 bool MainWindow::runOnPage(Command id)
 {
+    // Reading mode protects the book from every way in: keys, buttons and
+    // menus alike.
+    if (commandSpec(id).editsText && view_->controller().readingMode())
+        return true;
     switch (id) {
     case Command::Colours:
         openColourDialog(view_, view_->controller(), context_);
+        focusPage();
         return true;
     case Command::FontDialog:
         if (view_->controller().hasPage())
             runFontDialog(view_, view_->controller());
+        focusPage();
         return true;
     case Command::Preset:
         runPresetDialog(view_, view_->controller(), context_, context_.titleKeyword);
+        focusPage();
+        return true;
+    case Command::AutoScroll:
+        view_->toggleAutoScroll();
         return true;
     default:
         break;
@@ -429,12 +485,15 @@ bool MainWindow::runOnPage(Command id)
 void MainWindow::onCommand(Command id)
 {
     const CommandSpec& spec = commandSpec(id);
+    // Any other command stops auto-scroll, as any key does on the page.
+    if (id != Command::AutoScroll && id != Command::FullScreen)
+        view_->autoScroller().stop();
     switch (spec.pane) {
     case CommandPane::Page: {
         // The focused page decides for itself whether a command needs a page.
         const bool fromTree =
             spec.route == PageRoute::Always && (!spec.needsPage || view_->controller().hasPage());
-        if (spec.route != PageRoute::Never && (viewActive_ || fromTree))
+        if (spec.route != PageRoute::Never && (pageViewActive() || fromTree))
             runOnPage(id);
         break;
     }
@@ -457,11 +516,18 @@ void MainWindow::runOnWindow(Command id)
         break;
     case Command::NextChapter:
         switcher_->nextChapter();
+        focusPage();
         break;
     case Command::PrevChapter:
         switcher_->previousChapter();
+        focusPage();
         break;
     case Command::LeaveFullScreen:
+        // Esc closes the search bar first, wherever the focus is.
+        if (searchBar_->isVisible()) {
+            searchBar_->closeBar();
+            break;
+        }
         view_->controller().clearFullScreenFlag();
         leaveFullScreen();
         break;
@@ -469,8 +535,10 @@ void MainWindow::runOnWindow(Command id)
         close();
         break;
     case Command::BookPacks:
-        if (!bookPacks_)
+        if (!bookPacks_) {
             bookPacks_ = new BookPackDialog(context_, this);
+            connect(bookPacks_, &QDialog::finished, this, &MainWindow::focusPage);
+        }
         bookPacks_->activate();
         break;
     case Command::Find:

@@ -46,6 +46,8 @@ public:
     // window is sized to the screen and titled "Lumora—". `show` false keeps
     // it hidden (tests, benchmarks).
     void initialUpdate(bool show);
+    // Shows the window as the reader left it (the first start: maximised).
+    void showAsLeft();
 
     ReaderContext& context() const { return context_; }
     LibraryTreeView* treeView() const { return tree_; }
@@ -66,10 +68,14 @@ public:
         return found == actions_.end() ? nullptr : found->second;
     }
 
-    // The pane commands go to first: the tree at start, afterwards the pane
-    // that last had the keyboard focus.
-    bool pageViewActive() const { return viewActive_; }
+    // Whether the page view has the window's keyboard focus: its editing
+    // keys work only then. activatePageView moves the focus to the page view
+    // (true) or the tree (false).
+    bool pageViewActive() const;
     void activatePageView(bool view);
+    // Gives the page view the focus when a page is shown: after a chapter
+    // switch, a dialog or a search, keys go on reaching the page.
+    void focusPage();
 
     // Full-screen mode, frame side.
     void enterFullScreen();
@@ -135,7 +141,9 @@ private:
     // menu items.
     bool commandOn(Command id) const;
     void showCommandStates();
-    void focusChanged(QWidget* old, QWidget* now);
+    // Greys out what changes the page while reading.
+    void showEnabledStates();
+    void showAutoScroll();
     void buildSearchBar(QWidget* pane);
     // The open page's book folder (a page lying in the library: itself).
     QString openBook() const;
@@ -151,8 +159,10 @@ private:
     LockKeyIndicators* indicators_ = nullptr;
     std::map<Command, QAction*> actions_;
     QList<std::pair<Command, QAction*>> checkItems_;
+    // Every button and menu item of a command that changes the page.
+    QList<std::pair<Command, QAction*>> editItems_;
     QString libraryRoot_;
-    bool viewActive_ = false;
+    bool restoredGeometry_ = false;
     bool closing_ = false;
     bool placesSaved_ = true;
     QString ignoredNote_; // paths handed over but not taken, said again after their check

@@ -170,6 +170,13 @@ void drawIcon(QPainter& p, Command command)
         page(p, QRectF(6, 6, 36, 36));
         glyph(p, QStringLiteral("阅"), QRectF(6, 6, 36, 36), 24, Ink);
         break;
+    case AutoScroll:
+        page(p, QRectF(8, 4, 32, 40));
+        p.setPen(inkPen(1.5));
+        for (int y = 12; y <= 24; y += 6)
+            p.drawLine(QPointF(13, y), QPointF(35, y));
+        arrow(p, QPointF(24, 26), QPointF(24, 42), Calm);
+        break;
     case PrevChapter:
         page(p, QRectF(16, 6, 26, 36));
         arrow(p, QPointF(26, 24), QPointF(6, 24), Accent);

@@ -15,18 +15,23 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
+#include <utility>
 
 namespace lumora {
 
 namespace {
 
-constexpr int LineStep = 10;   // pixels per scroll-bar arrow click
-constexpr int WheelNotch = 25; // pixels per wheel notch
+constexpr int LineStep = 10;                    // pixels per scroll-bar arrow click
+constexpr int WheelNotch = 25;                  // pixels per wheel notch
+constexpr int ReadingLineStep = 3 * WheelNotch; // an arrow key while reading
+// Wheel notches past the chapter's end that go on to the next chapter.
+constexpr int PushesToNextChapter = 3;
 
 } // namespace
 
 PageView::PageView(ReaderContext& context, QWidget* parent)
-    : QAbstractScrollArea(parent), controller_(context)
+    : QAbstractScrollArea(parent), controller_(context), autoScroll_(*verticalScrollBar()),
+      context_(context)
 {
     controller_.setDisplay(this);
     controller_.setClipboard(clipboard_);
@@ -49,6 +54,17 @@ PageView::PageView(ReaderContext& context, QWidget* parent)
     });
     setAttribute(Qt::WA_InputMethodEnabled);
     setEnabled(false); // until a page is open
+
+    connect(&autoScroll_, &AutoScroller::speedChanged, this,
+            [this](int speed) { context_.settings.autoScrollSpeed = speed; });
+    connect(&autoScroll_, &AutoScroller::pageEndReached, this, [this] {
+        const QString before = controller_.openPagePath();
+        controller_.run(PageCommand::NextPage);
+        if (controller_.openPagePath() == before)
+            autoScroll_.stop(); // the last chapter: nothing more to read
+        else
+            autoScroll_.pageChanged();
+    });
 }
 
 PageView::~PageView()
@@ -59,6 +75,35 @@ PageView::~PageView()
 void PageView::initialUpdate()
 {
     controller_.initialUpdate();
+    autoScroll_.setSpeed(context_.settings.autoScrollSpeed);
+}
+
+void PageView::setInputEnabled(bool enabled)
+{
+    // Disabling a focused widget drops the focus (into the next pane, or
+    // nowhere); a view that had it gets it back, so keys go on reaching the
+    // page after a save or a chapter switch.
+    if (!enabled && isEnabled())
+        focusWhileHeld_ = window()->focusWidget() == this;
+    setEnabled(enabled);
+    if (enabled && std::exchange(focusWhileHeld_, false))
+        setFocus(Qt::OtherFocusReason);
+}
+
+void PageView::toggleAutoScroll()
+{
+    if (autoScroll_.running())
+        autoScroll_.stop();
+    else if (controller_.hasPage())
+        autoScroll_.start();
+}
+
+bool PageView::stopAutoScroll()
+{
+    if (!autoScroll_.running())
+        return false;
+    autoScroll_.stop();
+    return true;
 }
 
 int PageView::scrollBarWidth() const
@@ -143,7 +188,25 @@ void PageView::scrollContentsBy(int, int)
 
 void PageView::wheelEvent(QWheelEvent* event)
 {
+    if (stopAutoScroll()) {
+        event->accept();
+        return;
+    }
     QScrollBar* v = verticalScrollBar();
+    const int notches = event->angleDelta().y();
+    if (controller_.readingMode() && controller_.hasPage() && notches < 0 &&
+        v->value() >= v->maximum()) {
+        // Pushing on past the end reads on, but only on purpose: a few
+        // notches with the last lines already in sight, never one stray one.
+        pushesPastEnd_ -= notches;
+        if (pushesPastEnd_ >= PushesToNextChapter * 120) {
+            pushesPastEnd_ = 0;
+            controller_.run(PageCommand::NextPage);
+        }
+        event->accept();
+        return;
+    }
+    pushesPastEnd_ = 0;
     if (v->maximum() <= 0) {
         event->ignore();
         return;
@@ -217,12 +280,63 @@ void PageView::turnScreen(bool forward)
     v->setValue(std::clamp(v->value() + (forward ? step : -step), 0, v->maximum()));
 }
 
+bool PageView::readingKey(const QKeyEvent& event)
+{
+    const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
+    if (!controller_.readingMode() || !controller_.hasPage() ||
+        (mods != Qt::NoModifier && mods != Qt::ShiftModifier))
+        return false;
+    QScrollBar* v = verticalScrollBar();
+    QScrollBar* h = horizontalScrollBar();
+    switch (event.key()) {
+    case Qt::Key_Space:
+        turnScreen(mods == Qt::NoModifier);
+        return true;
+    case Qt::Key_Down:
+        v->setValue(v->value() + ReadingLineStep);
+        return true;
+    case Qt::Key_Up:
+        v->setValue(v->value() - ReadingLineStep);
+        return true;
+    case Qt::Key_Right:
+        h->setValue(h->value() + ReadingLineStep);
+        return true;
+    case Qt::Key_Left:
+        h->setValue(h->value() - ReadingLineStep);
+        return true;
+    case Qt::Key_Home:
+        v->setValue(0);
+        return true;
+    case Qt::Key_End:
+        v->setValue(v->maximum());
+        return true;
+    default:
+        return false;
+    }
+}
+
 void PageView::keyPressEvent(QKeyEvent* event)
 {
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    if (controller_.readingMode() && controller_.hasPage() && event->key() == Qt::Key_Space &&
-        (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
-        turnScreen(mods == Qt::NoModifier);
+    if (autoScroll_.running()) {
+        // + and - set the speed; any other key stops the scrolling and does
+        // nothing else, so a Space meant to stop it does not turn the page.
+        switch (event->key()) {
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:
+            autoScroll_.faster();
+            break;
+        case Qt::Key_Minus:
+        case Qt::Key_Underscore:
+            autoScroll_.slower();
+            break;
+        default:
+            autoScroll_.stop();
+            break;
+        }
+        event->accept();
+        return;
+    }
+    if (readingKey(*event)) {
         event->accept();
         return;
     }
@@ -247,6 +361,10 @@ QVariant PageView::inputMethodQuery(Qt::InputMethodQuery query) const
 
 void PageView::mousePressEvent(QMouseEvent* event)
 {
+    if (stopAutoScroll()) {
+        event->accept();
+        return;
+    }
     if (event->button() == Qt::RightButton || !controller_.hasPage()) {
         QAbstractScrollArea::mousePressEvent(event);
         return;

@@ -2,6 +2,7 @@
 
 #include "page/PageController.h"
 #include "page/PageDisplay.h"
+#include "page/widgets/AutoScroller.h"
 #include "page/widgets/QtClipboard.h"
 
 #include <QAbstractScrollArea>
@@ -46,6 +47,10 @@ public:
     qint64 lastPaintMicros() const { return lastPaintMicros_; }
     // The off-screen surface as the last paint left it: what the window shows.
     const QImage& surface() const { return surface_; }
+    // "自动滚动": scrolls on by itself, into the next chapters, until a key,
+    // a click or the wheel stops it (+ and - change the speed).
+    AutoScroller& autoScroller() { return autoScroll_; }
+    void toggleAutoScroll();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -75,10 +80,14 @@ private:
     bool caretShown() const override { return caretVisible_; }
     bool caretInSight() const override;
     QPoint scrollPosition() const override { return {scrollX(), scrollY()}; }
-    void setInputEnabled(bool enabled) override { setEnabled(enabled); }
+    void setInputEnabled(bool enabled) override;
 
     void readingModeChanged(bool on);
     bool onlyCaretStrips(const QRegion& region) const;
+    // Reading keys: scroll the view, never move a caret. False: not one.
+    bool readingKey(const QKeyEvent& event);
+    // Stops auto-scroll for a key, a click or the wheel; true when it ran.
+    bool stopAutoScroll();
     void turnScreen(bool forward);
     int scrollBarWidth() const;
 
@@ -90,6 +99,13 @@ private:
     QMenu* menu_ = nullptr;
     bool painting_ = false;
     int wheelRemainder_ = 0;
+    // Wheel notches pushed down while the chapter's end is in sight.
+    int pushesPastEnd_ = 0;
+    // The view had the keyboard focus when its input was held (a save or a
+    // chapter switch): it takes it back afterwards.
+    bool focusWhileHeld_ = false;
+    AutoScroller autoScroll_;
+    ReaderContext& context_;
     QRect caretRect_;
     bool caretVisible_ = false;
     bool caretBlinkOn_ = true;

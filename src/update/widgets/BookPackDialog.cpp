@@ -24,7 +24,7 @@ BookPackDialog::BookPackDialog(const ReaderContext& context, QWidget* parent)
     : QDialog(parent), callback_(this),
       openUrl_([](const QUrl& url) { return QDesktopServices::openUrl(url); })
 {
-    setWindowTitle(QStringLiteral("roda"));
+    setWindowTitle(QStringLiteral("书籍包"));
     setModal(false);
 
     client_.useProgramFolder(context.appDir());

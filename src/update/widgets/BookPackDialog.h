@@ -18,7 +18,7 @@ class ReaderContext;
 
 class IconListWidget;
 
-// The book-pack dialog "roda": lists the packs of the list file the start-up
+// The book-pack dialog "书籍包": lists the packs of the list file the start-up
 // check fetched, downloads the selected one with a progress line and bar and
 // unpacks it into the program folder. Modeless; closing only hides it.
 class BookPackDialog : public QDialog, public ProgressReceiver {
@@ -28,7 +28,7 @@ public:
     explicit BookPackDialog(const ReaderContext& context, QWidget* parent = nullptr);
     ~BookPackDialog() override;
 
-    // The frame's "roda" command: the first call shows the dialog and fills
+    // The frame's "书籍包" command: the first call shows the dialog and fills
     // the list from the list file; later calls show it again as it was.
     void activate();
 
