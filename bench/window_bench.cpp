@@ -1,5 +1,6 @@
 // The reader's window driven offscreen: switching to the next chapter (save,
-// open, lay out, first paint), one wheel notch of scrolling, start-up with a
+// open, lay out, first paint), the same by the PageDown key with the focus
+// handling around it, one auto-scroll frame, one wheel notch of scrolling, start-up with a
 // large library, and importing a novel through the window next to the
 // command-line import of the same file. Also makes the screenshots of the
 // portable folder:
@@ -16,6 +17,7 @@
 #include "page/PageFile.h"
 #include "page/widgets/PageView.h"
 #include "settings/ReaderContext.h"
+#include "settings/ReaderSettings.h"
 #include "support/ReaderWindow.h"
 
 #include <QApplication>
@@ -27,10 +29,13 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <vector>
 
 using namespace lumora;
 
@@ -112,6 +117,87 @@ void BM_NextChapter(benchmark::State& state)
     state.counters["writes"] = view->controller().pageWrites();
 }
 BENCHMARK(BM_NextChapter)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
+
+// PageDown as the reader presses it, to whatever has the focus: the key's
+// way through the shortcut, the switch, and the focus back on the page.
+void BM_NextChapterByKey(benchmark::State& state)
+{
+    auto dir = makeAppDir();
+    const QString text = corpusText();
+    constexpr int Chapters = 8;
+    constexpr int Length = 20000;
+    for (int i = 0; i < Chapters; ++i)
+        writePage(dir->filePath(libraryFolderName() +
+                                QStringLiteral("/书/%1.xml").arg(i + 1, 4, 10, QChar(u'0'))),
+                  QStringView(text).mid(i * Length, Length));
+    ReaderContext context(dir->path());
+    auto frame = makeFrame(context);
+    frame->activateWindow();
+    if (!QTest::qWaitForWindowActive(frame.get()))
+        std::abort();
+    LibraryTreeModel& library = frame->library();
+    LibraryItem* book = library.root()->firstChild();
+    library.selectItem(book->firstChild());
+    frame->focusPage();
+    PageView* view = frame->pageView();
+    for (auto _ : state) {
+        if (!library.selectedItem()->nextSibling()) {
+            state.PauseTiming();
+            library.selectItem(book->firstChild());
+            state.ResumeTiming();
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        view->viewport()->repaint();
+        if (QApplication::focusWidget() != view)
+            std::abort(); // the keys would go elsewhere after this switch
+    }
+    state.counters["writes"] = view->controller().pageWrites();
+}
+BENCHMARK(BM_NextChapterByKey)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
+
+// One auto-scroll frame: the step the clock is worth and the repaint of the
+// page. At 60 Hz a frame has 16.7 ms; the counters give the slowest frame
+// and the pixels a frame moves at the default and the fastest speeds.
+void BM_AutoScrollFrame(benchmark::State& state)
+{
+    auto dir = makeAppDir();
+    writePage(dir->filePath(libraryFolderName() + QStringLiteral("/书/0001.xml")),
+              QStringView(corpusText()).left(200000));
+    ReaderContext context(dir->path());
+    auto frame = makeFrame(context);
+    frame->library().selectItem(frame->library().root()->firstChild()->firstChild());
+    PageView* view = frame->pageView();
+    QScrollBar* bar = view->verticalScrollBar();
+    AutoScroller& scroll = view->autoScroller();
+    scroll.start();
+    std::vector<double> frames;
+    QElapsedTimer clock;
+    QElapsedTimer pace;
+    pace.start();
+    for (auto _ : state) {
+        if (bar->value() >= bar->maximum())
+            bar->setValue(0);
+        // The timer's cadence, so that each frame moves as it would live.
+        while (pace.nsecsElapsed() < 16'666'667)
+            ;
+        pace.restart();
+        clock.start();
+        scroll.frame();
+        view->viewport()->repaint();
+        frames.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    scroll.stop();
+    std::sort(frames.begin(), frames.end());
+    state.counters["p50_ms"] = frames[frames.size() / 2];
+    state.counters["p99_ms"] = frames[frames.size() * 99 / 100];
+    state.counters["max_ms"] = frames.back();
+    state.counters["px_per_frame_default"] = DefaultAutoScrollSpeed / 60.0;
+    state.counters["px_per_frame_fastest"] = FastestAutoScroll / 60.0;
+}
+BENCHMARK(BM_AutoScrollFrame)->Unit(benchmark::kMillisecond)->Iterations(600);
 
 void BM_WheelNotchRepaint(benchmark::State& state)
 {
