@@ -140,6 +140,16 @@ void ChapterSwitcher::reselectOpenPage()
     reselecting_ = false;
 }
 
+QString ChapterSwitcher::openChapterName() const
+{
+    if (current_[0].isEmpty())
+        return {};
+    int page = 0;
+    while (page + 1 < MaxLevels && !current_[size_t(page + 1)].isEmpty())
+        ++page;
+    return chapterOfLabel(current_[size_t(page)]);
+}
+
 // The banner names the open page and its folder, from the current labels.
 void ChapterSwitcher::setChapterTitle()
 {

@@ -34,6 +34,9 @@ public:
     static QString chapterBanner();
     // The window title while no chapter is open.
     static QString productBanner();
+    // The open chapter as the title names it (its label without ".xml");
+    // empty when no page is open.
+    QString openChapterName() const;
     // Shown when a page lies deeper than MaxLevels below the root.
     static QString tooDeepMessage();
 

@@ -17,6 +17,7 @@
 #include "support/RecordingMessages.h"
 
 #include <QDirIterator>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QScrollBar>
@@ -270,10 +271,18 @@ private Q_SLOTS:
         QVERIFY(!window()->searchBar()->isVisible());
         QCOMPARE(QApplication::focusWidget(), view());
         // F11 goes full screen and back.
+        // F11 goes full screen and back; there the chapter and the place
+        // stay in sight in a corner.
         press(Qt::Key_F11);
         QVERIFY(window()->fullScreenOn());
+        QLabel* note = window()->fullScreenNote();
+        QVERIFY(note->isVisible());
+        QVERIFY2(note->text().startsWith(QStringLiteral("01 欢迎")) &&
+                     note->text().contains(QStringLiteral("章")) && note->text().contains(u'%'),
+                 qPrintable(note->text()));
         press(Qt::Key_F11);
         QVERIFY(!window()->fullScreenOn());
+        QVERIFY(!note->isVisible());
     }
 
     void autoScrollRunsOnAndAnyKeyStopsIt()

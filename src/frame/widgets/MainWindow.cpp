@@ -35,6 +35,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -70,6 +71,35 @@ MainWindow::MainWindow(ReaderContext& context, QWidget* parent)
     buildStatusBar();
     session_ = new ReadingSession(*this, context_.appDir());
     setAcceptDrops(true);
+
+    fullScreenNote_ = new QLabel(view_);
+    fullScreenNote_->setObjectName(QStringLiteral("fullScreenNote"));
+    fullScreenNote_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    fullScreenNote_->setStyleSheet(
+        QStringLiteral("color: rgba(0, 0, 0, 160); background: rgba(255, 255, 255, 120);"
+                       " padding: 2px 8px; border-radius: 4px;"));
+    fullScreenNote_->hide();
+    // After the session's own place label, which the note repeats.
+    QScrollBar* bar = view_->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &MainWindow::showFullScreenNote);
+    connect(bar, &QScrollBar::rangeChanged, this, &MainWindow::showFullScreenNote);
+    connect(this, &QWidget::windowTitleChanged, this, &MainWindow::showFullScreenNote);
+}
+
+void MainWindow::showFullScreenNote()
+{
+    if (!fullScreenOn() || !switcher_->isPageOpen()) {
+        fullScreenNote_->hide();
+        return;
+    }
+    fullScreenNote_->setText(switcher_->openChapterName() + QStringLiteral("  ") +
+                             placeLabel()->text());
+    fullScreenNote_->adjustSize();
+    const QRect port = view_->viewport()->geometry();
+    fullScreenNote_->move(port.right() - fullScreenNote_->width() - 12,
+                          port.bottom() - fullScreenNote_->height() - 8);
+    fullScreenNote_->show();
+    fullScreenNote_->raise();
 }
 
 MainWindow::~MainWindow()
@@ -588,6 +618,7 @@ void MainWindow::enterFullScreen()
         searchBar_->closeBar();
     showFullScreen();
     view_->setFocus(Qt::OtherFocusReason);
+    showFullScreenNote();
 }
 
 void MainWindow::leaveFullScreen()
@@ -606,6 +637,7 @@ void MainWindow::leaveFullScreen()
         setGeometry(savedRect_);
     }
     savedRect_ = QRect();
+    showFullScreenNote();
     QScreen* screen = QGuiApplication::primaryScreen();
     targetRect_ = QRect(QPoint(0, 0), screen ? screen->geometry().size() : QSize());
 }

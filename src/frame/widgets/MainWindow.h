@@ -105,6 +105,10 @@ public:
 
     static QString windowBanner(); // "Lumora—"
 
+    // In full screen, where the chrome is gone: the chapter, its number and
+    // the share read, small in a corner of the page.
+    QLabel* fullScreenNote() const { return fullScreenNote_; }
+
     // The search bar over the page view (Ctrl+F, F3, Shift+F3).
     SearchBar* searchBar() const { return searchBar_; }
     // Opens a found text's chapter, scrolled to it and highlighted.
@@ -148,6 +152,7 @@ private:
     // The open page's book folder (a page lying in the library: itself).
     QString openBook() const;
     void layOutPagePane();
+    void showFullScreenNote();
 
     ReaderContext& context_;
     std::unique_ptr<LibraryTreeModel> library_;
@@ -181,6 +186,7 @@ private:
     bool checkPanelBeforeFullScreen_ = false;
     SearchBar* searchBar_ = nullptr;
     ReadingSession* session_ = nullptr;
+    QLabel* fullScreenNote_ = nullptr;
 };
 
 } // namespace lumora
