@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <sys/stat.h>
 
 namespace lumora {
 
@@ -20,6 +21,24 @@ namespace {
 
 constexpr int NarrowestPage = 400;
 constexpr int PageWidthStep = 50;
+// Pages whose undo history outlives their closing, the last closed first.
+constexpr size_t MaxKeptHistories = 30;
+
+// What a page file is now: any write, even one that restores the times,
+// changes it (the inode change time cannot be set back).
+QByteArray fileStamp(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return QByteArray::number(qulonglong(st.st_dev)) + ':' +
+           QByteArray::number(qulonglong(st.st_ino)) + ':' +
+           QByteArray::number(qlonglong(st.st_size)) + ':' +
+           QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.' +
+           QByteArray::number(qlonglong(st.st_mtim.tv_nsec)) + ':' +
+           QByteArray::number(qlonglong(st.st_ctim.tv_sec)) + '.' +
+           QByteArray::number(qlonglong(st.st_ctim.tv_nsec));
+}
 
 void forEachParagraph(Chunk* body, const std::function<void(Chunk*)>& visit)
 {
@@ -112,10 +131,46 @@ void PageController::initialUpdate()
 
 // ---- the open page ----------------------------------------------------------
 
+void PageController::keepHistory()
+{
+    if (!hasPage() || model_.pagePath.isEmpty())
+        return;
+    const QByteArray stamp = fileStamp(model_.pagePath);
+    if (stamp.isEmpty())
+        return;
+    std::shared_ptr<PageHistory::Kept> kept = model_.history().keep();
+    if (!kept)
+        return;
+    const QString path = model_.pagePath;
+    std::erase(keptOrder_, path);
+    keptOrder_.push_back(path);
+    keptHistories_[path] = {std::move(kept), stamp};
+    while (keptOrder_.size() > MaxKeptHistories) {
+        keptHistories_.erase(keptOrder_.front());
+        keptOrder_.pop_front();
+    }
+}
+
+void PageController::restoreHistory()
+{
+    const auto found = keptHistories_.find(model_.pagePath);
+    if (found == keptHistories_.end())
+        return;
+    KeptHistory kept = std::move(found->second);
+    keptHistories_.erase(found);
+    std::erase(keptOrder_, model_.pagePath);
+    // Only onto the very file it was kept with: a file changed since would
+    // be undone into something it never was.
+    if (hasPage() && !model_.damaged && fileStamp(model_.pagePath) == kept.fileStamp)
+        model_.history().restore(std::move(kept.history));
+}
+
 void PageController::openPage(const QString& folder, const QString& path)
 {
     syncGeometry();
+    keepHistory();
     lumora::openPage(model_, folder, path);
+    restoreHistory();
     if (display_)
         display_->updateScrollRange();
     showCaret();
@@ -160,6 +215,7 @@ void PageController::refresh()
 
 void PageController::clearPage()
 {
+    keepHistory();
     model_.clearPage();
     painter_.resetAlternation();
     if (display_)

@@ -4,13 +4,17 @@
 #include "page/PageDisplay.h"
 #include "page/PageEditing.h"
 #include "page/PageGeometry.h"
+#include "page/PageHistory.h"
 #include "page/PageModel.h"
 #include "page/PagePainter.h"
 #include "page/PageViewPort.h"
 #include "settings/ReaderSettings.h"
 
+#include <QByteArray>
 #include <QObject>
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 
 class QInputMethodEvent;
@@ -177,6 +181,16 @@ private:
     ViewTextSettings text_;
     bool fullScreen_ = false;
     bool readingMode_ = false;
+    // The histories of pages closed in this session, by file, with what the
+    // file was when its page closed: a history comes back only to that file.
+    struct KeptHistory {
+        std::shared_ptr<PageHistory::Kept> history;
+        QByteArray fileStamp;
+    };
+    std::map<QString, KeptHistory> keptHistories_;
+    std::deque<QString> keptOrder_; // oldest first
+    void keepHistory();
+    void restoreHistory();
     bool initialised_ = false;
     int writes_ = 0;
     int failedWrites_ = 0;

@@ -440,6 +440,50 @@ bool PageHistory::redo()
     return true;
 }
 
+struct PageHistory::Kept {
+    std::vector<std::unique_ptr<Step>> steps;
+    size_t index = 0;
+};
+
+std::shared_ptr<PageHistory::Kept> PageHistory::keep()
+{
+    if (steps_.empty() || modified_ || depth_ > 0)
+        return nullptr;
+    // Paragraphs held as themselves become copies: the pools they live in
+    // are about to be emptied.
+    for (auto& step : steps_) {
+        for (Held* held : {&step->before, &step->after}) {
+            if (held->detached.empty())
+                continue;
+            held->copy.clear();
+            for (const Chunk* p : held->detached) {
+                held->copy.save(p, false);
+                ++held->copy.paragraphs;
+            }
+            for (Chunk* p : held->detached)
+                PageModel::releaseFontNames(p);
+            held->detached.clear();
+        }
+    }
+    auto kept = std::make_shared<Kept>();
+    kept->steps = std::move(steps_);
+    kept->index = index_;
+    steps_.clear();
+    clear();
+    return kept;
+}
+
+void PageHistory::restore(std::shared_ptr<Kept> kept)
+{
+    if (!kept || !steps_.empty())
+        return;
+    steps_ = std::move(kept->steps);
+    index_ = kept->index;
+    clean_ = long(index_);
+    groupBroken_ = true;
+    updateModified();
+}
+
 void PageHistory::markSaved()
 {
     clean_ = long(index_);

@@ -78,6 +78,18 @@ public:
     void breakGroup() { groupBroken_ = true; }
 
     size_t stepCount() const { return steps_.size(); }
+
+    // A closed page's history, kept so that an edit noticed a chapter later
+    // can still be undone after going back: every step as a copy that owes
+    // nothing to the page's pools.
+    struct Kept;
+    // Takes the history out of a page that matches its file, just before the
+    // page empties its pools; the history is empty afterwards. Null when
+    // there is nothing worth keeping (no steps, or unsaved changes).
+    std::shared_ptr<Kept> keep();
+    // Gives a page just opened from its file the history it had when it was
+    // closed; the page as opened is its clean state.
+    void restore(std::shared_ptr<Kept> kept);
     // The most steps kept; older ones are forgotten.
     static constexpr size_t MaxSteps = 500;
 

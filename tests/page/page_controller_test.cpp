@@ -3,6 +3,7 @@
 
 #include "PageTestUtil.h"
 #include "page/PageController.h"
+#include "platform/SafeFile.h"
 #include "settings/ReaderContext.h"
 #include "support/RecordingDisplay.h"
 #include "support/RecordingMessages.h"
@@ -162,3 +163,46 @@ TEST_F(PageControllerTest, CutPasteUndoAndRedoRoundTrip)
 }
 
 } // namespace
+
+// An edit noticed a chapter later can still be undone after going back, as
+// long as the page's file is what it was when the page was left.
+TEST_F(PageControllerTest, UndoOutlivesGoingToAnotherPageAndBack)
+{
+    struct Case {
+        const char* name;
+        bool fileRewritten;
+        bool undoable;
+    };
+    const Case cases[] = {{"file as left", false, true}, {"file written since", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller.setReadingMode(false);
+        const QString file = path(c.fileRewritten ? "rewritten.xml" : "kept.xml");
+        controller.openPage(dir.path(), file);
+        controller.insertText(u"甲乙");
+        ASSERT_TRUE(controller.savePage(dir.path(), file));
+        const QString before = pageText(controller.page());
+        EXPECT_TRUE(type(QStringLiteral("x")));
+        ASSERT_TRUE(controller.savePage(dir.path(), file));
+        const QString typed = pageText(controller.page());
+        controller.clearPage();
+        controller.openPage(dir.path(), path("other.xml"));
+        controller.clearPage();
+        if (c.fileRewritten) {
+            const std::optional<QByteArray> bytes = readWholeFile(file);
+            ASSERT_TRUE(bytes);
+            ASSERT_TRUE(writeFileAtomically(file, *bytes));
+        }
+
+        controller.openPage(dir.path(), file);
+        EXPECT_EQ(pageText(controller.page()), typed);
+        EXPECT_FALSE(controller.isPageModified());
+        controller.run(PageCommand::Undo);
+        EXPECT_EQ(pageText(controller.page()), c.undoable ? before : typed);
+        EXPECT_EQ(controller.isPageModified(), c.undoable); // the title's "*"
+        controller.run(PageCommand::Redo);
+        EXPECT_EQ(pageText(controller.page()), typed);
+        EXPECT_FALSE(controller.isPageModified());
+        controller.clearPage();
+    }
+}
