@@ -72,11 +72,11 @@ struct DownloadOptions {
 };
 
 // Fetches `url` (http or https) into `localPath` on a worker thread. The data
-// streams to a temporary file in the target's folder (a download temporary
+// streams to a temporary file in the target's folder (a download's temporary
 // name, see isDownloadTemporary) that replaces the target only when the whole
 // transfer succeeded, so a failure never leaves a partial file under the real
-// name. A caller with an event loop keeps handling its
-// events during the wait; other threads simply block.
+// name. A caller with an event loop keeps handling its events during the
+// wait; other threads simply block.
 DownloadResult downloadFile(const QString& url, const QString& localPath,
                             DownloadProgress* progress, const DownloadOptions& options = {});
 

@@ -62,11 +62,10 @@ QString selfUpdatableProgram(const QString& program, const QString& appDir);
 void removeDownloadLeftovers(const QString& appDir);
 
 // The body of the start-up check: clears the leftovers of killed downloads,
-// records the installed version from the
-// settings file into the setup's record, then, when a server is set,
-// fetches the list and, when it names another version, replaces the program
-// with the signed package and records the new version. Signals `done` at
-// its end.
+// records the installed version from the settings file into the setup's
+// record, then, when a server is set, fetches the list and, when it names
+// another version, replaces the program with the signed package and records
+// the new version. Signals `done` at its end.
 void runStartupUpdateCheck(const UpdateCheckSetup& setup, ManualResetEvent& done);
 
 // The start-up update-check thread. The main frame starts it once; its close
