@@ -132,6 +132,10 @@ int main(int argc, char** argv)
         case ImportStatus::Imported:
         case ImportStatus::WriteFailed: // said on standard error already
         case ImportStatus::NotText:
+        case ImportStatus::Blank:
+            break;
+        case ImportStatus::UndecodableName: // said on standard error already
+            status = 1;
             break;
         case ImportStatus::Empty:
             err(QStringLiteral("文件没有文字，未导入：") + path);

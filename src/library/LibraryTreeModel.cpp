@@ -97,9 +97,9 @@ QString LibraryTreeModel::importMarkerName()
 
 bool LibraryTreeModel::isWriteLeftover(const QString& name)
 {
-    // Only the writer's own names: a reader's "01.xml.backup" or ".草稿.tmp-v2"
-    // looks like a temporary file but is the reader's.
-    return isAtomicWriteTemporary(name);
+    // Only the writer's and the pack download's own names: a reader's
+    // "01.xml.backup" or ".草稿.tmp-v2" looks like a temporary file but is the reader's.
+    return isAtomicWriteTemporary(name) || isDownloadTemporary(name);
 }
 
 std::vector<LibraryTreeModel::Entry> LibraryTreeModel::listFolder(const QString& folderPath,

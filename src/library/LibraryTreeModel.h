@@ -145,11 +145,12 @@ public:
     // to after its last. Neither a folder nor a name holding ".xml", so the
     // tree never lists it; a folder holding it is an incomplete book.
     static QString importMarkerName();
-    // A temporary file a write left behind when the process was killed
-    // before renaming it: exactly the writer's own names, never a reader's
-    // file that only looks like one. Never listed; removed when its folder is listed and it is
-    // older than leftoverAgeSeconds (a younger one may still be written by the command-line
-    // importer running beside the window).
+    // A temporary file a write or a pack download left behind when the
+    // process was killed before renaming it: exactly the writer's and the
+    // download's own names, never a reader's file that only looks like one.
+    // Never listed; removed when its folder is listed and it is older than
+    // leftoverAgeSeconds (a younger one may still be written by the
+    // command-line importer running beside the window, or be a pack on its way).
     static bool isWriteLeftover(const QString& name);
     static constexpr int leftoverAgeSeconds = 60;
 

@@ -150,17 +150,24 @@ void dropNuls(QString& text)
     text.removeIf([](QChar c) { return c.unicode() == 0; });
 }
 
-// Replaces unpaired surrogates, and turns U+000B, which pages use as their
-// end-of-line mark, into a space.
+// Replaces unpaired surrogates, turns U+000B, which pages use as their
+// end-of-line mark, into a space, and a CR that ends a line on its own (old
+// Mac files) into a LF. The CR of CR LF stays (the page drops it), and so
+// does the first of CR CR LF, a CR LF file converted once more.
 void clean(QString& text)
 {
     dropNuls(text);
     char16_t* s = reinterpret_cast<char16_t*>(text.data());
     const qsizetype n = text.size();
+    const auto at = [&](qsizetype i) {
+        return i < n ? s[i] : char16_t(0);
+    };
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = s[i];
         if (c == 0x000B)
             s[i] = u' ';
+        if (c == u'\r' && at(i + 1) != u'\n' && !(at(i + 1) == u'\r' && at(i + 2) == u'\n'))
+            s[i] = u'\n';
         if (c < 0xD800 || c > 0xDFFF)
             continue;
         if (c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
@@ -181,7 +188,8 @@ TxtFormat detectTxtFormat(QByteArrayView bytes)
         return utf16Format(bytes, TxtEncoding::Utf16Be, 2);
     TxtFormat f;
     if (startsWith(bytes, {0xEF, 0xBB, 0xBF})) {
-        f.encoding = TxtEncoding::Utf8Bom;
+        // Some tools put the mark before GBK text too: the bytes decide.
+        f.encoding = isMostlyUtf8(bytes.sliced(3)) ? TxtEncoding::Utf8Bom : TxtEncoding::Gb18030;
         f.markLength = 3;
     } else {
         const bool utf8 = isMostlyUtf8(bytes);

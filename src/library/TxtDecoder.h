@@ -15,10 +15,11 @@ struct TxtFormat {
     bool hasText = false;     // something besides the mark and NULs
 };
 
-// Which encoding a TXT file's bytes are read in: a byte-order mark decides
-// (FF FE, FE FF, EF BB BF); UTF-16 without a mark shows itself by its line
+// Which encoding a TXT file's bytes are read in: a UTF-16 byte-order mark
+// decides (FF FE, FE FF); UTF-16 without a mark shows itself by its line
 // breaks and spaces, whose other byte is zero; bytes that are UTF-8 but for
-// a little damage are UTF-8; everything else is GB18030, the superset of GBK.
+// a little damage are UTF-8, with or without the mark EF BB BF; everything
+// else is GB18030, the superset of GBK (the UTF-8 mark dropped).
 TxtFormat detectTxtFormat(QByteArrayView bytes);
 inline TxtEncoding detectTxtEncoding(QByteArrayView bytes)
 {
@@ -29,7 +30,7 @@ inline TxtEncoding detectTxtEncoding(QByteArrayView bytes)
 // (they end nothing: the rest of the text stays). Lone surrogates of UTF-16
 // input and invalid sequences become U+FFFD, so the text holds only
 // well-formed characters; U+000B (the end-of-line mark of pages) becomes a
-// space.
+// space, and a CR that ends a line without a LF becomes a LF.
 QString decodeTxtBytes(QByteArrayView bytes, TxtEncoding* used = nullptr);
 QString decodeTxtBytes(QByteArrayView bytes, const TxtFormat& format);
 

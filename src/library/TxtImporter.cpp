@@ -14,6 +14,7 @@
 #include <QStorageInfo>
 #include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
@@ -29,6 +30,13 @@ constexpr int BookNameBytes = 230; // room for " (99)" and ".xml" within 255 byt
 int utf8Length(char32_t c)
 {
     return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+
+// A path that holds U+FFFD and names nothing: the name had bytes that are
+// not UTF-8, which the decoding replaced, so no file has the name it gives.
+bool nameLostInDecoding(const QString& path)
+{
+    return path.contains(QChar(QChar::ReplacementCharacter)) && !QFileInfo::exists(path);
 }
 
 // The folder item a new book goes into: the selection, or a page's parent.
@@ -151,6 +159,26 @@ QString TxtImporter::notTextMessage(const QString& path)
     return QStringLiteral("“%1”不是文本文件，没有导入。").arg(QDir::toNativeSeparators(path));
 }
 
+QString TxtImporter::blankMessage(const QString& path)
+{
+    return QStringLiteral("“%1”里只有空白，没有文字，没有导入。")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+QString TxtImporter::undecodableNamesMessage(const QStringList& paths)
+{
+    constexpr qsizetype Shown = 10;
+    QStringList lines;
+    for (const QString& path : paths.mid(0, Shown))
+        lines.append(QDir::toNativeSeparators(path));
+    QString text = QStringLiteral("文件名不是 UTF-8 编码，程序无法按这个名字打开它，没有导入。"
+                                  "请先把它改名：\n") +
+                   lines.join(u'\n');
+    if (paths.size() > Shown)
+        text += QStringLiteral("\n…（共 %1 个）").arg(paths.size());
+    return text;
+}
+
 QString TxtImporter::tooLargeMessage(const QString& path)
 {
     return QStringLiteral("“%1”太大（超过2GB），没有导入。").arg(QDir::toNativeSeparators(path));
@@ -231,8 +259,13 @@ ImportStatus TxtImporter::importTxtFile(const QString& path, const QString& user
         return stop_;
     const QFileInfo info(path);
     QFile file(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        if (nameLostInDecoding(path)) {
+            showMessage(undecodableNamesMessage({path}));
+            return ImportStatus::UndecodableName;
+        }
         return ImportStatus::Unreadable;
+    }
     if (file.size() == 0)
         return ImportStatus::Empty;
     if (file.size() > MaxFileBytes) {
@@ -262,6 +295,10 @@ ImportStatus TxtImporter::importTxtFile(const QString& path, const QString& user
     }
     if (text.isEmpty())
         return ImportStatus::Empty;
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); })) {
+        showMessage(blankMessage(path));
+        return ImportStatus::Blank;
+    }
     const ImportStatus status = importBookText(
         bookName.isEmpty() ? bookNameFromPath(path) : bookName, text, userKeyword, source);
     if (!view_.page().inBatch())
@@ -539,6 +576,32 @@ void TxtImporter::importTxtFolder(const QString& folder, LibraryItem* item,
     folderWalk_.realTop = QFileInfo(folder).canonicalFilePath();
     if (firstVisit(folder))
         importFolderTree(folder, item, userKeyword);
+    if (!folderWalk_.undecodable.isEmpty() && !stopped())
+        showMessage(undecodableNamesMessage(folderWalk_.undecodable));
+}
+
+void TxtImporter::noteUndecodableNames(const QString& folder)
+{
+    // Qt's listing leaves out names it cannot decode; the folder itself
+    // still has them.
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return;
+    QStringList found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == ".." || QFile::encodeName(QFile::decodeName(name)) == name)
+            continue;
+        const QString shown = QFile::decodeName(name);
+        struct stat st {};
+        const bool isDir = ::stat((QFile::encodeName(folder) + '/' + name).constData(), &st) == 0 &&
+                           S_ISDIR(st.st_mode);
+        if (isDir || isTxtFileName(shown))
+            found.append(folder + u'/' + shown);
+    }
+    ::closedir(dir);
+    found.sort();
+    folderWalk_.undecodable += found;
 }
 
 bool TxtImporter::linksIntoWalk(const QFileInfo& entry) const
@@ -570,6 +633,7 @@ void TxtImporter::importFolderTree(const QString& folder, LibraryItem* item,
     // See what the folder item already holds, so that importing a folder
     // again fills the same subfolders instead of twins of them.
     tree_.expandLibraryItem(item);
+    noteUndecodableNames(folder);
     QFileInfoList entries = QDir(folder).entryInfoList(
         QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted);
     std::sort(entries.begin(), entries.end(), [](const QFileInfo& a, const QFileInfo& b) {

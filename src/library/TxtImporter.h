@@ -29,9 +29,13 @@ struct ImportedBook {
 
 enum class ImportStatus {
     Imported,
-    Unreadable,  // missing, cannot be opened or read, or too big
-    Empty,       // 0 bytes, or nothing but NULs
-    NotText,     // mostly control characters; refused with a message naming it
+    Unreadable, // missing, cannot be opened or read, or too big
+    Empty,      // 0 bytes, or nothing but NULs
+    NotText,    // mostly control characters; refused with a message naming it
+    Blank,      // nothing but white space; refused with a message naming it
+    // The name is not in the encoding of file names, so the file cannot be
+    // found by it; refused with a message that says so.
+    UndecodableName,
     NoTarget,    // nothing selected in the tree
     TooDeep,     // the book's pages would lie more than 10 levels down
     Cancelled,   // stopped after a page at the reader's word; written pages stay
@@ -92,7 +96,9 @@ public:
     // Imports every TXT file of a folder tree below `item`, mirroring its
     // subfolders with lower-case names. Each real folder is visited once
     // (links that loop are passed over), and past MaxFolderTxtFiles files
-    // (or the limit set) the import stops with a message.
+    // (or the limit set) the import stops with a message. TXT files and
+    // folders whose names are not in the encoding of file names cannot be
+    // opened; one message at the end names them.
     void importTxtFolder(const QString& folder, LibraryItem* item, const QString& userKeyword);
     // The part after decoding.
     ImportStatus importBookText(const QString& bookName, const QString& text,
@@ -136,6 +142,9 @@ public:
 
     static QString writeFailedMessage(const QString& folder, const QString& reason);
     static QString notTextMessage(const QString& path);
+    static QString blankMessage(const QString& path);
+    // Names one to a line, the first ten of a long list.
+    static QString undecodableNamesMessage(const QStringList& paths);
     static QString tooLargeMessage(const QString& path);
     QString tooManyFilesMessage(const QString& folder) const;
     // Why nothing could be written in `folder`, in the reader's words.
@@ -145,6 +154,7 @@ private:
     LibraryItem* insertPage(const QString& label, QStringView text);
     void importFolderTree(const QString& folder, LibraryItem* item, const QString& userKeyword);
     bool firstVisit(const QString& folder);
+    void noteUndecodableNames(const QString& folder);
     bool linksIntoWalk(const QFileInfo& entry) const;
     int depthNeeded(const ChapterSplit& split) const;
     QString bookFolderName(LibraryItem* target, const QString& base, const ImportSource& source);
@@ -173,6 +183,7 @@ private:
         std::set<std::pair<dev_t, ino_t>> visited;
         int txtFiles = 0;
         bool capReached = false;
+        QStringList undecodable; // TXT files and folders the listing cannot name
     } folderWalk_;
 };
 

@@ -26,8 +26,9 @@ const char PageAlphabet[65] = "NOPQRSTUVWXYZABCDEFGHIJKLMnopqrstuvwxyzabcdefghij
 namespace {
 
 constexpr char PadSymbol = '=';
-// Groups nested deeper than this are skipped: the format allows any depth,
-// but a hostile file must not exhaust the stack of the recursive passes.
+// The children of groups nested deeper than this are not read: the format
+// allows any depth, but a hostile file must not exhaust the stack of the
+// recursive passes. A page that holds such children is read as damaged.
 constexpr int MaxLevel = 64;
 
 const std::array<int8_t, 256>& symbolValues()
@@ -179,9 +180,40 @@ QString textOf(const pugi::xml_node& e)
     return QString::fromUtf8(all);
 }
 
+// A character reference to U+0000 ("&#0;", "&#x00;", or a number that wraps
+// to 0 in the parser's 32-bit count): the parser writes a NUL for it, which
+// ends the text or attribute there, so everything after it would vanish.
+bool holdsNulReference(QStringView document)
+{
+    const qsizetype n = document.size();
+    for (qsizetype i = document.indexOf(u"&#"); i >= 0; i = document.indexOf(u"&#", i)) {
+        i += 2;
+        const bool hex = i < n && document[i] == u'x';
+        i += hex;
+        quint32 value = 0;
+        qsizetype digits = 0;
+        for (; i < n; ++i, ++digits) {
+            const char16_t c = document[i].unicode();
+            const char16_t lower = c | 0x20;
+            if (c >= u'0' && c <= u'9')
+                value = value * (hex ? 16 : 10) + (c - u'0');
+            else if (hex && lower >= u'a' && lower <= u'f')
+                value = value * 16 + (lower - u'a' + 10);
+            else
+                break;
+        }
+        if (digits > 0 && i < n && document[i] == u';' && value == 0)
+            return true;
+    }
+    return false;
+}
+
 class DocumentReader {
 public:
     explicit DocumentReader(PageModel& page) : page_(page) {}
+
+    // Some of the document could not be taken into the page.
+    bool leftSomethingOut() const { return leftOut_; }
 
     void readBody(const pugi::xml_node& bodyElement)
     {
@@ -220,8 +252,10 @@ private:
             Chunk* g = page_.newChunk(ChunkGroup, level, page_.textSize, 0, 0, 0, 0, links);
             g->line = int16_t(intAttr(e, "Line", 0));
             g->indent = uint16_t(intAttr(e, "Indent", 0));
-            if (level >= MaxLevel)
+            if (level >= MaxLevel) {
+                leftOut_ = leftOut_ || e.child("Chunk");
                 return g;
+            }
             const bool childColumn = e.attribute("Type").value()[0] == 'C';
             Chunk* last = nullptr;
             for (pugi::xml_node c = e.child("Chunk"); c; c = c.next_sibling("Chunk")) {
@@ -288,6 +322,7 @@ private:
     }
 
     PageModel& page_;
+    bool leftOut_ = false;
 };
 
 void showFormatMessage(PageModel& page, const QString& text)
@@ -379,7 +414,7 @@ QString pageDocumentText(const PageModel& page, int* counted)
     return PageDocumentWriter(page).write(counted);
 }
 
-bool readPageDocument(PageModel& page, QStringView document, bool* wellFormed)
+bool readPageDocument(PageModel& page, QStringView document, bool* whole)
 {
     page.clearPage();
     QByteArray utf8 = document.toUtf8();
@@ -389,8 +424,8 @@ bool readPageDocument(PageModel& page, QStringView document, bool* wellFormed)
     // A damaged tail still leaves what was parsed before it.
     const pugi::xml_parse_result parsed =
         doc.load_buffer_inplace(utf8.data(), size_t(utf8.size()), options, pugi::encoding_utf8);
-    if (wellFormed)
-        *wellFormed = bool(parsed);
+    if (whole)
+        *whole = bool(parsed) && !holdsNulReference(document);
     pugi::xml_node pageElement = doc.child("Page");
     if (!pageElement) {
         showFormatMessage(page, QStringLiteral("不是Lumora所需XML格式！请删掉XML文件,重新建立！"));
@@ -405,7 +440,10 @@ bool readPageDocument(PageModel& page, QStringView document, bool* wellFormed)
     page.columnDis =
         attrEmpty(pageElement, "ColumnDis") ? 50 : intAttr(pageElement, "ColumnDis", 50);
 
-    DocumentReader(page).readBody(pageElement.child("Body"));
+    DocumentReader reader(page);
+    reader.readBody(pageElement.child("Body"));
+    if (whole && reader.leftSomethingOut())
+        *whole = false;
     page.current = PageModel::firstBlock(page.body);
     page.caret = page.current && page.current->isText() ? page.current->firstCell : nullptr;
     if (page.current && !page.current->isText())
@@ -430,9 +468,9 @@ bool readPageFile(PageModel& page, const QString& path)
     file.close();
     // A damaged file yields what was decoded before the damage.
     const DecodedPage decoded = decodePageFileBytes(bytes);
-    bool wellFormed = true;
-    const bool read = readPageDocument(page, decoded.text, &wellFormed);
-    page.damaged = read && page.body && !(decoded.complete && wellFormed);
+    bool whole = true;
+    const bool read = readPageDocument(page, decoded.text, &whole);
+    page.damaged = read && page.body && !(decoded.complete && whole);
     return read;
 }
 

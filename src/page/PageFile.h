@@ -29,9 +29,11 @@ DecodedPage decodePageText(QStringView stored);
 QString pageDocumentText(const PageModel& page, int* counted = nullptr);
 // Builds the page tree from a document text (the file's layers 2 and 3
 // undone). Shows the format messages; false when no page was loaded.
-// `wellFormed` tells whether the whole document parsed (a cut document
-// still gives what came before the cut).
-bool readPageDocument(PageModel& page, QStringView document, bool* wellFormed = nullptr);
+// `whole` tells whether all of the document went into the page: not when it
+// is cut, when it holds a reference to U+0000 (which would end the text at
+// it), or when groups nest deeper than the reader goes. What could be read
+// is loaded all the same.
+bool readPageDocument(PageModel& page, QStringView document, bool* whole = nullptr);
 
 // Reads a page file into the (cleared) model, lays it out and enables input.
 // Shows "未能打开" when the file cannot be opened. False when no page loaded.

@@ -13,9 +13,11 @@ namespace lumora {
 
 namespace {
 
-// A temporary file is ".lumora-write.<name>.tmp-XXXXXX": a prefix and a suffix
-// of our own, so that clean-up never takes a reader's file for one of ours.
+// A temporary file is ".lumora-write.<name>.tmp-XXXXXX" (a download's
+// ".lumora-download.<name>.tmp-XXXXXX"): a prefix and a suffix of our own, so
+// that clean-up never takes a reader's file for one of ours.
 const QLatin1String TempPrefix(".lumora-write.");
+const QLatin1String DownloadPrefix(".lumora-download.");
 const QLatin1String TempMark(".tmp-");
 constexpr int TempRandomLength = 6;
 constexpr qsizetype MaxTempStemBytes = 200;
@@ -35,9 +37,24 @@ bool isAlnum(QChar c)
     return c.unicode() < 128 && c.isLetterOrNumber();
 }
 
+bool isTemporaryName(const QString& fileName, QLatin1String prefix)
+{
+    if (!fileName.startsWith(prefix))
+        return false;
+    const qsizetype mark = fileName.size() - TempRandomLength - TempMark.size();
+    if (mark <= prefix.size() || !QStringView(fileName).mid(mark).startsWith(TempMark))
+        return false;
+    for (qsizetype i = mark + TempMark.size(); i < fileName.size(); ++i) {
+        if (!isAlnum(fileName[i]))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
-AtomicFileWriter::AtomicFileWriter(const QString& path) : path_(path)
+AtomicFileWriter::AtomicFileWriter(const QString& path, TemporaryKind kind)
+    : path_(path), kind_(kind)
 {}
 
 AtomicFileWriter::~AtomicFileWriter()
@@ -86,8 +103,8 @@ bool AtomicFileWriter::open()
     QString stem = t.fileName();
     while (QFile::encodeName(stem).size() > MaxTempStemBytes)
         stem.chop(stem.size() >= 2 && stem.at(stem.size() - 1).isLowSurrogate() ? 2 : 1);
-    const QByteArray prefix =
-        QFile::encodeName(t.absolutePath() + u'/' + TempPrefix + stem + TempMark);
+    const QLatin1String own = kind_ == TemporaryKind::Download ? DownloadPrefix : TempPrefix;
+    const QByteArray prefix = QFile::encodeName(t.absolutePath() + u'/' + own + stem + TempMark);
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp_ = prefix + randomSuffix();
         // The umask (and a default ACL) decide, as for any new file.
@@ -210,16 +227,12 @@ bool writeFileAtomically(const QString& path, QByteArrayView bytes, QString* rea
 
 bool isAtomicWriteTemporary(const QString& fileName)
 {
-    if (!fileName.startsWith(TempPrefix))
-        return false;
-    const qsizetype mark = fileName.size() - TempRandomLength - TempMark.size();
-    if (mark <= TempPrefix.size() || !QStringView(fileName).mid(mark).startsWith(TempMark))
-        return false;
-    for (qsizetype i = mark + TempMark.size(); i < fileName.size(); ++i) {
-        if (!isAlnum(fileName[i]))
-            return false;
-    }
-    return true;
+    return isTemporaryName(fileName, TempPrefix);
+}
+
+bool isDownloadTemporary(const QString& fileName)
+{
+    return isTemporaryName(fileName, DownloadPrefix);
 }
 
 std::optional<QByteArray> readWholeFile(const QString& path)

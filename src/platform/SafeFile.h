@@ -24,7 +24,11 @@ namespace lumora {
 // that this user may not write is refused, as an editor would.
 class AtomicFileWriter {
 public:
-    explicit AtomicFileWriter(const QString& path);
+    // Downloads get a temporary name of their own, so that a start can clear
+    // what a killed download left without touching any other file.
+    enum class TemporaryKind { Write, Download };
+
+    explicit AtomicFileWriter(const QString& path, TemporaryKind kind = TemporaryKind::Write);
     ~AtomicFileWriter(); // discards what was not committed
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -56,6 +60,7 @@ private:
     bool fail(int error);
 
     QString path_;
+    TemporaryKind kind_;
     QByteArray target_; // encoded, symbolic links resolved
     QByteArray temp_;
     int fd_ = -1;
@@ -75,6 +80,9 @@ bool writeFileAtomically(const QString& path, QByteArrayView bytes, QString* rea
 // ".lumora-write.<name>.tmp-XXXXXX", left behind only when the process died in
 // the middle of a write. Look-alikes of other programs or of the reader are not.
 bool isAtomicWriteTemporary(const QString& fileName);
+// Whether a file name is exactly a download's temporary name
+// ".lumora-download.<name>.tmp-XXXXXX".
+bool isDownloadTemporary(const QString& fileName);
 
 // A short explanation of an errno value, in the program's words.
 QString describeFileError(int error);

@@ -108,9 +108,16 @@ Utf8Scan scanUtf8(QByteArrayView bytes)
     Utf8Scan scan;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = p + bytes.size();
+    bool inDamage = false;
+    const auto bad = [&] {
+        ++scan.invalid;
+        scan.damagedSpots += !inDamage;
+        inDamage = true;
+    };
     while (p < end) {
         const unsigned c = *p;
         if (c < 0x80) {
+            inDamage = false;
             ++p;
             continue;
         }
@@ -134,7 +141,7 @@ Utf8Scan scanUtf8(QByteArrayView bytes)
                 high = 0x8F;
         }
         if (length == 0) {
-            ++scan.invalid;
+            bad();
             ++p;
             continue;
         }
@@ -145,10 +152,13 @@ Utf8Scan scanUtf8(QByteArrayView bytes)
                 break;
             ++taken;
         }
-        if (taken == length)
+        if (taken == length) {
             ++scan.valid;
-        else
-            ++scan.invalid; // the bytes taken so far are one bad subpart
+            scan.longValid += length > 2;
+            inDamage = false;
+        } else {
+            bad(); // the bytes taken so far are one bad subpart
+        }
         p += taken;
     }
     return scan;
@@ -162,7 +172,15 @@ bool isValidUtf8(QByteArrayView bytes)
 bool isMostlyUtf8(QByteArrayView bytes)
 {
     const Utf8Scan scan = scanUtf8(bytes);
-    return scan.invalid <= 1 + scan.valid / 10;
+    if (scan.invalid <= 1 + scan.valid / 10)
+        return true;
+    // A short file has few characters, and one wrong byte may break the ones
+    // around it into several bad subparts: weigh the damaged places against
+    // the good sequences instead. A three- or four-byte sequence counts as
+    // four: GBK text forms two-byte UTF-8 sequences by chance often, longer
+    // ones seldom.
+    const qsizetype evidence = 4 * scan.longValid + (scan.valid - scan.longValid);
+    return scan.damagedSpots * 6 <= evidence;
 }
 
 int leadingInt(QStringView text)

@@ -18,6 +18,11 @@ QString fromGb18030(QByteArrayView bytes);
 struct Utf8Scan {
     qsizetype valid = 0;
     qsizetype invalid = 0;
+    qsizetype longValid = 0; // of `valid`, the three- and four-byte sequences
+    // Places of damage: runs of bad subparts with nothing good between them.
+    // One wrong byte makes one place, though it may break a character into
+    // several bad subparts.
+    qsizetype damagedSpots = 0;
 };
 Utf8Scan scanUtf8(QByteArrayView bytes);
 
@@ -25,9 +30,11 @@ Utf8Scan scanUtf8(QByteArrayView bytes);
 bool isValidUtf8(QByteArrayView bytes);
 
 // True when the bytes read as UTF-8 with at most a little damage (a cut-off
-// last character, a stray byte): the bad sequences are few beside the good
-// ones. GBK text read as UTF-8 has about four bad sequences per good one, so
-// the two never meet. Text files and settings files both decide with this.
+// last character, a stray byte, a few wrong bytes): the damaged places are
+// few beside the good sequences. GBK text read as UTF-8 has about four bad
+// sequences per good one, and its good ones are nearly all two-byte ones
+// that GBK forms by chance, so the two never meet. Text files and settings
+// files both decide with this.
 bool isMostlyUtf8(QByteArrayView bytes);
 
 // Leading-digits conversion of the C library: leading blanks, an optional

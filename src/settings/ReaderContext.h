@@ -5,6 +5,7 @@
 #include "settings/ReaderSettings.h"
 
 #include <QString>
+#include <atomic>
 #include <mutex>
 
 namespace lumora {
@@ -67,6 +68,9 @@ public:
     PictureCatalogs catalogs;
     // Written by the update-check thread, read at exit after it finished.
     GuardedString installedVersion;
+    // Set by the update-check thread when the server's list was refused for
+    // its size; the book-pack dialog tells the reader.
+    std::atomic<bool> updateListTooLarge{false};
     // The chapter keyword of files dropped on the window or handed over by a
     // second start; the text preset dialog edits it. Lives as long as the
     // program runs and is stored nowhere.

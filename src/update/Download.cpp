@@ -38,6 +38,8 @@ void DownloadProgress::onProgress(qint64 received, qint64 total)
     r->showProgress(line.text, line.percent);
 }
 
+static_assert(kDownloadTooLarge == -CURLE_FILESIZE_EXCEEDED);
+
 namespace {
 
 void initCurlOnce()
@@ -51,6 +53,8 @@ struct Transfer {
     AtomicFileWriter* out = nullptr;
     DownloadProgress* progress = nullptr;
     const std::atomic<bool>* cancel = nullptr;
+    qint64 maxBytes = 0;
+    bool tooLarge = false;
     curl_off_t lastNow = -1;
     curl_off_t lastTotal = -1;
 
@@ -75,6 +79,11 @@ size_t writeData(char* data, size_t size, size_t count, void* user)
 {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
+    // Past the cap the transfer ends here, before the bytes reach the disk.
+    if (t->out->bytesWritten() + qint64(n) > t->maxBytes) {
+        t->tooLarge = true;
+        return 0;
+    }
     return t->out->write(QByteArrayView(data, static_cast<qsizetype>(n))) ? n : 0;
 }
 
@@ -128,7 +137,7 @@ CURLcode performCancellable(CURL* curl, const std::atomic<bool>* cancel)
 int runTransfer(const QString& url, const QString& localPath, DownloadProgress* progress,
                 const DownloadOptions& options)
 {
-    AtomicFileWriter out(localPath);
+    AtomicFileWriter out(localPath, AtomicFileWriter::TemporaryKind::Download);
     if (!out.open())
         return -CURLE_WRITE_ERROR;
 
@@ -136,6 +145,7 @@ int runTransfer(const QString& url, const QString& localPath, DownloadProgress* 
     if (!curl)
         return -CURLE_FAILED_INIT;
     Transfer t{curl, &out, progress, options.cancel};
+    t.maxBytes = options.maxBytes > 0 ? options.maxBytes : DownloadOptions::DefaultMaxBytes;
     const QByteArray address = url.toUtf8();
     curl_easy_setopt(curl, CURLOPT_URL, address.constData());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -150,6 +160,7 @@ int runTransfer(const QString& url, const QString& localPath, DownloadProgress* 
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stallTimeout.count()));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(options.totalTimeout.count()));
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.maxBytes));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeData);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, transferInfo);
@@ -171,6 +182,8 @@ int runTransfer(const QString& url, const QString& localPath, DownloadProgress* 
 
     if (status >= 400)
         return -static_cast<int>(status);
+    if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
+        return kDownloadTooLarge;
     if (rc != CURLE_OK)
         return -static_cast<int>(rc);
     if (!out.commit())

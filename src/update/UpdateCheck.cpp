@@ -1,5 +1,6 @@
 #include "update/UpdateCheck.h"
 
+#include "platform/SafeFile.h"
 #include "settings/ReaderContext.h"
 #include "settings/ReaderSettings.h"
 #include "update/PackageSignature.h"
@@ -7,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <system_error>
 
@@ -50,6 +52,7 @@ UpdateCheckSetup updateCheckSetupFromSettings(ReaderContext& context)
     UpdateCheckSetup setup;
     setup.appDir = context.appDir();
     setup.installedVersion = &context.installedVersion;
+    setup.listTooLarge = &context.updateListTooLarge;
     if (QCoreApplication::instance())
         setup.programPath =
             selfUpdatableProgram(QCoreApplication::applicationFilePath(), setup.appDir);
@@ -64,12 +67,29 @@ QString selfUpdatableProgram(const QString& program, const QString& appDir)
     return QDir(folder) == QDir(appDir) ? program : QString();
 }
 
+void removeDownloadLeftovers(const QString& appDir)
+{
+    if (appDir.isEmpty())
+        return;
+    const QDir top(appDir);
+    for (const QString& folder : {top.path(), top.filePath(QStringLiteral("control"))}) {
+        const QFileInfoList entries =
+            QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+        for (const QFileInfo& entry : entries) {
+            if (isDownloadTemporary(entry.fileName()))
+                QFile::remove(entry.filePath());
+        }
+    }
+}
+
 void runStartupUpdateCheck(const UpdateCheckSetup& setup, ManualResetEvent& done)
 {
     struct SignalAtEnd {
         ManualResetEvent& event;
         ~SignalAtEnd() { event.set(); }
     } signalAtEnd{done};
+
+    removeDownloadLeftovers(setup.appDir);
 
     // The installed version is this thread's to read: the settings writer
     // stores it back at exit, after waiting for this thread.
@@ -88,7 +108,10 @@ void runStartupUpdateCheck(const UpdateCheckSetup& setup, ManualResetEvent& done
     client.programPath = setup.programPath;
     client.publicKey = setup.publicKey;
     client.downloadOptions = setup.options;
-    if (client.isUpdateAvailable(localVersion) && client.selfUpdate() && setup.installedVersion)
+    const bool updated = client.isUpdateAvailable(localVersion) && client.selfUpdate();
+    if (setup.listTooLarge)
+        setup.listTooLarge->store(client.listTooLarge());
+    if (updated && setup.installedVersion)
         setup.installedVersion->set(client.installedVersionAfterUpdate());
 }
 

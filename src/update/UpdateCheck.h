@@ -39,6 +39,8 @@ struct UpdateCheckSetup {
     DownloadOptions options;
     // Where the check records the installed version; may be null.
     GuardedString* installedVersion = nullptr;
+    // Set when the server's list was refused for its size; may be null.
+    std::atomic<bool>* listTooLarge = nullptr;
 };
 
 // The setup of this program: the application directory, the running program,
@@ -52,11 +54,18 @@ UpdateCheckSetup updateCheckSetupFromSettings(ReaderContext& context);
 // files in the user's data folder) is updated by whoever installed it.
 QString selfUpdatableProgram(const QString& program, const QString& appDir);
 
-// The body of the start-up check: records the installed version from the
-// settings file into the setup's record, then, when a server is set,
-// fetches the list and, when it names another version, replaces the program
-// with the signed package and records the new version. Signals `done` at
-// its end.
+// Removes what downloads killed with the program left in the application
+// directory and its control folder: files with exactly a download's
+// temporary name (isDownloadTemporary), nothing else. Runs before the
+// check's first download, and only one reader runs in a folder, so none of
+// them can be a download under way.
+void removeDownloadLeftovers(const QString& appDir);
+
+// The body of the start-up check: clears the leftovers of killed downloads,
+// records the installed version from the settings file into the setup's
+// record, then, when a server is set, fetches the list and, when it names
+// another version, replaces the program with the signed package and records
+// the new version. Signals `done` at its end.
 void runStartupUpdateCheck(const UpdateCheckSetup& setup, ManualResetEvent& done);
 
 // The start-up update-check thread. The main frame starts it once; its close

@@ -42,6 +42,25 @@ QString withoutTrailingSlash(QString path)
     return path;
 }
 
+enum class ListRead { Read, Missing, Unreadable, TooLarge };
+
+// The list file, read no further than a list can reach.
+ListRead readListFile(const QString& path, QByteArray& bytes)
+{
+    bytes.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QFileInfo::exists(path) ? ListRead::Unreadable : ListRead::Missing;
+    bytes = file.read(UpdateClient::MaxListBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return ListRead::Unreadable;
+    if (bytes.size() > UpdateClient::MaxListBytes) {
+        bytes.clear();
+        return ListRead::TooLarge;
+    }
+    return ListRead::Read;
+}
+
 void showKeptBeside(const QString& pack, const QStringList& names)
 {
     showMessage(QStringLiteral("书包 %1 里有些文件与已有的文件同名。已有的文件没有改动，"
@@ -86,6 +105,7 @@ QString UpdateClient::listFilePath() const
 
 bool UpdateClient::downloadList()
 {
+    listTooLarge_ = false;
     if (listUrl.isEmpty())
         return false;
     createFoldersAlongPath(listFilePath());
@@ -93,7 +113,17 @@ bool UpdateClient::downloadList()
     // The list is a few lines; a server that drags it out is not served.
     if (options.totalTimeout.count() == 0)
         options.totalTimeout = std::chrono::seconds(60);
-    return downloadFile(listUrl, listFilePath(), nullptr, options).succeeded();
+    options.maxBytes = MaxListBytes;
+    const DownloadResult result = downloadFile(listUrl, listFilePath(), nullptr, options);
+    listTooLarge_ = result.tooLarge();
+    return result.succeeded();
+}
+
+QString UpdateClient::listTooLargeMessage(const QString& where, bool downloaded)
+{
+    return QStringLiteral("书包列表太大（超过 %1），不是有效的列表，没有%2：%3")
+        .arg(formatByteSize(MaxListBytes),
+             downloaded ? QStringLiteral("下载") : QStringLiteral("读取"), where);
 }
 
 QString UpdateClient::readRemoteVersion()
@@ -101,10 +131,10 @@ QString UpdateClient::readRemoteVersion()
     remoteVersion_.clear();
     if (!downloadList())
         return {};
-    const std::optional<QByteArray> bytes = readWholeFile(listFilePath());
-    if (!bytes)
+    QByteArray bytes;
+    if (readListFile(listFilePath(), bytes) != ListRead::Read)
         return {};
-    remoteVersion_ = remoteVersionFromList(splitListLines(*bytes));
+    remoteVersion_ = remoteVersionFromList(splitListLines(bytes));
     return remoteVersion_;
 }
 
@@ -131,8 +161,10 @@ bool UpdateClient::selfUpdate()
 
     // The program is not touched until a whole, verified package is on disk:
     // a slow, stalled or lying server, or a close meanwhile, leaves it as it was.
+    DownloadOptions signatureOptions = downloadOptions;
+    signatureOptions.maxBytes = MaxSignatureBytes;
     if (!downloadFile(packageUrl, package, nullptr, downloadOptions).succeeded() ||
-        !downloadFile(signatureUrl, signature, nullptr, downloadOptions).succeeded())
+        !downloadFile(signatureUrl, signature, nullptr, signatureOptions).succeeded())
         return dropPackage();
     const std::optional<QByteArray> sig = readWholeFile(signature);
     QFile::remove(signature);
@@ -167,16 +199,24 @@ bool UpdateClient::loadPackList()
     diskUrl.clear();
     const QString path = listFilePath();
     const QString shown = QDir::toNativeSeparators(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    switch (readListFile(path, bytes)) {
+    case ListRead::Read:
+        break;
+    case ListRead::Missing:
         showMessage(
-            QFileInfo::exists(path)
-                ? QStringLiteral("无法读取书包列表：%1").arg(shown)
-                : QStringLiteral("还没有书包列表：%1\n程序启动时会从更新服务器下载它。").arg(shown),
+            QStringLiteral("还没有书包列表：%1\n程序启动时会从更新服务器下载它。").arg(shown),
             MessageButtons::Ok, MessageIcon::Warning);
         return false;
+    case ListRead::Unreadable:
+        showMessage(QStringLiteral("无法读取书包列表：%1").arg(shown), MessageButtons::Ok,
+                    MessageIcon::Warning);
+        return false;
+    case ListRead::TooLarge:
+        showMessage(listTooLargeMessage(shown, false), MessageButtons::Ok, MessageIcon::Warning);
+        return false;
     }
-    const PackList list = parsePackList(splitListLines(file.readAll()), localFolder);
+    const PackList list = parsePackList(splitListLines(bytes), localFolder);
     diskUrl = list.diskUrl;
     packNames = list.packNames;
     if (!list.refused.isEmpty())
@@ -208,8 +248,18 @@ bool UpdateClient::downloadPack(int k)
         existing.exists() || existing.isSymLink() ? freeNameBeside(target) : target;
 
     createFoldersAlongPath(localPath);
-    if (packBaseUrl.isEmpty() ||
-        !downloadFile(address, localPath, progress, downloadOptions).succeeded()) {
+    const DownloadResult fetched =
+        packBaseUrl.isEmpty() ? DownloadResult{}
+                              : downloadFile(address, localPath, progress, downloadOptions);
+    if (fetched.tooLarge()) {
+        const qint64 cap = downloadOptions.maxBytes > 0 ? downloadOptions.maxBytes
+                                                        : DownloadOptions::DefaultMaxBytes;
+        showMessage(QStringLiteral("下载失败：书包 %1 超过了 %2，已停止下载。")
+                        .arg(fileName, formatByteSize(cap)),
+                    MessageButtons::Ok, MessageIcon::Warning);
+        return false;
+    }
+    if (!fetched.succeeded()) {
         showMessage(QStringLiteral("下载失败"), MessageButtons::Ok, MessageIcon::Warning);
         return false;
     }

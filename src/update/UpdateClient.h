@@ -13,6 +13,12 @@ namespace lumora {
 // no trailing separator.
 class UpdateClient {
 public:
+    // The list is a few lines; anything larger is no list of ours, and
+    // reading it whole would cost the reader its memory.
+    static constexpr qint64 MaxListBytes = qint64(1) << 20;
+    // A detached signature is 64 bytes.
+    static constexpr qint64 MaxSignatureBytes = 4096;
+
     UpdateClient();
 
     // Progress callback for pack downloads; none for the start-up check.
@@ -40,7 +46,13 @@ public:
 
     QString listFilePath() const;
 
+    // Fetches the list into listFilePath(). A list past MaxListBytes is cut
+    // off and refused (listTooLarge() then tells), and the one on disk stays.
     bool downloadList();
+    bool listTooLarge() const { return listTooLarge_; }
+    // Says that a list was refused for its size; `where` names the file or
+    // the address it came from, `downloaded` whether it was the download.
+    static QString listTooLargeMessage(const QString& where, bool downloaded);
     // Fetches the list and returns the version its first line names, or empty.
     QString readRemoteVersion();
     bool isUpdateAvailable(const QString& localVersion);
@@ -51,16 +63,18 @@ public:
     QString installedVersionAfterUpdate() const { return updatedVersion_; }
 
     // Fills diskUrl and packNames from the list file on disk; tells the user
-    // and returns false when it cannot be read. Packs outside the library are
-    // left out and named in one message.
+    // and returns false when it cannot be read or is larger than a list can
+    // be. Packs outside the library are left out and named in one message.
     bool loadPackList();
     // Fetches pack k into its folder below the library and unpacks a ".zip"
-    // pack there; tells the user "下载失败" on a failed download, and what was
+    // pack there; tells the user "下载失败" on a failed download (with the
+    // cap when the pack was larger than downloadOptions allow), and what was
     // refused or left out of the archive.
     bool downloadPack(int k);
 
 private:
     QString remoteVersion_;
+    bool listTooLarge_ = false;
     QString updatedVersion_;
 };
 

@@ -307,9 +307,10 @@ TEST(ImportFaults, TheOpenPageIsSavedWhenTheImportEnds)
 TEST(ImportFaults, LeftoversOfWritesAreNeverListedAndOldOnesRemoved)
 {
     test::LibraryFolder lib;
-    const QStringList leftovers = {"书/.lumora-write.0001.xml.tmp-AbC123",
-                                   "书/.lumora-write..lumora-importing.tmp-Q1w2E3",
-                                   ".lumora-write.页.xml.tmp-k9K9k9"};
+    const QStringList leftovers = {
+        "书/.lumora-write.0001.xml.tmp-AbC123", "书/.lumora-write..lumora-importing.tmp-Q1w2E3",
+        ".lumora-write.页.xml.tmp-k9K9k9",
+        "书/.lumora-download.西游记.zip.tmp-Zz9Zz9"}; // a killed pack download
     for (const QString& name : leftovers)
         lib.add(name);
     lib.add(QStringLiteral("书/0001.xml"));

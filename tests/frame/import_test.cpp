@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace lumora;
@@ -281,6 +282,25 @@ TEST(Import, BinaryFilesAreRefusedByName)
     EXPECT_EQ(l.tree.root()->childCount(), 0);
 }
 
+TEST(Import, BlankFilesAreRefusedByName)
+{
+    const QByteArray blanks[] = {
+        " \r\n\t\r\n",
+        QStringLiteral("\u3000\u3000\r\n\u00A0").toUtf8(),
+        QByteArray("\xEF\xBB\xBF  \n"),
+        QByteArray("\xFF\xFE \0\r\0\n\0", 8),
+        QByteArray("\xA1\xA1\r\n"), // GBK's ideographic space
+    };
+    for (const QByteArray& bytes : blanks) {
+        SCOPED_TRACE(bytes.toHex(' ').toStdString());
+        Library l;
+        const QString path = l.write(QStringLiteral("空白.txt"), bytes);
+        EXPECT_EQ(l.importer.importTxtFile(path, QString()), ImportStatus::Blank);
+        EXPECT_EQ(l.messages.texts, QStringList{TxtImporter::blankMessage(path)});
+        EXPECT_EQ(l.tree.root()->childCount(), 0);
+    }
+}
+
 TEST(Import, EndlessLinesBecomePagesOfBoundedSize)
 {
     Library l;
@@ -326,17 +346,28 @@ TEST(Import, NothingBeyondTenLevels)
 
 TEST(Import, EncodingsOfOneBookGiveIdenticalPageFiles)
 {
-    const char* copies[] = {"aqzhengzhuan.utf8.txt", "aqzhengzhuan.gbk.txt",
-                            "aqzhengzhuan.utf16le-bom.txt"};
+    QTemporaryDir made;
+    const QByteArray gbk =
+        readWholeFile(lumora::test::novelPath("aqzhengzhuan.gbk.txt")).value_or(QByteArray());
+    ASSERT_FALSE(gbk.isEmpty());
+    // A UTF-8 mark some editor put before the GBK text, and old Mac line ends.
+    const QString markedGbk = made.filePath(QStringLiteral("marked-gbk.txt"));
+    ASSERT_TRUE(writeFileAtomically(markedGbk, QByteArray("\xEF\xBB\xBF") + gbk));
+    const QString crOnly = made.filePath(QStringLiteral("cr-only.txt"));
+    ASSERT_TRUE(writeFileAtomically(crOnly, QByteArray(gbk).replace("\r\n", "\r")));
+    const QString copies[] = {lumora::test::novelPath("aqzhengzhuan.utf8.txt"),
+                              lumora::test::novelPath("aqzhengzhuan.gbk.txt"),
+                              lumora::test::novelPath("aqzhengzhuan.utf16le-bom.txt"), markedGbk,
+                              crOnly};
     QList<QList<QByteArray>> results;
-    for (const char* copy : copies) {
+    for (const QString& copy : copies) {
+        SCOPED_TRACE(copy.toStdString());
         Library l;
-        ASSERT_EQ(l.importer.importTxtFile(lumora::test::novelPath(copy), QString(),
-                                           QStringLiteral("阿Q正传")),
+        ASSERT_EQ(l.importer.importTxtFile(copy, QString(), QStringLiteral("阿Q正传")),
                   ImportStatus::Imported);
         l.finish();
         const QStringList files = l.files();
-        EXPECT_EQ(files.size(), 9) << copy;
+        EXPECT_EQ(files.size(), 9);
         EXPECT_EQ(files.first(), QStringLiteral("阿Q正传/0001_第一章　序.xml"));
         EXPECT_EQ(files.last(), QStringLiteral("阿Q正传/0009_第九章大团圆.xml"));
         QList<QByteArray> bytes;
@@ -345,8 +376,8 @@ TEST(Import, EncodingsOfOneBookGiveIdenticalPageFiles)
         results << bytes;
         EXPECT_TRUE(l.messages.texts.isEmpty());
     }
-    EXPECT_EQ(results[0], results[1]);
-    EXPECT_EQ(results[0], results[2]);
+    for (qsizetype i = 1; i < results.size(); ++i)
+        EXPECT_EQ(results[0], results[i]) << copies[i].toStdString();
 }
 
 } // namespace

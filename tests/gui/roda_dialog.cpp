@@ -112,6 +112,21 @@ private Q_SLOTS:
         QVERIFY(writeProfileString(ini, u"Update", u"Server", server));
     }
 
+    // The start-up check refused the server's list for its size: the reader
+    // is told, and the list of an earlier start is still offered.
+    void refusedServerListIsNamed()
+    {
+        writeList(u"2.0\r\nhttp://pan\r\n1-书籍库\\水浒.zip\r\n");
+        context_.updateListTooLarge.store(true);
+        auto dlg = makeDialog();
+        dlg->activate();
+        context_.updateListTooLarge.store(false);
+        QCOMPARE(messages_->texts,
+                 QStringList{"书包列表太大（超过 1.00 MB），不是有效的列表，没有下载：" +
+                             server_->baseUrl("slow") + "/down/TempUpdate.txt"});
+        QCOMPARE(entries(*dlg), (QStringList{"从网盘进行下载", "书籍库\\水浒.zip"}));
+    }
+
     void listsPacksAndOpensOnlyWebAddresses()
     {
         writeList(

@@ -16,6 +16,11 @@ TEST(TxtDecoder, MarksAndFallbacks)
         {QByteArray("\xFF\xFE\x2D\x4E\x41\x00", 6), TxtEncoding::Utf16Le, QStringLiteral("中A")},
         {QByteArray("\xFE\xFF\x4E\x2D\x00\x41", 6), TxtEncoding::Utf16Be, QStringLiteral("中A")},
         {QByteArray("\xEF\xBB\xBF\xE4\xB8\xAD"), TxtEncoding::Utf8Bom, QStringLiteral("中")},
+        // The UTF-8 mark over GBK text: the bytes decide, the mark goes.
+        {QByteArray("\xEF\xBB\xBF\xD6\xD0\xCE\xC4\r\n"), TxtEncoding::Gb18030,
+         QStringLiteral("中文\r\n")},
+        {QByteArray("\xEF\xBB\xBF\xE4\xB8\xAD\xE6\x96\x87\xFF"), TxtEncoding::Utf8Bom,
+         QStringLiteral("中文\uFFFD")},
         {QByteArray("\xE4\xB8\xAD\r\nA"), TxtEncoding::Utf8, QStringLiteral("中\r\nA")},
         {QByteArray("\xD6\xD0\xCE\xC4"), TxtEncoding::Gb18030, QStringLiteral("中文")},
         // A byte GBK lacks but GB18030 has (a four-byte sequence, U+00B8).
@@ -28,6 +33,25 @@ TEST(TxtDecoder, MarksAndFallbacks)
         EXPECT_EQ(decodeTxtBytes(c.bytes, &used), c.text) << c.bytes.toHex().constData();
         EXPECT_EQ(used, c.encoding) << c.bytes.toHex().constData();
     }
+}
+
+TEST(TxtDecoder, EveryKindOfLineEndEndsALine)
+{
+    // The page drops CRs, so a CR that ends a line alone must become a LF.
+    const struct {
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"a\rb\r", QStringLiteral("a\nb\n")},
+        {"a\r\rb", QStringLiteral("a\n\nb")},
+        {"a\r\nb", QStringLiteral("a\r\nb")},
+        {"a\r\r\nb", QStringLiteral("a\r\r\nb")}, // CR LF converted once more: one line end
+        {"a\nb", QStringLiteral("a\nb")},
+        {QByteArray("\xD6\xD0\rA\r"), QStringLiteral("中\nA\n")},
+        {QByteArray("\xFF\xFE\x41\x00\x0D\x00\x42\x00", 8), QStringLiteral("A\nB")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(decodeTxtBytes(c.bytes), c.text) << c.bytes.toHex().constData();
 }
 
 TEST(TxtDecoder, DamageGivesDefinedText)

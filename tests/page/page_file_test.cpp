@@ -35,6 +35,14 @@ QString documentOf(const QString& path)
     return decodePageFileBytes(fileBytes(path)).text;
 }
 
+// The file bytes of a page whose document `change` edited.
+QByteArray withDocument(const QByteArray& bytes, const std::function<void(QString&)>& change)
+{
+    QString doc = decodePageFileBytes(bytes).text;
+    change(doc);
+    return encodePageFileBytes(doc);
+}
+
 // Reads a document into a fresh page set up like the reader's.
 void readInto(PageModel& page, const QString& xml)
 {
@@ -503,6 +511,28 @@ TEST_F(PageFile, DamagedFileOpensWhatCouldBeReadAndIsKeptUntilEdited)
         {"zero unit",
          [](QByteArray& b) {
              b[b.size() / 4 * 2] = b[b.size() / 4 * 2 + 1] = 0;
+         }},
+        // Well-formed documents the parser would cut or the reader hide.
+        {"reference to U+0000 in the text",
+         [](QByteArray& b) {
+             b = withDocument(b, [](QString& doc) {
+                 doc.insert(doc.lastIndexOf(u'\v') - 5, QStringLiteral("&#0;"));
+             });
+         }},
+        {"reference to U+0000 that wraps around",
+         [](QByteArray& b) {
+             b = withDocument(b, [](QString& doc) {
+                 doc.insert(doc.lastIndexOf(u'\v') - 5, QStringLiteral("&#x100000000;"));
+             });
+         }},
+        {"groups nested past the reader's depth",
+         [](QByteArray& b) {
+             b = withDocument(b, [](QString& doc) {
+                 doc.insert(doc.lastIndexOf(QStringLiteral("</Body>")),
+                            QStringLiteral("<Chunk Type=\"C1\">").repeated(70) +
+                                QStringLiteral("<Chunk>深处</Chunk>") +
+                                QStringLiteral("</Chunk>").repeated(70));
+             });
          }},
     };
     int n = 0;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace lumora;
 
@@ -132,21 +133,44 @@ TEST(IniFile, ReadsUtf16Utf8AndGbkAndWritesBackInTheSameEncoding)
 
 TEST(IniFile, OneInvalidByteDoesNotTurnUtf8IntoGbk)
 {
-    // The shipped settings with one damaged byte: the folder names must
-    // still read as they are written.
+    // The shipped settings with one damaged byte, inserted or in place of
+    // any byte of a character: the folder names must still read as they are
+    // written, and the bad byte as U+FFFD.
     QFile shipped(QStringLiteral(LUMORA_SOURCE_DIR "/res/control/preSet.ini"));
     ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
     const QByteArray original = shipped.readAll();
-    QByteArray bytes = original;
-    bytes.insert(bytes.indexOf("Index="), "\xFF");
-    const IniFile ini = IniFile::fromBytes(bytes);
-    EXPECT_EQ(ini.encoding(), IniFile::Encoding::Utf8);
-    EXPECT_EQ(ini.value(u"Background", u"Background"), QStringLiteral("素雅"));
-    EXPECT_EQ(ini.value(u"Background", u"verticalDir"), QStringLiteral("卷轴"));
-    EXPECT_EQ(ini.value(u"FontName", u"FontName"), QStringLiteral("默认"));
-    // GBK settings are still GBK.
-    EXPECT_EQ(IniFile::fromBytes(toGb18030(QString::fromUtf8(original))).encoding(),
-              IniFile::Encoding::Gb18030);
+    std::vector<QByteArray> damaged;
+    QByteArray inserted = original;
+    inserted.insert(inserted.indexOf("Index="), "\xFF");
+    damaged.push_back(inserted);
+    const qsizetype font = original.indexOf("FontName=") + 9; // "默认", six bytes
+    for (qsizetype i = font; i < font + 6; ++i) {
+        for (const char bad : {'\xFF', '\x80', '\xC0', '\xE4', 'A'}) {
+            QByteArray bytes = original;
+            bytes[i] = bad;
+            if (!isValidUtf8(bytes))
+                damaged.push_back(bytes);
+        }
+    }
+    for (const QByteArray& bytes : damaged) {
+        SCOPED_TRACE(bytes.mid(font - 9, 15).toHex(' ').toStdString());
+        const IniFile ini = IniFile::fromBytes(bytes);
+        EXPECT_EQ(ini.encoding(), IniFile::Encoding::Utf8);
+        EXPECT_EQ(ini.value(u"Background", u"Background"), QStringLiteral("素雅"));
+        EXPECT_EQ(ini.value(u"Background", u"verticalDir"), QStringLiteral("卷轴"));
+        EXPECT_EQ(ini.value(u"Background", u"lineDir"), QStringLiteral("墨线"));
+        if (bytes.size() == original.size()) {
+            EXPECT_TRUE(ini.value(u"FontName", u"FontName")->contains(QChar(0xFFFD)));
+        }
+    }
+    // GBK settings are still GBK, however few their Chinese characters, even
+    // when some of them happen to read as UTF-8.
+    for (const QString& text :
+         {QString::fromUtf8(original), QStringLiteral("[FontName]\r\nFontName=宋体\r\n"),
+          QStringLiteral("[Background]\r\nBackground=雅\r\n"),
+          QStringLiteral("[Img]\r\nImg=D:\\图片\\默认.jpg\r\n")})
+        EXPECT_EQ(IniFile::fromBytes(toGb18030(text)).encoding(), IniFile::Encoding::Gb18030)
+            << text.toStdString();
 }
 
 TEST(IniFile, MissingFolderFailsAndLeavesNothing)

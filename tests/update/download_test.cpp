@@ -190,3 +190,47 @@ TEST_F(DownloadTest, StalledServerAndCancelGiveUp)
     EXPECT_EQ(downloadFile(url, target, nullptr, cancelled).code, -CURLE_ABORTED_BY_CALLBACK);
     EXPECT_FALSE(QFileInfo::exists(target));
 }
+
+TEST_F(DownloadTest, SizeCapEndsTheTransfer)
+{
+    const QByteArray body = pattern(5000);
+    ASSERT_TRUE(sharedServer().put("dl/capped.bin", body));
+    const QString target = tmp.filePath("capped.bin");
+    lumora::test::writeAll(target, "old");
+    struct Case {
+        const char* mode; // with a length, or a body that just goes on
+        qint64 cap;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"", 5000, true},          {"nolength", 5000, true}, {"", 4999, false},
+        {"nolength", 4999, false}, {"", 1, false},           {"nolength", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.cap));
+        lumora::test::writeAll(target, "old");
+        DownloadOptions options;
+        options.maxBytes = c.cap;
+        const DownloadResult res = downloadFile(sharedServer().baseUrl(c.mode) + "/dl/capped.bin",
+                                                target, nullptr, options);
+        EXPECT_EQ(res.succeeded(), c.fits);
+        EXPECT_EQ(res.tooLarge(), !c.fits);
+        EXPECT_EQ(readAll(target), c.fits ? body : QByteArray("old"));
+        EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{"capped.bin"});
+    }
+
+    // A body without a length is cut off once it passes the cap, not
+    // fetched whole first.
+    ASSERT_TRUE(sharedServer().put("dl/endless.bin", pattern(8 << 20)));
+    Recorder r;
+    DownloadProgress cb(&r);
+    DownloadOptions small;
+    small.maxBytes = 64 << 10;
+    const DownloadResult cut = downloadFile(sharedServer().baseUrl("nolength") + "/dl/endless.bin",
+                                            tmp.filePath("endless.bin"), &cb, small);
+    EXPECT_TRUE(cut.tooLarge());
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath("endless.bin")));
+    for (const auto& [text, percent] : r.calls)
+        EXPECT_FALSE(text.contains("MB")) << text.toStdString();
+}

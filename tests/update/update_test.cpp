@@ -460,3 +460,82 @@ TEST_F(UpdateTest, SetupComesFromTheSettingsFile)
     EXPECT_TRUE(client.listUrl.isEmpty());
     EXPECT_FALSE(client.downloadList());
 }
+
+TEST_F(UpdateTest, ListsAndDownloadsHaveCaps)
+{
+    lumora::test::RecordingMessages messages;
+    const QByteArray oldList = toGb18030(u"1.0\r\nhttp://pan\r\n1-书籍库\\a.zip\r\n");
+    writeAll(app.filePath("control/TempUpdate.txt"), oldList);
+    // A list is read up to its cap and no further: one byte more refuses it
+    // and keeps the list of the last start for the book-pack dialog.
+    const QByteArray head = "1.0-note\r\nhttp://pan\r\n";
+    for (const qint64 size : {UpdateClient::MaxListBytes, UpdateClient::MaxListBytes + 1}) {
+        SCOPED_TRACE(size);
+        const bool fits = size <= UpdateClient::MaxListBytes;
+        put("down/TempUpdate.txt", head + QByteArray(size - head.size() - 2, '#') + "\r\n");
+        std::atomic<bool> refused{!fits};
+        UpdateCheckSetup s = setup();
+        s.listTooLarge = &refused;
+        ManualResetEvent done;
+        runStartupUpdateCheck(s, done);
+        EXPECT_EQ(refused.load(), !fits);
+        EXPECT_EQ(QFileInfo(app.filePath("control/TempUpdate.txt")).size(),
+                  fits ? size : oldList.size());
+        EXPECT_EQ(requestsFor("/down/shuvella.zip"), 0);
+        writeAll(app.filePath("control/TempUpdate.txt"), oldList);
+    }
+
+    // A list on disk past the cap (left by an older version) is refused with
+    // a message, not read.
+    writeAll(app.filePath("control/TempUpdate.txt"),
+             oldList + QByteArray(UpdateClient::MaxListBytes, '#'));
+    UpdateClient client;
+    client.useServer(server());
+    client.localFolder = app.path();
+    EXPECT_FALSE(client.loadPackList());
+    EXPECT_TRUE(client.packNames.isEmpty());
+    EXPECT_EQ(messages.texts,
+              QStringList{"书包列表太大（超过 1.00 MB），不是有效的列表，没有读取：" +
+                          QDir::toNativeSeparators(client.listFilePath())});
+
+    // A pack past the download cap is stopped, and nothing of it stays.
+    messages.texts.clear();
+    QByteArray noise(5000, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+    put("down/big.zip", zip({{"big/1.xml", noise}}));
+    client.packNames = {"书籍库\\big.zip"};
+    client.downloadOptions.maxBytes = 1024;
+    EXPECT_FALSE(client.downloadPack(0));
+    EXPECT_EQ(messages.texts, QStringList{"下载失败：书包 big.zip 超过了 1.00 KB，已停止下载。"});
+    EXPECT_EQ(QDir(app.filePath("书籍库"))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{});
+}
+
+TEST_F(UpdateTest, KilledDownloadsAreClearedAtTheNextStart)
+{
+    // What a download killed with the program leaves, beside look-alikes
+    // that belong to the reader or to other writes.
+    const QStringList leftovers = {".lumora-download.shuvella.zip.tmp-AbC123",
+                                   "control/.lumora-download.TempUpdate.txt.tmp-x1Y2z3"};
+    const QStringList kept = {
+        ".lumora-download.shuvella.zip.tmp-AbC12",     ".lumora-download.notes.tmp-AbC123.txt",
+        "lumora-download.shuvella.zip.tmp-AbC123",     ".shuvella.zip.tmp-AbC123",
+        "control/.lumora-write.preSet.ini.tmp-AbC123", "control/preSet.ini.tmp-AbC123",
+        "书籍库/.lumora-download.a.zip.tmp-AbC123"};
+    QDir(app.path()).mkpath("书籍库");
+    for (const QString& name : leftovers + kept)
+        ASSERT_TRUE(writeAll(app.filePath(name), "x")) << name.toStdString();
+    QDir(app.path()).mkpath(".lumora-download.folder.tmp-AbC123");
+
+    UpdateCheckSetup s = setup();
+    s.server.clear(); // cleared even when no server is asked
+    ManualResetEvent done;
+    runStartupUpdateCheck(s, done);
+    for (const QString& name : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(app.filePath(name))) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFileInfo::exists(app.filePath(name))) << name.toStdString();
+    EXPECT_TRUE(QFileInfo(app.filePath(".lumora-download.folder.tmp-AbC123")).isDir());
+}

@@ -21,7 +21,7 @@ constexpr int kEntryIconSize = 32;
 }
 
 BookPackDialog::BookPackDialog(const ReaderContext& context, QWidget* parent)
-    : QDialog(parent), callback_(this),
+    : QDialog(parent), context_(context), callback_(this),
       openUrl_([](const QUrl& url) { return QDesktopServices::openUrl(url); })
 {
     setWindowTitle(QStringLiteral("书籍包"));
@@ -111,6 +111,11 @@ void BookPackDialog::onCheckUpdate()
             MessageButtons::Ok, MessageIcon::Information);
         return;
     }
+    // The start-up check refused the server's list: what is offered below
+    // is the list of an earlier start, if any.
+    if (context_.updateListTooLarge.load())
+        showMessage(UpdateClient::listTooLargeMessage(client_.listUrl, true), MessageButtons::Ok,
+                    MessageIcon::Warning);
     if (!client_.loadPackList())
         return;
     list_->addString(QStringLiteral("从网盘进行下载"), 0);

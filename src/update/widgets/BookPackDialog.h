@@ -59,6 +59,7 @@ private:
     void applyProgress(const QString& text, int percent);
     void setDownloading(bool on);
 
+    const ReaderContext& context_;
     UpdateClient client_;
     DownloadProgress callback_;
     std::atomic<bool> cancel_{false};
