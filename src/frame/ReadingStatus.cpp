@@ -117,6 +117,36 @@ ChapterCounter::~ChapterCounter()
     tree_.removeObserver(this);
 }
 
+void ChapterCounter::forgetAround(const LibraryItem* item)
+{
+    if (!item || item->isRoot()) {
+        folders_.clear();
+        return;
+    }
+    const QString path = tree_.libraryItemPath(item);
+    for (auto it = folders_.begin(); it != folders_.end();) {
+        if (it.key() == path || it.key().startsWith(path + u'/'))
+            it = folders_.erase(it);
+        else
+            ++it;
+    }
+    if (const LibraryItem* parent = item->parent()) {
+        folders_.remove(tree_.libraryItemPath(parent));
+        if (parent->parent())
+            folders_.remove(tree_.libraryItemPath(parent->parent()));
+    }
+}
+
+void ChapterCounter::libraryInserted(LibraryItem* item)
+{
+    forgetAround(item);
+}
+
+void ChapterCounter::libraryAboutToRemove(LibraryItem* item)
+{
+    forgetAround(item);
+}
+
 ChapterNumber ChapterCounter::numberOf(const LibraryItem* page)
 {
     return numberIn(page, [this](const LibraryItem* folder) -> const Folder& {

@@ -39,8 +39,10 @@ public:
     // Book folders read since the last change (for tests).
     int booksHeld() const { return int(folders_.size()); }
 
-    void libraryInserted(LibraryItem*) override { folders_.clear(); }
-    void libraryRemoved(LibraryItem*, int) override { folders_.clear(); }
+    // A change below a folder changes its chapters, and whether it is a
+    // split chapter, which its book counts.
+    void libraryInserted(LibraryItem* item) override;
+    void libraryAboutToRemove(LibraryItem* item) override;
     void libraryReset() override { folders_.clear(); }
     void libraryLabelChanged(LibraryItem*) override { folders_.clear(); }
 
@@ -52,6 +54,9 @@ private:
         int count = 0;
     };
     static Folder readFolder(const LibraryItem* folder, const QString& path);
+    // Drops what is held of the item's folder and the one above it, and of
+    // anything below the item's path.
+    void forgetAround(const LibraryItem* item);
     template <typename FolderOf>
     static ChapterNumber numberIn(const LibraryItem* page, FolderOf&& folderOf);
 
