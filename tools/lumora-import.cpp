@@ -128,7 +128,7 @@ int main(int argc, char** argv)
             err(QStringLiteral("不是TXT文件，已忽略：") + path);
             continue;
         }
-        switch (importer.importTxtFile(info.absoluteFilePath(), keyword, bookNameFromPath(lower))) {
+        switch (importer.importTxtFile(info.absoluteFilePath(), keyword)) {
         case ImportStatus::Imported:
         case ImportStatus::WriteFailed: // said on standard error already
         case ImportStatus::NotText:

@@ -108,6 +108,17 @@ bool LibraryEditor::holdsOpenPage(const LibraryItem* item) const
     return true;
 }
 
+QString LibraryEditor::startingName(Mode mode) const
+{
+    const LibraryItem* selected = tree_.selectedItem();
+    if (mode != Mode::Rename || !selected || selected->isRoot())
+        return {};
+    QString name = selected->name();
+    if (selected->isPage() && name.endsWith(Xml, Qt::CaseInsensitive))
+        name.chop(Xml.size());
+    return name;
+}
+
 LibraryEditor::Outcome LibraryEditor::applyName(Mode mode, const QString& typed)
 {
     if (typed.isEmpty())

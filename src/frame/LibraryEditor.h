@@ -24,6 +24,9 @@ public:
     // The name dialog's OK, acting on the item selected now. Rename takes the
     // old name from that item.
     Outcome applyName(Mode mode, const QString& typed);
+    // What the name field starts with: for a rename the selected item's name
+    // on disk without ".xml" (so that OK alone changes nothing), else empty.
+    QString startingName(Mode mode) const;
     // Deletes the selected item when it holds nothing in the tree.
     void deleteSelected();
 

@@ -369,4 +369,14 @@ QString titleOfEntryName(QStringView name)
     return title.toString();
 }
 
+QString readableEntryName(QStringView name)
+{
+    const QString title = titleOfEntryName(name);
+    if (!title.isEmpty())
+        return title;
+    if (name.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
+        name.chop(4);
+    return name.toString();
+}
+
 } // namespace lumora

@@ -40,4 +40,8 @@ HeadingNumber readHeadingNumber(QStringView title);
 // ("0001.xml", "00001.xml").
 QString titleOfEntryName(QStringView name);
 
+// A page or folder name as a reader would name the chapter: its title when
+// it carries one, else the name without ".xml" ("0012.xml" gives "0012").
+QString readableEntryName(QStringView name);
+
 } // namespace lumora

@@ -4,7 +4,9 @@
 #include "library/TxtImporter.h"
 #include "page/PageModel.h"
 #include "page/PageViewPort.h"
+#include "platform/Messages.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace lumora {
@@ -32,20 +34,29 @@ void ImportChoice::browse(Source source, FileChooser& chooser)
     folderMode = false;
 }
 
+QString ImportChoice::missingPathMessage(const QString& path)
+{
+    return QStringLiteral("找不到“%1”，没有导入。").arg(QDir::toNativeSeparators(path));
+}
+
 bool ImportChoice::import(LibraryTreeModel& tree, TxtImporter& importer, PageViewPort& view)
 {
     if (path.isEmpty() || view.page().inBatch())
         return false;
+    const bool typed = path != browsed;
+    if ((typed || folderMode) && !QFileInfo::exists(path)) {
+        // Mistyped: the reader corrects it in the dialog.
+        showMessage(missingPathMessage(path));
+        return false;
+    }
     // Nothing is laid out while importing: the batch's end shows the page
     // that stayed open.
     PageBatch batch(view.page());
-    LibraryItem* target = tree.selectedItem();
-    if (target && target->isPage()) {
-        target = target->parent();
+    LibraryItem* target = TxtImporter::importTarget(tree, tree.selectedItem());
+    if (target != tree.selectedItem()) {
         tree.selectItem(target);
         tree.requestFocus();
     }
-    const bool typed = path != browsed;
     if (folderMode || (typed && QFileInfo(path).isDir())) {
         if (target)
             importer.importTxtFolder(path, target, keyword);
@@ -57,6 +68,10 @@ bool ImportChoice::import(LibraryTreeModel& tree, TxtImporter& importer, PageVie
                 break;
             tree.selectItem(target);
             path = file;
+            if (!QFileInfo::exists(file)) {
+                showMessage(missingPathMessage(file)); // gone since it was chosen
+                continue;
+            }
             importer.importTxtFile(file, keyword);
         }
         browsed = path;

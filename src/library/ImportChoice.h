@@ -27,11 +27,15 @@ public:
 
     // "。。。": asks the chooser for what the source list names.
     void browse(Source source, FileChooser& chooser);
-    // "导入": imports into the selected folder (the parent of a selected
-    // page). False when there is nothing to import. In file mode the browsed
-    // files are used once; a path typed over them is imported instead, as a
-    // folder when it names one.
+    // "导入": imports into the selected folder, or beside the book a selected
+    // page or folder belongs to (see TxtImporter::importTarget). False when
+    // there is nothing to import: an empty path, an import running, or a
+    // typed path that does not exist (which is said). In file mode the
+    // browsed files are used once; a path typed over them is imported
+    // instead, as a folder when it names one.
     bool import(LibraryTreeModel& tree, TxtImporter& importer, PageViewPort& view);
+
+    static QString missingPathMessage(const QString& path);
 
     QString path;
     QStringList files;

@@ -34,6 +34,39 @@ std::vector<LibraryEntry> listLibraryFolder(const QString& folderPath)
     return entries;
 }
 
+bool isSplitChapterListing(const QString& folderName, const std::vector<LibraryEntry>& entries)
+{
+    const QString prefix = folderName + u'_';
+    return !entries.empty() && std::all_of(entries.begin(), entries.end(), [&](const auto& e) {
+        return !e.isDir && e.name.startsWith(prefix, Qt::CaseInsensitive);
+    });
+}
+
+bool isSplitChapterFolder(const QString& folderPath)
+{
+    return isSplitChapterListing(QFileInfo(folderPath).fileName(), listLibraryFolder(folderPath));
+}
+
+std::vector<LibraryEntry> listChapterEntries(const QString& bookFolder)
+{
+    std::vector<LibraryEntry> entries = listLibraryFolder(bookFolder);
+    std::erase_if(entries, [&](const LibraryEntry& e) {
+        return e.isDir && !isSplitChapterFolder(bookFolder + u'/' + e.name);
+    });
+    return entries;
+}
+
+bool holdsChapters(const QString& folderPath)
+{
+    const std::vector<LibraryEntry> entries = listLibraryFolder(folderPath);
+    // Pages first: most books answer without a look into any subfolder.
+    return std::any_of(entries.begin(), entries.end(),
+                       [](const LibraryEntry& e) { return !e.isDir; }) ||
+           std::any_of(entries.begin(), entries.end(), [&](const LibraryEntry& e) {
+               return isSplitChapterFolder(folderPath + u'/' + e.name);
+           });
+}
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -246,10 +246,59 @@ QString decodeTxtBytes(QByteArrayView bytes, const TxtFormat& format)
 QString bookNameFromPath(const QString& path)
 {
     QString stem = path;
-    if (stem.endsWith(QLatin1String(".txt")) || stem.endsWith(QLatin1String(".TXT")))
+    if (stem.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
         stem.chop(4);
     const qsizetype slash = stem.lastIndexOf(u'/');
     return slash == -1 ? stem : stem.mid(slash + 1);
+}
+
+namespace {
+
+// A download site's banner ("《 某某文学 》整理收藏 http://…") names the site,
+// not the book.
+bool isSiteNote(QStringView line)
+{
+    for (const char16_t* mark :
+         {u"http", u"www.", u".com", u".net", u".org", u"下载", u"整理", u"收藏", u"小说网"}) {
+        if (line.contains(QStringView(mark), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString bookTitleInText(QStringView text)
+{
+    // Where novels put their name: the first few lines that hold anything.
+    constexpr int TitleLines = 3;
+    constexpr qsizetype MaxTitle = 50;
+    constexpr qsizetype MaxAfterTitle = 30; // "作者：…", "（全本）"
+    int lines = 0;
+    for (qsizetype start = 0; start < text.size() && lines < TitleLines;) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end == -1)
+            end = text.size();
+        QStringView line = text.sliced(start, end - start).trimmed();
+        start = end + 1;
+        if (line.isEmpty())
+            continue;
+        ++lines;
+        if (line.startsWith(u"书名")) {
+            line = line.sliced(2).trimmed();
+            if (line.startsWith(u'：') || line.startsWith(u':'))
+                line = line.sliced(1).trimmed();
+        }
+        if (!line.startsWith(u'《'))
+            continue;
+        const qsizetype close = line.indexOf(u'》');
+        if (close == -1 || line.size() - close - 1 > MaxAfterTitle || isSiteNote(line))
+            continue;
+        const QStringView title = line.sliced(1, close - 1).trimmed();
+        if (!title.isEmpty() && title.size() <= MaxTitle && !title.contains(u'《'))
+            return title.toString();
+    }
+    return {};
 }
 
 } // namespace lumora

@@ -35,7 +35,12 @@ QString decodeTxtBytes(QByteArrayView bytes, TxtEncoding* used = nullptr);
 QString decodeTxtBytes(QByteArrayView bytes, const TxtFormat& format);
 
 // The book name of a TXT path: the file name without its folder and without
-// a final ".txt" or ".TXT".
+// a final ".txt" in any case.
 QString bookNameFromPath(const QString& path);
+
+// The title a novel gives itself in 《》 on its first lines ("《红楼梦》",
+// "书名：《红楼梦》", "《红楼梦》 作者：曹雪芹"); empty when it gives none.
+// A line that only mentions a book in passing is no title line.
+QString bookTitleInText(QStringView text);
 
 } // namespace lumora

@@ -1,5 +1,7 @@
 #include "library/TxtImporter.h"
 
+#include "library/ItemLookup.h"
+#include "library/LibraryListing.h"
 #include "library/LibraryTreeModel.h"
 #include "library/TxtDecoder.h"
 #include "page/PageModel.h"
@@ -147,6 +149,57 @@ QString existingAncestor(QString path)
 
 TxtImporter::TxtImporter(LibraryTreeModel& tree, PageViewPort& view) : tree_(tree), view_(view)
 {}
+
+bool TxtImporter::isBookFolder(const LibraryTreeModel& tree, const LibraryItem* folder)
+{
+    if (!folder || folder->isRoot() || folder->isPage())
+        return false;
+    for (int row = 0; row < folder->childCount(); ++row) {
+        if (folder->child(row)->isPage())
+            return true; // also a page not saved yet
+    }
+    return holdsChapters(tree.libraryItemPath(folder));
+}
+
+LibraryItem* TxtImporter::importTarget(const LibraryTreeModel& tree, LibraryItem* selected)
+{
+    LibraryItem* target = selected && selected->isPage() ? selected->parent() : selected;
+    while (target && isBookFolder(tree, target))
+        target = target->parent();
+    return target;
+}
+
+QString TxtImporter::cancelledMessage(const ImportedBook& book)
+{
+    return QStringLiteral("导入已取消：《%1》只导入了 %2/%3 章")
+        .arg(book.name)
+        .arg(book.chaptersFiled)
+        .arg(book.chapters);
+}
+
+bool TxtImporter::removeCutShortBook(LibraryTreeModel& tree, const ImportedBook& book)
+{
+    if (book.singlePage || book.complete)
+        return false;
+    const std::optional<QByteArray> marker = readWholeFile(markerPathOf(book.path));
+    if (!marker)
+        return false;
+    LibraryItem* item = findLibraryItem(tree, book.path);
+    const bool gone = removeInterruptedImport(book.path, *marker);
+    if (item && !item->isRoot()) {
+        LibraryItem* parent = item->parent();
+        const int row = item->row();
+        const QString label = item->label();
+        const QString name = item->name();
+        tree.removeItem(item);
+        if (!gone) {
+            // The reader's own files keep the folder: shown as they are now.
+            LibraryItem* kept = tree.insertItemAt(parent, row, label, name);
+            tree.fillLibraryLevel(book.path, kept, 1, FillMode::StartUp);
+        }
+    }
+    return gone;
+}
 
 QString TxtImporter::writeFailedMessage(const QString& folder, const QString& reason)
 {
@@ -299,8 +352,12 @@ ImportStatus TxtImporter::importTxtFile(const QString& path, const QString& user
         showMessage(blankMessage(path));
         return ImportStatus::Blank;
     }
-    const ImportStatus status = importBookText(
-        bookName.isEmpty() ? bookNameFromPath(path) : bookName, text, userKeyword, source);
+    QString name = bookName;
+    if (name.isEmpty())
+        name = bookTitleInText(text);
+    if (name.isEmpty())
+        name = bookNameFromPath(path);
+    const ImportStatus status = importBookText(name, text, userKeyword, source);
     if (!view_.page().inBatch())
         view_.refresh();
     return status;
@@ -490,8 +547,8 @@ ImportStatus TxtImporter::importBookText(const QString& bookName, const QString&
         LibraryItem* item = insertPage(label, text);
         const bool whole = item && finishBook();
         if (item)
-            books_.append(
-                {label, tree_.libraryItemPath(item), true, CutStrategy::FixedSize, pages_, whole});
+            books_.append({label, tree_.libraryItemPath(item), true, CutStrategy::FixedSize, pages_,
+                           whole, 1, whole ? 1 : 0, false});
         return whole ? ImportStatus::Imported : stop_;
     }
 
@@ -509,20 +566,26 @@ ImportStatus TxtImporter::importBookText(const QString& bookName, const QString&
         return stop_;
     step_.chapters = int(split.chapters.size());
 
+    int filed = 0;
     for (qsizetype i = 0; i < split.chapters.size() && !stopped(); ++i) {
         const BookChapter& ch = split.chapters[i];
         step_.chapter = int(i) + 1;
         if (split.strategy == CutStrategy::FixedSize) {
             insertPage(QString::asprintf("%05d.xml", ch.number), ch.text);
-            continue;
+        } else {
+            QString base = QString::asprintf("%04d", ch.number);
+            if (split.strategy == CutStrategy::Keyword)
+                base += u'_' + safeNamePart(ch.title, TitleBytes);
+            if (ch.text.size() > ChapterSplitLimit)
+                splitLongChapter(base, ch.text, SplitPartSize);
+            else
+                insertPage(base + QStringLiteral(".xml"), ch.text);
         }
-        QString base = QString::asprintf("%04d", ch.number);
-        if (split.strategy == CutStrategy::Keyword)
-            base += u'_' + safeNamePart(ch.title, TitleBytes);
-        if (ch.text.size() > ChapterSplitLimit)
-            splitLongChapter(base, ch.text, SplitPartSize);
-        else
-            insertPage(base + QStringLiteral(".xml"), ch.text);
+        // Whole once its text was filed to its end (a cancel stops a split
+        // chapter between its parts).
+        if (stop_ != ImportStatus::WriteFailed &&
+            step_.done >= ch.text.data() + ch.text.size() - text.data())
+            ++filed;
     }
     const bool whole = finishBook();
     if (whole) {
@@ -531,7 +594,8 @@ ImportStatus TxtImporter::importBookText(const QString& bookName, const QString&
         tree_.setIncomplete(book, false);
     }
     markerPath_.clear();
-    books_.append({name, bookPath, false, split.strategy, pages_, whole});
+    books_.append({name, bookPath, false, split.strategy, pages_, whole, step_.chapters,
+                   whole ? step_.chapters : filed, !whole && stop_ == ImportStatus::Cancelled});
     return whole ? ImportStatus::Imported : stop_;
 }
 
@@ -662,7 +726,7 @@ void TxtImporter::importFolderTree(const QString& folder, LibraryItem* item,
                 return;
             }
             tree_.selectItem(item);
-            importTxtFile(entry.filePath(), userKeyword, bookNameFromPath(lower));
+            importTxtFile(entry.filePath(), userKeyword);
         }
     }
 }
@@ -672,9 +736,8 @@ void TxtImporter::importDroppedPaths(const QStringList& paths, const QString& us
     {
         // Laid out and drawn once, when the batch ends.
         PageBatch batch(view_.page());
-        LibraryItem* target = tree_.selectedItem();
-        if (target && target->isPage()) {
-            target = target->parent();
+        LibraryItem* target = importTarget(tree_, tree_.selectedItem());
+        if (target != tree_.selectedItem()) {
             tree_.selectItem(target);
             tree_.requestFocus();
         }
@@ -690,7 +753,7 @@ void TxtImporter::importDroppedPaths(const QStringList& paths, const QString& us
                 continue;
             tree_.selectItem(target);
             tree_.requestFocus();
-            importTxtFile(path, userKeyword, bookNameFromPath(path.toLower()));
+            importTxtFile(path, userKeyword);
         }
     }
 }

@@ -25,6 +25,9 @@ struct ImportedBook {
     CutStrategy strategy = CutStrategy::FixedSize; // when not a single page
     int pages = 0;                                 // page items created
     bool complete = true;                          // false: the import stopped inside it
+    int chapters = 1;                              // chapters of the text
+    int chaptersFiled = 1;  // of them, those filed whole before the import stopped
+    bool cancelled = false; // the reader's 取消 stopped the import inside it
 };
 
 enum class ImportStatus {
@@ -139,6 +142,23 @@ public:
     // `base`, or "base (2)", "base (3)" … : the first whose label (with
     // ".xml" for a single page) neither the folder item nor the disk holds.
     QString freeBookName(LibraryItem* target, const QString& base, bool singlePage) const;
+
+    // Where a book goes that is imported while `selected` is selected: never
+    // into a book. A page, or a folder holding chapters (a book, or a split
+    // chapter), gives way to the folder above its book; a folder holding
+    // only folders (a group the reader made) or nothing takes it.
+    static LibraryItem* importTarget(const LibraryTreeModel& tree, LibraryItem* selected);
+    // The folder item holds chapters: pages in the tree, or pages or split
+    // chapters on the disk. The root is no book.
+    static bool isBookFolder(const LibraryTreeModel& tree, const LibraryItem* folder);
+
+    // "导入已取消：《书》只导入了 k/n 章" for a book the reader's 取消 cut short.
+    static QString cancelledMessage(const ImportedBook& book);
+    // Removes what the import of a book cut short wrote (what its marker
+    // names, while as that import left it) and its tree item; what the reader
+    // added since stays, listed again. True when the book folder is gone.
+    // The caller closes a page of the book first.
+    static bool removeCutShortBook(LibraryTreeModel& tree, const ImportedBook& book);
 
     static QString writeFailedMessage(const QString& folder, const QString& reason);
     static QString notTextMessage(const QString& path);

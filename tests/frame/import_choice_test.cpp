@@ -12,6 +12,7 @@
 #include "support/RecordingMessages.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -67,29 +68,48 @@ TEST(ImportChoice, FilesChosenByBrowsingAreImportedOnceInOrder)
     EXPECT_EQ(choice.path, chooser.files.last());
     EXPECT_FALSE(choice.folderMode);
 
-    // With a page selected, the books land in its folder.
+    // With a chapter of a book selected, the books land beside the book.
     LibraryItem* book =
         LibraryTreeModel::findChildIgnoringCase(l.tree.root(), QStringLiteral("书"));
     l.tree.expandLibraryItem(book);
     l.tree.selectItem(book->child(0));
     EXPECT_TRUE(choice.import(l.tree, l.importer, l.view));
     EXPECT_FALSE(l.page.inBatch());
-    EXPECT_EQ(l.labels(book), QStringList({"0001.xml", "c.xml", "a.xml", "b.xml"}));
+    EXPECT_EQ(l.labels(l.tree.root()), QStringList({"书", "c.xml", "a.xml", "b.xml"}));
+    EXPECT_EQ(l.labels(book), QStringList({"0001.xml"}));
     // A second press finds the list empty.
     EXPECT_TRUE(choice.import(l.tree, l.importer, l.view));
-    EXPECT_EQ(book->childCount(), 4);
+    EXPECT_EQ(l.tree.root()->childCount(), 4);
 
     // A path typed over the browsed one is what is imported, a file or a folder.
+    l.tree.selectItem(l.tree.root());
     choice.path = l.writeText(QStringLiteral("typed.txt"), QStringLiteral("丁"));
     EXPECT_TRUE(choice.import(l.tree, l.importer, l.view));
-    EXPECT_EQ(l.labels(book), QStringList({"0001.xml", "c.xml", "a.xml", "b.xml", "typed.xml"}));
+    EXPECT_EQ(l.labels(l.tree.root()), QStringList({"书", "c.xml", "a.xml", "b.xml", "typed.xml"}));
     EXPECT_TRUE(choice.import(l.tree, l.importer, l.view)); // and only once
-    EXPECT_EQ(book->childCount(), 5);
+    EXPECT_EQ(l.tree.root()->childCount(), 5);
     l.writeText(QStringLiteral("typed folder/e.txt"), QStringLiteral("戊"));
     choice.path = l.input.path() + QStringLiteral("/typed folder");
     EXPECT_TRUE(choice.import(l.tree, l.importer, l.view));
-    EXPECT_EQ(l.labels(book),
-              QStringList({"0001.xml", "c.xml", "a.xml", "b.xml", "typed.xml", "e.xml"}));
+    EXPECT_EQ(l.labels(l.tree.root()),
+              QStringList({"书", "c.xml", "a.xml", "b.xml", "typed.xml", "e.xml"}));
+    EXPECT_TRUE(l.messages.texts.isEmpty());
+
+    // A typed path that is not there is said, and imports nothing; so is a
+    // chosen file gone since.
+    choice.path = l.input.path() + QStringLiteral("/typo.txt");
+    EXPECT_FALSE(choice.import(l.tree, l.importer, l.view));
+    EXPECT_EQ(l.messages.texts, QStringList{ImportChoice::missingPathMessage(choice.path)});
+    EXPECT_FALSE(l.page.inBatch());
+    chooser.files = {l.writeText(QStringLiteral("gone.txt"), QStringLiteral("己"))};
+    choice.browse(ImportChoice::Files, chooser);
+    QFile::remove(chooser.files[0]);
+    EXPECT_TRUE(choice.import(l.tree, l.importer, l.view));
+    EXPECT_EQ(l.messages.texts.size(), 2);
+    EXPECT_EQ(l.messages.texts.last(), ImportChoice::missingPathMessage(chooser.files[0]));
+    EXPECT_EQ(l.tree.root()->childCount(), 6);
+    l.messages.texts.clear();
+
     // Cancelling the chooser keeps the earlier choice.
     chooser.files.clear();
     choice.files = {QStringLiteral("kept")};
@@ -143,7 +163,7 @@ TEST(DropImport, LocalPathsInDropOrderAndVanishedFilesSayNothing)
     const QList<QUrl> urls = {QUrl::fromLocalFile(two), QUrl::fromLocalFile(one),
                               QUrl::fromLocalFile(l.input.path() + QStringLiteral("/gone.txt"))};
     EXPECT_TRUE(importDrop(l.importer, urls, QString()));
-    EXPECT_EQ(l.labels(l.tree.root()), QStringList({"书", "two.xml", "one.xml"}));
+    EXPECT_EQ(l.labels(l.tree.root()), QStringList({"书", "Two.xml", "one.xml"}));
     EXPECT_TRUE(l.messages.texts.isEmpty());
     EXPECT_FALSE(l.page.inBatch());
     EXPECT_FALSE(

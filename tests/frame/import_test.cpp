@@ -125,13 +125,48 @@ TEST(Import, BookNames)
     const struct {
         const char* path;
         const char* name;
-    } cases[] = {{"/x/text.txt", "text"},
-                 {"/x/a.TXT", "a"},
-                 {"/x/b.Txt", "b.Txt"},
-                 {"/x/c.txt.txt", "c.txt"},
-                 {"/x.d/novel", "novel"}};
+    } cases[] = {{"/x/text.txt", "text"},   {"/x/a.TXT", "a"},
+                 {"/x/b.Txt", "b"},         {"/x/Pride and Prejudice.txt", "Pride and Prejudice"},
+                 {"/x/c.txt.txt", "c.txt"}, {"/x.d/novel", "novel"}};
     for (const auto& c : cases)
         EXPECT_EQ(bookNameFromPath(QString::fromUtf8(c.path)), QString::fromUtf8(c.name)) << c.path;
+}
+
+TEST(Import, ATitleInBookBracketsOnTheFirstLinesNamesTheBook)
+{
+    const struct {
+        const char* text;
+        const char* title; // empty: the file name is used
+    } cases[] = {
+        {"《红楼梦》曹雪芹\n\n\n第一回  甄士隐梦幻识通灵\n", "红楼梦"},
+        {"\n  《聊斋志异》\n作者：蒲松龄\n", "聊斋志异"},
+        {"书名：《斗破苍穹》\n作者：天蚕土豆\n", "斗破苍穹"},
+        {"作者：冯梦龙\n\n《警世通言》\n", "警世通言"}, // not only the first line
+        // A site's banner names no book; the title after it does.
+        {"《 笔下文学 》整理收藏  Http://Www.Bxwx.Org\n\n\n《隋唐演义》\n", "隋唐演义"},
+        // Body text that quotes a book is no title line.
+        {"《西游记》中国古代第一部浪漫主义长篇神魔小说。主要写孙悟空、猪八戒、沙僧保护唐僧西行取经"
+         "。\n",
+         ""},
+        {"第一回\n他翻开《论语》读了起来。\n", ""},
+        {"一\n二\n三\n《太迟了》\n", ""}, // past the first lines
+        {"《》\n", ""},
+        {"《未完\n", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(bookTitleInText(QString::fromUtf8(c.text)), QString::fromUtf8(c.title)) << c.text;
+
+    // The title wins over the file's name; without one the file names the book.
+    Library l;
+    const QString titled =
+        l.writeText(QStringLiteral("hlm-v2.txt"), QStringLiteral("《红楼梦》\n第一回 甲\n正文"));
+    const QString plain =
+        l.writeText(QStringLiteral("Pride and Prejudice.TXT"), QStringLiteral("x"));
+    EXPECT_EQ(l.importer.importTxtFile(titled, QString()), ImportStatus::Imported);
+    l.tree.selectItem(l.tree.root());
+    EXPECT_EQ(l.importer.importTxtFile(plain, QString()), ImportStatus::Imported);
+    l.finish();
+    EXPECT_EQ(l.labels(l.tree.root()), QStringList({"红楼梦.xml", "Pride and Prejudice.xml"}));
 }
 
 TEST(Import, NamesAFileCannotHoldAreReplaced)
@@ -184,7 +219,7 @@ TEST(Import, ASecondBookOfTheSameNameGetsAFreeName)
     EXPECT_TRUE(l.lib.exists(QStringLiteral("书/0001.xml")));
 }
 
-TEST(Import, FolderTreeIsMirroredInLowerCase)
+TEST(Import, FolderTreeIsMirroredInLowerCaseBooksKeepTheirNames)
 {
     Library l;
     l.write(QStringLiteral("Part One/Alpha.TXT"), "alpha");
@@ -193,14 +228,14 @@ TEST(Import, FolderTreeIsMirroredInLowerCase)
     l.write(QStringLiteral("Empty/readme.md"), "ignored");
     l.importer.importTxtFolder(l.input.path(), l.tree.root(), QString());
     l.finish();
-    EXPECT_EQ(l.files(), QStringList({"beta.xml", "part one/alpha.xml"}));
+    EXPECT_EQ(l.files(), QStringList({"beta.xml", "part one/Alpha.xml"}));
     EXPECT_EQ(l.labels(l.tree.root()), QStringList({"beta.xml", "empty", "part one"}));
     // Importing again fills the same folders, with free names for the books.
     l.importer.importTxtFolder(l.input.path(), l.tree.root(), QString());
     l.finish();
     EXPECT_EQ(l.labels(l.tree.root()),
               QStringList({"beta.xml", "empty", "part one", "beta (2).xml"}));
-    EXPECT_TRUE(l.lib.exists(QStringLiteral("part one/alpha (2).xml")));
+    EXPECT_TRUE(l.lib.exists(QStringLiteral("part one/Alpha (2).xml")));
 }
 
 TEST(Import, DroppedPathsFollowTheDropRules)
@@ -232,9 +267,9 @@ TEST(Import, DroppedPathsFollowTheDropRules)
     l.finish();
     // A dropped folder's books land in the target folder itself.
     EXPECT_EQ(l.files(),
-              QStringList({"in dotted folder.xml", "inside.xml", "mixed.xml", "upper.xml"}));
+              QStringList({"Upper.xml", "in dotted folder.xml", "inside.xml", "mixed.xml"}));
     EXPECT_EQ(l.labels(l.tree.root()),
-              QStringList({"upper.xml", "mixed.xml", "in dotted folder.xml", "inside.xml"}));
+              QStringList({"Upper.xml", "mixed.xml", "in dotted folder.xml", "inside.xml"}));
     EXPECT_EQ(l.pageText(QStringLiteral("in dotted folder.xml")), QStringLiteral("dotted"));
 }
 

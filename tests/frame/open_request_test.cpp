@@ -52,13 +52,13 @@ TEST(OpenRequest, ImportsIntoTheRootAndOpensTheFirstBooksFirstChapter)
     w.switcher.save();
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(w.labels(w.tree.root()),
-              (QStringList{QStringLiteral("旧书"), QStringLiteral("long novel"),
+              (QStringList{QStringLiteral("旧书"), QStringLiteral("Long Novel"),
                            QStringLiteral("短篇.xml")}));
-    EXPECT_EQ(opened->parent()->label(), QStringLiteral("long novel"));
+    EXPECT_EQ(opened->parent()->label(), QStringLiteral("Long Novel"));
     EXPECT_EQ(opened->label(), QStringLiteral("0001_第1章 标题.xml"));
     EXPECT_EQ(w.tree.selectedItem(), opened);
     EXPECT_EQ(w.switcher.currentFilePath(),
-              w.lib.root() + QStringLiteral("/long novel/0001_第1章 标题.xml"));
+              w.lib.root() + QStringLiteral("/Long Novel/0001_第1章 标题.xml"));
     const QString text = pageModelText(w.page);
     EXPECT_TRUE(text.startsWith(QStringLiteral("第1章 标题"))) << qPrintable(text.left(20));
 

@@ -1,7 +1,11 @@
 // What the status bar tells about the reader's place, and the chapter names
 // the search results show.
+#include "../library/LibraryFixture.h"
 #include "frame/ReadingStatus.h"
+#include "library/ItemLookup.h"
 #include "library/LibraryTreeModel.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -14,23 +18,55 @@ QString u(const char* s)
     return QString::fromUtf8(s);
 }
 
-TEST(ReadingStatus, ChapterNumberCountsThePagesOfTheBookInTreeOrder)
+TEST(ReadingStatus, ChaptersAreCountedFromTheBookOnDiskWhateverTheTreeShows)
 {
+    test::LibraryFolder lib;
+    for (const char* page : {"红楼梦/0001_第一回.xml", "红楼梦/0002_第二回/0002_第二回_0001.xml",
+                             "红楼梦/0002_第二回/0002_第二回_0002.xml", "红楼梦/0003_第三回.xml",
+                             "红楼梦/续书/0001.xml", "红楼梦/续书/0002.xml", "分类/聊斋/0001.xml",
+                             "分类/聊斋/0002.xml", "分类/聊斋/0003.xml", "短篇.xml"})
+        lib.add(QString::fromUtf8(page));
     LibraryTreeModel tree;
-    LibraryItem* root = tree.insertRoot(QStringLiteral("/nowhere/书籍库"));
-    LibraryItem* book = tree.insertItem(root, u("红楼梦"));
-    LibraryItem* first = tree.insertItem(book, u("0001_第一回.xml"));
-    LibraryItem* volume = tree.insertItem(book, u("卷二"));
-    LibraryItem* nested = tree.insertItem(volume, u("0002_第二回.xml"));
-    LibraryItem* last = tree.insertItem(book, u("0003_第三回.xml"));
-    LibraryItem* single = tree.insertItem(root, u("短篇.xml"));
+    tree.loadLibrary(lib.root());
+    ChapterCounter counter(tree);
+    const struct {
+        const char* page;
+        const char* status;
+    } cases[] = {
+        {"红楼梦/0001_第一回.xml", "第 1 / 3 章"},
+        {"红楼梦/0002_第二回/0002_第二回_0002.xml", "第 2 / 3 章"}, // a split chapter is one
+        {"红楼梦/0003_第三回.xml", "第 3 / 3 章"},
+        {"红楼梦/续书/0002.xml", "第 2 / 2 章"}, // a book kept inside a book is its own
+        {"分类/聊斋/0003.xml", "第 3 / 3 章"},   // a group is no book
+        {"短篇.xml", "第 1 / 1 章"},
+    };
+    const auto check = [&](const char* when) {
+        for (const auto& c : cases) {
+            const LibraryItem* page = findLibraryItem(tree, lib.root() + u'/' + u(c.page));
+            ASSERT_NE(page, nullptr) << c.page;
+            EXPECT_EQ(chapterStatusText(counter.numberOf(page)), u(c.status))
+                << when << ' ' << c.page;
+            EXPECT_EQ(counter.numberOf(page), chapterNumberOf(page)) << c.page;
+        }
+    };
+    // Asked before any folder is expanded, then with every one listed.
+    const LibraryItem* liaozhai = findLibraryItem(tree, lib.root() + u("/分类/聊斋"));
+    EXPECT_EQ(counter.numberOf(liaozhai->firstChild()), (ChapterNumber{1, 3}));
+    check("listed");
+    EXPECT_TRUE(chapterStatusText(counter.numberOf(liaozhai)).isEmpty());
+    EXPECT_TRUE(chapterStatusText(counter.numberOf(nullptr)).isEmpty());
 
-    EXPECT_EQ(chapterStatusText(chapterNumberOf(first)), u("第 1 / 3 章"));
-    EXPECT_EQ(chapterStatusText(chapterNumberOf(nested)), u("第 2 / 3 章"));
-    EXPECT_EQ(chapterStatusText(chapterNumberOf(last)), u("第 3 / 3 章"));
-    EXPECT_EQ(chapterStatusText(chapterNumberOf(single)), u("第 1 / 1 章"));
-    EXPECT_TRUE(chapterStatusText(chapterNumberOf(book)).isEmpty());
-    EXPECT_TRUE(chapterStatusText(chapterNumberOf(nullptr)).isEmpty());
+    // Edits through the tree are counted at once: a new article not written
+    // yet, a chapter deleted.
+    LibraryItem* third = findLibraryItem(tree, lib.root() + u("/红楼梦/0003_第三回.xml"));
+    tree.selectItem(third);
+    LibraryItem* added = tree.insertLibraryItem(u("0004_第四回.xml"));
+    EXPECT_EQ(counter.numberOf(added), (ChapterNumber{4, 4}));
+    EXPECT_EQ(counter.numberOf(third), (ChapterNumber{3, 4}));
+    LibraryItem* first = findLibraryItem(tree, lib.root() + u("/红楼梦/0001_第一回.xml"));
+    QFile::remove(tree.libraryItemPath(first));
+    tree.removeItem(first);
+    EXPECT_EQ(counter.numberOf(third), (ChapterNumber{2, 3}));
 }
 
 TEST(ReadingStatus, ShareAboveTheBottomOfTheView)

@@ -67,7 +67,8 @@ TEST_F(Tools, ImportedNovelsReadBackAsTheirText)
                                               novelPath("aqzhengzhuan.utf16le-bom.txt"),
                                               novelPath("pride-and-prejudice.utf8bom.txt")});
     ASSERT_EQ(r.status, 0) << qPrintable(r.err);
-    EXPECT_EQ(r.out, QStringLiteral("hongloumeng.gbk\tkeyword\t120\n"
+    // 红楼梦 names itself in 《》 on its first line; the others by their files.
+    EXPECT_EQ(r.out, QStringLiteral("红楼梦\tkeyword\t120\n"
                                     "aqzhengzhuan.utf16le-bom\tkeyword\t9\n"
                                     "pride-and-prejudice.utf8bom\tnumbered\t70\n"));
 
@@ -86,7 +87,7 @@ TEST_F(Tools, ImportedNovelsReadBackAsTheirText)
     }
     EXPECT_TRUE(QString::fromUtf8(joined) == expected("aqzhengzhuan.utf8.txt"));
     QString novel;
-    for (const QString& page : pages(QStringLiteral("hongloumeng.gbk"))) {
+    for (const QString& page : pages(QStringLiteral("红楼梦"))) {
         const std::optional<QString> text = lumora::readPageText(page);
         ASSERT_TRUE(text) << qPrintable(page);
         novel += *text;

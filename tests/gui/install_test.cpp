@@ -164,7 +164,7 @@ private Q_SLOTS:
 
         const QString library = data + QStringLiteral("/Lumora/书籍库");
         QTRY_VERIFY_WITH_TIMEOUT(
-            filesBelow(library + QStringLiteral("/阿q正传"), {QStringLiteral("*.xml")}).size() > 1,
+            filesBelow(library + QStringLiteral("/阿Q正传"), {QStringLiteral("*.xml")}).size() > 1,
             20000);
         first.terminate(); // SIGTERM: the normal close, which writes the stores
         QVERIFY(first.waitForFinished(20000));
@@ -176,7 +176,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(app + QStringLiteral("control/IMG/背景")).isDir());
         QCOMPARE(filesBelow(library + QStringLiteral("/使用指南")),
                  filesBelow(prefix_.path() + QStringLiteral("/share/lumora/书籍库/使用指南")));
-        QVERIFY(!QFile::exists(library + QStringLiteral("/阿q正传/.lumora-importing")));
+        QVERIFY(!QFile::exists(library + QStringLiteral("/阿Q正传/.lumora-importing")));
         // Nothing was written into the install.
         QCOMPARE(filesBelow(prefix_.path()), shareBefore);
     }

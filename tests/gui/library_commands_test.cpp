@@ -11,6 +11,7 @@
 #include "page/PageController.h"
 #include "page/PageFile.h"
 #include "page/PageModel.h"
+#include "page/TextPosition.h"
 #include "settings/ReaderContext.h"
 #include "support/RecordingMessages.h"
 
@@ -172,14 +173,26 @@ void LibraryCommandsTest::renameAndDeleteWithTheirMessages()
     QCOMPARE(s.messages.texts,
              QStringList({LibraryEditor::rootDeleteMessage(), LibraryEditor::notEmptyMessage()}));
 
+    // Rename starts with the name there is; typing replaces it, OK alone
+    // changes nothing.
     s.commands->run(LibraryCommand::Rename);
     ItemNameDialog* dlg = s.commands->nameDialog();
-    dlg->nameEdit()->setText(QStringLiteral("新书"));
+    QCOMPARE(dlg->nameEdit()->text(), QStringLiteral("书"));
+    QCOMPARE(dlg->nameEdit()->selectedText(), QStringLiteral("书"));
+    dlg->nameEdit()->insert(QStringLiteral("新书")); // as typing would
+    QCOMPARE(dlg->nameEdit()->text(), QStringLiteral("新书"));
     QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
     QVERIFY(QFile::exists(s.root + QStringLiteral("/新书/0001.xml")));
     QCOMPARE(s.labels(s.tree.root()), QStringList{"新书"});
 
     s.tree.selectItem(s.top(QStringLiteral("新书"))->child(0));
+    s.commands->run(LibraryCommand::Rename);
+    QCOMPARE(dlg->nameEdit()->text(), QStringLiteral("0001")); // without ".xml"
+    QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
+    QVERIFY(QFile::exists(s.root + QStringLiteral("/新书/0001.xml")));
+    s.commands->run(LibraryCommand::NewArticle);
+    QVERIFY(dlg->nameEdit()->text().isEmpty());
+    QTest::mouseClick(dlg->cancelButton(), Qt::LeftButton);
     s.commands->run(LibraryCommand::Delete);
     QVERIFY(!QFile::exists(s.root + QStringLiteral("/新书/0001.xml")));
     QVERIFY(!s.switcher.isPageOpen());
@@ -190,6 +203,7 @@ void LibraryCommandsTest::importDialogFileMode()
     Setup s;
     s.chooser.files = {s.input(QStringLiteral("b.txt"), QStringLiteral("乙")),
                        s.input(QStringLiteral("a.txt"), QStringLiteral("甲"))};
+    // A book is selected: the new books go beside it.
     s.tree.selectItem(s.top(QStringLiteral("书")));
     s.commands->run(LibraryCommand::ImportNovel);
     ImportNovelDialog* dlg = s.commands->importDialog();
@@ -205,7 +219,11 @@ void LibraryCommandsTest::importDialogFileMode()
     QTest::mouseClick(dlg->importButton(), Qt::LeftButton);
     QVERIFY(!dlg->isVisible());
     QVERIFY(!s.page.inBatch());
-    QCOMPARE(s.labels(s.top(QStringLiteral("书"))), QStringList({"0001.xml", "b.xml", "a.xml"}));
+    QCOMPARE(s.labels(s.tree.root()), QStringList({"书", "b.xml", "a.xml"}));
+    QCOMPARE(s.top(QStringLiteral("书"))->childCount(), 1);
+    // The first book is open, at its top.
+    QCOMPARE(s.tree.selectedItem(), s.top(QStringLiteral("b.xml")));
+    QCOMPARE(positionOf(s.page, s.page.caret), (TextPos{0, 0}));
 
     // Shown again: the path starts empty, import only hides.
     s.commands->run(LibraryCommand::ImportNovel);
@@ -213,8 +231,21 @@ void LibraryCommandsTest::importDialogFileMode()
     QVERIFY(dlg->pathEdit()->text().isEmpty());
     QTest::mouseClick(dlg->importButton(), Qt::LeftButton);
     QVERIFY(!dlg->isVisible());
-    QCOMPARE(s.top(QStringLiteral("书"))->childCount(), 3);
+    QCOMPARE(s.tree.root()->childCount(), 3);
     QVERIFY(s.messages.texts.isEmpty());
+
+    // A typed path that is not there is said; the dialog stays for the fix.
+    s.commands->run(LibraryCommand::ImportNovel);
+    const QString typo = s.dir.path() + QStringLiteral("/in/c.txt");
+    QTest::keyClicks(dlg->pathEdit(), typo);
+    QTest::mouseClick(dlg->importButton(), Qt::LeftButton);
+    QCOMPARE(s.messages.texts, QStringList{ImportChoice::missingPathMessage(typo)});
+    QVERIFY(dlg->isVisible());
+    QCOMPARE(dlg->pathEdit()->text(), typo);
+    s.input(QStringLiteral("c.txt"), QStringLiteral("丙"));
+    QTest::mouseClick(dlg->importButton(), Qt::LeftButton);
+    QVERIFY(!dlg->isVisible());
+    QCOMPARE(s.labels(s.tree.root()), QStringList({"书", "b.xml", "a.xml", "c.xml"}));
 }
 
 void LibraryCommandsTest::importDialogFolderModeAndCancel()
@@ -270,7 +301,7 @@ void LibraryCommandsTest::dropsImportAfterTheDrop()
     s.commands->importDrop({QUrl::fromLocalFile(one), QUrl::fromLocalFile(gone)}, QString());
     QCOMPARE(s.tree.root()->childCount(), 1); // not yet: the drop is still running
     QTRY_COMPARE(s.tree.root()->childCount(), 2);
-    QCOMPARE(s.labels(s.tree.root()), QStringList({"书", "one.xml"}));
+    QCOMPARE(s.labels(s.tree.root()), QStringList({"书", "One.xml"}));
     QVERIFY(s.messages.texts.isEmpty());
 
     // A drop during another import waits for it to end.

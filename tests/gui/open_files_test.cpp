@@ -65,12 +65,12 @@ private Q_SLOTS:
         ReaderApplication app(options);
         QVERIFY(app.initInstance());
 
-        const QString book = dir.filePath(QStringLiteral("书籍库/阿q正传/"));
+        const QString book = dir.filePath(QStringLiteral("书籍库/阿Q正传/"));
         QTRY_VERIFY_WITH_TIMEOUT(openPage(app).startsWith(book), 20000);
         QVERIFY2(QFileInfo(openPage(app)).fileName().startsWith(QStringLiteral("0001_第一章")),
                  qPrintable(openPage(app)));
         QCOMPARE(app.mainWindow()->library().selectedItem()->parent()->label(),
-                 QStringLiteral("阿q正传"));
+                 QStringLiteral("阿Q正传"));
         QVERIFY(app.mainWindow()->statusBar()->currentMessage().contains(notes));
         QVERIFY(messages.texts.isEmpty());
     }

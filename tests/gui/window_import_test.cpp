@@ -6,7 +6,10 @@
 #include "frame/CommandTable.h"
 #include "frame/widgets/LibraryCommands.h"
 #include "frame/widgets/MainWindow.h"
+#include "frame/widgets/ReadingSession.h"
 #include "library/ImportChoice.h"
+#include "library/ItemLookup.h"
+#include "library/LibraryListing.h"
 #include "library/LibraryTreeModel.h"
 #include "library/PageText.h"
 #include "library/TxtImporter.h"
@@ -16,25 +19,31 @@
 #include "library/widgets/LibraryTreeView.h"
 #include "page/PageController.h"
 #include "page/PageModel.h"
+#include "page/TextPosition.h"
 #include "page/widgets/PageView.h"
 #include "platform/SafeFile.h"
 #include "settings/ReaderContext.h"
 #include "support/GeneratedBooks.h"
 #include "support/ReaderWindow.h"
 #include "support/RecordingMessages.h"
+#include "support/TestNovels.h"
 
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 using namespace lumora;
 using lumora::test::body;
 using lumora::test::bookOfChapters;
+using lumora::test::novelPath;
 using lumora::test::pagesInOrder;
 using lumora::test::RecordingMessages;
 using lumora::test::showReaderWindow;
@@ -160,7 +169,7 @@ private Q_SLOTS:
         const QString txt =
             input(QStringLiteral("新书.txt"),
                   bookOfChapters({3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000}));
-        library().selectItem(library().root());
+        // A chapter of 旧书 stays selected: the new book goes beside that book.
 
         bool checked = false;
         QTimer::singleShot(0, frame_.get(), [&] {
@@ -181,20 +190,36 @@ private Q_SLOTS:
         QVERIFY(checked);
         QVERIFY(!frame_->pageView()->controller().page().inBatch());
         QVERIFY(frame_->treeView()->updatesEnabled());
-        // The page left open is on disk, and the tree shows where it is.
+        // Every page is on disk; the first chapter is open at its top, and
+        // the tree shows where it is.
         QVERIFY(QFile::exists(root() + QStringLiteral("/新书/0009_第9章 标题.xml")));
+        QCOMPARE(library().libraryItemPath(library().selectedItem()),
+                 root() + QStringLiteral("/新书/0001_第1章 标题.xml"));
+        QCOMPARE(chapters().currentFilePath(),
+                 root() + QStringLiteral("/新书/0001_第1章 标题.xml"));
+        QCOMPARE(view->controller().readingOffset(), 0);
+        QCOMPARE(positionOf(view->controller().page(), view->controller().page().caret),
+                 (TextPos{0, 0}));
         QCOMPARE(frame_->treeView()->currentIndex(),
                  frame_->treeView()->indexOf(library().selectedItem()));
         QVERIFY(messages_.texts.isEmpty());
+        // Its last chapter too opens at its top, not where the import left it.
+        library().selectItem(library().selectedItem()->parent()->lastChild());
+        QCOMPARE(chapters().currentFilePath(),
+                 root() + QStringLiteral("/新书/0009_第9章 标题.xml"));
+        QCOMPARE(view->controller().readingOffset(), 0);
     }
 
-    void cancelInTheDialogStopsAfterThePage()
+    // Imports a novel of 6000 chapters through the dialog and presses 取消
+    // once pages are coming in; `meanwhile` runs just before. Gives the
+    // progress line seen then.
+    QString cancelLongImport(const std::function<void()>& meanwhile = {})
     {
-        makeFrame();
         ScriptedChooser chooser;
         QString text;
-        // Long enough to run past several rounds of progress.
-        for (int i = 1; i <= 2000; ++i)
+        // Long enough to run past several rounds of progress on a fast machine
+        // (a round is ImportProgress::PumpEveryMs); cancelled, it stops at once.
+        for (int i = 1; i <= 6000; ++i)
             text += QStringLiteral("第%1章 标题\n").arg(i) + body(600);
         chooser.files = {input(QStringLiteral("长篇.txt"), text)};
         frame_->libraryCommands()->setFileChooser(&chooser);
@@ -203,28 +228,41 @@ private Q_SLOTS:
         ImportNovelDialog* dlg = frame_->libraryCommands()->importDialog();
         QTest::mouseClick(dlg->browseButton(), Qt::LeftButton);
 
-        // Once pages are coming in, 取消.
         QString line;
         QTimer poll;
         poll.setInterval(0);
         connect(&poll, &QTimer::timeout, dlg, [&] {
-            if (!dlg->progressLabel()->text().contains(QStringLiteral("/2000 章")))
+            if (!dlg->progressLabel()->text().contains(QStringLiteral("/6000 章")))
                 return;
             poll.stop();
             line = dlg->progressLabel()->text();
-            QVERIFY(dlg->cancelButton()->isEnabled());
+            if (meanwhile)
+                meanwhile();
+            [&] {
+                QVERIFY(dlg->cancelButton()->isEnabled());
+            }();
             QTest::mouseClick(dlg->cancelButton(), Qt::LeftButton);
         });
         poll.start();
         QTest::mouseClick(dlg->importButton(), Qt::LeftButton);
+        [&] {
+            QVERIFY(!dlg->isVisible());
+        }();
+        return line;
+    }
+
+    void cancelInTheDialogStopsAfterThePageAndKeepsItWhenAsked()
+    {
+        makeFrame();
+        messages_.answers = {MessageAnswer::Yes};
+        const QString line = cancelLongImport();
         QVERIFY2(line.startsWith(QStringLiteral("正在导入《长篇》：第 ")), qUtf8Printable(line));
-        QVERIFY(!dlg->isVisible());
 
         // Stopped after a page: what the tree shows is what is on disk.
         LibraryItem* book = library().root()->firstChild();
         QVERIFY(book);
         QVERIFY(book->childCount() > 0);
-        QVERIFY(book->childCount() < 2000);
+        QVERIFY(book->childCount() < 6000);
         QStringList onDisk;
         pagesInOrder(root() + QStringLiteral("/长篇"), onDisk);
         QCOMPARE(onDisk.size(), book->childCount());
@@ -232,7 +270,129 @@ private Q_SLOTS:
         const QModelIndex index = frame_->treeView()->indexOf(book);
         QCOMPARE(index.data().toString(),
                  QStringLiteral("长篇") + LibraryItemModel::incompleteSuffix());
-        QVERIFY(messages_.texts.isEmpty());
+        // What stayed was said, and kept at the reader's word; its first
+        // chapter is open.
+        QCOMPARE(messages_.texts.size(), 1);
+        QVERIFY2(messages_.texts[0].startsWith(
+                     QStringLiteral("导入已取消：《长篇》只导入了 %1/6000 章").arg(onDisk.size())),
+                 qUtf8Printable(messages_.texts[0]));
+        QCOMPARE(chapters().currentFilePath(), onDisk.first());
+    }
+
+    void cancelledBookIsRemovedWhenAskedLeavingTheReadersFiles()
+    {
+        makeFrame();
+        messages_.answers = {MessageAnswer::No};
+        const QString book = root() + QStringLiteral("/长篇");
+        const QString mine = book + QStringLiteral("/我的笔记.xml");
+        cancelLongImport([&] { writeFileAtomically(mine, "x"); });
+        QCOMPARE(messages_.texts.size(), 1);
+        QVERIFY(messages_.texts[0].startsWith(QStringLiteral("导入已取消：《长篇》只导入了 ")));
+        // Only what the import wrote went: the folder stays for the reader's page.
+        QStringList left;
+        pagesInOrder(book, left);
+        QCOMPARE(left, QStringList{mine});
+        QVERIFY(!QFile::exists(book + u'/' + LibraryTreeModel::importMarkerName()));
+        LibraryItem* item = library().root()->firstChild();
+        QCOMPARE(item->label(), QStringLiteral("长篇"));
+        QVERIFY(!item->isIncomplete());
+        QCOMPARE(item->childCount(), 1);
+        QCOMPARE(item->firstChild()->name(), QStringLiteral("我的笔记.xml"));
+        // Nothing of the removed book is open, and closing writes nothing back.
+        QVERIFY(!chapters().isPageOpen());
+        QVERIFY(frame_->close());
+        left.clear();
+        pagesInOrder(book, left);
+        QCOMPARE(left, QStringList{mine});
+    }
+
+    void theTreeShowsReadableNamesAndTheFilesKeepTheirs()
+    {
+        importBooks({{QStringLiteral("甲书"), bookOfChapters({45000, 3000})},
+                     {QStringLiteral("短篇"), QStringLiteral("很短")}});
+        makeFrame();
+        LibraryTreeView* tree = frame_->treeView();
+        LibraryItem* book = library().root()->firstChild();
+        library().expandLibraryItem(book);
+        library().expandLibraryItem(book->firstChild());
+        const struct {
+            LibraryItem* item;
+            QString shown;
+            QString tip;
+        } cases[] = {
+            {library().root(), QStringLiteral("书籍库"), root()},
+            {book, QStringLiteral("甲书"), QStringLiteral("甲书")},
+            {book->child(0), QStringLiteral("第1章 标题"), QStringLiteral("0001_第1章 标题")},
+            {book->child(0)->child(1), QStringLiteral("第1章 标题_0002"),
+             QStringLiteral("0001_第1章 标题_0002.xml")},
+            {book->child(1), QStringLiteral("第2章 标题"), QStringLiteral("0002_第2章 标题.xml")},
+            {library().root()->child(1), QStringLiteral("短篇"), QStringLiteral("短篇.xml")},
+        };
+        for (const auto& c : cases) {
+            const QModelIndex index = tree->indexOf(c.item);
+            QCOMPARE(index.data().toString(), c.shown);
+            QCOMPARE(index.data(Qt::ToolTipRole).toString(), c.tip);
+        }
+        QVERIFY(QFile::exists(root() + QStringLiteral("/甲书/0002_第2章 标题.xml")));
+    }
+
+    void theFirstStartGivesTheTreeRoomForATitle()
+    {
+        const struct {
+            int window, tree;
+        } cases[] = {
+            {1920, 384}, // a fifth of a large window
+            {1200, 240},
+            {1000, 240},
+            {800, 160}, // a small screen keeps room for the page
+        };
+        for (const auto& c : cases)
+            QCOMPARE(ReadingSession::firstSplitterSizes(c.window).value(0), c.tree);
+        makeFrame();
+        const int screen = QGuiApplication::primaryScreen()->availableGeometry().width();
+        QVERIFY(frame_->splitter()->sizes().value(0) >=
+                ReadingSession::firstSplitterSizes(screen).value(0) - 10);
+    }
+
+    void theChapterPlaceCountsTheBookWhateverTheTreeShows()
+    {
+        const std::optional<QByteArray> novel =
+            readWholeFile(novelPath("liaozhai-partial.utf8.txt"));
+        QVERIFY(novel);
+        importBooks({{QStringLiteral("聊斋"), QString::fromUtf8(*novel)}});
+        makeFrame();
+        QLabel* place = frame_->findChild<QLabel*>(QStringLiteral("placeLabel"));
+        QVERIFY(place);
+        const QString book = root() + QStringLiteral("/聊斋");
+        // Three volumes, each split into parts: three chapters.
+        QCOMPARE(listChapterEntries(book).size(), size_t(3));
+        LibraryItem* first =
+            findLibraryItem(library(), book + QStringLiteral("/0001_卷一/0001_卷一_0001.xml"));
+        QVERIFY(first);
+        library().selectItem(first);
+        QVERIFY(place->text().startsWith(QStringLiteral("第 1 / 3 章")));
+        frame_->treeView()->expandAll();
+        LibraryItem* later =
+            findLibraryItem(library(), book + QStringLiteral("/0002_卷二/0002_卷二_0003.xml"));
+        library().selectItem(later);
+        QVERIFY2(place->text().startsWith(QStringLiteral("第 2 / 3 章")),
+                 qUtf8Printable(place->text()));
+        frame_->treeView()->collapseAll();
+        library().selectItem(first);
+        QVERIFY(place->text().startsWith(QStringLiteral("第 1 / 3 章")));
+
+        // After an edit, right at once: 卷三 emptied part by part, then gone.
+        LibraryItem* third = findLibraryItem(library(), book + QStringLiteral("/0003_卷三"));
+        library().expandLibraryItem(third);
+        while (third->hasChildren()) {
+            library().selectItem(third->lastChild());
+            frame_->libraryCommands()->run(LibraryCommand::Delete);
+        }
+        library().selectItem(third);
+        frame_->libraryCommands()->run(LibraryCommand::Delete);
+        library().selectItem(later);
+        QVERIFY2(place->text().startsWith(QStringLiteral("第 2 / 2 章")),
+                 qUtf8Printable(place->text()));
     }
 
     void theProgressBoxShowsTheLineAndCancels()

@@ -1,5 +1,7 @@
 #include "LibraryFixture.h"
+#include "library/ItemLookup.h"
 #include "library/LibraryTreeModel.h"
+#include "library/TxtImporter.h"
 
 #include <gtest/gtest.h>
 
@@ -185,6 +187,55 @@ TEST(LibraryTree, RemoveAndRename)
     EXPECT_EQ(tree.libraryItemPath(root->child(0)), lib.root() + QStringLiteral("/c.xml"));
     EXPECT_EQ(LibraryTreeModel::findChildIgnoringCase(root, QStringLiteral("C.XML")),
               root->child(0));
+}
+
+TEST(LibraryTree, AnImportNeverGoesInsideABook)
+{
+    LibraryFolder lib;
+    lib.add(QStringLiteral("分类/书甲/0001_第一章.xml"));
+    lib.add(QStringLiteral("分类/书甲/0002_第二章.xml"));
+    // Every chapter split: the book holds only the folders of its chapters.
+    lib.add(QStringLiteral("分类/书乙/0001_长章/0001_长章_0001.xml"));
+    lib.add(QStringLiteral("分类/书乙/0001_长章/0001_长章_0002.xml"));
+    lib.add(QStringLiteral("短篇.xml"));
+    lib.add(QStringLiteral("空/"));
+    lib.add(QStringLiteral("杂/随笔.xml"));
+    lib.add(QStringLiteral("杂/书丙/0001.xml"));
+    LibraryTreeModel tree;
+    tree.loadLibrary(lib.root());
+
+    const struct {
+        const char* selected; // relative to the library; "" the root
+        const char* target;
+    } cases[] = {
+        {"", ""},
+        {"分类", "分类"}, // a group the reader made
+        {"分类/书甲", "分类"},
+        {"分类/书甲/0002_第二章.xml", "分类"},
+        {"分类/书乙", "分类"},
+        {"分类/书乙/0001_长章", "分类"},
+        {"分类/书乙/0001_长章/0001_长章_0002.xml", "分类"},
+        {"短篇.xml", ""},
+        {"空", "空"},
+        {"杂/随笔.xml", ""}, // a folder that holds pages is a book
+        {"杂/书丙/0001.xml", ""},
+    };
+    for (const auto& c : cases) {
+        const QString selected = QString::fromUtf8(c.selected);
+        LibraryItem* item =
+            findLibraryItem(tree, selected.isEmpty() ? lib.root() : lib.root() + u'/' + selected);
+        ASSERT_NE(item, nullptr) << c.selected;
+        const QString target = QString::fromUtf8(c.target);
+        EXPECT_EQ(tree.libraryItemPath(TxtImporter::importTarget(tree, item)),
+                  target.isEmpty() ? lib.root() : lib.root() + u'/' + target)
+            << c.selected;
+    }
+
+    // A new article not written yet makes its folder a book too.
+    LibraryItem* empty = findLibraryItem(tree, lib.root() + QStringLiteral("/空"));
+    tree.selectItem(empty);
+    tree.insertLibraryItem(QStringLiteral("草稿.xml"));
+    EXPECT_EQ(TxtImporter::importTarget(tree, empty), tree.root());
 }
 
 } // namespace

@@ -31,7 +31,8 @@ ItemNameDialog::ItemNameDialog(LibraryEditor& editor, QWidget* parent)
 void ItemNameDialog::start(LibraryEditor::Mode mode)
 {
     mode_ = mode;
-    name_->clear();
+    name_->setText(editor_.startingName(mode));
+    name_->selectAll();
     show();
     raise();
     activateWindow();

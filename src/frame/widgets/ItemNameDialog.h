@@ -16,7 +16,8 @@ class ItemNameDialog : public QDialog {
 public:
     explicit ItemNameDialog(LibraryEditor& editor, QWidget* parent = nullptr);
 
-    // Shows the dialog for a command with an empty name field.
+    // Shows the dialog for a command: the name field empty, or for a rename
+    // holding the current name, selected so that typing replaces it.
     void start(LibraryEditor::Mode mode);
     LibraryEditor::Mode mode() const { return mode_; }
 

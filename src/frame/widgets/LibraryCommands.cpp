@@ -1,6 +1,7 @@
 #include "frame/widgets/LibraryCommands.h"
 
 #include "frame/DropImport.h"
+#include "frame/ImportEnd.h"
 #include "frame/OpenRequest.h"
 #include "frame/widgets/ItemNameDialog.h"
 #include "library/TxtImporter.h"
@@ -16,7 +17,8 @@ namespace lumora {
 
 LibraryCommands::LibraryCommands(LibraryTreeModel& tree, ChapterSwitcher& chapters,
                                  PageViewPort& view, QWidget* window)
-    : QObject(window), tree_(tree), view_(view), window_(window), editor_(tree, chapters)
+    : QObject(window), tree_(tree), chapters_(chapters), view_(view), window_(window),
+      editor_(tree, chapters)
 {}
 
 LibraryCommands::~LibraryCommands()
@@ -63,7 +65,7 @@ void LibraryCommands::run(LibraryCommand command)
             importDialog_ = new ImportNovelDialog(tree_, view_, window_);
             importDialog_->setFileChooser(chooser_);
             connect(importDialog_, &ImportNovelDialog::imported, this,
-                    &LibraryCommands::booksImported);
+                    &LibraryCommands::importEnded);
             importDialog_->show();
         } else {
             importDialog_->showAgain();
@@ -112,6 +114,7 @@ bool LibraryCommands::runImport(const std::function<bool(TxtImporter&)>& job)
         return false;
     }
     QList<ImportedBook> books;
+    ImportStatus stop = ImportStatus::Imported;
     bool started = false;
     {
         ImportProgress progress(tree_, window_);
@@ -119,11 +122,20 @@ bool LibraryCommands::runImport(const std::function<bool(TxtImporter&)>& job)
         importer.setWatcher([&progress](const ImportStep& step) { return progress.step(step); });
         started = job(importer);
         books = importer.books();
+        stop = importer.stopReason();
     }
-    // The chapter check runs on whatever was filed, by a drop or a file handed over.
     if (started)
-        Q_EMIT booksImported(books);
+        importEnded(books, stop);
     return started;
+}
+
+void LibraryCommands::importEnded(QList<ImportedBook> books, ImportStatus stop)
+{
+    LibraryItem* opened = finishImport(tree_, chapters_, books, stop);
+    // The chapter check runs on whatever was filed and kept.
+    Q_EMIT booksImported(books);
+    if (opened)
+        Q_EMIT importedChapterOpened(opened);
 }
 
 } // namespace lumora

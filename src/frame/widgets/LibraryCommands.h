@@ -56,8 +56,12 @@ public:
     void setFileChooser(FileChooser* chooser);
 
 Q_SIGNALS:
-    // A drop or the import dialog filed these books.
+    // A drop or the import dialog filed these books (a book cut short that
+    // the reader chose to remove is left out).
     void booksImported(const QList<lumora::ImportedBook>& books);
+    // An import ended with the first chapter of its first book open at its
+    // top (the page's item is selected).
+    void importedChapterOpened(lumora::LibraryItem* page);
     // "检查章节" on the selected item.
     void checkChaptersRequested();
 
@@ -65,8 +69,11 @@ private:
     // Runs an import with its progress display; while another import runs,
     // waits for it (and gives false).
     bool runImport(const std::function<bool(TxtImporter&)>& job);
+    // After any import: settles a cancel, opens the first chapter, tells.
+    void importEnded(QList<ImportedBook> books, ImportStatus stop);
 
     LibraryTreeModel& tree_;
+    ChapterSwitcher& chapters_;
     PageViewPort& view_;
     QWidget* window_;
     LibraryEditor editor_;

@@ -367,7 +367,7 @@ void MainWindow::initialUpdate(bool show)
         setGeometry(screen->availableGeometry());
     if (layout())
         layout()->activate();
-    splitter_->setSizes({TreeWidth, std::max(ViewWidth, splitter_->width() - TreeWidth)});
+    splitter_->setSizes(ReadingSession::firstSplitterSizes(splitter_->width()));
     layOutPagePane();
     view_->initialUpdate();
     setWindowTitle(windowBanner());

@@ -6,6 +6,7 @@
 #include "library/widgets/LibraryTreeView.h"
 #include "page/widgets/PageView.h"
 #include "settings/ReaderContext.h"
+#include "settings/ReaderSettings.h"
 
 #include <QLabel>
 #include <QScrollBar>
@@ -42,7 +43,9 @@ QString ReadingSession::guideBookName()
 
 ReadingSession::ReadingSession(MainWindow& window, const QString& appDir)
     : QObject(&window), window_(window),
-      places_(window.libraryRoot(), appDir + QStringLiteral("control/") + ReadingPlaces::fileName())
+      places_(window.libraryRoot(),
+              appDir + QStringLiteral("control/") + ReadingPlaces::fileName()),
+      counter_(window.library())
 {
     hadPlaces_ = places_.load();
     window_.chapters().setReadingPlaces(&places_);
@@ -100,6 +103,17 @@ bool ReadingSession::restoreWindow()
     return true;
 }
 
+QList<int> ReadingSession::firstSplitterSizes(int total)
+{
+    // The page keeps room for a page of the least width the settings keep,
+    // with the margins the view takes at start and a scroll bar: on a small
+    // screen the tree gives way.
+    constexpr int MinPagePane = MinStoredPageWidth + 240;
+    const int tree = std::clamp(std::max(FirstTreeWidth, total / 5), MinTreeWidth,
+                                std::max(MinTreeWidth, total - MinPagePane));
+    return {tree, std::max(MinPagePane, total - tree)};
+}
+
 bool ReadingSession::store()
 {
     ChapterSwitcher& chapters = window_.chapters();
@@ -133,9 +147,11 @@ void ReadingSession::showPlace()
         label_->clear();
         return;
     }
+    if (window_.library().inBulkChange())
+        return;
     const int share = shareAboveBottom(view->scrollY(), view->viewport()->height(),
                                        view->controller().page().scrollExtent.height());
-    label_->setText(chapterStatusText(chapterNumberOf(selected)) + QStringLiteral("  ") +
+    label_->setText(chapterStatusText(counter_.numberOf(selected)) + QStringLiteral("  ") +
                     shareStatusText(share));
     saveSoon();
 }

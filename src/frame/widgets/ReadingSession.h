@@ -36,6 +36,12 @@ public:
     // The window's geometry and splitter from the settings; false when none
     // are stored (the first start keeps the default sizes).
     bool restoreWindow();
+    // The splitter of a first start, `total` wide: the tree wide enough for
+    // a chapter's title (FirstTreeWidth, or a fifth of the window on a large
+    // one) unless the page would be too narrow, the page the rest.
+    static QList<int> firstSplitterSizes(int total);
+    static constexpr int FirstTreeWidth = 240;
+    static constexpr int MinTreeWidth = 80;
     // Close: the open page's place, the open page, the window's state; the
     // places file is written now, the settings with the others at exit.
     bool store(); // false when the reading places could not be written
@@ -44,6 +50,14 @@ public:
     QStringList expandedFolders() const;
 
     void librarySelectionChanged(LibraryItem*) override { showPlace(); }
+    // The place is shown once an import is over, not at each page it files.
+    void libraryBulkChange(bool running) override
+    {
+        if (!running)
+            showPlace();
+    }
+
+    ChapterCounter& chapterCounter() { return counter_; }
 
 private:
     void showPlace();
@@ -51,6 +65,7 @@ private:
 
     MainWindow& window_;
     ReadingPlaces places_;
+    ChapterCounter counter_;
     bool hadPlaces_ = false;
     QLabel* label_ = nullptr;
     QTimer saveTimer_;

@@ -127,6 +127,8 @@ void ImportNovelDialog::startImport()
     }
     setBusy(true);
     QList<ImportedBook> books;
+    ImportStatus stop = ImportStatus::Imported;
+    bool started = false;
     {
         ImportProgress progress(
             tree_, this,
@@ -140,14 +142,17 @@ void ImportNovelDialog::startImport()
         running_ = &progress;
         TxtImporter importer(tree_, view_);
         importer.setWatcher([&progress](const ImportStep& step) { return progress.step(step); });
-        choice_.import(tree_, importer, view_);
+        started = choice_.import(tree_, importer, view_);
         running_ = nullptr;
         books = importer.books();
+        stop = importer.stopReason();
     }
     setBusy(false);
     path_->setText(choice_.path);
+    if (!started)
+        return; // a path that is not there: the reader was told, and corrects it
     hide();
-    Q_EMIT imported(books);
+    Q_EMIT imported(books, stop);
 }
 
 void ImportNovelDialog::reject()

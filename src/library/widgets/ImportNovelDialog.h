@@ -49,8 +49,9 @@ public:
     void reject() override;
 
 Q_SIGNALS:
-    // An import ended: the books it filed (a book cut short included).
-    void imported(const QList<lumora::ImportedBook>& books);
+    // An import ended: the books it filed (a book cut short included), and
+    // why it stopped early (Imported when it did not).
+    void imported(const QList<lumora::ImportedBook>& books, lumora::ImportStatus stop);
 
 private:
     void readControls();

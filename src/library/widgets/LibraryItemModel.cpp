@@ -1,8 +1,29 @@
 #include "library/widgets/LibraryItemModel.h"
 
+#include "library/ChapterNumbering.h"
+
 #include <QColor>
 
 namespace lumora {
+
+QString LibraryItemModel::rootName()
+{
+    return QStringLiteral("书籍库");
+}
+
+QString LibraryItemModel::shownName(const LibraryItem& item)
+{
+    if (item.isRoot())
+        return rootName();
+    if (item.isPage())
+        return readableEntryName(item.name());
+    // The folder of a split chapter is named like its chapter; any other
+    // folder (a book, a group) as the reader named it.
+    const LibraryItem* first = item.firstChild();
+    if (first && first->isPage() && first->name().startsWith(item.name() + u'_'))
+        return readableEntryName(item.name());
+    return item.name();
+}
 
 LibraryItemModel::LibraryItemModel(LibraryTreeModel& library, QObject* parent)
     : QAbstractItemModel(parent), library_(library)
@@ -77,7 +98,7 @@ QVariant LibraryItemModel::data(const QModelIndex& index, int role) const
     if (!item)
         return {};
     if (role == Qt::DisplayRole)
-        return item->isIncomplete() ? item->label() + incompleteSuffix() : item->label();
+        return item->isIncomplete() ? shownName(*item) + incompleteSuffix() : shownName(*item);
     if (role == Qt::ToolTipRole && item->isRoot())
         return item->label();
     if (role == Qt::ToolTipRole && item->isIncomplete())

@@ -18,6 +18,11 @@ public:
     LibraryTreeModel& library() const { return library_; }
     // Shown after the label of a book whose import was cut short.
     static QString incompleteSuffix();
+    // What the tree shows for an item; the files keep their names. The root
+    // is "书籍库" (its path is the tooltip), a chapter shows its title
+    // without the import's "0001_" and without ".xml".
+    static QString shownName(const LibraryItem& item);
+    static QString rootName(); // "书籍库"
     LibraryItem* itemAt(const QModelIndex& index) const;
     QModelIndex indexOf(const LibraryItem* item) const;
 
