@@ -171,8 +171,12 @@ void PageController::openPage(const QString& folder, const QString& path)
     keepHistory();
     lumora::openPage(model_, folder, path);
     restoreHistory();
-    if (display_)
+    if (display_) {
         display_->updateScrollRange();
+        // A page opens at its top; a remembered place is the caller's to
+        // scroll to.
+        display_->scrollToY(0);
+    }
     showCaret();
     redraw();
 }

@@ -194,8 +194,8 @@ private Q_SLOTS:
             Qt::Key key;
             bool down;
         };
-        for (const Step s : {Step{Qt::Key_Home, false}, Step{Qt::Key_Down, true},
-                             Step{Qt::Key_Up, false}, Step{Qt::Key_End, true}}) {
+        for (const Step s : {Step{Qt::Key_End, true}, Step{Qt::Key_Home, false},
+                             Step{Qt::Key_Down, true}, Step{Qt::Key_Up, false}}) {
             const int at = bar->value();
             press(s.key);
             QVERIFY2(s.down ? bar->value() > at : bar->value() < at,

@@ -157,12 +157,7 @@ SearchBar::SearchBar(const QString& libraryRoot, const QString& cacheFolder, QWi
     hide();
 }
 
-SearchBar::~SearchBar()
-{
-    // The hits die with the members, before QWidget hides and deletes the
-    // children: the list must not lay out its rows from them on the way.
-    results_->setModel(nullptr);
-}
+SearchBar::~SearchBar() = default;
 
 bool SearchBar::eventFilter(QObject* watched, QEvent* event)
 {
