@@ -5,6 +5,7 @@
 // read) and the very first one (every page read).
 #include "BenchCorpus.h"
 #include "frame/widgets/SearchBar.h"
+#include "library/LibraryListing.h"
 #include "library/LibrarySearch.h"
 #include "library/PageText.h"
 
@@ -51,9 +52,9 @@ Library* library()
     return lib;
 }
 
-std::optional<QString> readPage(const QString& path)
+std::optional<QString> readPage(const PageFileInfo& page)
 {
-    return readPageText(path);
+    return readPageText(page);
 }
 
 int searchAll(LibrarySearch& search, const Library& lib)

@@ -5,6 +5,7 @@
 // reader's search bar runs. One line per hit: the page path relative to the
 // library, a tab, the offset in the page text, a tab, a line of context.
 // Exit status 0 with or without hits, 2 for a wrong call or a missing book.
+#include "library/LibraryListing.h"
 #include "library/LibrarySearch.h"
 #include "library/PageText.h"
 #include "settings/ReaderContext.h"
@@ -39,7 +40,7 @@ int main(int argc, char** argv)
         }
     }
     LibrarySearch search(library, context.searchCachePath(),
-                         [](const QString& path) { return readPageText(path); });
+                         [](const PageFileInfo& page) { return readPageText(page); });
     search.search(scope, query, [](const SearchHit& hit) {
         const QString line = hit.page + u'\t' + QString::number(hit.offset) + u'\t' + hit.context;
         std::printf("%s\n", line.toUtf8().constData());

@@ -1,5 +1,6 @@
 #include "library/BackgroundSearch.h"
 
+#include "library/LibraryListing.h"
 #include "library/PageText.h"
 #include "platform/Messages.h"
 
@@ -39,9 +40,9 @@ BackgroundSearch::~BackgroundSearch()
 
 PageTextReader BackgroundSearch::quietPageReader()
 {
-    return [](const QString& path) -> std::optional<QString> {
+    return [](const PageFileInfo& page) -> std::optional<QString> {
         const MessageSilence quiet;
-        return readPageText(path);
+        return readPageText(page);
     };
 }
 

@@ -176,12 +176,12 @@ int LibrarySearch::search(const QString& folder, QStringView query,
         });
     };
     bool stopped = false;
-    for (const auto& [path, stamp] : pagesBelow(scope)) {
-        if ((cancel && cancel->load(std::memory_order_relaxed)) || !path.startsWith(prefix)) {
+    for (const PageFileInfo& file : pagesBelow(scope)) {
+        if ((cancel && cancel->load(std::memory_order_relaxed)) || !file.path.startsWith(prefix)) {
             stopped = true;
             break;
         }
-        const QString relative = path.mid(prefix.size());
+        const QString relative = file.path.mid(prefix.size());
         const QString book = relative.section(u'/', 0, 0);
         if (!cache || book != cacheBook) {
             finishBook();
@@ -190,7 +190,7 @@ int LibrarySearch::search(const QString& folder, QStringView query,
         }
         visited.insert(relative);
         auto it = cache->pages.find(relative);
-        if (it != cache->pages.end() && it->stamp == stamp) {
+        if (it != cache->pages.end() && it->stamp == file.stamp) {
             if (!scan(relative, it->text)) {
                 stopped = true;
                 break;
@@ -201,13 +201,13 @@ int LibrarySearch::search(const QString& folder, QStringView query,
             cache->pages.erase(it);
             cache->dirty = true;
         }
-        std::optional<QString> text = reader_(path);
+        std::optional<QString> text = reader_(file);
         if (!text)
             continue;
         // A page saved while it was read is searched as read and taken
         // again next time.
-        if (pageStampOf(path) == stamp) {
-            cache->pages.insert(relative, {stamp, *text});
+        if (pageStampAt(file.nativePath) == file.stamp) {
+            cache->pages.insert(relative, {file.stamp, *text});
             cache->dirty = true;
         }
         if (!scan(relative, *text)) {

@@ -10,6 +10,8 @@
 
 namespace lumora {
 
+struct PageFileInfo;
+
 // One occurrence of the searched text.
 struct SearchHit {
     QString page;     // the page file, relative to the library folder ("/"-separated)
@@ -17,9 +19,9 @@ struct SearchHit {
     QString context;  // the part of its paragraph around it, on one line
 };
 
-// Reads the text of a page file (paragraphs joined by LF); nullopt when the
-// file is no readable page.
-using PageTextReader = std::function<std::optional<QString>(const QString& path)>;
+// Reads the text of a listed page file (paragraphs joined by LF); nullopt
+// when the file is no readable page.
+using PageTextReader = std::function<std::optional<QString>(const PageFileInfo& page)>;
 
 // Finds a literal text in the pages of a book or of the whole library, in
 // the tree's order. Page texts are kept in a cache per book below

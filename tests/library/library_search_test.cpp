@@ -1,6 +1,7 @@
 // Search over real page files: every occurrence in the pages' text and no
 // other, in the tree's order, with a cache that never answers with old text.
 #include "LibraryFixture.h"
+#include "library/LibraryListing.h"
 #include "library/LibrarySearch.h"
 #include "library/PageText.h"
 #include "page/PageFile.h"
@@ -77,9 +78,9 @@ protected:
     QMap<QString, QString> texts;
     int reads = 0;
     LibrarySearch search{lib.root(), lib.appDir() + QStringLiteral("control/search"),
-                         [this](const QString& path) -> std::optional<QString> {
+                         [this](const PageFileInfo& page) -> std::optional<QString> {
                              ++reads;
-                             return readPageText(path);
+                             return readPageText(page);
                          }};
 };
 
@@ -133,7 +134,7 @@ TEST_F(Search, CacheFollowsSavesRenamesAndDeletes)
 
     // A new search object reads the cache file instead of the pages.
     LibrarySearch again(lib.root(), lib.appDir() + QStringLiteral("control/search"),
-                        [](const QString&) -> std::optional<QString> { return std::nullopt; });
+                        [](const PageFileInfo&) -> std::optional<QString> { return std::nullopt; });
     int hits = 0;
     again.search(lib.root(), u("宝玉"), [&](const SearchHit&) { return ++hits > 0; });
     EXPECT_EQ(hits, 2);
@@ -146,8 +147,8 @@ TEST_F(Search, APageSavedDuringTheSearchIsNeverAnsweredFromOldText)
     // The reader saves the second page while the search reads the first.
     bool saved = false;
     LibrarySearch racing(lib.root(), lib.appDir() + QStringLiteral("control/search"),
-                         [&](const QString& path) -> std::optional<QString> {
-                             const QString text = readPageText(path).value_or(QString());
+                         [&](const PageFileInfo& page) -> std::optional<QString> {
+                             const QString text = readPageText(page).value_or(QString());
                              if (!saved) {
                                  saved = true;
                                  writePage(u("书/0002_二.xml"), u("没有了"));
@@ -184,8 +185,8 @@ TEST_F(Search, StopsWhenToldAndSurvivesADamagedCache)
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     f.resize(f.size() / 2);
     f.close();
-    LibrarySearch fresh(lib.root(), cache.path(), [](const QString& path) {
-        return std::optional<QString>(readPageText(path).value_or(QString()));
+    LibrarySearch fresh(lib.root(), cache.path(), [](const PageFileInfo& page) {
+        return std::optional<QString>(readPageText(page).value_or(QString()));
     });
     int hits = 0;
     fresh.search(lib.root(), u("宝玉"), [&](const SearchHit&) { return ++hits > 0; });
