@@ -28,7 +28,8 @@ qint64 nanoseconds(const timespec& t)
 
 PageStamp stampFrom(const struct stat& st)
 {
-    return {qint64(st.st_size), nanoseconds(st.st_mtim)};
+    return {qint64(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim),
+            quint64(st.st_ino), quint64(st.st_dev)};
 }
 
 using FolderId = std::pair<quint64, quint64>; // device, inode

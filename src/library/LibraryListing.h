@@ -23,11 +23,16 @@ bool isPageName(const QString& name);
 // it is valid in the file-name encoding; what cannot be examined is left out.
 std::vector<LibraryEntry> listLibraryFolder(const QString& folderPath);
 
-// A page file with what tells whether it changed: a save renames a new file
-// over the old one, so its size or its time (in nanoseconds) changes.
+// A page file with what tells whether it changed. A save renames a new file
+// over the old one (another inode); an edit in place changes the size or the
+// times; the inode change time cannot be set back by anyone restoring the
+// modification time. Times in nanoseconds.
 struct PageStamp {
     qint64 size = -1;
-    qint64 time = 0;
+    qint64 time = 0;       // last modification
+    qint64 changeTime = 0; // last change of the inode
+    quint64 inode = 0;
+    quint64 device = 0;
     bool operator==(const PageStamp&) const = default;
 };
 struct PageFileInfo {

@@ -15,7 +15,8 @@ namespace lumora {
 namespace {
 
 constexpr quint32 CacheMagic = 0x4C53'4331; // "LSC1"
-constexpr quint32 CacheVersion = 2;
+// 3: the page's inode change time, inode and device, and a checksum per page.
+constexpr quint32 CacheVersion = 3;
 
 // Every occurrence of `needle` in `text`, in order: memmem over the UTF-16
 // bytes, keeping the matches that start on a code unit.
@@ -44,6 +45,62 @@ template <typename Visit> bool forEachOccurrence(QStringView text, QStringView n
 bool isLineBreak(QChar c)
 {
     return c == u'\n' || c == u'\r';
+}
+
+// A 64-bit checksum against damage on disk (not against anyone): each step
+// is one-to-one in the word it takes, so one changed word always changes it.
+class Checksum {
+public:
+    Checksum& add(QByteArrayView bytes)
+    {
+        const char* p = bytes.data();
+        qsizetype left = bytes.size();
+        for (; left >= 8; p += 8, left -= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            mix(word);
+        }
+        quint64 tail = quint64(left) << 56;
+        std::memcpy(&tail, p, size_t(left));
+        mix(tail);
+        return *this;
+    }
+    Checksum& add(QStringView text)
+    {
+        return add(QByteArrayView(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
+    }
+    Checksum& add(quint64 value)
+    {
+        mix(value);
+        return *this;
+    }
+    quint64 value() const
+    {
+        quint64 h = h_ ^ (h_ >> 33);
+        h *= 0xFF51'AFD7'ED55'8CCDull;
+        return h ^ (h >> 33);
+    }
+
+private:
+    void mix(quint64 word)
+    {
+        h_ ^= word * 0x9E37'79B9'7F4A'7C15ull;
+        h_ = ((h_ << 31) | (h_ >> 33)) * 0xC2B2'AE3D'27D4'EB4Full;
+    }
+    quint64 h_ = 0x2545'F491'4F6C'DD1Dull;
+};
+
+quint64 pageChecksum(const QString& path, const PageStamp& stamp, const QString& text)
+{
+    return Checksum()
+        .add(QStringView(path))
+        .add(quint64(stamp.size))
+        .add(quint64(stamp.time))
+        .add(quint64(stamp.changeTime))
+        .add(stamp.inode)
+        .add(stamp.device)
+        .add(QStringView(text))
+        .value();
 }
 
 } // namespace
@@ -86,8 +143,12 @@ LibrarySearch::BookCache& LibrarySearch::cacheFor(const QString& book)
     for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
         QString path;
         BookCache::Page page;
-        in >> path >> page.stamp.size >> page.stamp.time >> page.text;
-        if (in.status() == QDataStream::Ok)
+        PageStamp& st = page.stamp;
+        quint64 checksum = 0;
+        in >> path >> st.size >> st.time >> st.changeTime >> st.inode >> st.device >> page.text >>
+            checksum;
+        // A page whose record was damaged is read again.
+        if (in.status() == QDataStream::Ok && checksum == pageChecksum(path, st, page.text))
             slot->pages.insert(path, std::move(page));
     }
     if (in.status() != QDataStream::Ok)
@@ -105,8 +166,11 @@ void LibrarySearch::store(BookCache& cache)
         out.setVersion(QDataStream::Qt_6_0);
         out.setByteOrder(QDataStream::LittleEndian);
         out << CacheMagic << CacheVersion << quint32(cache.pages.size());
-        for (auto it = cache.pages.cbegin(); it != cache.pages.cend(); ++it)
-            out << it.key() << it->stamp.size << it->stamp.time << it->text;
+        for (auto it = cache.pages.cbegin(); it != cache.pages.cend(); ++it) {
+            const PageStamp& st = it->stamp;
+            out << it.key() << st.size << st.time << st.changeTime << st.inode << st.device
+                << it->text << pageChecksum(it.key(), st, it->text);
+        }
     }
     QDir().mkpath(cacheFolder_);
     // A cache that cannot be written costs the next search a re-read only.

@@ -25,10 +25,11 @@ using PageTextReader = std::function<std::optional<QString>(const PageFileInfo& 
 
 // Finds a literal text in the pages of a book or of the whole library, in
 // the tree's order. Page texts are kept in a cache per book below
-// `cacheFolder`, checked against each page file's size and time at every
-// search, so a page saved, renamed or deleted since is read again (or
-// dropped) and the cache never answers with old text. One search runs at a
-// time per object; it may run on any thread.
+// `cacheFolder`, checked at every search against each page file's size,
+// times, inode and device, so a page saved, renamed, deleted or rewritten in
+// place since is read again (or dropped); each cached text carries a
+// checksum, so a damaged cache file costs a re-read, never a wrong hit. One
+// search runs at a time per object; it may run on any thread.
 class LibrarySearch {
 public:
     LibrarySearch(QString libraryRoot, QString cacheFolder, PageTextReader reader);

@@ -6,9 +6,12 @@
 #include "library/PageText.h"
 #include "page/PageFile.h"
 #include "page/PageModel.h"
+#include "platform/SafeFile.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -191,6 +194,70 @@ TEST_F(Search, StopsWhenToldAndSurvivesADamagedCache)
     int hits = 0;
     fresh.search(lib.root(), u("宝玉"), [&](const SearchHit&) { return ++hits > 0; });
     EXPECT_EQ(hits, 10);
+}
+
+TEST_F(Search, ACacheFooledByARestoredTimeOrDamagedBytesIsNotBelieved)
+{
+    writePage(u("书/0001_一.xml"), u("宝玉，宝玉"));
+    writePage(u("书/0002_二.xml"), u("宝玉在此"));
+    ASSERT_EQ(find(u("宝玉")).size(), 3u);
+
+    // The page is rewritten in place, same size, and its time set back.
+    const QString path = lib.root() + u("/书/0001_一.xml");
+    const QByteArray native = QFile::encodeName(path);
+    struct stat before;
+    ASSERT_EQ(::stat(native.constData(), &before), 0);
+    writePage(u("书/other.xml"), u("宝玉，没有"));
+    const std::optional<QByteArray> rewritten = readWholeFile(lib.root() + u("/书/other.xml"));
+    ASSERT_TRUE(rewritten && rewritten->size() == before.st_size);
+    QFile::remove(lib.root() + u("/书/other.xml"));
+    // The inode change time only moves with the clock's tick: wait for one.
+    struct stat probe = before;
+    while (probe.st_ctim.tv_sec == before.st_ctim.tv_sec &&
+           probe.st_ctim.tv_nsec == before.st_ctim.tv_nsec) {
+        QFile scratch(lib.appDir() + QStringLiteral("tick"));
+        ASSERT_TRUE(scratch.open(QIODevice::WriteOnly));
+        ASSERT_EQ(::fstat(scratch.handle(), &probe), 0);
+    }
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(*rewritten), rewritten->size());
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, native.constData(), times, 0), 0);
+    struct stat after;
+    ASSERT_EQ(::stat(native.constData(), &after), 0);
+    ASSERT_EQ(after.st_size, before.st_size);
+    ASSERT_EQ(after.st_ino, before.st_ino);
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    texts[u("书/0001_一.xml")] = u("宝玉，没有");
+    const int readsBefore = reads;
+    EXPECT_EQ(find(u("宝玉")).size(), 2u);
+    EXPECT_EQ(reads, readsBefore + 1);
+
+    // A byte of a cached text flips in the cache file: a new search object
+    // reads that page again instead of believing the cache.
+    const QDir cacheDir(lib.appDir() + QStringLiteral("control/search"));
+    const QStringList files = cacheDir.entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    const QString cacheFile = cacheDir.filePath(files[0]);
+    QByteArray bytes = readWholeFile(cacheFile).value_or(QByteArray());
+    const QString needle = u("宝玉在此");
+    const qsizetype at = bytes.indexOf(
+        QByteArrayView(reinterpret_cast<const char*>(needle.utf16()), needle.size() * 2));
+    ASSERT_GE(at, 0);
+    bytes[at] = char(bytes[at] ^ 0x01);
+    ASSERT_TRUE(writeFileAtomically(cacheFile, bytes));
+    int freshReads = 0;
+    LibrarySearch fresh(lib.root(), cacheDir.path(), [&](const PageFileInfo& page) {
+        ++freshReads;
+        return readPageText(page);
+    });
+    int hits = 0;
+    fresh.search(lib.root(), u("宝玉"), [&](const SearchHit&) { return ++hits > 0; });
+    EXPECT_EQ(hits, 2);
+    EXPECT_EQ(freshReads, 1); // the damaged page only
 }
 
 TEST(SearchContext, ShowsThePartOfTheParagraphAroundTheHit)
