@@ -157,7 +157,12 @@ SearchBar::SearchBar(const QString& libraryRoot, const QString& cacheFolder, QWi
     hide();
 }
 
-SearchBar::~SearchBar() = default;
+SearchBar::~SearchBar()
+{
+    // The hits die with the members, before QWidget hides and deletes the
+    // children: the list must not lay out its rows from them on the way.
+    results_->setModel(nullptr);
+}
 
 bool SearchBar::eventFilter(QObject* watched, QEvent* event)
 {
