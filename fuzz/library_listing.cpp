@@ -145,9 +145,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     LibrarySearch search(rootName, QFile::decodeName(app) + QStringLiteral("/control/search"),
                          [](const PageFileInfo& p) { return readPageText(p); });
-    for (int round = 0; round < 2; ++round) {
+    for (const MatchMode mode : {MatchMode::Loose, MatchMode::Exact}) {
         int hits = 0;
-        search.search(rootName, QStringLiteral("宝玉"), [&](const SearchHit&) {
+        search.search(rootName, QStringLiteral("宝玉"), mode, [&](const SearchHit&) {
             ++hits;
             return true;
         });

@@ -46,7 +46,7 @@ PageTextReader BackgroundSearch::quietPageReader()
     };
 }
 
-int BackgroundSearch::start(const QString& scope, const QString& query)
+int BackgroundSearch::start(const QString& scope, const QString& query, MatchMode mode)
 {
     ++generation_;
     latest_ = generation_;
@@ -56,7 +56,7 @@ int BackgroundSearch::start(const QString& scope, const QString& query)
         if (query.isEmpty())
             pending_.reset();
         else
-            pending_ = Job{generation_, scope, query};
+            pending_ = Job{generation_, scope, query, mode};
     }
     running_ = query.isEmpty() ? 0 : generation_;
     wake_.notify_one();
@@ -102,7 +102,7 @@ void BackgroundSearch::runJob(const Job& job)
         sentAny = true;
     };
     const int total = search_.search(
-        job.scope, job.query,
+        job.scope, job.query, job.mode,
         [&](const SearchHit& hit) {
             if (latest_ != job.generation)
                 return false;

@@ -99,11 +99,11 @@ TEST(HostileNames, ListingsListThemWithTheBytesThatReopenThem)
 TEST(HostileNames, TheWholeLibrarySearchFindsTheTextInThem)
 {
     HostileLibrary h;
-    for (int round = 0; round < 2; ++round) {
+    for (const MatchMode mode : {MatchMode::Loose, MatchMode::Exact}) {
         LibrarySearch search(h.lib.root(), h.lib.appDir() + QStringLiteral("control/search"),
                              [](const PageFileInfo& p) { return readPageText(p); });
         QStringList pages;
-        search.search(h.lib.root(), QStringLiteral("宝玉"), [&](const SearchHit& hit) {
+        search.search(h.lib.root(), QStringLiteral("宝玉"), mode, [&](const SearchHit& hit) {
             pages << hit.page;
             return true;
         });
