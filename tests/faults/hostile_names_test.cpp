@@ -47,14 +47,14 @@ bool writeNative(const QByteArray& path, const QByteArray& bytes)
 struct HostileLibrary {
     test::LibraryFolder lib;
     QByteArray root = QFile::encodeName(lib.root());
-    // "第二章" and "分卷" in GBK, "x\xff" a byte no encoding of names allows.
+    // "第二章", "分卷" and "书" in GBK, and 0xFF, never valid in UTF-8.
     QByteArray gbkPage = root + "/书/0002_\xb5\xda\xb6\xfe\xd5\xc2.xml";
     QByteArray gbkFolder = root + "/书/0003_\xb7\xd6\xbe\xed";
     QByteArray gbkBook = root + "/\xca\xe9x\xff";
 
     HostileLibrary()
     {
-        EXPECT_EQ(QFile::encodeName(QFile::decodeName(gbkPage)) == gbkPage, false);
+        EXPECT_NE(QFile::encodeName(QFile::decodeName(gbkPage)), gbkPage); // no way back
         lib.add(QStringLiteral("书/0001_第一章.xml"), pageBytes(QStringLiteral("第一章宝玉")));
         EXPECT_TRUE(writeNative(gbkPage, pageBytes(QStringLiteral("第二章宝玉，宝玉"))));
         EXPECT_EQ(::mkdir(gbkFolder.constData(), 0755), 0);
@@ -107,8 +107,8 @@ TEST(HostileNames, TheWholeLibrarySearchFindsTheTextInThem)
             pages << hit.page;
             return true;
         });
-        // Twice: the second search answers from the cache written by the first.
-        EXPECT_EQ(pages.size(), 5);
+        // The second search object answers from the cache file the first wrote.
+        EXPECT_EQ(pages.size(), 5) << qPrintable(pages.join(u'\n'));
     }
 }
 
