@@ -5,6 +5,7 @@
 // read) and the very first one (every page read).
 #include "BenchCorpus.h"
 #include "frame/widgets/SearchBar.h"
+#include "library/LibraryListing.h"
 #include "library/LibrarySearch.h"
 #include "library/PageText.h"
 
@@ -51,15 +52,15 @@ Library* library()
     return lib;
 }
 
-std::optional<QString> readPage(const QString& path)
+std::optional<QString> readPage(const PageFileInfo& page)
 {
-    return readPageText(path);
+    return readPageText(page);
 }
 
-int searchAll(LibrarySearch& search, const Library& lib)
+int searchAll(LibrarySearch& search, const Library& lib, MatchMode mode = MatchMode::Loose)
 {
     std::vector<SearchHit> hits;
-    search.search(lib.root(), query, [&](const SearchHit& hit) {
+    search.search(lib.root(), query, mode, [&](const SearchHit& hit) {
         hits.push_back(hit);
         return true;
     });
@@ -101,6 +102,20 @@ void BM_SearchInWindow(benchmark::State& state)
     state.counters["hits"] = hits;
 }
 BENCHMARK(BM_SearchInWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same with "精确匹配": the page texts as they are, nothing folded.
+void BM_SearchInWindowExact(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    LibrarySearch search(library()->root(), library()->cache(), readPage);
+    searchAll(search, *library(), MatchMode::Exact);
+    int hits = 0;
+    for (auto _ : state)
+        hits = searchAll(search, *library(), MatchMode::Exact);
+    state.counters["hits"] = hits;
+}
+BENCHMARK(BM_SearchInWindowExact)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SearchAfterStart(benchmark::State& state)
 {

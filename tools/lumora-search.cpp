@@ -1,32 +1,45 @@
-// lumora-search APPDIR QUERY [BOOKDIR]
+// lumora-search [--exact] APPDIR QUERY [BOOKDIR]
 //
-// Finds a literal text in the pages of the library of an application folder,
-// or of one book (a path, or a folder below the library), with the code the
-// reader's search bar runs. One line per hit: the page path relative to the
-// library, a tab, the offset in the page text, a tab, a line of context.
-// Exit status 0 with or without hits, 2 for a wrong call or a missing book.
+// Finds a text in the pages of the library of an application folder, or of
+// one book (a path, or a folder below the library), with the code the
+// reader's search bar runs: without regard to case and to full or half
+// width, across the line breaks of hard-wrapped text; --exact compares unit
+// for unit. One line per hit: the page path relative to the library, a tab,
+// the offset in the page text, a tab, a line of context. Exit status 0 with
+// or without hits, 2 for a wrong call or a missing book.
+#include "library/LibraryListing.h"
 #include "library/LibrarySearch.h"
 #include "library/PageText.h"
 #include "settings/ReaderContext.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 #include <cstdio>
 
 using namespace lumora;
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: lumora-search APPDIR QUERY [BOOKDIR]\n");
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    MatchMode mode = MatchMode::Loose;
+    if (!args.isEmpty() && args.front() == QLatin1String("--exact")) {
+        mode = MatchMode::Exact;
+        args.pop_front();
+    }
+    if (args.size() != 2 && args.size() != 3) {
+        std::fprintf(stderr, "usage: lumora-search [--exact] APPDIR QUERY [BOOKDIR]\n");
         return 2;
     }
-    const ReaderContext context(QDir(QString::fromLocal8Bit(argv[1])).absolutePath());
-    const QString query = QString::fromLocal8Bit(argv[2]);
+    const QString appDir = QDir(args.at(0)).absolutePath();
+    const ReaderContext context(appDir);
+    const QString& query = args[1];
     const QString library = context.libraryRoot();
     QString scope = library;
-    if (argc == 4) {
-        scope = QString::fromLocal8Bit(argv[3]);
+    if (args.size() == 3) {
+        scope = args[2];
         const QString inLibrary = library + u'/' + scope;
         if (QDir::isRelativePath(scope) && !QFileInfo::exists(scope) &&
             QFileInfo::exists(inLibrary))
@@ -39,8 +52,8 @@ int main(int argc, char** argv)
         }
     }
     LibrarySearch search(library, context.searchCachePath(),
-                         [](const QString& path) { return readPageText(path); });
-    search.search(scope, query, [](const SearchHit& hit) {
+                         [](const PageFileInfo& page) { return readPageText(page); });
+    search.search(scope, query, mode, [](const SearchHit& hit) {
         const QString line = hit.page + u'\t' + QString::number(hit.offset) + u'\t' + hit.context;
         std::printf("%s\n", line.toUtf8().constData());
         return true;

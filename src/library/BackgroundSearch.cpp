@@ -1,5 +1,6 @@
 #include "library/BackgroundSearch.h"
 
+#include "library/LibraryListing.h"
 #include "library/PageText.h"
 #include "platform/Messages.h"
 
@@ -39,13 +40,13 @@ BackgroundSearch::~BackgroundSearch()
 
 PageTextReader BackgroundSearch::quietPageReader()
 {
-    return [](const QString& path) -> std::optional<QString> {
+    return [](const PageFileInfo& page) -> std::optional<QString> {
         const MessageSilence quiet;
-        return readPageText(path);
+        return readPageText(page);
     };
 }
 
-int BackgroundSearch::start(const QString& scope, const QString& query)
+int BackgroundSearch::start(const QString& scope, const QString& query, MatchMode mode)
 {
     ++generation_;
     latest_ = generation_;
@@ -55,7 +56,7 @@ int BackgroundSearch::start(const QString& scope, const QString& query)
         if (query.isEmpty())
             pending_.reset();
         else
-            pending_ = Job{generation_, scope, query};
+            pending_ = Job{generation_, scope, query, mode};
     }
     running_ = query.isEmpty() ? 0 : generation_;
     wake_.notify_one();
@@ -101,7 +102,7 @@ void BackgroundSearch::runJob(const Job& job)
         sentAny = true;
     };
     const int total = search_.search(
-        job.scope, job.query,
+        job.scope, job.query, job.mode,
         [&](const SearchHit& hit) {
             if (latest_ != job.generation)
                 return false;

@@ -23,7 +23,7 @@ public:
 
     // Searches `query` in the pages below `scope`; an empty query only
     // cancels. Returns the number of the new search.
-    int start(const QString& scope, const QString& query);
+    int start(const QString& scope, const QString& query, MatchMode mode = MatchMode::Loose);
     void cancel();
     bool isRunning() const { return running_ != 0; }
     int currentSearch() const { return generation_; }
@@ -41,6 +41,7 @@ private:
         int generation = 0;
         QString scope;
         QString query;
+        MatchMode mode = MatchMode::Loose;
     };
     void run();
     void runJob(const Job& job);

@@ -421,14 +421,13 @@ std::optional<std::vector<ChapterEntry>> listBookChapters(const QString& bookFol
         return std::nullopt;
     std::vector<ChapterEntry> out;
     for (const LibraryEntry& e : listLibraryFolder(bookFolder)) {
-        const QString path = bookFolder + u'/' + e.name;
         if (!e.isDir) {
-            out.push_back({e.name, QFileInfo(path).size()});
+            out.push_back({e.name, e.size});
             continue;
         }
         // A split chapter: a folder of parts named after it. A folder of
         // anything else (a book inside a book) is no chapter.
-        const std::vector<PageFileInfo> parts = pagesBelow(path);
+        const std::vector<PageFileInfo> parts = pagesBelowNative(e.nativePath);
         const bool split =
             !parts.empty() && std::all_of(parts.begin(), parts.end(), [&](const PageFileInfo& p) {
                 return QFileInfo(p.path).fileName().startsWith(e.name + u'_', Qt::CaseInsensitive);

@@ -1,5 +1,6 @@
 #include "library/LibrarySearch.h"
 
+#include "library/FoldedText.h"
 #include "library/LibraryListing.h"
 #include "platform/SafeFile.h"
 
@@ -15,7 +16,8 @@ namespace lumora {
 namespace {
 
 constexpr quint32 CacheMagic = 0x4C53'4331; // "LSC1"
-constexpr quint32 CacheVersion = 2;
+// 3: the page's inode change time, inode and device, and a checksum per page.
+constexpr quint32 CacheVersion = 3;
 
 // Every occurrence of `needle` in `text`, in order: memmem over the UTF-16
 // bytes, keeping the matches that start on a code unit.
@@ -46,12 +48,81 @@ bool isLineBreak(QChar c)
     return c == u'\n' || c == u'\r';
 }
 
+// A 64-bit checksum against damage on disk (not against anyone): each step
+// is one-to-one in the word it takes, so one changed word always changes its
+// lane and so the sum. Four lanes, so that a long text is not one chain of
+// multiplications.
+class Checksum {
+public:
+    Checksum& add(QByteArrayView bytes)
+    {
+        const char* p = bytes.data();
+        qsizetype left = bytes.size();
+        for (; left >= 32; p += 32, left -= 32) {
+            quint64 words[4];
+            std::memcpy(words, p, 32);
+            for (int lane = 0; lane < 4; ++lane)
+                mix(h_[lane], words[lane]);
+        }
+        for (; left >= 8; p += 8, left -= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            mix(h_[0], word);
+        }
+        quint64 tail = quint64(left) << 56;
+        std::memcpy(&tail, p, size_t(left));
+        mix(h_[0], tail);
+        return *this;
+    }
+    Checksum& add(QStringView text)
+    {
+        return add(QByteArrayView(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
+    }
+    Checksum& add(quint64 value)
+    {
+        mix(h_[0], value);
+        return *this;
+    }
+    quint64 value() const
+    {
+        quint64 h = h_[0];
+        for (int lane = 1; lane < 4; ++lane)
+            mix(h, h_[lane]);
+        h ^= h >> 33;
+        h *= 0xFF51'AFD7'ED55'8CCDull;
+        return h ^ (h >> 33);
+    }
+
+private:
+    static void mix(quint64& h, quint64 word)
+    {
+        h ^= word * 0x9E37'79B9'7F4A'7C15ull;
+        h = ((h << 31) | (h >> 33)) * 0xC2B2'AE3D'27D4'EB4Full;
+    }
+    quint64 h_[4] = {0x2545'F491'4F6C'DD1Dull, 0x9E37'79B9'7F4A'7C15ull, 0xBF58'476D'1CE4'E5B9ull,
+                     0x94D0'49BB'1331'11EBull};
+};
+
+quint64 pageChecksum(const QString& path, const PageStamp& stamp, const QString& text)
+{
+    return Checksum()
+        .add(QStringView(path))
+        .add(quint64(stamp.size))
+        .add(quint64(stamp.time))
+        .add(quint64(stamp.changeTime))
+        .add(stamp.inode)
+        .add(stamp.device)
+        .add(QStringView(text))
+        .value();
+}
+
 } // namespace
 
 struct LibrarySearch::BookCache {
     struct Page {
         PageStamp stamp;
         QString text;
+        std::shared_ptr<const FoldedText> folded; // made by the first loose search
     };
     QString file;               // where it is stored
     QHash<QString, Page> pages; // by path relative to the library
@@ -86,8 +157,12 @@ LibrarySearch::BookCache& LibrarySearch::cacheFor(const QString& book)
     for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
         QString path;
         BookCache::Page page;
-        in >> path >> page.stamp.size >> page.stamp.time >> page.text;
-        if (in.status() == QDataStream::Ok)
+        PageStamp& st = page.stamp;
+        quint64 checksum = 0;
+        in >> path >> st.size >> st.time >> st.changeTime >> st.inode >> st.device >> page.text >>
+            checksum;
+        // A page whose record was damaged is read again.
+        if (in.status() == QDataStream::Ok && checksum == pageChecksum(path, st, page.text))
             slot->pages.insert(path, std::move(page));
     }
     if (in.status() != QDataStream::Ok)
@@ -105,8 +180,11 @@ void LibrarySearch::store(BookCache& cache)
         out.setVersion(QDataStream::Qt_6_0);
         out.setByteOrder(QDataStream::LittleEndian);
         out << CacheMagic << CacheVersion << quint32(cache.pages.size());
-        for (auto it = cache.pages.cbegin(); it != cache.pages.cend(); ++it)
-            out << it.key() << it->stamp.size << it->stamp.time << it->text;
+        for (auto it = cache.pages.cbegin(); it != cache.pages.cend(); ++it) {
+            const PageStamp& st = it->stamp;
+            out << it.key() << st.size << st.time << st.changeTime << st.inode << st.device
+                << it->text << pageChecksum(it.key(), st, it->text);
+        }
     }
     QDir().mkpath(cacheFolder_);
     // A cache that cannot be written costs the next search a re-read only.
@@ -121,21 +199,28 @@ QString LibrarySearch::contextAround(QStringView text, qsizetype offset, qsizety
     while (from > 0 && offset - from < before && !isLineBreak(text[from - 1]))
         --from;
     qsizetype to = offset;
+    const qsizetype hitEnd = std::min(text.size(), offset + length);
     const qsizetype end = std::min(text.size(), offset + std::max(after, length));
-    while (to < end && !isLineBreak(text[to]))
+    while (to < end && (to < hitEnd || !isLineBreak(text[to])))
         ++to;
     QString out;
     if (from > 0 && !isLineBreak(text[from - 1]))
         out += QChar(0x2026);
-    out += text.sliced(from, to - from);
+    const QStringView part = text.sliced(from, to - from);
+    if (part.contains(u'\n') || part.contains(u'\r'))
+        out += FoldedText::joinLines(part);
+    else
+        out += part;
     if (to < text.size() && !isLineBreak(text[to]))
         out += QChar(0x2026);
     out.replace(u'\t', u' ');
     out.replace(QChar(0x0B), u' ');
+    out.replace(u'\r', u' '); // a break an exact query held
+    out.replace(u'\n', u' ');
     return out;
 }
 
-int LibrarySearch::search(const QString& folder, QStringView query,
+int LibrarySearch::search(const QString& folder, QStringView query, MatchMode mode,
                           const std::function<bool(const SearchHit&)>& onHit,
                           const std::atomic_bool* cancel)
 {
@@ -147,6 +232,8 @@ int LibrarySearch::search(const QString& folder, QStringView query,
         const QString relative = scope.mid(prefix.size());
         return scope == libraryRoot_ || !relative.contains(u'/');
     }();
+    const bool loose = mode == MatchMode::Loose;
+    const QString looseQuery = loose ? FoldedText(query).text() : QString();
     int hits = 0;
     BookCache* cache = nullptr;
     QString cacheBook;
@@ -168,20 +255,34 @@ int LibrarySearch::search(const QString& folder, QStringView query,
         store(*cache);
         visited.clear();
     };
-    // Reports the hits of one page; false once the search must stop.
-    const auto scan = [&](const QString& relative, const QString& text) {
-        return forEachOccurrence(text, query, [&](qsizetype at) {
-            ++hits;
-            return onHit({relative, at, contextAround(text, at, query.size())});
+    const auto report = [&](const QString& relative, const QString& text, qsizetype at,
+                            qsizetype length) {
+        ++hits;
+        return onHit({relative, at, length, contextAround(text, at, length)});
+    };
+    // Reports the hits of one page; false once the search must stop. A page
+    // is folded once, by the first loose search that reads it.
+    const auto scan = [&](const QString& relative, BookCache::Page& page) {
+        if (!loose) {
+            return forEachOccurrence(page.text, query, [&](qsizetype at) {
+                return report(relative, page.text, at, query.size());
+            });
+        }
+        if (!page.folded)
+            page.folded = std::make_shared<const FoldedText>(page.text);
+        const FoldedText& folded = *page.folded;
+        return forEachOccurrence(folded.text(), looseQuery, [&](qsizetype at) {
+            const FoldedText::Range range = folded.originalRange(at, looseQuery.size());
+            return report(relative, page.text, range.offset, range.length);
         });
     };
     bool stopped = false;
-    for (const auto& [path, stamp] : pagesBelow(scope)) {
-        if ((cancel && cancel->load(std::memory_order_relaxed)) || !path.startsWith(prefix)) {
+    for (const PageFileInfo& file : pagesBelow(scope)) {
+        if ((cancel && cancel->load(std::memory_order_relaxed)) || !file.path.startsWith(prefix)) {
             stopped = true;
             break;
         }
-        const QString relative = path.mid(prefix.size());
+        const QString relative = file.path.mid(prefix.size());
         const QString book = relative.section(u'/', 0, 0);
         if (!cache || book != cacheBook) {
             finishBook();
@@ -190,8 +291,8 @@ int LibrarySearch::search(const QString& folder, QStringView query,
         }
         visited.insert(relative);
         auto it = cache->pages.find(relative);
-        if (it != cache->pages.end() && it->stamp == stamp) {
-            if (!scan(relative, it->text)) {
+        if (it != cache->pages.end() && it->stamp == file.stamp) {
+            if (!scan(relative, *it)) {
                 stopped = true;
                 break;
             }
@@ -201,16 +302,18 @@ int LibrarySearch::search(const QString& folder, QStringView query,
             cache->pages.erase(it);
             cache->dirty = true;
         }
-        std::optional<QString> text = reader_(path);
+        std::optional<QString> text = reader_(file);
         if (!text)
             continue;
+        BookCache::Page read{file.stamp, std::move(*text), nullptr};
+        BookCache::Page* page = &read;
         // A page saved while it was read is searched as read and taken
         // again next time.
-        if (pageStampOf(path) == stamp) {
-            cache->pages.insert(relative, {stamp, *text});
+        if (pageStampAt(file.nativePath) == file.stamp) {
+            page = &*cache->pages.insert(relative, std::move(read));
             cache->dirty = true;
         }
-        if (!scan(relative, *text)) {
+        if (!scan(relative, *page)) {
             stopped = true;
             break;
         }

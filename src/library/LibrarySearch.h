@@ -10,23 +10,36 @@
 
 namespace lumora {
 
+struct PageFileInfo;
+
 // One occurrence of the searched text.
 struct SearchHit {
-    QString page;     // the page file, relative to the library folder ("/"-separated)
-    qsizetype offset; // where the text starts in the page's text (UTF-16 units)
-    QString context;  // the part of its paragraph around it, on one line
+    QString page;         // the page file, relative to the library folder ("/"-separated)
+    qsizetype offset = 0; // where the text starts in the page's text (UTF-16 units)
+    qsizetype length = 0; // how much of the page's text it covers
+    QString context;      // the part of its paragraph around it, on one line
 };
 
-// Reads the text of a page file (paragraphs joined by LF); nullopt when the
-// file is no readable page.
-using PageTextReader = std::function<std::optional<QString>(const QString& path)>;
+// How a query is compared with the pages' text.
+enum class MatchMode {
+    // As the reader typed it, unit for unit.
+    Exact,
+    // Without regard to case and to full or half width, across the line
+    // breaks of hard-wrapped text (see FoldedText).
+    Loose,
+};
 
-// Finds a literal text in the pages of a book or of the whole library, in
-// the tree's order. Page texts are kept in a cache per book below
-// `cacheFolder`, checked against each page file's size and time at every
-// search, so a page saved, renamed or deleted since is read again (or
-// dropped) and the cache never answers with old text. One search runs at a
-// time per object; it may run on any thread.
+// Reads the text of a listed page file (paragraphs joined by LF); nullopt
+// when the file is no readable page.
+using PageTextReader = std::function<std::optional<QString>(const PageFileInfo& page)>;
+
+// Finds a text in the pages of a book or of the whole library, in the tree's
+// order. Page texts are kept in a cache per book below `cacheFolder`, checked
+// at every search against each page file's size, times, inode and device, so
+// a page saved, renamed, deleted or rewritten in place since is read again
+// (or dropped); each cached text carries a checksum, so a damaged cache file
+// costs a re-read, never a wrong hit. One search runs at a time per object;
+// it may run on any thread.
 class LibrarySearch {
 public:
     LibrarySearch(QString libraryRoot, QString cacheFolder, PageTextReader reader);
@@ -38,12 +51,20 @@ public:
     // library, or the library folder itself). `onHit` hears every hit as it
     // is found and may stop the search by returning false; so may `cancel`.
     // Returns the number of hits reported.
-    int search(const QString& folder, QStringView query,
+    int search(const QString& folder, QStringView query, MatchMode mode,
                const std::function<bool(const SearchHit&)>& onHit,
                const std::atomic_bool* cancel = nullptr);
+    // A loose search.
+    int search(const QString& folder, QStringView query,
+               const std::function<bool(const SearchHit&)>& onHit,
+               const std::atomic_bool* cancel = nullptr)
+    {
+        return search(folder, query, MatchMode::Loose, onHit, cancel);
+    }
 
     // The context of a hit: up to `before` units of its paragraph before it
-    // and `after` units after its start, on one line, with "…" where cut.
+    // and `after` units after its start, on one line, with "…" where cut. A
+    // hit across line breaks is shown joined, as the loose search read it.
     static QString contextAround(QStringView text, qsizetype offset, qsizetype length,
                                  qsizetype before = 20, qsizetype after = 40);
 

@@ -6,6 +6,7 @@
 namespace lumora {
 
 class PageModel;
+struct PageFileInfo;
 
 // The characters of a page in order, without the end-of-line marks: a page
 // made from imported text gives that text back without its carriage returns.
@@ -14,5 +15,8 @@ QString pageModelText(const PageModel& page);
 // The text of a page file; nullopt when the file is no page (the page file
 // reader has then shown its message).
 std::optional<QString> readPageText(const QString& path);
+// The same for a listed page, opened by its bytes on disk, so that a name
+// the file-name encoding cannot decode is read too.
+std::optional<QString> readPageText(const PageFileInfo& page);
 
 } // namespace lumora

@@ -466,6 +466,12 @@ bool readPageFile(PageModel& page, const QString& path)
     }
     const QByteArray bytes = file.readAll();
     file.close();
+    return readPageFileBytes(page, bytes);
+}
+
+bool readPageFileBytes(PageModel& page, QByteArrayView bytes)
+{
+    page.clearPage();
     // A damaged file yields what was decoded before the damage.
     const DecodedPage decoded = decodePageFileBytes(bytes);
     bool whole = true;

@@ -39,6 +39,8 @@ bool readPageDocument(PageModel& page, QStringView document, bool* whole = nullp
 // Shows "未能打开" when the file cannot be opened. False when no page loaded.
 // A damaged file gives what could be read, with `page.damaged` set.
 bool readPageFile(PageModel& page, const QString& path);
+// The same from the file's bytes, read by the caller.
+bool readPageFileBytes(PageModel& page, QByteArrayView bytes);
 // Writes the page unless it is empty. Written atomically; when the file
 // cannot be written a message names it. True when the file was written.
 bool writePageFile(const PageModel& page, const QString& folder, const QString& path);

@@ -89,5 +89,8 @@ QString describeFileError(int error);
 
 // The bytes of a whole file; nullopt when it cannot be opened or read to its end.
 std::optional<QByteArray> readWholeFile(const QString& path);
+// The same by the path's bytes on disk, for a name that is not valid in the
+// file-name encoding (a decoded name would not find it again).
+std::optional<QByteArray> readWholeFileAt(const QByteArray& nativePath);
 
 } // namespace lumora

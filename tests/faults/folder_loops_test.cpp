@@ -1,7 +1,9 @@
 // A folder import walks each real folder once: links that lead back into the
 // imported folder or above it are passed over, and a folder of more TXT files
-// than an import takes stops it with a message.
+// than an import takes stops it with a message. The listing under the search
+// and the chapter check walks each real folder once too.
 #include "../frame/ImportWorld.h"
+#include "library/LibraryListing.h"
 
 #include <QDirIterator>
 #include <gtest/gtest.h>
@@ -65,6 +67,22 @@ TEST(FolderLoops, AFolderOfTooManyFilesStopsWithAMessageAndKeepsWhatCameIn)
     ASSERT_EQ(w.messages.texts.size(), 1);
     EXPECT_EQ(w.messages.texts[0],
               w.importer.tooManyFilesMessage(w.input.path() + QStringLiteral("/多")));
+}
+
+TEST(FolderLoops, TheSearchListingWalksEachRealFolderOnce)
+{
+    test::LibraryFolder lib;
+    lib.add(QStringLiteral("书/0001_一.xml"));
+    lib.add(QStringLiteral("书/0002_二/0002_二_0001.xml"));
+    const QString book = lib.root() + QStringLiteral("/书");
+    // Back to the library, back to the book, and a second way into a chapter.
+    ASSERT_TRUE(QFile::link(lib.root(), book + QStringLiteral("/回环")));
+    ASSERT_TRUE(QFile::link(book, book + QStringLiteral("/0002_二/上")));
+    ASSERT_TRUE(QFile::link(book + QStringLiteral("/0002_二"), book + QStringLiteral("/0000_链")));
+    QStringList pages;
+    for (const PageFileInfo& p : pagesBelow(lib.root()))
+        pages << p.path.mid(lib.root().size() + 1);
+    EXPECT_EQ(pages, QStringList({"书/0000_链/0002_二_0001.xml", "书/0001_一.xml"}));
 }
 
 } // namespace

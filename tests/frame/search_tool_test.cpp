@@ -1,4 +1,5 @@
-// lumora-search on a small library: one line per hit in the tree's order.
+// lumora-search on a small library: one line per hit in the tree's order,
+// loose unless --exact is given.
 #include "../library/LibraryFixture.h"
 #include "page/PageFile.h"
 #include "page/PageModel.h"
@@ -40,6 +41,19 @@ TEST(SearchTool, PrintsOneLinePerHit)
     EXPECT_EQ(run({lib.appDir(), QStringLiteral("宝玉"), QStringLiteral("书")}, &out), 0);
     EXPECT_EQ(out, QStringLiteral("书/0001_一.xml\t6\t他说：宝玉来了\n"));
     EXPECT_EQ(run({lib.appDir(), QStringLiteral("宝玉"), QStringLiteral("没有")}, &out), 2);
+
+    // Loose unless told: case, width and a hard line break do not count.
+    write(QStringLiteral("英文.xml"), QStringLiteral("Alice 和 ＡＬＩＣＥ，宝\n玉"));
+    EXPECT_EQ(run({lib.appDir(), QStringLiteral("alice"), QStringLiteral("英文.xml")}, &out), 0);
+    EXPECT_EQ(out, QStringLiteral("英文.xml\t0\tAlice 和 ＡＬＩＣＥ，宝\n"
+                                  "英文.xml\t8\tAlice 和 ＡＬＩＣＥ，宝\n"));
+    EXPECT_EQ(run({QStringLiteral("--exact"), lib.appDir(), QStringLiteral("ALICE"),
+                   QStringLiteral("英文.xml")},
+                  &out),
+              0);
+    EXPECT_TRUE(out.isEmpty()) << qPrintable(out);
+    EXPECT_EQ(run({lib.appDir(), QStringLiteral("宝玉"), QStringLiteral("英文.xml")}, &out), 0);
+    EXPECT_EQ(out, QStringLiteral("英文.xml\t14\tAlice 和 ＡＬＩＣＥ，宝玉\n"));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "settings/ReaderContext.h"
 #include "support/RecordingMessages.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -78,6 +79,9 @@ class SearchBarTest : public QObject {
         writePage(lib(QStringLiteral("红楼梦/0002_第二回.xml")), QStringLiteral("没有他"));
         writePage(lib(QStringLiteral("红楼梦/0003_第三回.xml")), QStringLiteral("第三回的宝玉"));
         writePage(lib(QStringLiteral("另一本/0001_开篇.xml")), QStringLiteral("另一本的宝玉"));
+        // Hard-wrapped: one source line per paragraph.
+        writePage(lib(QStringLiteral("另一本/0002_续篇.xml")),
+                  QStringLiteral("Alice 来了，ALICE 又来。贾\n　　政在此"));
         window_ = std::make_unique<MainWindow>(*context_);
         window_->setUpdateCheckWait({});
         window_->initialUpdate(false);
@@ -228,6 +232,37 @@ private Q_SLOTS:
         QCOMPARE(view()->controller().openPagePath(),
                  lib(QStringLiteral("红楼梦/0002_第二回.xml")));
         QCOMPARE(selectedText(), QStringLiteral("刚写下"));
+    }
+
+    void theExactMatchBoxChangesTheHits()
+    {
+        makeWindow();
+        open(QStringLiteral("另一本/0002_续篇.xml"));
+        QTest::keyClick(window_.get(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(!bar()->exactBox()->isChecked());
+        search(QStringLiteral("alice"));
+        QCOMPARE(rows(), 2);
+        QCOMPARE(cell(1, 2), QStringLiteral("Alice 来了，ALICE 又来。贾"));
+
+        // A click on the box searches again, case and all.
+        QSignalSpy done(bar(), &SearchBar::searchFinished);
+        QTest::mouseClick(bar()->exactBox(), Qt::LeftButton);
+        QVERIFY(done.wait(10000));
+        QVERIFY(bar()->exactBox()->isChecked());
+        QCOMPARE(rows(), 0);
+        QCOMPARE(bar()->statusLabel()->text(), SearchBar::noHitText());
+        search(QStringLiteral("贾政"));
+        QCOMPARE(rows(), 0);
+
+        // Loose again: the name across the line break and its indentation
+        // is found, and opening it selects the reader's own characters.
+        QTest::mouseClick(bar()->exactBox(), Qt::LeftButton);
+        QVERIFY(done.wait(10000));
+        QCOMPARE(rows(), 1);
+        QCOMPARE(cell(0, 2), QStringLiteral("Alice 来了，ALICE 又来。贾政在此"));
+        QTest::keyClick(bar()->field(), Qt::Key_Return);
+        QCOMPARE(selectedText(), QStringLiteral("贾\n　　政"));
+        QVERIFY(messages_.texts.isEmpty());
     }
 
     void typingCancelsTheSearchUnderWay()

@@ -1,13 +1,17 @@
 // Search over real page files: every occurrence in the pages' text and no
 // other, in the tree's order, with a cache that never answers with old text.
 #include "LibraryFixture.h"
+#include "library/LibraryListing.h"
 #include "library/LibrarySearch.h"
 #include "library/PageText.h"
 #include "page/PageFile.h"
 #include "page/PageModel.h"
+#include "platform/SafeFile.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -37,10 +41,11 @@ protected:
         texts[relative] = text;
     }
 
-    std::vector<SearchHit> find(const QString& query, const QString& scope = QString())
+    std::vector<SearchHit> find(const QString& query, const QString& scope = QString(),
+                                MatchMode mode = MatchMode::Loose)
     {
         std::vector<SearchHit> hits;
-        search.search(scope.isEmpty() ? lib.root() : lib.root() + u'/' + scope, query,
+        search.search(scope.isEmpty() ? lib.root() : lib.root() + u'/' + scope, query, mode,
                       [&](const SearchHit& h) {
                           hits.push_back(h);
                           return true;
@@ -77,9 +82,9 @@ protected:
     QMap<QString, QString> texts;
     int reads = 0;
     LibrarySearch search{lib.root(), lib.appDir() + QStringLiteral("control/search"),
-                         [this](const QString& path) -> std::optional<QString> {
+                         [this](const PageFileInfo& page) -> std::optional<QString> {
                              ++reads;
-                             return readPageText(path);
+                             return readPageText(page);
                          }};
 };
 
@@ -96,20 +101,24 @@ TEST_F(Search, FindsEveryOccurrenceInTreeOrder)
                                u("红楼/0010_第十回/0010_第十回_0001.xml")};
 
     // A paragraph laid out over several lines is one text: "宝\n玉" across
-    // the display lines is found, an LF between paragraphs is not crossed.
-    const auto hits = find(u("宝玉"));
+    // the display lines is found; an exact search does not cross the LF
+    // between paragraphs.
+    const auto exact = MatchMode::Exact;
+    const auto hits = find(u("宝玉"), QString(), exact);
     EXPECT_EQ(places(hits), expected(u("宝玉"), order));
     EXPECT_EQ(hits.size(), 8u);
     EXPECT_EQ(hits[0].context, u("宝玉在书外"));
     EXPECT_EQ(hits[1].context, u("宝玉出场，宝玉又来"));
 
-    EXPECT_EQ(places(find(u("宝玉"), u("红楼"))), expected(u("宝玉"), order.mid(1)));
-    EXPECT_EQ(places(find(u("宝玉"), u("红楼/0001_第一回.xml"))),
+    EXPECT_EQ(places(find(u("宝玉"), u("红楼"), exact)), expected(u("宝玉"), order.mid(1)));
+    EXPECT_EQ(places(find(u("宝玉"), u("红楼/0001_第一回.xml"), exact)),
               expected(u("宝玉"), {u("红楼/0001_第一回.xml")}));
-    EXPECT_TRUE(find(u("宝玉"), u("西游")).empty());
-    EXPECT_TRUE(find(u("玉\n玉")).empty());
-    EXPECT_TRUE(find(QString()).empty());
-    EXPECT_EQ(find(u("玉在行首")).size(), 1u);
+    EXPECT_TRUE(find(u("宝玉"), u("西游"), exact).empty());
+    EXPECT_TRUE(find(u("玉\n玉"), QString(), exact).empty());
+    EXPECT_TRUE(find(QString(), QString(), exact).empty());
+    EXPECT_EQ(find(u("玉在行首"), QString(), exact).size(), 1u);
+    // The loose search also finds the one across the paragraphs' break.
+    EXPECT_EQ(find(u("宝玉")).size(), 9u);
 }
 
 TEST_F(Search, CacheFollowsSavesRenamesAndDeletes)
@@ -133,7 +142,7 @@ TEST_F(Search, CacheFollowsSavesRenamesAndDeletes)
 
     // A new search object reads the cache file instead of the pages.
     LibrarySearch again(lib.root(), lib.appDir() + QStringLiteral("control/search"),
-                        [](const QString&) -> std::optional<QString> { return std::nullopt; });
+                        [](const PageFileInfo&) -> std::optional<QString> { return std::nullopt; });
     int hits = 0;
     again.search(lib.root(), u("宝玉"), [&](const SearchHit&) { return ++hits > 0; });
     EXPECT_EQ(hits, 2);
@@ -146,8 +155,8 @@ TEST_F(Search, APageSavedDuringTheSearchIsNeverAnsweredFromOldText)
     // The reader saves the second page while the search reads the first.
     bool saved = false;
     LibrarySearch racing(lib.root(), lib.appDir() + QStringLiteral("control/search"),
-                         [&](const QString& path) -> std::optional<QString> {
-                             const QString text = readPageText(path).value_or(QString());
+                         [&](const PageFileInfo& page) -> std::optional<QString> {
+                             const QString text = readPageText(page).value_or(QString());
                              if (!saved) {
                                  saved = true;
                                  writePage(u("书/0002_二.xml"), u("没有了"));
@@ -184,12 +193,149 @@ TEST_F(Search, StopsWhenToldAndSurvivesADamagedCache)
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     f.resize(f.size() / 2);
     f.close();
-    LibrarySearch fresh(lib.root(), cache.path(), [](const QString& path) {
-        return std::optional<QString>(readPageText(path).value_or(QString()));
+    LibrarySearch fresh(lib.root(), cache.path(), [](const PageFileInfo& page) {
+        return std::optional<QString>(readPageText(page).value_or(QString()));
     });
     int hits = 0;
     fresh.search(lib.root(), u("宝玉"), [&](const SearchHit&) { return ++hits > 0; });
     EXPECT_EQ(hits, 10);
+}
+
+// What the reader typed against the page's own text: each hit is given as
+// the part of the page it covers, so a wrong offset or length shows.
+struct LooseCase {
+    const char* name;
+    const char* text;
+    const char* query;
+    std::vector<const char*> loose; // the hits of a loose search, in order
+    std::vector<const char*> exact; // the hits of an exact one
+};
+
+TEST_F(Search, LooseSearchIgnoresCaseWidthAndHardLineBreaks)
+{
+    const std::vector<LooseCase> cases = {
+        {"case",
+         "Alice was here; ALICE and alice.",
+         "alice",
+         {"Alice", "ALICE", "alice"},
+         {"alice"}},
+        {"query full width", "阿Q正传", "阿Ｑ", {"阿Q"}, {}},
+        {"text full width", "阿Ｑ说：ＡＢＣ！", "abc!", {"ＡＢＣ！"}, {}},
+        {"ideographic space", "第一章　开头", "第一章 开头", {"第一章　开头"}, {}},
+        {"space finds ideographic", "第一章 开头", "第一章　开头", {"第一章 开头"}, {}},
+        {"across a break", "他说宝\n玉来了", "宝玉", {"宝\n玉"}, {}},
+        {"across indentation", "宝\n　　玉，宝\n \t玉", "宝玉", {"宝\n　　玉", "宝\n \t玉"}, {}},
+        {"not across a blank line", "宝\n\n玉，宝\n　　\n玉", "宝玉", {}, {}},
+        {"after indentation", "甲\n　　宝玉", "宝玉", {"宝玉"}, {"宝玉"}},
+        {"words keep a space",
+         "Mr.\nDarcy and Mr.\n  darcy",
+         "mr. darcy",
+         {"Mr.\nDarcy", "Mr.\n  darcy"},
+         {}},
+        {"words do not run together", "Mr.\nDarcy", "mr.darcy", {}, {}},
+        {"a break in the query", "宝\n玉", "宝\n玉", {"宝\n玉"}, {"宝\n玉"}},
+        {"beyond the basic plane",
+         "\U00020000A\U00020000a",
+         "\U00020000a",
+         {"\U00020000A", "\U00020000a"},
+         {"\U00020000a"}},
+        {"other cased letters", "ΑΒΓ и АБВ", "αβγ и абв", {"ΑΒΓ и АБВ"}, {}},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const LooseCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const QString page = QStringLiteral("表/%1.xml").arg(i, 2, 10, QChar(u'0'));
+        writePage(page, u(c.text));
+        ASSERT_EQ(readPageText(lib.root() + u'/' + page), u(c.text));
+        for (const MatchMode mode : {MatchMode::Loose, MatchMode::Exact}) {
+            const auto& want = mode == MatchMode::Loose ? c.loose : c.exact;
+            const QString text = u(c.text);
+            std::vector<std::pair<qsizetype, QString>> expectedHits;
+            qsizetype from = 0;
+            for (const char* w : want) {
+                const qsizetype at = text.indexOf(u(w), from);
+                ASSERT_GE(at, 0) << w;
+                expectedHits.push_back({at, u(w)});
+                from = at + u(w).size();
+            }
+            std::vector<std::pair<qsizetype, QString>> got;
+            for (const SearchHit& h : find(u(c.query), page, mode))
+                got.push_back({h.offset, text.mid(h.offset, h.length)});
+            EXPECT_EQ(got, expectedHits) << (mode == MatchMode::Loose ? "loose" : "exact");
+        }
+    }
+}
+
+TEST_F(Search, AHitAcrossABreakIsShownJoined)
+{
+    writePage(u("书/0001_一.xml"), u("上一段\n他说宝\n　　玉来了，又走了\n下一段"));
+    const auto hits = find(u("宝玉来"));
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].context, u("他说宝玉来了，又走了"));
+}
+
+TEST_F(Search, ACacheFooledByARestoredTimeOrDamagedBytesIsNotBelieved)
+{
+    writePage(u("书/0001_一.xml"), u("宝玉，宝玉"));
+    writePage(u("书/0002_二.xml"), u("宝玉在此"));
+    ASSERT_EQ(find(u("宝玉")).size(), 3u);
+
+    // The page is rewritten in place, same size, and its time set back.
+    const QString path = lib.root() + u("/书/0001_一.xml");
+    const QByteArray native = QFile::encodeName(path);
+    struct stat before;
+    ASSERT_EQ(::stat(native.constData(), &before), 0);
+    writePage(u("书/other.xml"), u("宝玉，没有"));
+    const std::optional<QByteArray> rewritten = readWholeFile(lib.root() + u("/书/other.xml"));
+    ASSERT_TRUE(rewritten && rewritten->size() == before.st_size);
+    QFile::remove(lib.root() + u("/书/other.xml"));
+    // The inode change time only moves with the clock's tick: wait for one.
+    struct stat probe = before;
+    while (probe.st_ctim.tv_sec == before.st_ctim.tv_sec &&
+           probe.st_ctim.tv_nsec == before.st_ctim.tv_nsec) {
+        QFile scratch(lib.appDir() + QStringLiteral("tick"));
+        ASSERT_TRUE(scratch.open(QIODevice::WriteOnly));
+        ASSERT_EQ(::fstat(scratch.handle(), &probe), 0);
+    }
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(*rewritten), rewritten->size());
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, native.constData(), times, 0), 0);
+    struct stat after;
+    ASSERT_EQ(::stat(native.constData(), &after), 0);
+    ASSERT_EQ(after.st_size, before.st_size);
+    ASSERT_EQ(after.st_ino, before.st_ino);
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    texts[u("书/0001_一.xml")] = u("宝玉，没有");
+    const int readsBefore = reads;
+    EXPECT_EQ(find(u("宝玉")).size(), 2u);
+    EXPECT_EQ(reads, readsBefore + 1);
+
+    // A byte of a cached text flips in the cache file: a new search object
+    // reads that page again instead of believing the cache.
+    const QDir cacheDir(lib.appDir() + QStringLiteral("control/search"));
+    const QStringList files = cacheDir.entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    const QString cacheFile = cacheDir.filePath(files[0]);
+    QByteArray bytes = readWholeFile(cacheFile).value_or(QByteArray());
+    const QString needle = u("宝玉在此");
+    const qsizetype at = bytes.indexOf(
+        QByteArrayView(reinterpret_cast<const char*>(needle.utf16()), needle.size() * 2));
+    ASSERT_GE(at, 0);
+    bytes[at] = char(bytes[at] ^ 0x01);
+    ASSERT_TRUE(writeFileAtomically(cacheFile, bytes));
+    int freshReads = 0;
+    LibrarySearch fresh(lib.root(), cacheDir.path(), [&](const PageFileInfo& page) {
+        ++freshReads;
+        return readPageText(page);
+    });
+    int hits = 0;
+    fresh.search(lib.root(), u("宝玉"), [&](const SearchHit&) { return ++hits > 0; });
+    EXPECT_EQ(hits, 2);
+    EXPECT_EQ(freshReads, 1); // the damaged page only
 }
 
 TEST(SearchContext, ShowsThePartOfTheParagraphAroundTheHit)

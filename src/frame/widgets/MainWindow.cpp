@@ -434,7 +434,13 @@ void MainWindow::showSearchHit(const SearchHit& hit, qsizetype length)
     if (QDir::cleanPath(view_->controller().openPagePath()) != QDir::cleanPath(path)) {
         LibraryItem* item = findLibraryItem(*library_, path);
         if (!item || !item->isPage()) {
-            statusBar()->showMessage(QStringLiteral("这一章已不在书库中"), 5000);
+            // The search reads a page whose file name is not valid in the
+            // file-name encoding; the tree cannot list it.
+            const bool undecodable = hit.page.contains(QChar(QChar::ReplacementCharacter));
+            statusBar()->showMessage(undecodable
+                                         ? QStringLiteral("这一章的文件名无法识别，书库中打不开它")
+                                         : QStringLiteral("这一章已不在书库中"),
+                                     5000);
             return;
         }
         library_->selectItem(item);

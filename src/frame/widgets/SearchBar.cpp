@@ -3,6 +3,7 @@
 #include "frame/ReadingStatus.h"
 
 #include <QAbstractTableModel>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -112,6 +113,8 @@ SearchBar::SearchBar(const QString& libraryRoot, const QString& cacheFolder, QWi
     scope_ = new QComboBox(this);
     scope_->addItem(QStringLiteral("本书"));
     scope_->addItem(QStringLiteral("全部书籍"));
+    exact_ = new QCheckBox(QStringLiteral("精确匹配"), this);
+    exact_->setToolTip(QStringLiteral("区分大小写和全角半角，不跨行查找"));
     status_ = new QLabel(this);
     auto* close = new QToolButton(this);
     close->setText(QStringLiteral("×"));
@@ -131,6 +134,7 @@ SearchBar::SearchBar(const QString& libraryRoot, const QString& cacheFolder, QWi
     auto* line = new QHBoxLayout;
     line->addWidget(field_, 1);
     line->addWidget(scope_);
+    line->addWidget(exact_);
     line->addWidget(status_);
     line->addWidget(close);
     auto* column = new QVBoxLayout(this);
@@ -144,6 +148,7 @@ SearchBar::SearchBar(const QString& libraryRoot, const QString& cacheFolder, QWi
     connect(field_, &QLineEdit::textChanged, this, &SearchBar::textEdited);
     connect(field_, &QLineEdit::returnPressed, this, &SearchBar::enterPressed);
     connect(scope_, &QComboBox::currentIndexChanged, this, &SearchBar::startSearch);
+    connect(exact_, &QCheckBox::toggled, this, &SearchBar::startSearch);
     connect(close, &QToolButton::clicked, this, &SearchBar::closeBar);
     connect(results_, &QTreeView::activated, this,
             [this](const QModelIndex& index) { choose(index.row()); });
@@ -154,10 +159,16 @@ SearchBar::SearchBar(const QString& libraryRoot, const QString& cacheFolder, QWi
     field_->installEventFilter(this);
     results_->installEventFilter(this);
     scope_->installEventFilter(this);
+    exact_->installEventFilter(this);
     hide();
 }
 
-SearchBar::~SearchBar() = default;
+SearchBar::~SearchBar()
+{
+    // The hits die with the members, before QWidget hides and deletes the
+    // children: the list must not lay out its rows from them on the way.
+    results_->setModel(nullptr);
+}
 
 bool SearchBar::eventFilter(QObject* watched, QEvent* event)
 {
@@ -225,7 +236,7 @@ void SearchBar::startSearch()
     if (beforeSearch_)
         beforeSearch_();
     status_->setText(searchingText());
-    engine_.start(scopeFolder(), query_);
+    engine_.start(scopeFolder(), query_, exact_->isChecked() ? MatchMode::Exact : MatchMode::Loose);
 }
 
 void SearchBar::enterPressed()
@@ -270,7 +281,7 @@ void SearchBar::choose(int index)
         results_->setCurrentIndex(row);
     }
     results_->scrollTo(row);
-    Q_EMIT hitChosen(hits_[index], query_.size());
+    Q_EMIT hitChosen(hits_[index], hits_[index].length);
 }
 
 bool SearchBar::goToNext()

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -14,10 +15,11 @@ class QTreeView;
 namespace lumora {
 
 // The search bar over the page view: a field, the scope (the open book or
-// the whole library) and the hits with book, chapter and context, filled
-// while the search runs on its worker. Typing cancels the search under way
-// and starts again after a short pause. Choosing a hit (Enter, a click, F3)
-// asks the window to show it.
+// the whole library), "精确匹配" (exact match; off, the search ignores case,
+// full and half width and the line breaks of hard-wrapped text) and the hits
+// with book, chapter and context, filled while the search runs on its
+// worker. Typing cancels the search under way and starts again after a short
+// pause. Choosing a hit (Enter, a click, F3) asks the window to show it.
 class SearchBar : public QWidget {
     Q_OBJECT
 public:
@@ -50,6 +52,7 @@ public:
 
     QLineEdit* field() const { return field_; }
     QComboBox* scopeBox() const { return scope_; }
+    QCheckBox* exactBox() const { return exact_; }
     QTreeView* resultList() const { return results_; }
     QLabel* statusLabel() const { return status_; }
     const QList<SearchHit>& hits() const { return hits_; }
@@ -64,7 +67,8 @@ public:
 
 Q_SIGNALS:
     // The reader chose a hit: the window opens its page, scrolled to it, with
-    // the `length` units from its offset highlighted.
+    // the `length` units from its offset highlighted (the hit's own length:
+    // a loose match may cover more of the page than the query's units).
     void hitChosen(const lumora::SearchHit& hit, qsizetype length);
     void closed();
     // A search has delivered all its hits.
@@ -86,6 +90,7 @@ private:
     BackgroundSearch engine_;
     QLineEdit* field_ = nullptr;
     QComboBox* scope_ = nullptr;
+    QCheckBox* exact_ = nullptr;
     QLabel* status_ = nullptr;
     QTreeView* results_ = nullptr;
     class HitModel;
