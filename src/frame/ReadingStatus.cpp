@@ -35,7 +35,8 @@ bool isSplitChapter(const LibraryItem* folder, const QString& path)
     if (entries.empty()) {
         for (int row = 0; row < folder->childCount(); ++row) {
             const LibraryItem* child = folder->child(row);
-            entries.push_back({child->name(), child->label(), !child->isPage()});
+            entries.push_back(
+                {.name = child->name(), .lower = child->label(), .isDir = !child->isPage()});
         }
     }
     return isSplitChapterListing(folder->name(), entries);
@@ -55,7 +56,9 @@ std::vector<LibraryEntry> chaptersOf(const LibraryItem* book, const QString& pat
         if (onDisk.contains(child->name()))
             continue;
         if (child->isPage() || isSplitChapter(child, path + u'/' + child->name())) {
-            entries.push_back({child->name(), child->name().toLower(), !child->isPage()});
+            entries.push_back({.name = child->name(),
+                               .lower = child->name().toLower(),
+                               .isDir = !child->isPage()});
             added = true;
         }
     }

@@ -11,8 +11,8 @@ struct LibraryEntry {
     QString name;  // on disk, decoded (bytes that do not decode show as U+FFFD)
     QString lower; // the tree's label
     bool isDir = false;
-    QByteArray nativePath; // the entry's path as the bytes on disk: what reopens it
-    qint64 size = -1;      // of a page; -1 for a folder
+    QByteArray nativePath = {}; // the entry's path as the bytes on disk: what reopens it
+    qint64 size = -1;           // of a page; -1 for a folder
 };
 
 // A page is any name holding ".xml"; the tree lists folders and pages only.
