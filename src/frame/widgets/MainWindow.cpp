@@ -141,7 +141,10 @@ void MainWindow::buildClientArea()
     connect(page, &PageController::closeRequested, this, &QWidget::close, Qt::QueuedConnection);
     connect(&view_->autoScroller(), &AutoScroller::runningChanged, this,
             &MainWindow::showAutoScroll);
-    connect(&view_->autoScroller(), &AutoScroller::speedChanged, this, &MainWindow::showAutoScroll);
+    connect(&view_->autoScroller(), &AutoScroller::speedChanged, this, [this] {
+        if (view_->autoScroller().running())
+            showAutoScroll();
+    });
 
     libraryRoot_ = context_.libraryRoot();
     // A folder that cannot be made leaves a tree with the root alone.
