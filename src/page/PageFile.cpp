@@ -495,15 +495,24 @@ bool writePage(const PageModel& page, const QString& path)
         showMessage(QStringLiteral("保存文件时，堆中未能成功分配空间"));
         return false;
     }
-    if (!writeFileAtomically(path, bytes)) {
-        // The reader's text must not vanish without a word.
-        showMessage(QStringLiteral("未能保存文件：") + QDir::toNativeSeparators(path));
+    QString reason;
+    if (!writeFileAtomically(path, bytes, &reason)) {
+        // The reader's text must not vanish without a word, nor without why.
+        showMessage(saveFailedMessage(path, reason));
         return false;
     }
     return true;
 }
 
 } // namespace
+
+QString saveFailedMessage(const QString& path, const QString& reason)
+{
+    QString text = QStringLiteral("未能保存文件：") + QDir::toNativeSeparators(path);
+    if (!reason.isEmpty())
+        text += QStringLiteral("（%1）").arg(reason);
+    return text;
+}
 
 bool writePageFile(const PageModel& page, const QString& /*folder*/, const QString& path)
 {
@@ -549,8 +558,9 @@ SaveOutcome savePageFile(PageModel& page, const QString& path)
             const std::optional<QByteArray> old = readWholeFile(path);
             // Without its copy the damaged file is the only record of the
             // part that could not be read: leave it alone.
-            if (!old || !writeFileAtomically(backupPathFor(path), *old)) {
-                showMessage(QStringLiteral("未能保存文件：") + QDir::toNativeSeparators(path));
+            QString reason = QStringLiteral("旧文件读不出来");
+            if (!old || !writeFileAtomically(backupPathFor(path), *old, &reason)) {
+                showMessage(saveFailedMessage(path, reason));
                 return SaveOutcome::Failed;
             }
         }

@@ -44,6 +44,8 @@ bool readPageFileBytes(PageModel& page, QByteArrayView bytes);
 // Writes the page unless it is empty. Written atomically; when the file
 // cannot be written a message names it. True when the file was written.
 bool writePageFile(const PageModel& page, const QString& folder, const QString& path);
+// "未能保存文件：<path>（<why>）", the why in the program's words.
+QString saveFailedMessage(const QString& path, const QString& reason);
 // Keeps both paths; reads the file when it exists (re-wrapping when it was
 // laid out for another page width) or starts a new empty page. A damaged
 // file is named in a message.

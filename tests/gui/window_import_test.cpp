@@ -475,6 +475,8 @@ private Q_SLOTS:
                     .contains(QStringLiteral("刚写的")));
         QCOMPARE(messages_.texts.size(), 2);
         QVERIFY(messages_.texts[0].startsWith(QStringLiteral("未能保存文件：")));
+        QVERIFY2(messages_.texts[0].endsWith(QStringLiteral("（目录不存在）")),
+                 qPrintable(messages_.texts[0]));
         // Once the folder is back, the close goes through and keeps the text.
         QFile::remove(folder);
         QVERIFY(QDir().rename(folder + QStringLiteral(".away"), folder));

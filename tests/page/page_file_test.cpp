@@ -421,7 +421,9 @@ TEST_F(PageFile, UnwritableFileIsReportedAndOldFileKept)
     const QString missing = dir.filePath(QStringLiteral("no-such-folder/page.xml"));
     EXPECT_FALSE(writePageFile(page, dir.path(), missing));
     ASSERT_EQ(messages.texts.size(), 1);
-    EXPECT_EQ(messages.texts[0], QStringLiteral("未能保存文件：") + missing);
+    // The reason reaches the reader, not only the path.
+    EXPECT_EQ(messages.texts[0],
+              QStringLiteral("未能保存文件：") + missing + QStringLiteral("（目录不存在）"));
 }
 
 TEST_F(PageFile, OpenPageRewrapsOnlyForAnotherWidth)
