@@ -295,7 +295,9 @@ bool PageController::run(PageCommand command)
         randomLines();
         return true;
     case Bold:
-        boldParagraph();
+        // Reading changes nothing, however the command comes.
+        if (!readingMode_)
+            boldParagraph();
         return true;
     case WiderPage:
         changePageWidth(PageWidthStep);

@@ -35,24 +35,6 @@ EditOutcome PageEditing::inputMethod(const QInputMethodEvent& event)
     return ime_.commit(page_, event.commitString());
 }
 
-bool PageEditing::isCommand(PageCommand command)
-{
-    using enum PageCommand;
-    switch (command) {
-    case SelectAll:
-    case ExtendUp:
-    case ExtendDown:
-    case Copy:
-    case Paste:
-    case Cut:
-    case Undo:
-    case Redo:
-        return true;
-    default:
-        return false;
-    }
-}
-
 EditOutcome PageEditing::command(PageCommand command)
 {
     using enum PageCommand;

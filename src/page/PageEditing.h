@@ -29,8 +29,6 @@ public:
 
     EditOutcome keyPress(const QKeyEvent& event);
     EditOutcome inputMethod(const QInputMethodEvent& event);
-    // False when the command is not a selection, clipboard or undo command.
-    static bool isCommand(PageCommand command);
     EditOutcome command(PageCommand command);
 
     // Mouse events in window pixels; `scroll` is the view's scroll position.

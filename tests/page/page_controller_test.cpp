@@ -206,3 +206,72 @@ TEST_F(PageControllerTest, UndoOutlivesGoingToAnotherPageAndBack)
         controller.clearPage();
     }
 }
+
+// The page's own commands, without any window: what each one changes.
+TEST_F(PageControllerTest, RandomLinesRenewWhatTheirScopeSays)
+{
+    struct Case {
+        int scope;
+        bool lines;
+        bool separators;
+    };
+    const Case cases[] = {{0, true, false}, {1, false, true}, {2, true, true}};
+    openWith(QStringLiteral("甲\n乙"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scope);
+        context.settings.randomLineScope = c.scope;
+        context.settings.commonLineIndex = 3;
+        context.settings.commonSeparatorIndex = 3;
+        Chunk* paragraph = controller.page().body->firstChild;
+        paragraph->linePictureIndex = 2;
+        paragraph->separatorIndex = 2;
+        EXPECT_TRUE(controller.run(PageCommand::RandomLines));
+        EXPECT_EQ(paragraph->linePictureIndex, c.lines ? -1 : 2);
+        EXPECT_EQ(paragraph->separatorIndex, c.separators ? -1 : 2);
+        EXPECT_EQ(context.settings.commonLineIndex, c.lines ? -1 : 3);
+        EXPECT_EQ(context.settings.commonSeparatorIndex, c.separators ? -1 : 3);
+    }
+    Chunk* paragraph = controller.page().body->firstChild;
+    paragraph->barIndex = 1;
+    context.settings.commonBarIndex = 1;
+    EXPECT_TRUE(controller.run(PageCommand::RandomBars));
+    EXPECT_EQ(paragraph->barIndex, -1);
+    EXPECT_EQ(context.settings.commonBarIndex, -1);
+}
+
+TEST_F(PageControllerTest, BoldMarksTheCaretParagraphAsOneUndoableStep)
+{
+    openWith(QStringLiteral("甲\n乙"));
+    ASSERT_TRUE(controller.savePage(dir.path(), path("p.xml")));
+    Chunk* paragraph = controller.page().paragraphOf(controller.page().current);
+    ASSERT_NE(paragraph, nullptr);
+    EXPECT_FALSE(paragraph->fontName.has_value());
+    // While reading it changes nothing.
+    EXPECT_TRUE(controller.readingMode());
+    EXPECT_TRUE(controller.run(PageCommand::Bold));
+    EXPECT_FALSE(paragraph->fontName.has_value());
+    EXPECT_FALSE(controller.isPageModified());
+    controller.setReadingMode(false);
+    EXPECT_TRUE(controller.run(PageCommand::Bold));
+    paragraph = controller.page().paragraphOf(controller.page().current);
+    EXPECT_EQ(paragraph->fontName.value_or(QString()), QStringLiteral("隶书"));
+    EXPECT_TRUE(controller.isPageModified());
+    EXPECT_TRUE(controller.run(PageCommand::Undo));
+    EXPECT_FALSE(controller.page().paragraphOf(controller.page().current)->fontName.has_value());
+    EXPECT_FALSE(controller.isPageModified());
+}
+
+TEST_F(PageControllerTest, FullScreenCentresThePageAndLeavingRestoresTheMargin)
+{
+    openWith(QStringLiteral("甲"));
+    const int margin = controller.page().marginLeft;
+    EXPECT_TRUE(controller.run(PageCommand::FullScreen));
+    EXPECT_TRUE(controller.isFullScreenMode());
+    const PageGeometry g = display.size;
+    // 20 pixels left of the centre of the whole screen.
+    EXPECT_EQ(controller.page().marginLeft,
+              (g.outerWidth - controller.page().pageWidth - g.scrollBarWidth) / 2 - 20);
+    EXPECT_TRUE(controller.run(PageCommand::FullScreen));
+    EXPECT_FALSE(controller.isFullScreenMode());
+    EXPECT_EQ(controller.page().marginLeft, margin);
+}
