@@ -6,6 +6,7 @@
 #include "page/PageHistory.h"
 #include "page/PageOffsets.h"
 #include "page/TextPosition.h"
+#include "platform/ErrorLog.h"
 #include "platform/Messages.h"
 #include "settings/PictureCatalogs.h"
 #include "settings/ReaderContext.h"
@@ -676,14 +677,9 @@ QString PageController::errorLogPath() const
 
 void PageController::reportInternalError(int kind)
 {
-    const QString entry = model_.pagePath + QStringLiteral("错误类型：") +
-                          internalErrorKindText(kind) + QStringLiteral("\r\n");
-    QFile log(errorLogPath());
-    if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        // UTF-16LE code units, as the log has always been kept.
-        log.write(reinterpret_cast<const char*>(entry.utf16()), entry.size() * 2);
-        log.close();
-    }
+    const QString entry =
+        model_.pagePath + QStringLiteral("错误类型：") + internalErrorKindText(kind);
+    ErrorLog(errorLogPath()).append(entry);
     if (kind < 1 || kind > 3)
         return;
     showMessage(QStringLiteral("程序发生异常，查看错误日志并联系管理员"), MessageButtons::OkCancel,
