@@ -18,6 +18,7 @@
 #include "page/widgets/PageView.h"
 #include "settings/ReaderContext.h"
 #include "settings/ReaderSettings.h"
+#include "support/FilesBelow.h"
 #include "support/ReaderWindow.h"
 
 #include <QApplication>
@@ -61,17 +62,7 @@ void writePage(const QString& path, QStringView text)
     writePageFile(m, QFileInfo(path).absolutePath(), path);
 }
 
-void copyTree(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    for (const QFileInfo& e :
-         QDir(from).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot)) {
-        if (e.isDir())
-            copyTree(e.filePath(), to + u'/' + e.fileName());
-        else
-            QFile::copy(e.filePath(), to + u'/' + e.fileName());
-    }
-}
+using test::copyTree;
 
 // An application folder with the default decorations.
 std::unique_ptr<QTemporaryDir> makeAppDir()
@@ -89,38 +80,26 @@ std::unique_ptr<MainWindow> makeFrame(ReaderContext& context)
     return frame;
 }
 
-void BM_NextChapter(benchmark::State& state)
-{
-    auto dir = makeAppDir();
-    const QString text = corpusText();
-    constexpr int Chapters = 8;
-    constexpr int Length = 20000;
-    for (int i = 0; i < Chapters; ++i)
-        writePage(dir->filePath(libraryFolderName() +
-                                QStringLiteral("/书/%1.xml").arg(i + 1, 4, 10, QChar(u'0'))),
-                  QStringView(text).mid(i * Length, Length));
-    ReaderContext context(dir->path());
-    auto frame = makeFrame(context);
-    LibraryTreeModel& library = frame->library();
-    LibraryItem* book = library.root()->firstChild();
-    library.selectItem(book->firstChild());
-    PageView* view = frame->pageView();
-    for (auto _ : state) {
-        if (!library.selectedItem()->nextSibling()) {
-            state.PauseTiming();
-            library.selectItem(book->firstChild());
-            state.ResumeTiming();
-        }
-        frame->onCommand(Command::NextChapter);
-        view->viewport()->repaint();
+// A window over a book of one chapter, the corpus's first `length`
+// characters, open at its top.
+struct OneChapterWindow {
+    explicit OneChapterWindow(int length)
+    {
+        writePage(dir->filePath(libraryFolderName() + QStringLiteral("/书/0001.xml")),
+                  QStringView(corpusText()).left(length));
+        frame = makeFrame(context);
+        frame->library().selectItem(frame->library().root()->firstChild()->firstChild());
     }
-    state.counters["writes"] = view->controller().pageWrites();
-}
-BENCHMARK(BM_NextChapter)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
+    std::unique_ptr<QTemporaryDir> dir = makeAppDir();
+    ReaderContext context{dir->path()};
+    std::unique_ptr<MainWindow> frame;
+};
 
-// PageDown as the reader presses it, to whatever has the focus: the key's
-// way through the shortcut, the switch, and the focus back on the page.
-void BM_NextChapterByKey(benchmark::State& state)
+// Switching on through a book of eight 20000-character chapters, by the
+// window's command or by PageDown as the reader presses it (to whatever has
+// the focus: the key's way through the shortcut, the switch, and the focus
+// back on the page).
+void nextChapters(benchmark::State& state, bool byKey)
 {
     auto dir = makeAppDir();
     const QString text = corpusText();
@@ -132,9 +111,11 @@ void BM_NextChapterByKey(benchmark::State& state)
                   QStringView(text).mid(i * Length, Length));
     ReaderContext context(dir->path());
     auto frame = makeFrame(context);
-    frame->activateWindow();
-    if (!QTest::qWaitForWindowActive(frame.get()))
-        std::abort();
+    if (byKey) {
+        frame->activateWindow();
+        if (!QTest::qWaitForWindowActive(frame.get()))
+            std::abort();
+    }
     LibraryTreeModel& library = frame->library();
     LibraryItem* book = library.root()->firstChild();
     library.selectItem(book->firstChild());
@@ -146,12 +127,26 @@ void BM_NextChapterByKey(benchmark::State& state)
             library.selectItem(book->firstChild());
             state.ResumeTiming();
         }
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        if (byKey)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        else
+            frame->onCommand(Command::NextChapter);
         view->viewport()->repaint();
-        if (QApplication::focusWidget() != view)
+        if (byKey && QApplication::focusWidget() != view)
             std::abort(); // the keys would go elsewhere after this switch
     }
     state.counters["writes"] = view->controller().pageWrites();
+}
+
+void BM_NextChapter(benchmark::State& state)
+{
+    nextChapters(state, false);
+}
+BENCHMARK(BM_NextChapter)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
+
+void BM_NextChapterByKey(benchmark::State& state)
+{
+    nextChapters(state, true);
 }
 BENCHMARK(BM_NextChapterByKey)
     ->Unit(benchmark::kMillisecond)
@@ -163,13 +158,8 @@ BENCHMARK(BM_NextChapterByKey)
 // and the pixels a frame moves at the default and the fastest speeds.
 void BM_AutoScrollFrame(benchmark::State& state)
 {
-    auto dir = makeAppDir();
-    writePage(dir->filePath(libraryFolderName() + QStringLiteral("/书/0001.xml")),
-              QStringView(corpusText()).left(200000));
-    ReaderContext context(dir->path());
-    auto frame = makeFrame(context);
-    frame->library().selectItem(frame->library().root()->firstChild()->firstChild());
-    PageView* view = frame->pageView();
+    const OneChapterWindow one(200000);
+    PageView* view = one.frame->pageView();
     QScrollBar* bar = view->verticalScrollBar();
     AutoScroller& scroll = view->autoScroller();
     scroll.start();
@@ -201,13 +191,8 @@ BENCHMARK(BM_AutoScrollFrame)->Unit(benchmark::kMillisecond)->Iterations(600);
 
 void BM_WheelNotchRepaint(benchmark::State& state)
 {
-    auto dir = makeAppDir();
-    writePage(dir->filePath(libraryFolderName() + QStringLiteral("/书/0001.xml")),
-              QStringView(corpusText()).left(20000));
-    ReaderContext context(dir->path());
-    auto frame = makeFrame(context);
-    frame->library().selectItem(frame->library().root()->firstChild()->firstChild());
-    PageView* view = frame->pageView();
+    const OneChapterWindow one(20000);
+    PageView* view = one.frame->pageView();
     QWidget* port = view->viewport();
     const QPointF at(port->width() / 2.0, port->height() / 2.0);
     int direction = -120;
@@ -231,13 +216,8 @@ BENCHMARK(BM_WheelNotchRepaint)
 // What a caret blink costs: only the caret strip is asked for.
 void BM_CaretBlinkRepaint(benchmark::State& state)
 {
-    auto dir = makeAppDir();
-    writePage(dir->filePath(libraryFolderName() + QStringLiteral("/书/0001.xml")),
-              QStringView(corpusText()).left(20000));
-    ReaderContext context(dir->path());
-    auto frame = makeFrame(context);
-    frame->library().selectItem(frame->library().root()->firstChild()->firstChild());
-    PageView* view = frame->pageView();
+    const OneChapterWindow one(20000);
+    PageView* view = one.frame->pageView();
     view->viewport()->repaint();
     const QRect caret = view->caretRect();
     if (caret.isEmpty())

@@ -142,20 +142,21 @@ void ChapterSwitcher::reselectOpenPage()
 
 QString ChapterSwitcher::openChapterName() const
 {
-    if (current_[0].isEmpty())
-        return {};
+    return current_[0].isEmpty() ? QString() : chapterOfLabel(current_[size_t(openPageLevel())]);
+}
+
+int ChapterSwitcher::openPageLevel() const
+{
     int page = 0;
     while (page + 1 < MaxLevels && !current_[size_t(page + 1)].isEmpty())
         ++page;
-    return chapterOfLabel(current_[size_t(page)]);
+    return page;
 }
 
 // The banner names the open page and its folder, from the current labels.
 void ChapterSwitcher::setChapterTitle()
 {
-    int page = 0;
-    while (page + 1 < MaxLevels && !current_[size_t(page + 1)].isEmpty())
-        ++page;
+    const int page = openPageLevel();
     const QString parent = page > 0 ? current_[size_t(page - 1)] : tree_.root()->label();
     const QString changed = view_.isPageModified() ? QStringLiteral("*") : QString();
     setTitle(chapterBanner() + parent + QStringLiteral("------") + changed +

@@ -104,6 +104,8 @@ public:
     void librarySelectionChanged(LibraryItem* selected) override { selectionChanged(selected); }
 
 private:
+    // Where the open page's label lies in the current labels.
+    int openPageLevel() const;
     struct PagePath {
         QString folder;
         QString file;

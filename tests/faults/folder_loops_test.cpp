@@ -5,29 +5,16 @@
 #include "../frame/ImportWorld.h"
 #include "library/LibraryListing.h"
 
-#include <QDirIterator>
+#include "support/FilesBelow.h"
 #include <gtest/gtest.h>
 
 using namespace lumora;
 
 namespace {
 
-QStringList filesBelow(const QString& root)
-{
-    QStringList out;
-    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << it.next().mid(root.size() + 1);
-    out.sort();
-    return out;
-}
+using test::filesBelow;
 
-struct FolderImport : test::ImportWorld {
-    FolderImport()
-    {
-        tree.loadLibrary(lib.root());
-        tree.selectItem(tree.root());
-    }
+struct FolderImport : test::ShelfWorld {
     void importFolder(const QString& folder)
     {
         PageBatch batch(page);

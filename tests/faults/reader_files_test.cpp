@@ -4,8 +4,8 @@
 #include "../frame/ImportWorld.h"
 #include "library/PageText.h"
 
+#include "support/FilesBelow.h"
 #include <QDateTime>
-#include <QDirIterator>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -29,16 +29,6 @@ void makeOld(const QString& path)
     ASSERT_TRUE(f.open(QIODevice::ReadWrite)) << qPrintable(path);
     ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
                               QFileDevice::FileModificationTime));
-}
-
-QStringList filesBelow(const QString& root)
-{
-    QStringList out;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << it.next().mid(root.size() + 1);
-    out.sort();
-    return out;
 }
 
 TEST(ReaderFiles, NamesThatOnlyLookLikeTemporaryFilesSurviveEveryListing)
@@ -98,10 +88,10 @@ TEST(ReaderFiles, ImportingAgainAfterAnInterruptionKeepsWhatTheReaderAddedOrChan
 
     // What the import wrote is gone; the reader's files stay, no longer in
     // an incomplete book, and the whole book takes the name beside it.
-    EXPECT_EQ(filesBelow(w.lib.root() + QStringLiteral("/书")),
+    EXPECT_EQ(test::filesBelow(w.lib.root() + QStringLiteral("/书"), true),
               QStringList({"0002_第2章 标题.xml", "我的笔记.xml", "插图.png"}));
     EXPECT_EQ(readWholeFile(changed), QByteArray("the reader's own chapter"));
-    EXPECT_EQ(filesBelow(w.lib.root() + QStringLiteral("/书 (2)")).size(), 10);
+    EXPECT_EQ(test::filesBelow(w.lib.root() + QStringLiteral("/书 (2)"), true).size(), 10);
     ASSERT_EQ(w.labels(tree.root()), QStringList({"书", "书 (2)"}));
     LibraryItem* kept = tree.root()->child(0);
     EXPECT_FALSE(kept->isIncomplete());
@@ -134,7 +124,7 @@ TEST(ReaderFiles, ReadingWritesNothingAndAPageThatCannotBeSavedAsksBeforeTheClos
     }
     const QString book = w.lib.root() + QStringLiteral("/书");
     QMap<QString, qint64> before;
-    for (const QString& name : filesBelow(book))
+    for (const QString& name : test::filesBelow(book, true))
         before.insert(name, changeTime(book + u'/' + name));
 
     // Through the book and back: every page as it was read.

@@ -4,7 +4,7 @@
 // silently or calling the file unreadable.
 #include "../frame/ImportWorld.h"
 
-#include <QDirIterator>
+#include "support/FilesBelow.h"
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -42,23 +42,9 @@ struct RawNames {
     }
 };
 
-QStringList filesBelow(const QString& root)
-{
-    QStringList out;
-    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << it.next().mid(root.size() + 1);
-    out.sort();
-    return out;
-}
+using test::filesBelow;
 
-struct NamesWorld : test::ImportWorld {
-    NamesWorld()
-    {
-        tree.loadLibrary(lib.root());
-        tree.selectItem(tree.root());
-    }
-};
+using NamesWorld = test::ShelfWorld;
 
 TEST(UndecodableNames, AFolderImportNamesThemInOneMessageAndImportsTheRest)
 {

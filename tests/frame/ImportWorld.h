@@ -51,4 +51,14 @@ struct ImportWorld {
     TxtImporter importer{tree, view};
 };
 
+// The same with the library listed and its root selected, as a reader's
+// window starts: where imports land unless a test picks a folder.
+struct ShelfWorld : ImportWorld {
+    ShelfWorld()
+    {
+        tree.loadLibrary(lib.root());
+        tree.selectItem(tree.root());
+    }
+};
+
 } // namespace lumora::test

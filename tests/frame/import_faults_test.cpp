@@ -4,9 +4,9 @@
 #include "ImportWorld.h"
 #include "library/PageText.h"
 #include "settings/ReaderContext.h"
+#include "support/FilesBelow.h"
 
 #include <QDateTime>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
@@ -20,6 +20,8 @@
 using namespace lumora;
 
 namespace {
+
+using test::fileBytesBelow;
 
 const QString appBin = QStringLiteral(LUMORA_BINARY_DIR "/app/");
 
@@ -36,18 +38,6 @@ QString novel(int chapters, std::initializer_list<int> sizes = {3000})
     for (int n = 1; n <= chapters; ++n)
         text += QStringLiteral("第%1章 标题\n").arg(n) + body(s[size_t(n - 1) % s.size()]);
     return text;
-}
-
-// Every file below `root` with its bytes, by path relative to it.
-QMap<QString, QByteArray> filesBelow(const QString& root)
-{
-    QMap<QString, QByteArray> out;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        out.insert(path.mid(root.size() + 1), readWholeFile(path).value_or(QByteArray()));
-    }
-    return out;
 }
 
 struct Library : test::ImportWorld {
@@ -85,7 +75,7 @@ TEST(ImportFaults, AFolderThatCannotBeWrittenStopsTheImportWithOneMessage)
                                     book, TxtImporter::writeFailureReason(book))});
     EXPECT_EQ(l.view.failedPageWrites(), 1);
     // The three pages written before stay; the fourth is still open, unsaved.
-    EXPECT_EQ(filesBelow(book + QStringLiteral(".moved")).keys(),
+    EXPECT_EQ(fileBytesBelow(book + QStringLiteral(".moved")).keys(),
               QStringList({".lumora-importing", "0001_第1章 标题.xml", "0002_第2章 标题.xml",
                            "0003_第3章 标题.xml"}));
     EXPECT_EQ(l.switcher.currentLabels()[1], QStringLiteral("0004_第4章 标题.xml"));
@@ -158,7 +148,7 @@ struct SizeLimitCase {
         txt = reference.writeText(QStringLiteral("书.txt"),
                                   novel(8, {3000, 3000, 3000, 15000, 3000}));
         EXPECT_EQ(reference.importer.importTxtFile(txt, QString()), ImportStatus::Imported);
-        whole = filesBelow(reference.lib.root() + QStringLiteral("/书"));
+        whole = fileBytesBelow(reference.lib.root() + QStringLiteral("/书"));
         const qint64 small = whole.value(QStringLiteral("0001_第1章 标题.xml")).size();
         const qint64 large = whole.value(QStringLiteral("0004_第4章 标题.xml")).size();
         EXPECT_LT(small * 2, large);
@@ -167,7 +157,7 @@ struct SizeLimitCase {
     // What a stopped import leaves: the three small pages, whole, and the marker.
     void expectFirstThreePages(const QString& book) const
     {
-        const QMap<QString, QByteArray> written = filesBelow(book);
+        const QMap<QString, QByteArray> written = fileBytesBelow(book);
         EXPECT_EQ(written.keys(), QStringList({".lumora-importing", "0001_第1章 标题.xml",
                                                "0002_第2章 标题.xml", "0003_第3章 标题.xml"}));
         for (auto it = written.begin(); it != written.end(); ++it) {
@@ -237,7 +227,7 @@ TEST(ImportFaults, ACancelStopsAfterThePageAndKeepsWhatWasWritten)
     EXPECT_EQ(l.importer.importTxtFile(path, QString()), ImportStatus::Cancelled);
     EXPECT_TRUE(l.messages.texts.isEmpty());
     // The page filled last was saved when the import stopped.
-    EXPECT_EQ(filesBelow(l.lib.root()).keys(),
+    EXPECT_EQ(fileBytesBelow(l.lib.root()).keys(),
               QStringList({"书/.lumora-importing", "书/0001_第1章 标题.xml",
                            "书/0002_第2章 标题.xml", "书/0003_第3章 标题.xml"}));
     EXPECT_EQ(l.tree.root()->child(0)->childCount(), 3);
@@ -253,7 +243,7 @@ TEST(ImportFaults, ACancelDuringTheLastPageLeavesAWholeBook)
     l.importer.setWatcher(
         [](const ImportStep& step) { return step.chapters == 0 || step.chapter < step.chapters; });
     EXPECT_EQ(l.importer.importTxtFile(path, QString()), ImportStatus::Imported);
-    EXPECT_EQ(filesBelow(l.lib.root()).size(), 10); // no marker
+    EXPECT_EQ(fileBytesBelow(l.lib.root()).size(), 10); // no marker
     EXPECT_FALSE(l.tree.root()->child(0)->isIncomplete());
     EXPECT_TRUE(l.importer.stopped()); // nothing more after it
 }
@@ -288,7 +278,7 @@ TEST(ImportFaults, ImportingTheSameFileAgainReplacesTheIncompleteBook)
     LibraryItem* book = tree.root()->child(1);
     EXPECT_FALSE(book->isIncomplete());
     EXPECT_EQ(book->childCount(), 10);
-    EXPECT_EQ(filesBelow(l.lib.root() + QStringLiteral("/书")).size(), 10);
+    EXPECT_EQ(fileBytesBelow(l.lib.root() + QStringLiteral("/书")).size(), 10);
     EXPECT_TRUE(l.messages.texts.isEmpty());
 }
 
@@ -391,7 +381,7 @@ TEST(ImportFaults, KillAtRandomPointsLeavesWholePagesAndAMarkedBook)
     ASSERT_TRUE(run(referenceDir.path(), -1));
     const int fullMs = int(timer.elapsed());
     const QMap<QString, QByteArray> whole =
-        filesBelow(referenceDir.path() + QStringLiteral("/书籍库"));
+        fileBytesBelow(referenceDir.path() + QStringLiteral("/书籍库"));
     ASSERT_GT(whole.size(), 150);
 
     std::random_device seed;
@@ -404,7 +394,7 @@ TEST(ImportFaults, KillAtRandomPointsLeavesWholePagesAndAMarkedBook)
         const int ms = delay(random);
         const bool finished = run(appDir.path(), ms);
         const QString library = appDir.path() + QStringLiteral("/书籍库");
-        const QMap<QString, QByteArray> found = filesBelow(library);
+        const QMap<QString, QByteArray> found = fileBytesBelow(library);
         for (auto it = found.begin(); it != found.end(); ++it) {
             if (it.key().endsWith(LibraryTreeModel::importMarkerName()) ||
                 LibraryTreeModel::isWriteLeftover(QFileInfo(it.key()).fileName()))
@@ -427,7 +417,7 @@ TEST(ImportFaults, KillAtRandomPointsLeavesWholePagesAndAMarkedBook)
         EXPECT_TRUE(tree.root()->child(0)->isIncomplete());
         // Importing it again gives the whole book, under the same name.
         ASSERT_TRUE(run(appDir.path(), -1));
-        QMap<QString, QByteArray> again = filesBelow(library);
+        QMap<QString, QByteArray> again = fileBytesBelow(library);
         EXPECT_EQ(again, whole) << "seed " << s << " after " << ms << " ms";
     }
     EXPECT_GT(killed, 0);

@@ -13,6 +13,7 @@
 #include "page/widgets/PageView.h"
 #include "settings/ReaderContext.h"
 #include "settings/ReaderSettings.h"
+#include "support/FilesBelow.h"
 #include "support/RecordingMessages.h"
 #include "update/widgets/BookPackDialog.h"
 
@@ -44,17 +45,7 @@ void writePage(const QString& path, const QString& text)
     QVERIFY(writePageFile(m, QFileInfo(path).absolutePath(), path));
 }
 
-void copyTree(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    const QDir src(from);
-    for (const QFileInfo& e : src.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot)) {
-        if (e.isDir())
-            copyTree(e.filePath(), to + u'/' + e.fileName());
-        else
-            QFile::copy(e.filePath(), to + u'/' + e.fileName());
-    }
-}
+using test::copyTree;
 
 LibraryItem* findItem(LibraryItem* parent, const QString& label)
 {

@@ -13,10 +13,10 @@
 #include "page/widgets/PageView.h"
 #include "settings/ReaderContext.h"
 #include "settings/ReaderSettings.h"
+#include "support/FilesBelow.h"
 #include "support/ReaderStart.h"
 #include "support/RecordingMessages.h"
 
-#include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -24,8 +24,8 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
 #include <QtTest>
-#include <map>
 #include <memory>
 
 using namespace lumora;
@@ -35,29 +35,7 @@ namespace {
 
 const QString guide = QStringLiteral("使用指南");
 
-void copyTree(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + file.mid(from.size());
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QFile::copy(file, target);
-    }
-}
-
-// Every file of the library with its bytes: reading must leave them all.
-std::map<QString, QByteArray> libraryFiles(const QString& root)
-{
-    std::map<QString, QByteArray> out;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile f(it.next());
-        if (f.open(QIODevice::ReadOnly))
-            out[f.fileName()] = f.readAll();
-    }
-    return out;
-}
+using test::copyTree;
 
 // The chapter the title names, without the banner and the book.
 QString chapterOf(const QString& title)
@@ -120,10 +98,18 @@ class KeyboardReadingTest : public QObject {
         QTest::keyClick(focus, key, modifiers);
     }
 
+    // A click on a toolbar button, which takes no focus.
+    void clickButton(Command id) const
+    {
+        QWidget* button = window()->toolBar()->widgetForAction(window()->commandAction(id));
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
     void turnReadingModeOff()
     {
         QVERIFY(view()->controller().readingMode());
-        window()->commandAction(Command::ReadingMode)->trigger();
+        clickButton(Command::ReadingMode);
         QVERIFY(!view()->controller().readingMode());
     }
 
@@ -151,7 +137,11 @@ private Q_SLOTS:
         press(Qt::Key_PageUp);
         QCOMPARE(chapterOf(title()), QStringLiteral("02 导入小说"));
         // From the tree too, once the reader has clicked into it.
-        window()->activatePageView(false);
+        LibraryTreeView* tree = window()->treeView();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualRect(tree->currentIndex()).center());
+        QCOMPARE(QApplication::focusWidget(), tree);
+        QCOMPARE(chapterOf(title()), QStringLiteral("02 导入小说"));
         press(Qt::Key_PageDown);
         QCOMPARE(chapterOf(title()), QStringLiteral("03 阅读与翻页"));
         QCOMPARE(QApplication::focusWidget(), view());
@@ -165,7 +155,8 @@ private Q_SLOTS:
         QTRY_VERIFY(chapterOf(title()).contains(QStringLiteral("第一章")));
         QCOMPARE(view()->verticalScrollBar()->value(), 0);
         QCOMPARE(QApplication::focusWidget(), view());
-        const auto before = libraryFiles(window()->libraryRoot());
+        // Reading must leave every byte of the library as it was.
+        const auto before = test::fileBytesBelow(window()->libraryRoot());
         QStringList seen{chapterOf(title())};
         for (int i = 0; i < 60; ++i) {
             press(Qt::Key_Space);
@@ -177,7 +168,7 @@ private Q_SLOTS:
         QVERIFY(seen[1].contains(QStringLiteral("第二章")));
         QVERIFY(seen[2].contains(QStringLiteral("第三章")));
         stop();
-        auto after = libraryFiles(dir_->filePath(libraryFolderName()));
+        auto after = test::fileBytesBelow(dir_->filePath(libraryFolderName()));
         QCOMPARE(after.size(), before.size());
         QVERIFY(after == before);
     }
@@ -237,7 +228,7 @@ private Q_SLOTS:
             if (QWidget* dialog = QApplication::activeModalWidget())
                 QTest::keyClick(dialog, Qt::Key_Escape);
         });
-        window()->commandAction(Command::FontDialog)->trigger();
+        clickButton(Command::FontDialog);
         // The desktop hands the activation back to the window.
         window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window()));
@@ -266,7 +257,9 @@ private Q_SLOTS:
         QCOMPARE(field->text(), QStringLiteral("阅读"));
         QCOMPARE(QApplication::focusWidget(), field);
         // Esc from the page closes the bar too, and the page keeps the keys.
-        window()->activatePageView(true);
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, {},
+                          view()->viewport()->rect().center());
+        QCOMPARE(QApplication::focusWidget(), view());
         press(Qt::Key_Escape);
         QVERIFY(!window()->searchBar()->isVisible());
         QCOMPARE(QApplication::focusWidget(), view());
@@ -300,7 +293,9 @@ private Q_SLOTS:
         QVERIFY(scroll.speed() > speed);
         QCOMPARE(app_->context().settings.autoScrollSpeed, scroll.speed());
         // It reaches the chapter's end and goes on into the next chapter.
-        scroll.setSpeed(FastestAutoScroll);
+        for (int i = 0; i < 40 && scroll.speed() < FastestAutoScroll; ++i)
+            press(Qt::Key_Plus);
+        QCOMPARE(scroll.speed(), FastestAutoScroll);
         const QString first = chapterOf(title());
         QTRY_VERIFY_WITH_TIMEOUT(chapterOf(title()) != first, 15000);
         QVERIFY(scroll.running());

@@ -2,6 +2,7 @@
 #include "platform/IniFile.h"
 #include "settings/PictureCatalogs.h"
 #include "settings/ReaderSettings.h"
+#include "support/FilesBelow.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -272,18 +273,7 @@ TEST(SettingsFile, GarbageFilesNeverBreakLoading)
 
 namespace {
 
-void copyTree(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    const QDir source(from);
-    for (const QFileInfo& info :
-         source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (info.isDir())
-            copyTree(info.filePath(), to + "/" + info.fileName());
-        else
-            QFile::copy(info.filePath(), to + "/" + info.fileName());
-    }
-}
+using test::copyTree;
 
 TEST(DefaultControlFolder, FirstStartIsDecorated)
 {

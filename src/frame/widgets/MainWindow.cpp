@@ -92,9 +92,13 @@ void MainWindow::showFullScreenNote()
         fullScreenNote_->hide();
         return;
     }
-    fullScreenNote_->setText(switcher_->openChapterName() + QStringLiteral("  ") +
-                             placeLabel()->text());
-    fullScreenNote_->adjustSize();
+    // Called for every scroll step (auto-scroll: every frame); most leave
+    // the text as it was, and a label laid out again costs a font lookup.
+    const QString text = switcher_->openChapterName() + QStringLiteral("  ") + placeLabel()->text();
+    if (text != fullScreenNote_->text()) {
+        fullScreenNote_->setText(text);
+        fullScreenNote_->adjustSize();
+    }
     const QRect port = view_->viewport()->geometry();
     fullScreenNote_->move(port.right() - fullScreenNote_->width() - 12,
                           port.bottom() - fullScreenNote_->height() - 8);
