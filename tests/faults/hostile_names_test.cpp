@@ -9,9 +9,9 @@
 #include "library/PageText.h"
 #include "page/PageFile.h"
 #include "page/PageModel.h"
+#include "support/ToolRun.h"
 
 #include <QFileInfo>
-#include <QProcess>
 #include <cstdio>
 #include <fcntl.h>
 #include <ftw.h>
@@ -123,21 +123,8 @@ TEST(HostileNames, TheChapterCheckGoesOnPastThem)
     checkChapters(*chapters);
 }
 
-struct ToolRun {
-    int status = -1;
-    QStringList lines;
-};
-
-ToolRun runTool(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(appBin + program, args);
-    p.waitForFinished(60000);
-    ToolRun r;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    return r;
-}
+using test::runTool;
+using test::ToolRun;
 
 TEST(HostileNames, TheToolsGoOnPastThem)
 {
@@ -148,7 +135,7 @@ TEST(HostileNames, TheToolsGoOnPastThem)
     const ToolRun search =
         runTool(QStringLiteral("lumora-search"), {h.lib.appDir(), QStringLiteral("宝玉")});
     EXPECT_EQ(search.status, 0);
-    EXPECT_EQ(search.lines.size(), 5) << qPrintable(search.lines.join(u'\n'));
+    EXPECT_EQ(search.lines().size(), 5) << qPrintable(search.lines().join(u'\n'));
     const ToolRun check =
         runTool(QStringLiteral("lumora-check"), {h.lib.appDir(), QStringLiteral("书")});
     EXPECT_EQ(check.status, 0);

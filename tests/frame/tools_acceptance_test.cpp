@@ -4,11 +4,11 @@
 #include "library/TxtDecoder.h"
 #include "platform/SafeFile.h"
 #include "support/TestNovels.h"
+#include "support/ToolRun.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -17,25 +17,8 @@ namespace {
 const QString appBin = QStringLiteral(LUMORA_BINARY_DIR "/app/");
 using lumora::test::novelPath;
 
-struct ToolRun {
-    int status = -1;
-    QString out;
-    QString err;
-    QByteArray raw;
-};
-
-ToolRun run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(appBin + program, args);
-    p.waitForFinished(120000);
-    ToolRun r;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.raw = p.readAllStandardOutput();
-    r.out = QString::fromUtf8(r.raw);
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+using lumora::test::runTool;
+using lumora::test::ToolRun;
 
 class Tools : public testing::Test {
 protected:
@@ -63,9 +46,9 @@ TEST_F(Tools, ImportedNovelsReadBackAsTheirText)
     LUMORA_SKIP_WITHOUT_NOVEL("hongloumeng.gbk.txt");
     LUMORA_SKIP_WITHOUT_NOVEL("hongloumeng.utf8.txt");
     const ToolRun r =
-        run(QStringLiteral("lumora-import"), {app.path(), novelPath("hongloumeng.gbk.txt"),
-                                              novelPath("aqzhengzhuan.utf16le-bom.txt"),
-                                              novelPath("pride-and-prejudice.utf8bom.txt")});
+        runTool(QStringLiteral("lumora-import"), {app.path(), novelPath("hongloumeng.gbk.txt"),
+                                                  novelPath("aqzhengzhuan.utf16le-bom.txt"),
+                                                  novelPath("pride-and-prejudice.utf8bom.txt")});
     ASSERT_EQ(r.status, 0) << qPrintable(r.err);
     // 红楼梦 names itself in 《》 on its first line; the others by their files.
     EXPECT_EQ(r.out, QStringLiteral("红楼梦\tkeyword\t120\n"
@@ -81,7 +64,7 @@ TEST_F(Tools, ImportedNovelsReadBackAsTheirText)
     };
     QByteArray joined;
     for (const QString& page : pages(QStringLiteral("aqzhengzhuan.utf16le-bom"))) {
-        const ToolRun cat = run(QStringLiteral("lumora-page"), {QStringLiteral("cat"), page});
+        const ToolRun cat = runTool(QStringLiteral("lumora-page"), {QStringLiteral("cat"), page});
         ASSERT_EQ(cat.status, 0) << qPrintable(page) << qPrintable(cat.err);
         joined += cat.raw;
     }
@@ -97,19 +80,19 @@ TEST_F(Tools, ImportedNovelsReadBackAsTheirText)
 
 TEST_F(Tools, ErrorsGoToStandardErrorWithAFailureStatus)
 {
-    const ToolRun missing = run(QStringLiteral("lumora-import"),
-                                {app.path(), app.path() + QStringLiteral("/none.txt")});
+    const ToolRun missing = runTool(QStringLiteral("lumora-import"),
+                                    {app.path(), app.path() + QStringLiteral("/none.txt")});
     EXPECT_NE(missing.status, 0);
     EXPECT_TRUE(missing.err.contains(QStringLiteral("none.txt")));
     EXPECT_TRUE(missing.out.isEmpty());
 
-    const ToolRun notPage =
-        run(QStringLiteral("lumora-page"), {QStringLiteral("cat"), novelPath("alice.utf8.txt")});
+    const ToolRun notPage = runTool(QStringLiteral("lumora-page"),
+                                    {QStringLiteral("cat"), novelPath("alice.utf8.txt")});
     EXPECT_NE(notPage.status, 0);
     EXPECT_FALSE(notPage.err.isEmpty());
     EXPECT_TRUE(notPage.out.isEmpty());
 
-    EXPECT_EQ(run(QStringLiteral("lumora-import"), {app.path()}).status, 2);
+    EXPECT_EQ(runTool(QStringLiteral("lumora-import"), {app.path()}).status, 2);
 }
 
 TEST_F(Tools, KeywordOptionCutsAtTheUsersHeadings)
@@ -120,8 +103,9 @@ TEST_F(Tools, KeywordOptionCutsAtTheUsersHeadings)
                 u'\n';
     const QString path = app.path() + QStringLiteral("/篇.txt");
     ASSERT_TRUE(lumora::writeFileAtomically(path, text.toUtf8()));
-    const ToolRun r = run(QStringLiteral("lumora-import"),
-                          {QStringLiteral("--keyword"), QStringLiteral("篇"), app.path(), path});
+    const ToolRun r =
+        runTool(QStringLiteral("lumora-import"),
+                {QStringLiteral("--keyword"), QStringLiteral("篇"), app.path(), path});
     ASSERT_EQ(r.status, 0) << qPrintable(r.err);
     EXPECT_EQ(r.out, QStringLiteral("篇\tkeyword\t3\n"));
     EXPECT_TRUE(QFileInfo::exists(library() + QStringLiteral("/篇/0002_甲篇2 标题.xml")));
