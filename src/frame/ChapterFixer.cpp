@@ -4,6 +4,7 @@
 #include "library/ChapterEdits.h"
 #include "library/ChapterNumbering.h"
 #include "library/LibraryTreeModel.h"
+#include "library/TxtImporter.h"
 #include "platform/Messages.h"
 
 #include <QFileInfo>
@@ -155,7 +156,8 @@ LibraryItem* ChapterFixer::itemOf(const QString& path)
 bool ChapterFixer::openChapter(const BookCheck& check, int entry)
 {
     // An import keeps the window answering; the tree is its own meanwhile.
-    if (chapters_.importRunning() || entry < 0 || size_t(entry) >= check.chapters.size())
+    if (TxtImporter::running(chapters_.view()) || entry < 0 ||
+        size_t(entry) >= check.chapters.size())
         return false;
     LibraryItem* item = itemOf(check.book + u'/' + check.chapters[size_t(entry)].name);
     if (item && !item->isPage()) {
@@ -222,7 +224,7 @@ void ChapterFixer::reopen(const QString& path)
 
 bool ChapterFixer::merge(const BookCheck& check, const ChapterFinding& finding)
 {
-    if (chapters_.importRunning() || finding.fix != ChapterFix::MergeIntoPrevious ||
+    if (TxtImporter::running(chapters_.view()) || finding.fix != ChapterFix::MergeIntoPrevious ||
         finding.first < 1 || finding.last < finding.first ||
         size_t(finding.last) >= check.chapters.size())
         return false;
@@ -251,7 +253,7 @@ bool ChapterFixer::merge(const BookCheck& check, const ChapterFinding& finding)
 bool ChapterFixer::split(const BookCheck& check, const ChapterFinding& finding, int paragraph)
 {
     const int target = splitTarget(finding);
-    if (chapters_.importRunning() || finding.fix != ChapterFix::Split || target < 0 ||
+    if (TxtImporter::running(chapters_.view()) || finding.fix != ChapterFix::Split || target < 0 ||
         size_t(target) >= check.chapters.size() || !stillCurrent(check))
         return false;
     const QString entry = check.chapters[size_t(target)].name;

@@ -35,11 +35,6 @@ ChapterSwitcher::~ChapterSwitcher()
     tree_.removeObserver(this);
 }
 
-bool ChapterSwitcher::importRunning()
-{
-    return view_.page().inBatch();
-}
-
 QString ChapterSwitcher::chapterBanner()
 {
     return QStringLiteral("Lumora 小说阅读 —— ");
@@ -60,24 +55,14 @@ QString ChapterSwitcher::libraryRoot() const
     return tree_.root() ? tree_.root()->label() : QString();
 }
 
-ChapterSwitcher::PagePath ChapterSwitcher::formPaths(const Labels& labels,
-                                                     const Labels& names) const
+QString ChapterSwitcher::openFolder() const
 {
-    PagePath out;
-    out.folder = libraryRoot();
-    int i = 0;
-    for (; i < MaxLevels && !LibraryItem::isPageLabel(labels[size_t(i)]); ++i) {
-        if (labels[size_t(i)].isEmpty())
-            break;
-        out.folder += u'/' + names[size_t(i)];
-    }
+    const QString folder = currentFolderPath();
     // mkpath also brings back a library folder deleted while we run, so the
     // page is not lost for want of its folder. Failures show when writing.
-    if (!QDir(out.folder).exists())
-        QDir().mkpath(out.folder);
-    if (i < MaxLevels && LibraryItem::isPageLabel(labels[size_t(i)]))
-        out.file = out.folder + u'/' + names[size_t(i)];
-    return out;
+    if (!QDir(folder).exists())
+        QDir().mkpath(folder);
+    return folder;
 }
 
 void ChapterSwitcher::selectionChanged(LibraryItem* selected)
@@ -91,9 +76,8 @@ void ChapterSwitcher::selectionChanged(LibraryItem* selected)
     }
 
     view_.setInputEnabled(false);
-    if (!current_[0].isEmpty()) {
-        const PagePath old = formPaths(current_, currentNames_);
-        if (!view_.savePage(old.folder, old.file)) {
+    if (isPageOpen()) {
+        if (!view_.savePage(openFolder(), currentFilePath())) {
             // The page stays open, so the reader can try again or copy the
             // text out; nothing typed is lost.
             view_.setInputEnabled(true);
@@ -104,22 +88,14 @@ void ChapterSwitcher::selectionChanged(LibraryItem* selected)
         view_.clearPage();
     }
 
-    previous_ = current_;
-    previousNames_ = currentNames_;
-    current_ = {};
-    currentNames_ = {};
-    std::vector<const LibraryItem*> chain;
+    std::vector<OpenPage::Step> steps;
     for (const LibraryItem* p = selected; p && !p->isRoot(); p = p->parent())
-        chain.push_back(p);
-    for (size_t i = 0; i < chain.size(); ++i) {
-        const LibraryItem* item = chain[chain.size() - 1 - i];
-        current_[i] = item->label();
-        currentNames_[i] = item->name();
-    }
-    const PagePath now = formPaths(current_, currentNames_);
-    view_.openPage(now.folder, now.file);
+        steps.insert(steps.begin(), {p->label(), p->name()});
+    open_ = OpenPage(std::move(steps));
+    const QString file = currentFilePath();
+    view_.openPage(openFolder(), file);
     if (places_)
-        view_.scrollToTextOffset(places_->placeOf(now.file));
+        view_.scrollToTextOffset(places_->placeOf(file));
 
     setChapterTitle();
 }
@@ -127,10 +103,10 @@ void ChapterSwitcher::selectionChanged(LibraryItem* selected)
 void ChapterSwitcher::reselectOpenPage()
 {
     LibraryItem* item = tree_.root();
-    for (int i = 0; item && i < MaxLevels && !current_[size_t(i)].isEmpty(); ++i) {
+    for (const QString& label : open_.labels()) {
         LibraryItem* next = nullptr;
-        for (int row = 0; row < item->childCount() && !next; ++row) {
-            if (item->child(row)->label() == current_[size_t(i)])
+        for (int row = 0; item && row < item->childCount() && !next; ++row) {
+            if (item->child(row)->label() == label)
                 next = item->child(row);
         }
         item = next;
@@ -142,25 +118,16 @@ void ChapterSwitcher::reselectOpenPage()
 
 QString ChapterSwitcher::openChapterName() const
 {
-    return current_[0].isEmpty() ? QString() : chapterOfLabel(current_[size_t(openPageLevel())]);
-}
-
-int ChapterSwitcher::openPageLevel() const
-{
-    int page = 0;
-    while (page + 1 < MaxLevels && !current_[size_t(page + 1)].isEmpty())
-        ++page;
-    return page;
+    return isPageOpen() ? chapterOfLabel(open_.pageLabel()) : QString();
 }
 
 // The banner names the open page and its folder, from the current labels.
 void ChapterSwitcher::setChapterTitle()
 {
-    const int page = openPageLevel();
-    const QString parent = page > 0 ? current_[size_t(page - 1)] : tree_.root()->label();
+    const QString parent = open_.depth() > 1 ? open_.folderLabel() : tree_.root()->label();
     const QString changed = view_.isPageModified() ? QStringLiteral("*") : QString();
     setTitle(chapterBanner() + parent + QStringLiteral("------") + changed +
-             chapterOfLabel(current_[size_t(page)]));
+             chapterOfLabel(open_.pageLabel()));
 }
 
 LibraryItem* ChapterSwitcher::firstPageIn(LibraryItem* folder)
@@ -229,11 +196,10 @@ void ChapterSwitcher::previousChapter()
 
 bool ChapterSwitcher::save()
 {
-    if (libraryRoot().isEmpty() || current_[0].isEmpty())
+    if (libraryRoot().isEmpty() || !isPageOpen())
         return true;
-    const PagePath path = formPaths(current_, currentNames_);
     view_.setInputEnabled(false);
-    const bool saved = view_.savePage(path.folder, path.file);
+    const bool saved = view_.savePage(openFolder(), currentFilePath());
     view_.setInputEnabled(true);
     return saved;
 }
@@ -280,47 +246,16 @@ void ChapterSwitcher::keepPlace()
 void ChapterSwitcher::closePage()
 {
     keepPlace();
-    clearCurrentLabels();
+    forgetOpenPage();
     view_.clearPage();
     setTitle(productBanner());
-}
-
-QString ChapterSwitcher::currentFolderPath() const
-{
-    if (current_[0].isEmpty())
-        return {};
-    QString folder = libraryRoot();
-    for (int i = 0; i < MaxLevels && !current_[size_t(i)].isEmpty() &&
-                    !LibraryItem::isPageLabel(current_[size_t(i)]);
-         ++i)
-        folder += u'/' + currentNames_[size_t(i)];
-    return folder;
-}
-
-QString ChapterSwitcher::currentFilePath() const
-{
-    for (int i = 0; i < MaxLevels; ++i) {
-        if (LibraryItem::isPageLabel(current_[size_t(i)]))
-            return currentFolderPath() + u'/' + currentNames_[size_t(i)];
-    }
-    return {};
-}
-
-void ChapterSwitcher::clearCurrentLabels()
-{
-    current_ = {};
-    currentNames_ = {};
 }
 
 void ChapterSwitcher::renameLabel(int level, const QString& oldLabel, const QString& newLabel,
                                   const QString& newName)
 {
-    const int i = level - 2;
-    if (i < 0 || i >= MaxLevels || current_[size_t(i)] != oldLabel)
-        return;
-    current_[size_t(i)] = newLabel;
-    currentNames_[size_t(i)] = newName.isEmpty() ? newLabel : newName;
-    setChapterTitle();
+    if (level >= 2 && open_.rename(size_t(level - 2), oldLabel, newLabel, newName))
+        setChapterTitle();
 }
 
 void ChapterSwitcher::setTitle(const QString& title)

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "frame/OpenPage.h"
 #include "library/LibraryTreeModel.h"
 
 #include <QString>
-#include <array>
 #include <functional>
 
 namespace lumora {
@@ -19,16 +19,13 @@ class ReadingPlaces;
 // or by the importer, switches chapters synchronously.
 class ChapterSwitcher final : public LibraryTreeObserver {
 public:
+    // Folders and the page below the root; a deeper page does not open.
     static constexpr int MaxLevels = 10;
-    using Labels = std::array<QString, MaxLevels>;
 
     ChapterSwitcher(LibraryTreeModel& tree, PageViewPort& view);
     ~ChapterSwitcher() override;
     ChapterSwitcher(const ChapterSwitcher&) = delete;
     ChapterSwitcher& operator=(const ChapterSwitcher&) = delete;
-
-    // Whether an import is filling the page now; library edits wait for it.
-    bool importRunning();
 
     // The fixed line the window title begins with when a chapter is open.
     static QString chapterBanner();
@@ -39,6 +36,8 @@ public:
     QString openChapterName() const;
     // Shown when a page lies deeper than MaxLevels below the root.
     static QString tooDeepMessage();
+
+    PageViewPort& view() const { return view_; }
 
     // The library root: the root item's label, the library folder's path.
     QString libraryRoot() const;
@@ -74,16 +73,15 @@ public:
     // Notes the open page's reading position now.
     void keepPlace();
 
-    bool isPageOpen() const { return !current_[0].isEmpty(); }
-    const Labels& currentLabels() const { return current_; }
-    const Labels& previousLabels() const { return previous_; }
+    bool isPageOpen() const { return open_.isOpen(); }
+    const OpenPage& openPage() const { return open_; }
     // Folder and file path of the open page, built from on-disk names.
-    QString currentFolderPath() const;
-    QString currentFilePath() const;
+    QString currentFolderPath() const { return open_.folderPath(libraryRoot()); }
+    QString currentFilePath() const { return open_.filePath(libraryRoot()); }
 
     // For the library editing commands: forget the open page (delete), or
     // follow a renamed item at `level` (2 = child of the root).
-    void clearCurrentLabels();
+    void forgetOpenPage() { open_ = {}; }
     void renameLabel(int level, const QString& oldLabel, const QString& newLabel,
                      const QString& newName = QString());
 
@@ -104,14 +102,8 @@ public:
     void librarySelectionChanged(LibraryItem* selected) override { selectionChanged(selected); }
 
 private:
-    // Where the open page's label lies in the current labels.
-    int openPageLevel() const;
-    struct PagePath {
-        QString folder;
-        QString file;
-    };
-    // Forms the page's paths from its names, creating missing folders.
-    PagePath formPaths(const Labels& labels, const Labels& names) const;
+    // The open page's folder, made again when missing.
+    QString openFolder() const;
     void setTitle(const QString& title);
     void setChapterTitle();
     LibraryItem* firstPageIn(LibraryItem* folder);
@@ -121,10 +113,7 @@ private:
 
     LibraryTreeModel& tree_;
     PageViewPort& view_;
-    Labels current_;
-    Labels previous_;
-    Labels currentNames_; // on-disk names beside the labels
-    Labels previousNames_;
+    OpenPage open_;
     QString title_;
     std::function<void(const QString&)> onTitle_;
     bool reselecting_ = false;

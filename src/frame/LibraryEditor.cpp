@@ -98,14 +98,7 @@ bool LibraryEditor::holdsOpenPage(const LibraryItem* item) const
 {
     if (!chapters_.isPageOpen())
         return false;
-    const std::vector<QString> labels = chain(item);
-    const ChapterSwitcher::Labels& open = chapters_.currentLabels();
-    if (labels.empty() || labels.size() > open.size())
-        return false;
-    for (size_t i = 0; i < labels.size(); ++i)
-        if (labels[i] != open[i])
-            return false;
-    return true;
+    return chapters_.openPage().liesWithin(chain(item));
 }
 
 QString LibraryEditor::startingName(Mode mode) const

@@ -41,7 +41,7 @@ QString ImportChoice::missingPathMessage(const QString& path)
 
 bool ImportChoice::import(LibraryTreeModel& tree, TxtImporter& importer, PageViewPort& view)
 {
-    if (path.isEmpty() || view.page().inBatch())
+    if (path.isEmpty() || TxtImporter::running(view))
         return false;
     const bool typed = path != browsed;
     if ((typed || folderMode) && !QFileInfo::exists(path)) {

@@ -358,14 +358,15 @@ ImportStatus TxtImporter::importTxtFile(const QString& path, const QString& user
     if (name.isEmpty())
         name = bookNameFromPath(path);
     const ImportStatus status = importBookText(name, text, userKeyword, source);
-    if (!view_.page().inBatch())
+    if (!importing())
         view_.refresh();
     return status;
 }
 
-bool TxtImporter::importing() const
+bool TxtImporter::running(PageViewPort& view)
 {
-    return view_.page().inBatch();
+    // Only an import opens a batch on the shown page.
+    return view.page().inBatch();
 }
 
 LibraryItem* TxtImporter::insertPage(const QString& label, QStringView text)

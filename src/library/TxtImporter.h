@@ -90,7 +90,10 @@ public:
 
     // An import is filling the page (a batch is open on it): a second one
     // waits, and so does the close.
-    bool importing() const;
+    bool importing() const { return running(view_); }
+    // The one question every other part asks: is an import filling the
+    // page shown in `view` now?
+    static bool running(PageViewPort& view);
 
     // Imports one file into the selected folder (the parent of a selected
     // page). `bookName` overrides the name taken from the path.

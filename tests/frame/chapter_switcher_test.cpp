@@ -82,10 +82,8 @@ TEST(ChapterSwitcher, SelectingAPageSavesTheOpenOneAndOpensIt)
     EXPECT_EQ(f.switcher.windowTitle(),
               ChapterSwitcher::chapterBanner() + QStringLiteral("书------b"));
     EXPECT_EQ(titles.size(), 2);
-    EXPECT_EQ(f.switcher.previousLabels()[0], QStringLiteral("书"));
-    EXPECT_EQ(f.switcher.previousLabels()[1], QStringLiteral("a.xml"));
-    EXPECT_EQ(f.switcher.currentLabels()[1], QStringLiteral("b.xml"));
-    EXPECT_TRUE(f.switcher.currentLabels()[2].isEmpty());
+    EXPECT_EQ(f.switcher.openPage().labels(), QStringList({"书", "b.xml"}));
+    EXPECT_EQ(f.switcher.openPage().folderLabel(), QStringLiteral("书"));
 
     // A page directly below the root: its parent label is the library root.
     f.tree.selectItem(f.item(QStringLiteral("页z.xml")));
@@ -103,7 +101,7 @@ TEST(ChapterSwitcher, SelectingAFolderChangesNothing)
     f.tree.selectItem(f.item(QStringLiteral("书2")));
     EXPECT_TRUE(f.view.calls.isEmpty());
     EXPECT_EQ(f.switcher.windowTitle(), title);
-    EXPECT_EQ(f.switcher.currentLabels()[1], QStringLiteral("a.xml"));
+    EXPECT_EQ(f.switcher.openPage().pageLabel(), QStringLiteral("a.xml"));
 }
 
 TEST(ChapterSwitcher, NewFolderComesIntoBeingWhenItsPageIsSelected)
@@ -183,12 +181,12 @@ TEST(ChapterSwitcher, PathsUseTheActualNamesOnDisk)
     ChapterSwitcher switcher(tree, view);
     tree.loadLibrary(lib.root());
     tree.selectItem(tree.root()->child(0)->child(0));
-    EXPECT_EQ(switcher.currentLabels()[0], QStringLiteral("mybook"));
+    EXPECT_EQ(switcher.openPage().labels()[0], QStringLiteral("mybook"));
     EXPECT_EQ(view.calls, QStringList({"open ~/MyBook ~/MyBook/Chapter1.xml"}));
     EXPECT_EQ(switcher.currentFilePath(), lib.root() + QStringLiteral("/MyBook/Chapter1.xml"));
     switcher.renameLabel(2, QStringLiteral("mybook"), QStringLiteral("other"));
     EXPECT_EQ(switcher.currentFilePath(), lib.root() + QStringLiteral("/other/Chapter1.xml"));
-    switcher.clearCurrentLabels();
+    switcher.forgetOpenPage();
     EXPECT_FALSE(switcher.isPageOpen());
 }
 
@@ -231,7 +229,7 @@ TEST(ChapterSwitcher, APageThatCannotBeSavedStaysOpenAndSelected)
     // Saved (and failed), but neither cleared nor replaced by b.
     EXPECT_EQ(f.view.calls, QStringList({"save ~/书 ~/书/a.xml"}));
     EXPECT_EQ(f.tree.selectedItem(), f.item(QStringLiteral("书/a.xml")));
-    EXPECT_EQ(f.switcher.currentLabels()[1], QStringLiteral("a.xml"));
+    EXPECT_EQ(f.switcher.openPage().pageLabel(), QStringLiteral("a.xml"));
     EXPECT_EQ(f.switcher.windowTitle(), title);
     f.switcher.nextChapter();
     EXPECT_EQ(f.tree.selectedItem(), f.item(QStringLiteral("书/a.xml")));
@@ -241,7 +239,7 @@ TEST(ChapterSwitcher, APageThatCannotBeSavedStaysOpenAndSelected)
     f.view.failSaves = false;
     EXPECT_TRUE(f.switcher.save());
     f.switcher.nextChapter();
-    EXPECT_EQ(f.switcher.currentLabels()[1], QStringLiteral("b.xml"));
+    EXPECT_EQ(f.switcher.openPage().pageLabel(), QStringLiteral("b.xml"));
 }
 
 } // namespace

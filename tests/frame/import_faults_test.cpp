@@ -78,7 +78,7 @@ TEST(ImportFaults, AFolderThatCannotBeWrittenStopsTheImportWithOneMessage)
     EXPECT_EQ(fileBytesBelow(book + QStringLiteral(".moved")).keys(),
               QStringList({".lumora-importing", "0001_第1章 标题.xml", "0002_第2章 标题.xml",
                            "0003_第3章 标题.xml"}));
-    EXPECT_EQ(l.switcher.currentLabels()[1], QStringLiteral("0004_第4章 标题.xml"));
+    EXPECT_EQ(l.switcher.openPage().labels()[1], QStringLiteral("0004_第4章 标题.xml"));
     EXPECT_EQ(l.labels(l.tree.root()->child(0)),
               QStringList({"0001_第1章 标题.xml", "0002_第2章 标题.xml", "0003_第3章 标题.xml",
                            "0004_第4章 标题.xml"}));

@@ -464,7 +464,7 @@ private Q_SLOTS:
         QVERIFY(QDir().rename(folder, folder + QStringLiteral(".away")));
         writeFileAtomically(folder, "x");
         frame_->onCommand(Command::NextChapter);
-        QCOMPARE(chapters().currentLabels()[1], QStringLiteral("0001_第1章 标题.xml"));
+        QCOMPARE(chapters().openPage().labels()[1], QStringLiteral("0001_第1章 标题.xml"));
         QCOMPARE(frame_->treeView()->currentIndex(),
                  frame_->treeView()->indexOf(library().selectedItem()));
         // Asked at the close, the reader stays to copy the text out.

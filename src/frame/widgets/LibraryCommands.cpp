@@ -108,7 +108,7 @@ void LibraryCommands::importAndOpenFiles(const QStringList& paths, const QString
 
 bool LibraryCommands::runImport(const std::function<bool(TxtImporter&)>& job)
 {
-    if (view_.page().inBatch()) {
+    if (TxtImporter::running(view_)) {
         // One import at a time: this one follows when the running one ends.
         QTimer::singleShot(RetryDropMs, this, [this, job] { runImport(job); });
         return false;

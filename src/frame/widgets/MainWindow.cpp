@@ -16,6 +16,7 @@
 #include "frame/widgets/ToolbarIcons.h"
 #include "library/ItemLookup.h"
 #include "library/LibraryTreeModel.h"
+#include "library/TxtImporter.h"
 #include "library/widgets/ImportNovelDialog.h"
 #include "library/widgets/LibraryTreeView.h"
 #include "page/PageHistory.h"
@@ -708,7 +709,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    if (view_->controller().page().inBatch()) {
+    if (TxtImporter::running(view_->controller())) {
         // The importer is still filling the tree and the page: close once
         // it has finished, so that nothing it writes is lost.
         event->ignore();

@@ -118,7 +118,7 @@ void ImportNovelDialog::setBusy(bool busy)
 
 void ImportNovelDialog::startImport()
 {
-    if (busy_ || view_.page().inBatch())
+    if (busy_ || TxtImporter::running(view_))
         return;
     readControls();
     if (choice_.path.isEmpty()) {
