@@ -429,4 +429,9 @@ double drawnWidth(const CharCell* cell)
     return cell->isFullWidth() ? cell->size : (0.5 + inc / 10.0) * cell->size;
 }
 
+int fullScreenMargin(const PageModel& page, const PageGeometry& view)
+{
+    return (view.outerWidth - page.pageWidth - view.scrollBarWidth) / 2 - 20;
+}
+
 } // namespace lumora

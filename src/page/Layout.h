@@ -53,6 +53,8 @@ void updateMarginAtStart(PageModel& page, const PageGeometry& view);
 // On every resize of the view: recomputes marginLeft, measures the body and
 // repaints unless importing.
 void updateMargin(PageModel& page, const PageGeometry& view);
+// In full screen the text sits 20 pixels left of the centre of the screen.
+int fullScreenMargin(const PageModel& page, const PageGeometry& view);
 
 // Drawn left edge and width of a cell: half-width cells are packed by `inc`.
 double drawnLeft(const CharCell* cell);

@@ -60,12 +60,34 @@ public:
     void close() override {}
 };
 
+// A page nobody shows (tools, tests): it measures the geometry it is given,
+// stays at the top and has no caret to draw.
+class NoDisplay final : public PageDisplay {
+public:
+    explicit NoDisplay(const PageGeometry& geometry) : geometry_(geometry) {}
+    PageGeometry geometry() const override { return geometry_; }
+    void redraw() override {}
+    void updateScrollRange() override {}
+    void showCaret() override {}
+    void placeCaret() override {}
+    void hideCaret() override {}
+    bool caretShown() const override { return false; }
+    bool caretInSight() const override { return false; }
+    QPoint scrollPosition() const override { return {}; }
+    void scrollToY(int) override {}
+    void setInputEnabled(bool) override {}
+
+private:
+    const PageGeometry& geometry_;
+};
+
 } // namespace
 
 PageController::PageController(ReaderContext& context, QObject* parent)
     : QObject(parent), context_(context),
       painter_(context.settings, context.colours, context.catalogs),
-      noClipboard_(std::make_unique<NoClipboard>()), editing_(model_, *noClipboard_)
+      noClipboard_(std::make_unique<NoClipboard>()), editing_(model_, *noClipboard_),
+      noDisplay_(std::make_unique<NoDisplay>(geometry_)), display_(noDisplay_.get())
 {
     model_.setObserver(this);
 }
@@ -77,32 +99,28 @@ PageController::~PageController()
 
 void PageController::syncGeometry()
 {
-    if (display_)
-        geometry_ = display_->geometry();
+    geometry_ = display_->geometry();
     model_.bodyWidth = geometry_.clientWidth;
 }
 
 QPoint PageController::scrollPosition() const
 {
-    return display_ ? display_->scrollPosition() : QPoint();
+    return display_->scrollPosition();
 }
 
 void PageController::redraw()
 {
-    if (display_)
-        display_->redraw();
+    display_->redraw();
 }
 
 void PageController::showCaret()
 {
-    if (display_)
-        display_->showCaret();
+    display_->showCaret();
 }
 
 void PageController::pageLaidOut()
 {
-    if (display_)
-        display_->updateScrollRange();
+    display_->updateScrollRange();
     showCaret();
     redraw();
 }
@@ -126,8 +144,7 @@ void PageController::initialUpdate()
     updateMarginAtStart(model_, geometry_);
     settings.pageWidth = model_.pageWidth;
     setReadingMode(settings.readingMode);
-    if (display_)
-        display_->updateScrollRange();
+    display_->updateScrollRange();
 }
 
 // ---- the open page ----------------------------------------------------------
@@ -172,12 +189,10 @@ void PageController::openPage(const QString& folder, const QString& path)
     keepHistory();
     lumora::openPage(model_, folder, path);
     restoreHistory();
-    if (display_) {
-        display_->updateScrollRange();
-        // A page opens at its top; a remembered place is the caller's to
-        // scroll to.
-        display_->scrollToY(0);
-    }
+    display_->updateScrollRange();
+    // A page opens at its top; a remembered place is the caller's to scroll
+    // to.
+    display_->scrollToY(0);
     showCaret();
     redraw();
 }
@@ -223,15 +238,13 @@ void PageController::clearPage()
     keepHistory();
     model_.clearPage();
     painter_.resetAlternation();
-    if (display_)
-        display_->hideCaret();
+    display_->hideCaret();
     redraw();
 }
 
 void PageController::setInputEnabled(bool enabled)
 {
-    if (display_)
-        display_->setInputEnabled(enabled);
+    display_->setInputEnabled(enabled);
 }
 
 qsizetype PageController::readingOffset() const
@@ -242,7 +255,7 @@ qsizetype PageController::readingOffset() const
 
 void PageController::scrollToTextOffset(qsizetype offset)
 {
-    if (offset <= 0 || !hasPage() || !display_)
+    if (offset <= 0 || !hasPage())
         return;
     const CellPlace place = cellAtTextOffset(model_, offset);
     if (place.block)
@@ -262,7 +275,7 @@ bool PageController::showTextRange(qsizetype offset, qsizetype length)
     const int y = int(first->y);
     // A hit out of sight comes to a third of the way down, with the lines
     // before it as its context.
-    if (display_ && (y < top || y + 2 * model_.textSize > top + height))
+    if (y < top || y + 2 * model_.textSize > top + height)
         display_->scrollToY(y - height / 3);
     showCaret();
     model_.requestRepaint();
@@ -347,9 +360,7 @@ void PageController::relayout()
 {
     syncGeometry();
     if (fullScreen_) {
-        // In full screen the text sits 20 pixels left of the centre.
-        model_.marginLeft =
-            (geometry_.outerWidth - model_.pageWidth - geometry_.scrollBarWidth) / 2 - 20;
+        model_.marginLeft = fullScreenMargin(model_, geometry_);
     } else {
         model_.marginLeft = marginFor(model_, geometry_, true);
     }
@@ -375,8 +386,7 @@ void PageController::changePageWidth(int delta)
     model_.clearSelection();
     if (hasPage())
         keepingPlace([this] { rewrapAll(model_); });
-    if (display_)
-        display_->updateScrollRange();
+    display_->updateScrollRange();
     redraw();
 }
 
@@ -406,8 +416,7 @@ void PageController::resized()
 {
     syncGeometry();
     if (!initialised_) {
-        if (display_)
-            display_->updateScrollRange();
+        display_->updateScrollRange();
         return;
     }
     if (fullScreen_) {
@@ -416,11 +425,9 @@ void PageController::resized()
     }
     fitPageWidth();
     updateMargin(model_, geometry_);
-    if (display_) {
-        display_->updateScrollRange();
-        if (display_->caretShown())
-            display_->placeCaret();
-    }
+    display_->updateScrollRange();
+    if (display_->caretShown())
+        display_->placeCaret();
 }
 
 const CharCell* PageController::firstVisibleCell() const
@@ -438,7 +445,7 @@ const CharCell* PageController::firstVisibleCell() const
 
 void PageController::keepingPlace(const std::function<void()>& change)
 {
-    if (!hasPage() || model_.inBatch() || !display_) {
+    if (!hasPage() || model_.inBatch()) {
         change();
         return;
     }
@@ -538,58 +545,12 @@ void PageController::apply(const EditOutcome& outcome)
     if (outcome.showCaret)
         showCaret();
     if (outcome.repaint || outcome.showCaret) {
-        if (display_)
-            display_->updateScrollRange();
+        display_->updateScrollRange();
         redraw();
     }
 }
 
 // ---- input ----------------------------------------------------------------------
-
-bool PageController::moveCaret(int key)
-{
-    Chunk* line = model_.current;
-    CharCell* caret = model_.caret;
-    if (!hasPage() || !line || !caret)
-        return false;
-    Chunk* target = nullptr;
-    CharCell* cell = nullptr;
-    switch (key) {
-    case Qt::Key_Left:
-        if (caret->prev) {
-            target = line;
-            cell = caret->prev;
-        } else if (Chunk* prev = PageModel::lastLeaf(PageModel::prevInOrder(line))) {
-            target = prev;
-            cell = PageModel::lastCell(prev);
-        }
-        break;
-    case Qt::Key_Right:
-        if (!caret->isEndOfLine() && caret->next) {
-            target = line;
-            cell = caret->next;
-        } else if (Chunk* next = PageModel::firstBlock(PageModel::nextInOrder(line))) {
-            target = next;
-            cell = next->firstCell;
-        }
-        break;
-    case Qt::Key_Up:
-        target = PageModel::lastLeaf(PageModel::prevInOrder(line));
-        cell = PageModel::lastCell(target);
-        break;
-    case Qt::Key_Down:
-        target = PageModel::firstBlock(PageModel::nextInOrder(line));
-        cell = PageModel::lastCell(target);
-        break;
-    default:
-        return false;
-    }
-    if (target && cell && target->isText()) {
-        model_.current = target;
-        model_.caret = cell;
-    }
-    return true;
-}
 
 bool PageController::keyPress(const QKeyEvent& event)
 {
@@ -603,7 +564,8 @@ bool PageController::keyPress(const QKeyEvent& event)
             redraw();
         }
         const BracketPair before = bracketPairAround(model_);
-        moveCaret(key);
+        if (hasPage())
+            moveCaret(model_, key);
         // The bracket pair around the caret is drawn on the page itself.
         if (bracketPairAround(model_) != before)
             redraw();
@@ -694,8 +656,7 @@ void PageController::internalErrorReported(int kind, const QString&)
 
 void PageController::scrollExtentChanged(QSize)
 {
-    if (display_)
-        display_->updateScrollRange();
+    display_->updateScrollRange();
 }
 
 } // namespace lumora

@@ -40,7 +40,7 @@ public:
     PageController& operator=(const PageController&) = delete;
 
     // The widget showing the page, or none.
-    void setDisplay(PageDisplay* display) { display_ = display; }
+    void setDisplay(PageDisplay* display) { display_ = display ? display : noDisplay_.get(); }
     // The client area when no display measures it (tools, tests).
     void setGeometry(const PageGeometry& geometry) { geometry_ = geometry; }
     const PageGeometry& geometry() const { return geometry_; }
@@ -166,7 +166,6 @@ private:
     void fitPageWidth();
     void boldParagraph();
     void changeBackground(bool forward);
-    bool moveCaret(int key);
     const CharCell* firstVisibleCell() const;
     void apply(const EditOutcome& outcome);
     void showCaret();
@@ -176,8 +175,10 @@ private:
     PagePainter painter_;
     std::unique_ptr<Clipboard> noClipboard_;
     PageEditing editing_;
-    PageDisplay* display_ = nullptr;
     PageGeometry geometry_;
+    // Stands in while no widget shows the page, so that no call asks first.
+    std::unique_ptr<PageDisplay> noDisplay_;
+    PageDisplay* display_ = nullptr;
     ViewTextSettings text_;
     bool fullScreen_ = false;
     bool readingMode_ = false;

@@ -401,4 +401,49 @@ bool pasteClipboard(PageModel& page, Clipboard& clipboard)
     return true;
 }
 
+bool moveCaret(PageModel& page, int key)
+{
+    Chunk* line = page.current;
+    CharCell* caret = page.caret;
+    if (!line || !caret)
+        return false;
+    Chunk* target = nullptr;
+    CharCell* cell = nullptr;
+    switch (key) {
+    case Qt::Key_Left:
+        if (caret->prev) {
+            target = line;
+            cell = caret->prev;
+        } else if (Chunk* prev = PageModel::lastLeaf(PageModel::prevInOrder(line))) {
+            target = prev;
+            cell = PageModel::lastCell(prev);
+        }
+        break;
+    case Qt::Key_Right:
+        if (!caret->isEndOfLine() && caret->next) {
+            target = line;
+            cell = caret->next;
+        } else if (Chunk* next = PageModel::firstBlock(PageModel::nextInOrder(line))) {
+            target = next;
+            cell = next->firstCell;
+        }
+        break;
+    case Qt::Key_Up:
+        target = PageModel::lastLeaf(PageModel::prevInOrder(line));
+        cell = PageModel::lastCell(target);
+        break;
+    case Qt::Key_Down:
+        target = PageModel::firstBlock(PageModel::nextInOrder(line));
+        cell = PageModel::lastCell(target);
+        break;
+    default:
+        return false;
+    }
+    if (target && cell && target->isText()) {
+        page.current = target;
+        page.caret = cell;
+    }
+    return true;
+}
+
 } // namespace lumora

@@ -37,6 +37,9 @@ CharCell* hitCell(const PageModel& page, const Chunk* block, int x);
 
 // Ctrl+A: adds the current paragraph to the selection. False without a page.
 bool selectParagraph(PageModel& page);
+// Moves the caret one character left or right, or to the line above or
+// below, for an arrow key; false for any other key.
+bool moveCaret(PageModel& page, int key);
 // Shift+Up / Shift+Down: extend or shrink the selection by one character
 // within the current line. False when nothing changed.
 bool extendSelectionBackward(PageModel& page);
