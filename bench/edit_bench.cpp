@@ -132,7 +132,7 @@ void BM_Paste200000(benchmark::State& state)
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
-        v->view.controller().run(PageCommand::Paste);
+        v->view.controller().run(Command::Paste);
         v->view.viewport()->repaint();
         const double ms = t.nsecsElapsed() / 1e6;
         samples.push_back(ms);
@@ -152,12 +152,12 @@ void BM_UndoPaste200000(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto v = std::make_unique<PasteView>(text);
-        v->view.controller().run(PageCommand::Paste);
+        v->view.controller().run(Command::Paste);
         v->view.viewport()->repaint();
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
-        v->view.controller().run(PageCommand::Undo);
+        v->view.controller().run(Command::Undo);
         v->view.viewport()->repaint();
         const double ms = t.nsecsElapsed() / 1e6;
         samples.push_back(ms);

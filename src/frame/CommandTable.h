@@ -1,7 +1,6 @@
 #pragma once
 
-#include "library/LibraryCommand.h"
-#include "page/PageCommand.h"
+#include "page/Command.h"
 
 #include <QKeyCombination>
 #include <QStringView>
@@ -10,59 +9,6 @@
 #include <span>
 
 namespace lumora {
-
-// Everything the reader can ask for through the toolbar, a key or a
-// context menu.
-enum class Command {
-    // The window's own.
-    Save,
-    NextChapter,
-    PrevChapter,
-    LeaveFullScreen,
-    Find,
-    FindNext,
-    FindPrevious,
-    BookPacks,
-    Exit,
-    // The library tree's.
-    NewArticle,
-    NewFolder,
-    Rename,
-    Delete,
-    ImportNovel,
-    CheckChapters,
-    // The page's.
-    FullScreen,
-    ReadingMode,
-    AutoScroll,
-    ViewPrevPage,
-    ViewNextPage,
-    Colours,
-    NextBackground,
-    PrevBackground,
-    RandomBars,
-    RandomLines,
-    FontDialog,
-    Bold,
-    FontMenu,
-    Preset,
-    WiderPage,
-    NarrowerPage,
-    SelectAll,
-    Copy,
-    Cut,
-    Paste,
-    Undo,
-    Redo,
-    ExtendUp,
-    ExtendDown,
-    ExtendLeft,
-    ExtendRight,
-    CtrlUp,
-    CtrlDown,
-    CtrlLeft,
-    CtrlRight,
-};
 
 // Who carries a command out.
 enum class CommandPane { Window, Tree, Page };
@@ -83,9 +29,7 @@ struct CommandSpec {
     // The tooltip, when the words alone do not say what it does.
     QStringView tip = {};
     CommandPane pane = CommandPane::Window;
-    std::optional<PageCommand> page = {};       // pane Page; none: a dialog the window opens
-    std::optional<LibraryCommand> library = {}; // pane Tree
-    PageRoute route = PageRoute::Always;        // pane Page
+    PageRoute route = PageRoute::Always; // pane Page
     // From the tree pane it does nothing without an open page; the page
     // itself, when it has the focus, decides.
     bool needsPage = false;

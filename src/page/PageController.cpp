@@ -285,18 +285,12 @@ bool PageController::showTextRange(qsizetype offset, qsizetype length)
 
 // ---- commands -----------------------------------------------------------------
 
-bool PageController::run(PageCommand command)
+bool PageController::run(Command command)
 {
-    using enum PageCommand;
+    using enum Command;
     switch (command) {
     case FullScreen:
         toggleFullScreen();
-        return true;
-    case NextPage:
-        Q_EMIT nextPageRequested();
-        return true;
-    case PrevPage:
-        Q_EMIT previousPageRequested();
         return true;
     case NextBackground:
     case PrevBackground:
@@ -336,14 +330,10 @@ bool PageController::run(PageCommand command)
     case ExtendLeft:
     case ExtendRight:
     case FontMenu:
-        return true; // taken, without an action
-    case CtrlUp:
-    case CtrlDown:
-    case CtrlLeft:
-    case CtrlRight:
-        break;
+        return true; // keys held for the page, without an action
+    default:
+        return false; // another pane's
     }
-    return false;
 }
 
 void PageController::toggleFullScreen()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "page/PageCommand.h"
+#include "page/Command.h"
 #include "page/PageDisplay.h"
 #include "page/PageEditing.h"
 #include "page/PageGeometry.h"
@@ -81,7 +81,9 @@ public:
 
     // ---- commands -------------------------------------------------------------
     // False when the page leaves the command to the window.
-    bool run(PageCommand command);
+    bool run(Command command);
+    // The reader read on past the end (Space, the wheel, auto-scroll).
+    void readOn() { Q_EMIT nextPageRequested(); }
 
     bool isFullScreenMode() const { return fullScreen_; }
     // Esc: the flag goes off and the margins follow the size handling.
@@ -138,9 +140,9 @@ public:
     QString errorLogPath() const;
 
 Q_SIGNALS:
-    // "下一页"/"上一页" of the page go through the library tree.
+    // Reading went past the page's end: on to the next chapter in the
+    // library tree.
     void nextPageRequested();
-    void previousPageRequested();
     // The window moves itself so that the page covers the screen, and back.
     void enterFullScreenRequested();
     void leaveFullScreenRequested();

@@ -35,9 +35,9 @@ EditOutcome PageEditing::inputMethod(const QInputMethodEvent& event)
     return ime_.commit(page_, event.commitString());
 }
 
-EditOutcome PageEditing::command(PageCommand command)
+EditOutcome PageEditing::command(Command command)
 {
-    using enum PageCommand;
+    using enum Command;
     switch (command) {
     case SelectAll:
         return {true, false, selectParagraph(page_) && !page_.inBatch()};

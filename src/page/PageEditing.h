@@ -1,7 +1,7 @@
 #pragma once
 
+#include "page/Command.h"
 #include "page/EditInput.h"
-#include "page/PageCommand.h"
 #include "page/Selection.h"
 
 class QInputMethodEvent;
@@ -29,7 +29,7 @@ public:
 
     EditOutcome keyPress(const QKeyEvent& event);
     EditOutcome inputMethod(const QInputMethodEvent& event);
-    EditOutcome command(PageCommand command);
+    EditOutcome command(Command command);
 
     // Mouse events in window pixels; `scroll` is the view's scroll position.
     EditOutcome mousePress(const QMouseEvent& event, QPoint scroll);

@@ -1,6 +1,9 @@
 #include "frame/CommandTable.h"
+#include "page/PageController.h"
+#include "settings/ReaderContext.h"
 
 #include <QKeySequence>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -8,9 +11,8 @@ using namespace lumora;
 
 namespace {
 
-// A key bound twice is ambiguous and then does nothing at all; a command
-// without its pane's target does nothing either.
-TEST(CommandTable, EveryCommandOnceEveryKeyOnceEveryPaneReached)
+// A key bound twice is ambiguous and then does nothing at all.
+TEST(CommandTable, EveryCommandOnceEveryKeyOnce)
 {
     std::set<int> ids;
     std::set<int> keys;
@@ -22,10 +24,6 @@ TEST(CommandTable, EveryCommandOnceEveryKeyOnceEveryPaneReached)
                 EXPECT_TRUE(keys.insert(key.toCombined()).second)
                     << QKeySequence(key).toString().toStdString();
             }
-        }
-        EXPECT_EQ(spec.library.has_value(), spec.pane == CommandPane::Tree) << int(spec.id);
-        if (spec.pane != CommandPane::Page) {
-            EXPECT_FALSE(spec.page.has_value()) << int(spec.id);
         }
     }
     // The enumeration runs from Save to CtrlRight without gaps.
@@ -48,6 +46,23 @@ TEST(CommandTable, LayoutsNameEachCommandOnce)
         if (slot) {
             EXPECT_EQ(commandSpec(*slot).pane, CommandPane::Tree);
         }
+    }
+}
+
+// A command no pane takes does nothing at all: the page takes every page
+// command but the dialogs the window opens over it and the keys it leaves to
+// the window, and none of another pane's.
+TEST(CommandTable, ThePageTakesItsOwnCommandsAndNoOther)
+{
+    QTemporaryDir dir;
+    ReaderContext context{dir.path() + u'/'};
+    PageController controller{context};
+    using enum Command;
+    const std::set<Command> leftToTheWindow = {Colours, FontDialog, Preset,   AutoScroll,
+                                               CtrlUp,  CtrlDown,   CtrlLeft, CtrlRight};
+    for (const CommandSpec& spec : commandTable()) {
+        const bool pages = spec.pane == CommandPane::Page && !leftToTheWindow.contains(spec.id);
+        EXPECT_EQ(controller.run(spec.id), pages) << int(spec.id);
     }
 }
 

@@ -109,7 +109,7 @@ void LibraryCommandsTest::newArticleAndFolderThroughTheNameDialog()
 {
     Setup s;
     s.tree.selectItem(s.top(QStringLiteral("书")));
-    s.commands->run(LibraryCommand::NewFolder);
+    s.commands->run(Command::NewFolder);
     ItemNameDialog* dlg = s.commands->nameDialog();
     QVERIFY(dlg && dlg->isVisible());
     QCOMPARE(dlg->windowTitle(), QStringLiteral("设置名称"));
@@ -118,7 +118,7 @@ void LibraryCommandsTest::newArticleAndFolderThroughTheNameDialog()
     QVERIFY(!dlg->isVisible());
     QCOMPARE(s.tree.selectedItem()->label(), QStringLiteral("卷一"));
 
-    s.commands->run(LibraryCommand::NewArticle);
+    s.commands->run(Command::NewArticle);
     QVERIFY(dlg->nameEdit()->text().isEmpty());
     dlg->nameEdit()->setText(QStringLiteral("序"));
     QTest::keyClick(dlg->nameEdit(), Qt::Key_Return);
@@ -134,7 +134,7 @@ void LibraryCommandsTest::collisionShowsTheDialogAgainWithTheName()
 {
     Setup s;
     s.tree.selectItem(s.top(QStringLiteral("书")));
-    s.commands->run(LibraryCommand::NewArticle);
+    s.commands->run(Command::NewArticle);
     ItemNameDialog* dlg = s.commands->nameDialog();
     dlg->nameEdit()->setText(QStringLiteral("0001"));
     QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
@@ -153,7 +153,7 @@ void LibraryCommandsTest::collisionShowsTheDialogAgainWithTheName()
 void LibraryCommandsTest::cancelClearsTheName()
 {
     Setup s;
-    s.commands->run(LibraryCommand::NewFolder);
+    s.commands->run(Command::NewFolder);
     ItemNameDialog* dlg = s.commands->nameDialog();
     dlg->nameEdit()->setText(QStringLiteral("x"));
     QTest::mouseClick(dlg->cancelButton(), Qt::LeftButton);
@@ -166,16 +166,16 @@ void LibraryCommandsTest::renameAndDeleteWithTheirMessages()
 {
     Setup s;
     s.tree.selectItem(s.tree.root());
-    s.commands->run(LibraryCommand::Delete);
+    s.commands->run(Command::Delete);
     s.tree.selectItem(s.top(QStringLiteral("书")));
     s.tree.expandLibraryItem(s.top(QStringLiteral("书")));
-    s.commands->run(LibraryCommand::Delete);
+    s.commands->run(Command::Delete);
     QCOMPARE(s.messages.texts,
              QStringList({LibraryEditor::rootDeleteMessage(), LibraryEditor::notEmptyMessage()}));
 
     // Rename starts with the name there is; typing replaces it, OK alone
     // changes nothing.
-    s.commands->run(LibraryCommand::Rename);
+    s.commands->run(Command::Rename);
     ItemNameDialog* dlg = s.commands->nameDialog();
     QCOMPARE(dlg->nameEdit()->text(), QStringLiteral("书"));
     QCOMPARE(dlg->nameEdit()->selectedText(), QStringLiteral("书"));
@@ -186,14 +186,14 @@ void LibraryCommandsTest::renameAndDeleteWithTheirMessages()
     QCOMPARE(s.labels(s.tree.root()), QStringList{"新书"});
 
     s.tree.selectItem(s.top(QStringLiteral("新书"))->child(0));
-    s.commands->run(LibraryCommand::Rename);
+    s.commands->run(Command::Rename);
     QCOMPARE(dlg->nameEdit()->text(), QStringLiteral("0001")); // without ".xml"
     QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
     QVERIFY(QFile::exists(s.root + QStringLiteral("/新书/0001.xml")));
-    s.commands->run(LibraryCommand::NewArticle);
+    s.commands->run(Command::NewArticle);
     QVERIFY(dlg->nameEdit()->text().isEmpty());
     QTest::mouseClick(dlg->cancelButton(), Qt::LeftButton);
-    s.commands->run(LibraryCommand::Delete);
+    s.commands->run(Command::Delete);
     QVERIFY(!QFile::exists(s.root + QStringLiteral("/新书/0001.xml")));
     QVERIFY(!s.switcher.isPageOpen());
 }
@@ -205,7 +205,7 @@ void LibraryCommandsTest::importDialogFileMode()
                        s.input(QStringLiteral("a.txt"), QStringLiteral("甲"))};
     // A book is selected: the new books go beside it.
     s.tree.selectItem(s.top(QStringLiteral("书")));
-    s.commands->run(LibraryCommand::ImportNovel);
+    s.commands->run(Command::ImportNovel);
     ImportNovelDialog* dlg = s.commands->importDialog();
     QVERIFY(dlg && dlg->isVisible());
     QCOMPARE(dlg->windowTitle(), QStringLiteral("导入小说"));
@@ -226,7 +226,7 @@ void LibraryCommandsTest::importDialogFileMode()
     QCOMPARE(positionOf(s.page, s.page.caret), (TextPos{0, 0}));
 
     // Shown again: the path starts empty, import only hides.
-    s.commands->run(LibraryCommand::ImportNovel);
+    s.commands->run(Command::ImportNovel);
     QVERIFY(dlg->isVisible());
     QVERIFY(dlg->pathEdit()->text().isEmpty());
     QTest::mouseClick(dlg->importButton(), Qt::LeftButton);
@@ -235,7 +235,7 @@ void LibraryCommandsTest::importDialogFileMode()
     QVERIFY(s.messages.texts.isEmpty());
 
     // A typed path that is not there is said; the dialog stays for the fix.
-    s.commands->run(LibraryCommand::ImportNovel);
+    s.commands->run(Command::ImportNovel);
     const QString typo = s.dir.path() + QStringLiteral("/in/c.txt");
     QTest::keyClicks(dlg->pathEdit(), typo);
     QTest::mouseClick(dlg->importButton(), Qt::LeftButton);
@@ -253,7 +253,7 @@ void LibraryCommandsTest::importDialogFolderModeAndCancel()
     Setup s;
     s.input(QStringLiteral("卷/x.txt"), QStringLiteral("甲"));
     s.chooser.folder = s.dir.path() + QStringLiteral("/in");
-    s.commands->run(LibraryCommand::ImportNovel);
+    s.commands->run(Command::ImportNovel);
     ImportNovelDialog* dlg = s.commands->importDialog();
     dlg->sourceList()->setCurrentIndex(1);
     QTest::mouseClick(dlg->browseButton(), Qt::LeftButton);
@@ -264,7 +264,7 @@ void LibraryCommandsTest::importDialogFolderModeAndCancel()
     QCOMPARE(s.tree.root()->childCount(), 1);
 
     // The field's text is what a folder import takes, typed or chosen.
-    s.commands->run(LibraryCommand::ImportNovel);
+    s.commands->run(Command::ImportNovel);
     QTest::keyClicks(dlg->pathEdit(), s.chooser.folder);
     QTest::mouseClick(dlg->importButton(), Qt::LeftButton);
     QCOMPARE(s.labels(s.top(QStringLiteral("卷"))), QStringList{"x.xml"});
@@ -277,7 +277,7 @@ void LibraryCommandsTest::importKeepsTheWindowPainting()
     for (int i = 1; i <= 400; ++i)
         novel += QStringLiteral("第%1章 标题\n").arg(i) + QString(600, u'字') + u'\n';
     s.chooser.files = {s.input(QStringLiteral("long.txt"), novel)};
-    s.commands->run(LibraryCommand::ImportNovel);
+    s.commands->run(Command::ImportNovel);
     ImportNovelDialog* dlg = s.commands->importDialog();
     QTest::mouseClick(dlg->browseButton(), Qt::LeftButton);
     bool ranDuringImport = false;

@@ -1,8 +1,8 @@
 // Typing, the input method, mouse selection and the clipboard through the
 // real page view and the system clipboard.
 
+#include "page/Command.h"
 #include "page/Layout.h"
-#include "page/PageCommand.h"
 #include "page/PageEditing.h"
 #include "page/Selection.h"
 #include "page/widgets/PageView.h"
@@ -26,10 +26,10 @@ using lumora::test::RecordingMessages;
 
 namespace {
 
-constexpr PageCommand Copy = PageCommand::Copy;
-constexpr PageCommand Cut = PageCommand::Cut;
-constexpr PageCommand Paste = PageCommand::Paste;
-constexpr PageCommand SelectAll = PageCommand::SelectAll;
+constexpr Command Copy = Command::Copy;
+constexpr Command Cut = Command::Cut;
+constexpr Command Paste = Command::Paste;
+constexpr Command SelectAll = Command::SelectAll;
 
 QString pageText(const PageModel& page)
 {
@@ -140,11 +140,11 @@ void PageEditingTest::pasteOfAnEmptyClipboardSaysSo()
     QGuiApplication::clipboard()->clear();
     QtClipboard clipboard;
     PageEditing editing(v.page(), clipboard);
-    editing.command(PageCommand::Paste);
+    editing.command(Command::Paste);
     auto* image = new QMimeData;
     image->setImageData(QImage(2, 2, QImage::Format_RGB32));
     QGuiApplication::clipboard()->setMimeData(image);
-    editing.command(PageCommand::Paste);
+    editing.command(Command::Paste);
     QCOMPARE(messages.texts, QStringList(2, QStringLiteral("不能获取剪贴板数据！")));
     QCOMPARE(pageText(v.page()), QStringLiteral("甲|"));
 }

@@ -102,17 +102,17 @@ private Q_SLOTS:
     void pageWidthCommands_data()
     {
         QTest::addColumn<int>("width");
-        QTest::addColumn<PageCommand>("command");
+        QTest::addColumn<Command>("command");
         QTest::addColumn<int>("expected");
-        QTest::newRow("450 narrower stays") << 450 << PageCommand::NarrowerPage << 450;
-        QTest::newRow("451 narrower") << 451 << PageCommand::NarrowerPage << 401;
-        QTest::newRow("client-50 wider stays") << 1150 << PageCommand::WiderPage << 1150;
-        QTest::newRow("client-51 wider") << 1149 << PageCommand::WiderPage << 1199;
+        QTest::newRow("450 narrower stays") << 450 << Command::NarrowerPage << 450;
+        QTest::newRow("451 narrower") << 451 << Command::NarrowerPage << 401;
+        QTest::newRow("client-50 wider stays") << 1150 << Command::WiderPage << 1150;
+        QTest::newRow("client-51 wider") << 1149 << Command::WiderPage << 1199;
     }
     void pageWidthCommands()
     {
         QFETCH(int, width);
-        QFETCH(PageCommand, command);
+        QFETCH(Command, command);
         QFETCH(int, expected);
         makeView(QString(300, QChar(0x5B57)), 1200);
         QCOMPARE(view_->controller().geometry().clientWidth, 1200);
@@ -214,11 +214,11 @@ private Q_SLOTS:
         const Step steps[] = {
             {"narrower",
              [&] {
-                 view_->controller().run(PageCommand::NarrowerPage);
+                 view_->controller().run(Command::NarrowerPage);
              }},
             {"wider",
              [&] {
-                 view_->controller().run(PageCommand::WiderPage);
+                 view_->controller().run(Command::WiderPage);
              }},
             {"text size",
              [&] {
@@ -246,7 +246,7 @@ private Q_SLOTS:
         makeView(QString(6000, QChar(0x4E2D)));
         view_->setFocus();
         QSignalSpy next(&view_->controller(), &PageController::nextPageRequested);
-        view_->controller().run(PageCommand::ReadingMode);
+        view_->controller().run(Command::ReadingMode);
         QVERIFY(view_->controller().readingMode());
         QCOMPARE(context_->settings.readingMode, true);
 
@@ -264,10 +264,10 @@ private Q_SLOTS:
         ime.setCommitString(QStringLiteral("中文"));
         QApplication::sendEvent(view_.get(), &ime);
         QGuiApplication::clipboard()->setText(QStringLiteral("粘贴"));
-        view_->controller().run(PageCommand::Paste);
-        view_->controller().run(PageCommand::SelectAll);
-        view_->controller().run(PageCommand::Cut);
-        view_->controller().run(PageCommand::Undo);
+        view_->controller().run(Command::Paste);
+        view_->controller().run(Command::SelectAll);
+        view_->controller().run(Command::Cut);
+        view_->controller().run(Command::Undo);
         QCOMPARE(PageModel::paragraphText(page().body), text);
         QCOMPARE(page().history().stepCount(), steps);
         QVERIFY(!view_->testAttribute(Qt::WA_InputMethodEnabled));
@@ -288,7 +288,7 @@ private Q_SLOTS:
         QCOMPARE(next.count(), 1);
 
         // Back to editing: keys type again.
-        view_->controller().run(PageCommand::ReadingMode);
+        view_->controller().run(Command::ReadingMode);
         QVERIFY(!view_->controller().readingMode());
         QCOMPARE(context_->settings.readingMode, false);
         QTest::keyClicks(view_.get(), QStringLiteral("a"));

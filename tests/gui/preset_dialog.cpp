@@ -3,7 +3,7 @@
 // new text size, the font list, and the page-width buttons.
 
 #include "appearance/widgets/TextPresetDialog.h"
-#include "page/PageCommand.h"
+#include "page/Command.h"
 #include "page/TextPosition.h"
 #include "page/widgets/PageView.h"
 #include "platform/IniFile.h"

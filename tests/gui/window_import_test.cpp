@@ -224,7 +224,7 @@ private Q_SLOTS:
         chooser.files = {input(QStringLiteral("长篇.txt"), text)};
         frame_->libraryCommands()->setFileChooser(&chooser);
         library().selectItem(library().root());
-        frame_->libraryCommands()->run(LibraryCommand::ImportNovel);
+        frame_->libraryCommands()->run(Command::ImportNovel);
         ImportNovelDialog* dlg = frame_->libraryCommands()->importDialog();
         QTest::mouseClick(dlg->browseButton(), Qt::LeftButton);
 
@@ -386,10 +386,10 @@ private Q_SLOTS:
         library().expandLibraryItem(third);
         while (third->hasChildren()) {
             library().selectItem(third->lastChild());
-            frame_->libraryCommands()->run(LibraryCommand::Delete);
+            frame_->libraryCommands()->run(Command::Delete);
         }
         library().selectItem(third);
-        frame_->libraryCommands()->run(LibraryCommand::Delete);
+        frame_->libraryCommands()->run(Command::Delete);
         library().selectItem(later);
         QVERIFY2(place->text().startsWith(QStringLiteral("第 2 / 2 章")),
                  qUtf8Printable(place->text()));
@@ -445,7 +445,7 @@ private Q_SLOTS:
     {
         makeFrame();
         library().selectItem(library().root());
-        frame_->libraryCommands()->run(LibraryCommand::ImportNovel);
+        frame_->libraryCommands()->run(Command::ImportNovel);
         ImportNovelDialog* dlg = frame_->libraryCommands()->importDialog();
         QTest::keyClicks(dlg->pathEdit(), input(QStringLiteral("typed.txt"), QStringLiteral("甲")));
         QTest::mouseClick(dlg->importButton(), Qt::LeftButton);
@@ -495,7 +495,7 @@ private Q_SLOTS:
         library().expandLibraryItem(library().root()->firstChild());
         library().selectItem(library().root()->firstChild()->child(1));
         QVERIFY(frame_->windowTitle().startsWith(ChapterSwitcher::chapterBanner()));
-        frame_->libraryCommands()->run(LibraryCommand::Delete);
+        frame_->libraryCommands()->run(Command::Delete);
         QCoreApplication::processEvents();
         LibraryItem* selected = library().selectedItem();
         LibraryTreeView* tree = frame_->treeView();

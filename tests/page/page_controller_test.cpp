@@ -81,14 +81,14 @@ TEST_F(PageControllerTest, PageWidthStaysWithinTheClientAreaAndFollowsItsSize)
     openWith(QString(300, QChar(0x5B57)));
     struct Case {
         int width;
-        PageCommand command;
+        Command command;
         int expected;
     };
     const Case cases[] = {
-        {450, PageCommand::NarrowerPage, 450},
-        {451, PageCommand::NarrowerPage, 401},
-        {1150, PageCommand::WiderPage, 1150},
-        {1149, PageCommand::WiderPage, 1199},
+        {450, Command::NarrowerPage, 450},
+        {451, Command::NarrowerPage, 401},
+        {1150, Command::WiderPage, 1150},
+        {1149, Command::WiderPage, 1199},
     };
     for (const Case& c : cases) {
         controller.page().pageWidth = c.width;
@@ -116,10 +116,10 @@ TEST_F(PageControllerTest, ReadingModeLeavesThePageAsItIsAndIsRemembered)
                      [&announced](bool) { ++announced; });
     // A new reader starts reading; the command turns editing on and back.
     EXPECT_TRUE(controller.readingMode());
-    EXPECT_TRUE(controller.run(PageCommand::ReadingMode));
+    EXPECT_TRUE(controller.run(Command::ReadingMode));
     EXPECT_FALSE(controller.readingMode());
     EXPECT_FALSE(context.settings.readingMode);
-    EXPECT_TRUE(controller.run(PageCommand::ReadingMode));
+    EXPECT_TRUE(controller.run(Command::ReadingMode));
     EXPECT_TRUE(controller.readingMode());
     EXPECT_TRUE(context.settings.readingMode);
     EXPECT_EQ(announced, 2);
@@ -127,11 +127,11 @@ TEST_F(PageControllerTest, ReadingModeLeavesThePageAsItIsAndIsRemembered)
     // Typing is swallowed, paste and undo change nothing.
     EXPECT_TRUE(type(QStringLiteral("x")));
     clipboard.content = QStringLiteral("粘贴");
-    controller.run(PageCommand::Paste);
-    controller.run(PageCommand::Undo);
+    controller.run(Command::Paste);
+    controller.run(Command::Undo);
     EXPECT_EQ(pageText(controller.page()), text);
 
-    controller.run(PageCommand::ReadingMode);
+    controller.run(Command::ReadingMode);
     EXPECT_FALSE(context.settings.readingMode);
     EXPECT_TRUE(type(QStringLiteral("x")));
     EXPECT_NE(pageText(controller.page()), text);
@@ -142,23 +142,23 @@ TEST_F(PageControllerTest, CutPasteUndoAndRedoRoundTrip)
     openWith(QStringLiteral("甲乙\n丙丁"));
     controller.setReadingMode(false);
     const QString text = pageText(controller.page());
-    EXPECT_TRUE(controller.run(PageCommand::SelectAll));
-    EXPECT_TRUE(controller.run(PageCommand::Cut));
+    EXPECT_TRUE(controller.run(Command::SelectAll));
+    EXPECT_TRUE(controller.run(Command::Cut));
     const QString cut = pageText(controller.page());
     EXPECT_NE(cut, text);
     ASSERT_TRUE(clipboard.content.has_value());
-    EXPECT_TRUE(controller.run(PageCommand::Undo));
+    EXPECT_TRUE(controller.run(Command::Undo));
     EXPECT_EQ(pageText(controller.page()), text);
-    EXPECT_TRUE(controller.run(PageCommand::Redo));
+    EXPECT_TRUE(controller.run(Command::Redo));
     EXPECT_EQ(pageText(controller.page()), cut);
     // Pasted back, the characters are all there again.
-    EXPECT_TRUE(controller.run(PageCommand::Paste));
+    EXPECT_TRUE(controller.run(Command::Paste));
     const auto characters = [](QString page) {
         return page.remove(u'|').remove(u'\n');
     };
     EXPECT_EQ(characters(pageText(controller.page())), characters(text));
     // The window's own commands are left to it.
-    EXPECT_FALSE(controller.run(PageCommand::CtrlDown));
+    EXPECT_FALSE(controller.run(Command::CtrlDown));
     EXPECT_TRUE(messages.texts.isEmpty());
 }
 
@@ -197,10 +197,10 @@ TEST_F(PageControllerTest, UndoOutlivesGoingToAnotherPageAndBack)
         controller.openPage(dir.path(), file);
         EXPECT_EQ(pageText(controller.page()), typed);
         EXPECT_FALSE(controller.isPageModified());
-        controller.run(PageCommand::Undo);
+        controller.run(Command::Undo);
         EXPECT_EQ(pageText(controller.page()), c.undoable ? before : typed);
         EXPECT_EQ(controller.isPageModified(), c.undoable); // the title's "*"
-        controller.run(PageCommand::Redo);
+        controller.run(Command::Redo);
         EXPECT_EQ(pageText(controller.page()), typed);
         EXPECT_FALSE(controller.isPageModified());
         controller.clearPage();
@@ -225,7 +225,7 @@ TEST_F(PageControllerTest, RandomLinesRenewWhatTheirScopeSays)
         Chunk* paragraph = controller.page().body->firstChild;
         paragraph->linePictureIndex = 2;
         paragraph->separatorIndex = 2;
-        EXPECT_TRUE(controller.run(PageCommand::RandomLines));
+        EXPECT_TRUE(controller.run(Command::RandomLines));
         EXPECT_EQ(paragraph->linePictureIndex, c.lines ? -1 : 2);
         EXPECT_EQ(paragraph->separatorIndex, c.separators ? -1 : 2);
         EXPECT_EQ(context.settings.commonLineIndex, c.lines ? -1 : 3);
@@ -234,7 +234,7 @@ TEST_F(PageControllerTest, RandomLinesRenewWhatTheirScopeSays)
     Chunk* paragraph = controller.page().body->firstChild;
     paragraph->barIndex = 1;
     context.settings.commonBarIndex = 1;
-    EXPECT_TRUE(controller.run(PageCommand::RandomBars));
+    EXPECT_TRUE(controller.run(Command::RandomBars));
     EXPECT_EQ(paragraph->barIndex, -1);
     EXPECT_EQ(context.settings.commonBarIndex, -1);
 }
@@ -248,15 +248,15 @@ TEST_F(PageControllerTest, BoldMarksTheCaretParagraphAsOneUndoableStep)
     EXPECT_FALSE(paragraph->fontName.has_value());
     // While reading it changes nothing.
     EXPECT_TRUE(controller.readingMode());
-    EXPECT_TRUE(controller.run(PageCommand::Bold));
+    EXPECT_TRUE(controller.run(Command::Bold));
     EXPECT_FALSE(paragraph->fontName.has_value());
     EXPECT_FALSE(controller.isPageModified());
     controller.setReadingMode(false);
-    EXPECT_TRUE(controller.run(PageCommand::Bold));
+    EXPECT_TRUE(controller.run(Command::Bold));
     paragraph = controller.page().paragraphOf(controller.page().current);
     EXPECT_EQ(paragraph->fontName.value_or(QString()), QStringLiteral("隶书"));
     EXPECT_TRUE(controller.isPageModified());
-    EXPECT_TRUE(controller.run(PageCommand::Undo));
+    EXPECT_TRUE(controller.run(Command::Undo));
     EXPECT_FALSE(controller.page().paragraphOf(controller.page().current)->fontName.has_value());
     EXPECT_FALSE(controller.isPageModified());
 }
@@ -265,13 +265,13 @@ TEST_F(PageControllerTest, FullScreenCentresThePageAndLeavingRestoresTheMargin)
 {
     openWith(QStringLiteral("甲"));
     const int margin = controller.page().marginLeft;
-    EXPECT_TRUE(controller.run(PageCommand::FullScreen));
+    EXPECT_TRUE(controller.run(Command::FullScreen));
     EXPECT_TRUE(controller.isFullScreenMode());
     const PageGeometry g = display.size;
     // 20 pixels left of the centre of the whole screen.
     EXPECT_EQ(controller.page().marginLeft,
               (g.outerWidth - controller.page().pageWidth - g.scrollBarWidth) / 2 - 20);
-    EXPECT_TRUE(controller.run(PageCommand::FullScreen));
+    EXPECT_TRUE(controller.run(Command::FullScreen));
     EXPECT_FALSE(controller.isFullScreenMode());
     EXPECT_EQ(controller.page().marginLeft, margin);
 }

@@ -43,10 +43,10 @@ void LibraryCommands::showMenu(const QPoint& globalPos)
         menu_->popup(globalPos);
 }
 
-void LibraryCommands::run(LibraryCommand command)
+void LibraryCommands::run(Command command)
 {
     using Mode = LibraryEditor::Mode;
-    using enum LibraryCommand;
+    using enum Command;
     switch (command) {
     case NewArticle:
     case NewFolder:
@@ -74,6 +74,8 @@ void LibraryCommands::run(LibraryCommand command)
     case CheckChapters:
         Q_EMIT checkChaptersRequested();
         return;
+    default:
+        return; // another pane's
     }
 }
 

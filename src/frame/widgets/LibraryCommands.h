@@ -1,8 +1,8 @@
 #pragma once
 
 #include "frame/LibraryEditor.h"
-#include "library/LibraryCommand.h"
 #include "library/TxtImporter.h"
+#include "page/Command.h"
 
 #include <QList>
 #include <QObject>
@@ -37,7 +37,7 @@ public:
     void setMenu(QMenu* menu) { menu_ = menu; }
     // The tree's right click: the menu at the pointer, for the selected item.
     void showMenu(const QPoint& globalPos);
-    void run(LibraryCommand command);
+    void run(Command command);
 
     // Files dropped on the window; imported once the drop has ended.
     void importDrop(const QList<QUrl>& urls, const QString& titleKeyword);

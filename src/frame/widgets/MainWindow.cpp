@@ -160,8 +160,6 @@ void MainWindow::buildClientArea()
     library_->loadLibrary(libraryRoot_);
     tree_->setLibrary(library_.get());
     connect(page, &PageController::nextPageRequested, this, [this] { switcher_->nextChapter(); });
-    connect(page, &PageController::previousPageRequested, this,
-            [this] { switcher_->previousChapter(); });
     connect(page, &PageController::pageModifiedChanged, this, [this] {
         if (switcher_)
             switcher_->refreshTitle();
@@ -522,8 +520,7 @@ bool MainWindow::runOnPage(Command id)
     default:
         break;
     }
-    const std::optional<PageCommand> page = commandSpec(id).page;
-    return page && view_->controller().run(*page);
+    return view_->controller().run(id);
 }
 
 void MainWindow::onCommand(Command id)
@@ -542,8 +539,7 @@ void MainWindow::onCommand(Command id)
         break;
     }
     case CommandPane::Tree:
-        if (spec.library)
-            commands_->run(*spec.library);
+        commands_->run(id);
         break;
     case CommandPane::Window:
         runOnWindow(id);
@@ -559,10 +555,12 @@ void MainWindow::runOnWindow(Command id)
         saveOpenPage();
         break;
     case Command::NextChapter:
+    case Command::ViewNextPage:
         switcher_->nextChapter();
         focusPage();
         break;
     case Command::PrevChapter:
+    case Command::ViewPrevPage:
         switcher_->previousChapter();
         focusPage();
         break;

@@ -59,7 +59,7 @@ PageView::PageView(ReaderContext& context, QWidget* parent)
             [this](int speed) { context_.settings.autoScrollSpeed = speed; });
     connect(&autoScroll_, &AutoScroller::pageEndReached, this, [this] {
         const QString before = controller_.openPagePath();
-        controller_.run(PageCommand::NextPage);
+        controller_.readOn();
         if (controller_.openPagePath() == before)
             autoScroll_.stop(); // the last chapter: nothing more to read
         else
@@ -201,7 +201,7 @@ void PageView::wheelEvent(QWheelEvent* event)
         pushesPastEnd_ -= notches;
         if (pushesPastEnd_ >= PushesToNextChapter * 120) {
             pushesPastEnd_ = 0;
-            controller_.run(PageCommand::NextPage);
+            controller_.readOn();
         }
         event->accept();
         return;
@@ -274,7 +274,7 @@ void PageView::turnScreen(bool forward)
     const int step = std::max(LineStep, viewport()->height() - line);
     if (forward && v->value() >= v->maximum()) {
         // The chapter's end: on to the next one.
-        controller_.run(PageCommand::NextPage);
+        controller_.readOn();
         return;
     }
     v->setValue(std::clamp(v->value() + (forward ? step : -step), 0, v->maximum()));
