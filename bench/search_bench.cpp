@@ -52,7 +52,7 @@ Library* library()
     return lib;
 }
 
-std::optional<QString> readPage(const PageFileInfo& page)
+Result<QString> readPage(const PageFileInfo& page)
 {
     return readPageText(page);
 }

@@ -14,9 +14,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: lumora-page cat FILE\n");
         return 2;
     }
-    const std::optional<QString> text = lumora::readPageText(QString::fromLocal8Bit(argv[2]));
-    if (!text)
+    const lumora::Result<QString> text = lumora::readPageText(QString::fromLocal8Bit(argv[2]));
+    if (!text) {
+        std::fprintf(stderr, "%s\n", text.why().toLocal8Bit().constData());
         return 1;
+    }
     const QByteArray bytes = text->toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;

@@ -51,8 +51,12 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    LibrarySearch search(library, context.searchCachePath(),
-                         [](const PageFileInfo& page) { return readPageText(page); });
+    LibrarySearch search(library, context.searchCachePath(), [](const PageFileInfo& page) {
+        Result<QString> text = readPageText(page);
+        if (!text)
+            std::fprintf(stderr, "%s\n", text.why().toLocal8Bit().constData());
+        return text;
+    });
     search.search(scope, query, mode, [](const SearchHit& hit) {
         const QString line = hit.page + u'\t' + QString::number(hit.offset) + u'\t' + hit.context;
         std::printf("%s\n", line.toUtf8().constData());

@@ -77,9 +77,12 @@ void ChapterSwitcher::selectionChanged(LibraryItem* selected)
 
     view_.setInputEnabled(false);
     if (isPageOpen()) {
-        if (!view_.savePage(openFolder(), currentFilePath())) {
+        if (const Status saved = view_.savePage(openFolder(), currentFilePath()); !saved) {
             // The page stays open, so the reader can try again or copy the
-            // text out; nothing typed is lost.
+            // text out; nothing typed is lost. An import that asked for the
+            // switch says what went wrong in its own words.
+            if (!TxtImporter::running(view_))
+                showMessage(saved.why());
             view_.setInputEnabled(true);
             reselectOpenPage();
             return;
@@ -194,42 +197,41 @@ void ChapterSwitcher::previousChapter()
         tree_.selectItem(page);
 }
 
-bool ChapterSwitcher::save()
+Status ChapterSwitcher::writeOpenPage()
 {
     if (libraryRoot().isEmpty() || !isPageOpen())
-        return true;
+        return {};
     view_.setInputEnabled(false);
-    const bool saved = view_.savePage(openFolder(), currentFilePath());
+    Status saved = view_.savePage(openFolder(), currentFilePath());
     view_.setInputEnabled(true);
     return saved;
 }
 
-QString ChapterSwitcher::unsavedAtCloseMessage(const QString& page, const QString& reason)
+bool ChapterSwitcher::save()
 {
-    return QStringLiteral("“%1”未能保存（%2）。\n"
-                          "这一页的改动还只在窗口里。想先把文字复制到别处，请选“取消”，"
-                          "回到这一页选中文字复制。\n\n"
-                          "是：再保存一次\n否：放弃这一页的改动，退出\n取消：不退出")
-        .arg(QDir::toNativeSeparators(page), reason);
+    const Status saved = writeOpenPage();
+    if (!saved)
+        showMessage(saved.why());
+    return bool(saved);
+}
+
+QString ChapterSwitcher::unsavedAtCloseMessage(const QString& failure)
+{
+    return failure + QStringLiteral("。\n"
+                                    "这一页的改动还只在窗口里。想先把文字复制到别处，请选“取消”，"
+                                    "回到这一页选中文字复制。\n\n"
+                                    "是：再保存一次\n否：放弃这一页的改动，退出\n取消：不退出");
 }
 
 bool ChapterSwitcher::saveBeforeClosing()
 {
     for (;;) {
-        bool saved = false;
-        {
-            // One question says it all, not a message before it.
-            HeldMessages held;
-            saved = save();
-            if (!saved)
-                held.drop();
-        }
+        // One question says it all, not a message before it.
+        const Status saved = writeOpenPage();
         if (saved)
             return true;
-        const QString page = currentFilePath();
-        const MessageAnswer answer = showMessage(
-            unsavedAtCloseMessage(page, TxtImporter::writeFailureReason(QFileInfo(page).path())),
-            MessageButtons::YesNoCancel, MessageIcon::Warning);
+        const MessageAnswer answer = showMessage(unsavedAtCloseMessage(saved.why()),
+                                                 MessageButtons::YesNoCancel, MessageIcon::Warning);
         if (answer == MessageAnswer::No)
             return true;
         if (answer != MessageAnswer::Yes)

@@ -2,6 +2,7 @@
 
 #include "frame/OpenPage.h"
 #include "library/LibraryTreeModel.h"
+#include "platform/Result.h"
 
 #include <QString>
 #include <functional>
@@ -60,7 +61,8 @@ public:
     // changes, or stay (to copy the text out first). True when the window
     // may close.
     bool saveBeforeClosing();
-    static QString unsavedAtCloseMessage(const QString& page, const QString& reason);
+    // The question at close, after the failure that names the page and why.
+    static QString unsavedAtCloseMessage(const QString& failure);
     // Closes the open page without saving it: no labels, an empty view and
     // the product banner as title.
     void closePage();
@@ -102,6 +104,8 @@ public:
     void librarySelectionChanged(LibraryItem* selected) override { selectionChanged(selected); }
 
 private:
+    // Writes the open page, saying nothing: the caller tells the reader.
+    Status writeOpenPage();
     // The open page's folder, made again when missing.
     QString openFolder() const;
     void setTitle(const QString& title);

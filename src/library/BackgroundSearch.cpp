@@ -2,7 +2,6 @@
 
 #include "library/LibraryListing.h"
 #include "library/PageText.h"
-#include "platform/Messages.h"
 
 #include <QElapsedTimer>
 
@@ -40,8 +39,9 @@ BackgroundSearch::~BackgroundSearch()
 
 PageTextReader BackgroundSearch::quietPageReader()
 {
-    return [](const PageFileInfo& page) -> std::optional<QString> {
-        const MessageSilence quiet;
+    // Reading a page says nothing by itself, so a damaged page on the
+    // worker thread opens no box.
+    return [](const PageFileInfo& page) {
         return readPageText(page);
     };
 }

@@ -106,7 +106,11 @@ QStringList pagesOfEntry(const QString& bookFolder, const QString& entry)
 // that could not be read when written back.
 bool loadForEdit(PageModel& page, const QString& path)
 {
-    if (!readPageFile(page, path) || !page.body)
+    if (const Status read = readPageFile(page, path); !read) {
+        showMessage(read.why());
+        return false;
+    }
+    if (!page.body)
         return false;
     if (page.damaged) {
         showMessage(damagedForEditMessage(path));
@@ -127,7 +131,12 @@ bool writeEdited(PageModel& page, const QString& path)
 {
     resetCaret(page);
     layoutPage(page);
-    return isPageEmpty(page) || writePageFile(page, QFileInfo(path).path(), path);
+    if (isPageEmpty(page))
+        return true;
+    const Status written = writePageFile(page, QFileInfo(path).path(), path);
+    if (!written)
+        showMessage(written.why());
+    return bool(written);
 }
 
 // Removes a page, or a split chapter's folder with its parts (anything else

@@ -302,7 +302,7 @@ int LibrarySearch::search(const QString& folder, QStringView query, MatchMode mo
             cache->pages.erase(it);
             cache->dirty = true;
         }
-        std::optional<QString> text = reader_(file);
+        Result<QString> text = reader_(file);
         if (!text)
             continue;
         BookCache::Page read{file.stamp, std::move(*text), nullptr};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringView>
@@ -29,9 +31,9 @@ enum class MatchMode {
     Loose,
 };
 
-// Reads the text of a listed page file (paragraphs joined by LF); nullopt
-// when the file is no readable page.
-using PageTextReader = std::function<std::optional<QString>(const PageFileInfo& page)>;
+// Reads the text of a listed page file (paragraphs joined by LF); fails
+// when the file is no readable page (the search passes over it).
+using PageTextReader = std::function<Result<QString>(const PageFileInfo& page)>;
 
 // Finds a text in the pages of a book or of the whole library, in the tree's
 // order. Page texts are kept in a cache per book below `cacheFolder`, checked

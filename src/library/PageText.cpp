@@ -3,7 +3,6 @@
 #include "library/LibraryListing.h"
 #include "page/PageFile.h"
 #include "page/PageModel.h"
-#include "platform/Messages.h"
 #include "platform/SafeFile.h"
 
 namespace lumora {
@@ -13,25 +12,32 @@ QString pageModelText(const PageModel& page)
     return page.body ? PageModel::paragraphText(page.body) : QString();
 }
 
-std::optional<QString> readPageText(const QString& path)
+namespace {
+Result<QString> textOf(const PageModel& page, const Status& read)
 {
-    PageModel page;
-    if (!readPageFile(page, path) || !page.body)
-        return std::nullopt;
+    if (!read)
+        return Result<QString>::failure(read.why());
+    if (!page.body)
+        return Result<QString>::failure(cannotOpenMessage());
     return pageModelText(page);
 }
+} // namespace
 
-std::optional<QString> readPageText(const PageFileInfo& file)
+Result<QString> readPageText(const QString& path)
+{
+    PageModel page;
+    const Status read = readPageFile(page, path);
+    return textOf(page, read);
+}
+
+Result<QString> readPageText(const PageFileInfo& file)
 {
     const std::optional<QByteArray> bytes = readWholeFileAt(file.nativePath);
-    if (!bytes) {
-        showMessage(QStringLiteral("未能打开"));
-        return std::nullopt;
-    }
+    if (!bytes)
+        return Result<QString>::failure(cannotOpenMessage());
     PageModel page;
-    if (!readPageFileBytes(page, *bytes) || !page.body)
-        return std::nullopt;
-    return pageModelText(page);
+    const Status read = readPageFileBytes(page, *bytes);
+    return textOf(page, read);
 }
 
 } // namespace lumora

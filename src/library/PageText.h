@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QString>
-#include <optional>
 
 namespace lumora {
 
@@ -12,11 +13,10 @@ struct PageFileInfo;
 // made from imported text gives that text back without its carriage returns.
 QString pageModelText(const PageModel& page);
 
-// The text of a page file; nullopt when the file is no page (the page file
-// reader has then shown its message).
-std::optional<QString> readPageText(const QString& path);
+// The text of a page file; fails, saying why, when the file is no page.
+Result<QString> readPageText(const QString& path);
 // The same for a listed page, opened by its bytes on disk, so that a name
 // the file-name encoding cannot decode is read too.
-std::optional<QString> readPageText(const PageFileInfo& page);
+Result<QString> readPageText(const PageFileInfo& page);
 
 } // namespace lumora

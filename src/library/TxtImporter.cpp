@@ -374,7 +374,6 @@ LibraryItem* TxtImporter::insertPage(const QString& label, QStringView text)
     if (stopped())
         return nullptr;
     const QString saved = view_.openPagePath();
-    HeldMessages held;
     noteInMarker(label);
     LibraryItem* page = tree_.insertLibraryItem(label);
     if (!page)
@@ -383,7 +382,6 @@ LibraryItem* TxtImporter::insertPage(const QString& label, QStringView text)
     if (tree_.selectedItem() != page) {
         // The page that was open could not be written, so the switch was
         // refused and that page stays open; the new one never opened.
-        held.drop();
         tree_.removeItem(page);
         fail(QFileInfo(saved).path());
         return nullptr;
@@ -513,10 +511,8 @@ bool TxtImporter::finishBook()
         return false; // the open page is the one that could not be written
     const QString open = view_.openPagePath();
     if (!open.isEmpty()) {
-        HeldMessages held;
         const QString folder = QFileInfo(open).path();
         if (!view_.savePage(folder, open)) {
-            held.drop();
             fail(folder);
             return false;
         }
@@ -533,6 +529,9 @@ ImportStatus TxtImporter::importBookText(const QString& bookName, const QString&
     LibraryItem* target = targetFolder(tree_);
     if (!target)
         return ImportStatus::NoTarget;
+    // Whoever calls, the page knows an import fills it: a switch the import
+    // asks for leaves a failure for the import to report.
+    PageBatch batch(view_.page());
     const QString safeName = safeNamePart(bookName, BookNameBytes);
     pages_ = 0;
     markerPath_.clear();

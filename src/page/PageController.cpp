@@ -187,7 +187,10 @@ void PageController::openPage(const QString& folder, const QString& path)
 {
     syncGeometry();
     keepHistory();
-    lumora::openPage(model_, folder, path);
+    if (const Status opened = lumora::openPage(model_, folder, path); !opened)
+        showMessage(opened.why());
+    else if (model_.damaged)
+        showMessage(damagedPageMessage(path));
     restoreHistory();
     display_->updateScrollRange();
     // A page opens at its top; a remembered place is the caller's to scroll
@@ -197,12 +200,15 @@ void PageController::openPage(const QString& folder, const QString& path)
     redraw();
 }
 
-bool PageController::savePage(const QString& /*folder*/, const QString& path)
+Status PageController::savePage(const QString& /*folder*/, const QString& path)
 {
-    const SaveOutcome outcome = savePageFile(model_, path);
-    writes_ += outcome == SaveOutcome::Written ? 1 : 0;
-    failedWrites_ += outcome == SaveOutcome::Failed ? 1 : 0;
-    return outcome != SaveOutcome::Failed;
+    const Result<SaveOutcome> saved = savePageFile(model_, path);
+    if (!saved) {
+        ++failedWrites_;
+        return Status::failure(saved.why());
+    }
+    writes_ += *saved == SaveOutcome::Written ? 1 : 0;
+    return {};
 }
 
 QString PageController::openPagePath() const

@@ -62,7 +62,7 @@ public:
 
     // ---- the open page ------------------------------------------------------
     void openPage(const QString& folder, const QString& path) override;
-    bool savePage(const QString& folder, const QString& path) override;
+    Status savePage(const QString& folder, const QString& path) override;
     QString openPagePath() const override;
     void clearPage() override;
     void insertText(QStringView text) override;

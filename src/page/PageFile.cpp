@@ -3,7 +3,6 @@
 #include "page/Layout.h"
 #include "page/PageDocumentWriter.h"
 #include "page/PageHistory.h"
-#include "platform/Messages.h"
 #include "platform/SafeFile.h"
 #include "platform/TextCodec.h"
 
@@ -325,10 +324,10 @@ private:
     bool leftOut_ = false;
 };
 
-void showFormatMessage(PageModel& page, const QString& text)
+Status formatFailure(PageModel& page, const QString& why)
 {
     page.requestRepaint();
-    showMessage(text);
+    return Status::failure(why);
 }
 
 } // namespace
@@ -414,7 +413,7 @@ QString pageDocumentText(const PageModel& page, int* counted)
     return PageDocumentWriter(page).write(counted);
 }
 
-bool readPageDocument(PageModel& page, QStringView document, bool* whole)
+Status readPageDocument(PageModel& page, QStringView document, bool* whole)
 {
     page.clearPage();
     QByteArray utf8 = document.toUtf8();
@@ -428,13 +427,12 @@ bool readPageDocument(PageModel& page, QStringView document, bool* whole)
         *whole = bool(parsed) && !holdsNulReference(document);
     pugi::xml_node pageElement = doc.child("Page");
     if (!pageElement) {
-        showFormatMessage(page, QStringLiteral("不是Lumora所需XML格式！请删掉XML文件,重新建立！"));
-        return false;
+        return formatFailure(page,
+                             QStringLiteral("不是Lumora所需XML格式！请删掉XML文件,重新建立！"));
     }
     const char* error = pageElement.attribute("Count_Error").value();
     if (*error && std::strcmp(error, "0") != 0 && attrEmpty(pageElement, "Count_Ensure1")) {
-        showFormatMessage(page, QStringLiteral("XML有不是最终数据！"));
-        return false;
+        return formatFailure(page, QStringLiteral("XML有不是最终数据！"));
     }
     page.pageVersion = attrEmpty(pageElement, "Version") ? 1 : intAttr(pageElement, "Version", 1);
     page.columnDis =
@@ -451,38 +449,41 @@ bool readPageDocument(PageModel& page, QStringView document, bool* whole)
     layoutPage(page);
     page.requestRepaint();
     page.enableInput(true);
-    return true;
+    return {};
 }
 
 // ---- files -----------------------------------------------------------------
 
-bool readPageFile(PageModel& page, const QString& path)
+Status readPageFile(PageModel& page, const QString& path)
 {
     page.clearPage();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        showMessage(QStringLiteral("未能打开"));
-        return false;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return Status::failure(cannotOpenMessage());
     const QByteArray bytes = file.readAll();
     file.close();
     return readPageFileBytes(page, bytes);
 }
 
-bool readPageFileBytes(PageModel& page, QByteArrayView bytes)
+Status readPageFileBytes(PageModel& page, QByteArrayView bytes)
 {
     page.clearPage();
     // A damaged file yields what was decoded before the damage.
     const DecodedPage decoded = decodePageFileBytes(bytes);
     bool whole = true;
-    const bool read = readPageDocument(page, decoded.text, &whole);
+    Status read = readPageDocument(page, decoded.text, &whole);
     page.damaged = read && page.body && !(decoded.complete && whole);
     return read;
 }
 
+QString cannotOpenMessage()
+{
+    return QStringLiteral("未能打开");
+}
+
 namespace {
 
-bool writePage(const PageModel& page, const QString& path)
+Status writePage(const PageModel& page, const QString& path)
 {
     bool ok = false;
     QByteArray bytes;
@@ -491,17 +492,13 @@ bool writePage(const PageModel& page, const QString& path)
     } catch (const std::bad_alloc&) {
         ok = false;
     }
-    if (!ok) {
-        showMessage(QStringLiteral("保存文件时，堆中未能成功分配空间"));
-        return false;
-    }
+    if (!ok)
+        return Status::failure(QStringLiteral("保存文件时，堆中未能成功分配空间"));
     QString reason;
-    if (!writeFileAtomically(path, bytes, &reason)) {
-        // The reader's text must not vanish without a word, nor without why.
-        showMessage(saveFailedMessage(path, reason));
-        return false;
-    }
-    return true;
+    // The reader's text must not vanish without a word, nor without why.
+    if (!writeFileAtomically(path, bytes, &reason))
+        return Status::failure(saveFailedMessage(path, reason));
+    return {};
 }
 
 } // namespace
@@ -514,10 +511,11 @@ QString saveFailedMessage(const QString& path, const QString& reason)
     return text;
 }
 
-bool writePageFile(const PageModel& page, const QString& /*folder*/, const QString& path)
+Status writePageFile(const PageModel& page, const QString& /*folder*/, const QString& path)
 {
     if (isPageEmpty(page))
-        return false;
+        return Status::failure(QStringLiteral("这一页是空的，没有写入：") +
+                               QDir::toNativeSeparators(path));
     return writePage(page, path);
 }
 
@@ -539,7 +537,7 @@ QString damagedPageMessage(const QString& path)
         .arg(QDir::toNativeSeparators(path), QFileInfo(backupPathFor(path)).fileName());
 }
 
-SaveOutcome savePageFile(PageModel& page, const QString& path)
+Result<SaveOutcome> savePageFile(PageModel& page, const QString& path)
 {
     if (!page.body)
         return SaveOutcome::Skipped;
@@ -559,33 +557,29 @@ SaveOutcome savePageFile(PageModel& page, const QString& path)
             // Without its copy the damaged file is the only record of the
             // part that could not be read: leave it alone.
             QString reason = QStringLiteral("旧文件读不出来");
-            if (!old || !writeFileAtomically(backupPathFor(path), *old, &reason)) {
-                showMessage(saveFailedMessage(path, reason));
-                return SaveOutcome::Failed;
-            }
+            if (!old || !writeFileAtomically(backupPathFor(path), *old, &reason))
+                return Result<SaveOutcome>::failure(saveFailedMessage(path, reason));
         }
     }
-    if (!writePage(page, path))
-        return SaveOutcome::Failed;
+    if (const Status written = writePage(page, path); !written)
+        return Result<SaveOutcome>::failure(written.why());
     page.damaged = false;
     page.history().markSaved();
     return SaveOutcome::Written;
 }
 
-void openPage(PageModel& page, const QString& folder, const QString& path)
+Status openPage(PageModel& page, const QString& folder, const QString& path)
 {
     page.folderPath = folder;
     page.pagePath = path;
     if (!QFileInfo::exists(path)) {
         page.newEmptyPage();
-        return;
+        return {};
     }
-    if (!readPageFile(page, path) || !page.body)
-        return;
-    if (std::abs(page.body->width - page.pageWidth) > 100)
+    Status read = readPageFile(page, path);
+    if (read && page.body && std::abs(page.body->width - page.pageWidth) > 100)
         rewrapAll(page);
-    if (page.damaged)
-        showMessage(damagedPageMessage(path));
+    return read;
 }
 
 bool isPageEmpty(const PageModel& page)

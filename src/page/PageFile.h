@@ -1,6 +1,7 @@
 #pragma once
 
 #include "page/PageModel.h"
+#include "platform/Result.h"
 
 #include <QByteArray>
 #include <QString>
@@ -28,30 +29,33 @@ DecodedPage decodePageText(QStringView stored);
 // ("Count_Input") when `counted` is given.
 QString pageDocumentText(const PageModel& page, int* counted = nullptr);
 // Builds the page tree from a document text (the file's layers 2 and 3
-// undone). Shows the format messages; false when no page was loaded.
+// undone). Fails with the format message when no page was loaded.
 // `whole` tells whether all of the document went into the page: not when it
 // is cut, when it holds a reference to U+0000 (which would end the text at
 // it), or when groups nest deeper than the reader goes. What could be read
 // is loaded all the same.
-bool readPageDocument(PageModel& page, QStringView document, bool* whole = nullptr);
+Status readPageDocument(PageModel& page, QStringView document, bool* whole = nullptr);
 
 // Reads a page file into the (cleared) model, lays it out and enables input.
-// Shows "未能打开" when the file cannot be opened. False when no page loaded.
-// A damaged file gives what could be read, with `page.damaged` set.
-bool readPageFile(PageModel& page, const QString& path);
+// Fails with "未能打开" when the file cannot be opened, with the format
+// message when it is no page. A damaged file gives what could be read, with
+// `page.damaged` set.
+Status readPageFile(PageModel& page, const QString& path);
 // The same from the file's bytes, read by the caller.
-bool readPageFileBytes(PageModel& page, QByteArrayView bytes);
+Status readPageFileBytes(PageModel& page, QByteArrayView bytes);
+// "未能打开": a page file that cannot be opened.
+QString cannotOpenMessage();
 // Writes the page unless it is empty. Written atomically; when the file
-// cannot be written a message names it. True when the file was written.
-bool writePageFile(const PageModel& page, const QString& folder, const QString& path);
+// cannot be written the failure names it and says why.
+Status writePageFile(const PageModel& page, const QString& folder, const QString& path);
 // "未能保存文件：<path>（<why>）", the why in the program's words.
 QString saveFailedMessage(const QString& path, const QString& reason);
 // Keeps both paths; reads the file when it exists (re-wrapping when it was
 // laid out for another page width) or starts a new empty page. A damaged
-// file is named in a message.
-void openPage(PageModel& page, const QString& folder, const QString& path);
+// file opens with `page.damaged` set.
+Status openPage(PageModel& page, const QString& folder, const QString& path);
 
-enum class SaveOutcome { Written, Skipped, Failed };
+enum class SaveOutcome { Written, Skipped };
 // Saving the open page to its file, as the frame does on a switch, "保存"
 // and closing. Nothing is written for a page with nothing in it, unless the
 // reader emptied a page that has a file (that file must not keep the old
@@ -59,7 +63,7 @@ enum class SaveOutcome { Written, Skipped, Failed };
 // the part that could not be read). A changed damaged page keeps its old
 // file beside it as "<name>.bak" before it is written. A written page is
 // the saved state of its history.
-SaveOutcome savePageFile(PageModel& page, const QString& path);
+Result<SaveOutcome> savePageFile(PageModel& page, const QString& path);
 // Where a damaged page file is kept: "<name>.bak" beside it, the name
 // without ".xml" (so the library does not list it as a page), numbered when
 // that exists.

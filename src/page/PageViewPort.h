@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -17,9 +19,9 @@ public:
     // empty page that will be written there.
     virtual void openPage(const QString& folder, const QString& file) = 0;
     // Writes the open page to the file (the page decides whether there is
-    // anything to write). False when the page could not be written; that
-    // has been said, and the page stays as it is.
-    virtual bool savePage(const QString& folder, const QString& file) = 0;
+    // anything to write). Fails, saying why, when the page could not be
+    // written; the page stays as it is and the caller tells the reader.
+    virtual Status savePage(const QString& folder, const QString& file) = 0;
     // The file the open page belongs to; empty when no page is open.
     virtual QString openPagePath() const = 0;
     // The open page's model (an import runs as a batch on it).

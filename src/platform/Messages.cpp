@@ -26,49 +26,12 @@ public:
 StderrSink stderrSink;
 MessageSink* currentSink = &stderrSink;
 QString currentTitle;
-thread_local int silenced = 0;
 
 } // namespace
 
 MessageAnswer showMessage(const QString& text, MessageButtons buttons, MessageIcon icon)
 {
-    if (silenced > 0)
-        return buttons == MessageButtons::Ok         ? MessageAnswer::Ok
-               : buttons == MessageButtons::OkCancel ? MessageAnswer::Cancel
-                                                     : MessageAnswer::No;
     return currentSink->show(text, buttons, icon);
-}
-
-MessageSilence::MessageSilence()
-{
-    ++silenced;
-}
-
-MessageSilence::~MessageSilence()
-{
-    --silenced;
-}
-
-HeldMessages::HeldMessages() : previous_(setMessageSink(this))
-{}
-
-HeldMessages::~HeldMessages()
-{
-    setMessageSink(previous_);
-    for (const Held& m : held_)
-        showMessage(m.text, m.buttons, m.icon);
-}
-
-MessageAnswer HeldMessages::show(const QString& text, MessageButtons buttons, MessageIcon icon)
-{
-    if (buttons == MessageButtons::Ok) {
-        held_.push_back({text, buttons, icon});
-        return MessageAnswer::Ok;
-    }
-    setMessageSink(previous_);
-    const MessageAnswer answer = showMessage(text, buttons, icon);
-    setMessageSink(this);
-    return answer;
 }
 
 MessageSink* setMessageSink(MessageSink* sink)

@@ -83,7 +83,7 @@ TEST(HostileNames, ListingsListThemWithTheBytesThatReopenThem)
     for (const PageFileInfo& p : pages) {
         native << p.nativePath;
         EXPECT_GT(p.stamp.size, 0) << qPrintable(p.path);
-        EXPECT_TRUE(readPageText(p).has_value()) << qPrintable(p.path);
+        EXPECT_TRUE(readPageText(p)) << qPrintable(p.path);
         EXPECT_TRUE(p.path.startsWith(h.lib.root() + u'/'));
     }
     EXPECT_TRUE(native.contains(h.gbkPage));

@@ -3,6 +3,7 @@
 // interrupted import removes only what that import wrote.
 #include "../frame/ImportWorld.h"
 #include "library/PageText.h"
+#include "page/PageFile.h"
 
 #include "support/FilesBelow.h"
 #include <QDateTime>
@@ -143,11 +144,15 @@ TEST(ReaderFiles, ReadingWritesNothingAndAPageThatCannotBeSavedAsksBeforeTheClos
     w.view.insertText(QStringLiteral("新写的字"));
     ASSERT_TRUE(QDir().rename(book, book + QStringLiteral(".moved")));
     w.lib.add(QStringLiteral("书"));
-    const QString question =
-        ChapterSwitcher::unsavedAtCloseMessage(open, TxtImporter::writeFailureReason(book));
     w.messages.answers = {MessageAnswer::Yes, MessageAnswer::Cancel};
     EXPECT_FALSE(w.switcher.saveBeforeClosing()); // tried twice, then stays
-    EXPECT_EQ(w.messages.texts, QStringList({question, question}));
+    // One question each time, naming the page and why it was not written.
+    ASSERT_EQ(w.messages.texts.size(), 2);
+    EXPECT_EQ(w.messages.texts[0], w.messages.texts[1]);
+    const QString failure = w.messages.texts[0].section(QStringLiteral("。\n"), 0, 0);
+    EXPECT_TRUE(failure.startsWith(saveFailedMessage(open, QString()) + QStringLiteral("（")))
+        << qPrintable(failure);
+    EXPECT_EQ(w.messages.texts[0], ChapterSwitcher::unsavedAtCloseMessage(failure));
 
     // The disk is back: the retry writes the page.
     ASSERT_TRUE(QFile::remove(book));

@@ -71,7 +71,7 @@ bool writePage(const QString& appDir, int size)
     for (int i = 0; i < size; ++i)
         text += QChar(char16_t(0x4E00 + (i * 7919) % 20000));
     page.insertText(text);
-    return writePageFile(page, appDir + QStringLiteral("书籍库/书"), pagePath(appDir));
+    return bool(writePageFile(page, appDir + QStringLiteral("书籍库/书"), pagePath(appDir)));
 }
 
 bool writeSettings(const QString& appDir, int size)

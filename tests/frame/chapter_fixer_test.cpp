@@ -52,7 +52,7 @@ struct World {
     {
         QString all;
         for (const PageFileInfo& p : pagesBelow(book())) {
-            const std::optional<QString> text = readPageText(p.path);
+            const auto text = readPageText(p.path);
             EXPECT_TRUE(text);
             all += text.value_or(QString());
         }
@@ -82,7 +82,7 @@ struct World {
     {
         EXPECT_EQ(switcher.currentFilePath(), path);
         EXPECT_EQ(view.openPagePath(), path);
-        const std::optional<QString> file = readPageText(path);
+        const auto file = readPageText(path);
         ASSERT_TRUE(file);
         EXPECT_EQ(pageModelText(page), *file);
         EXPECT_TRUE(

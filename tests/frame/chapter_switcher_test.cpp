@@ -24,10 +24,10 @@ struct FakeView : PageViewPort {
         calls << QStringLiteral("open %1 %2").arg(rel(folder), rel(file));
         open = file;
     }
-    bool savePage(const QString& folder, const QString& file) override
+    Status savePage(const QString& folder, const QString& file) override
     {
         calls << QStringLiteral("save %1 %2").arg(rel(folder), rel(file));
-        return !failSaves;
+        return failSaves ? Status::failure(QStringLiteral("写不进去")) : Status();
     }
     QString openPagePath() const override { return open; }
     void clearPage() override

@@ -44,7 +44,7 @@ struct Library : test::ImportWorld {
     }
     QString pageText(const QString& relative) const
     {
-        const std::optional<QString> text = readPageText(lib.root() + u'/' + relative);
+        const auto text = readPageText(lib.root() + u'/' + relative);
         EXPECT_TRUE(text) << qPrintable(relative);
         return text.value_or(QString());
     }

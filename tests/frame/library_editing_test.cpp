@@ -66,7 +66,7 @@ struct Library {
     }
     QString text(const QString& relative) const
     {
-        const std::optional<QString> t = readPageText(lib.root() + u'/' + relative);
+        const auto t = readPageText(lib.root() + u'/' + relative);
         EXPECT_TRUE(t) << qPrintable(relative);
         return t.value_or(QString());
     }

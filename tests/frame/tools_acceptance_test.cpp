@@ -71,7 +71,7 @@ TEST_F(Tools, ImportedNovelsReadBackAsTheirText)
     EXPECT_TRUE(QString::fromUtf8(joined) == expected("aqzhengzhuan.utf8.txt"));
     QString novel;
     for (const QString& page : pages(QStringLiteral("红楼梦"))) {
-        const std::optional<QString> text = lumora::readPageText(page);
+        const auto text = lumora::readPageText(page);
         ASSERT_TRUE(text) << qPrintable(page);
         novel += *text;
     }

@@ -137,7 +137,7 @@ class ChapterCheckWindowTest : public QObject {
         QVERIFY2(frame_->windowTitle().endsWith(QStringLiteral("------") +
                                                 QFileInfo(name).completeBaseName()),
                  qUtf8Printable(frame_->windowTitle()));
-        const std::optional<QString> file = readPageText(path);
+        const auto file = readPageText(path);
         QVERIFY(file);
         QCOMPARE(pageModelText(frame_->pageView()->controller().page()), *file);
     }

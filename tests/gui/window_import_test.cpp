@@ -481,8 +481,7 @@ private Q_SLOTS:
         QFile::remove(folder);
         QVERIFY(QDir().rename(folder + QStringLiteral(".away"), folder));
         QVERIFY(frame_->close());
-        const std::optional<QString> saved =
-            readPageText(folder + QStringLiteral("/0001_第1章 标题.xml"));
+        const auto saved = readPageText(folder + QStringLiteral("/0001_第1章 标题.xml"));
         QVERIFY(saved);
         QVERIFY(saved->contains(QStringLiteral("刚写的")));
     }

@@ -40,7 +40,7 @@ void writePage(const QString& path, const QString& text)
 
 QString pageText(const QString& path)
 {
-    const std::optional<QString> text = readPageText(path);
+    const auto text = readPageText(path);
     EXPECT_TRUE(text) << path.toStdString();
     return text.value_or(QString());
 }

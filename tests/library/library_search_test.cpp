@@ -82,7 +82,7 @@ protected:
     QMap<QString, QString> texts;
     int reads = 0;
     LibrarySearch search{lib.root(), lib.appDir() + QStringLiteral("control/search"),
-                         [this](const PageFileInfo& page) -> std::optional<QString> {
+                         [this](const PageFileInfo& page) -> Result<QString> {
                              ++reads;
                              return readPageText(page);
                          }};
@@ -142,7 +142,9 @@ TEST_F(Search, CacheFollowsSavesRenamesAndDeletes)
 
     // A new search object reads the cache file instead of the pages.
     LibrarySearch again(lib.root(), lib.appDir() + QStringLiteral("control/search"),
-                        [](const PageFileInfo&) -> std::optional<QString> { return std::nullopt; });
+                        [](const PageFileInfo&) -> Result<QString> {
+                            return Result<QString>::failure(QStringLiteral("读不出"));
+                        });
     int hits = 0;
     again.search(lib.root(), u("宝玉"), [&](const SearchHit&) { return ++hits > 0; });
     EXPECT_EQ(hits, 2);
@@ -155,7 +157,7 @@ TEST_F(Search, APageSavedDuringTheSearchIsNeverAnsweredFromOldText)
     // The reader saves the second page while the search reads the first.
     bool saved = false;
     LibrarySearch racing(lib.root(), lib.appDir() + QStringLiteral("control/search"),
-                         [&](const PageFileInfo& page) -> std::optional<QString> {
+                         [&](const PageFileInfo& page) -> Result<QString> {
                              const QString text = readPageText(page).value_or(QString());
                              if (!saved) {
                                  saved = true;
@@ -194,7 +196,7 @@ TEST_F(Search, StopsWhenToldAndSurvivesADamagedCache)
     f.resize(f.size() / 2);
     f.close();
     LibrarySearch fresh(lib.root(), cache.path(), [](const PageFileInfo& page) {
-        return std::optional<QString>(readPageText(page).value_or(QString()));
+        return Result<QString>(readPageText(page).value_or(QString()));
     });
     int hits = 0;
     fresh.search(lib.root(), u("宝玉"), [&](const SearchHit&) { return ++hits > 0; });

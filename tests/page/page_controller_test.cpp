@@ -3,6 +3,7 @@
 
 #include "PageTestUtil.h"
 #include "page/PageController.h"
+#include "page/PageFile.h"
 #include "platform/SafeFile.h"
 #include "settings/ReaderContext.h"
 #include "support/RecordingDisplay.h"
@@ -61,17 +62,40 @@ TEST_F(PageControllerTest, SavesCountWrittenAndFailedPagesOnly)
     EXPECT_EQ(controller.pageWrites(), 1);
     EXPECT_FALSE(controller.isPageModified());
 
-    // A folder where the file should be: the write fails, is said and
+    // A folder where the file should be: the write fails, says why and is
     // counted, and the page stays as it is.
     QFile blocker(path("blocked"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     controller.insertText(u"丙");
-    EXPECT_FALSE(controller.savePage(dir.path(), path("blocked/p.xml")));
+    const Status failed = controller.savePage(dir.path(), path("blocked/p.xml"));
+    EXPECT_FALSE(failed);
+    EXPECT_TRUE(failed.why().startsWith(QStringLiteral("未能保存文件：") + path("blocked/p.xml")))
+        << qPrintable(failed.why());
     EXPECT_EQ(controller.pageWrites(), 1);
     EXPECT_EQ(controller.failedPageWrites(), 1);
-    EXPECT_FALSE(messages.texts.isEmpty());
     EXPECT_TRUE(controller.isPageModified());
+}
+
+TEST_F(PageControllerTest, OpeningADamagedOrForeignFileSaysSoOnce)
+{
+    ASSERT_TRUE(writeFileAtomically(path("foreign.xml"), "<Book/>"));
+    controller.openPage(dir.path(), path("foreign.xml"));
+    EXPECT_EQ(messages.texts,
+              QStringList{QStringLiteral("不是Lumora所需XML格式！请删掉XML文件,重新建立！")});
+
+    messages.texts.clear();
+    openWith(chinese(300) + QStringLiteral("\n") + chinese(300));
+    ASSERT_TRUE(controller.savePage(dir.path(), path("p.xml")));
+    QFile file(path("p.xml"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    bytes.chop(bytes.size() / 3); // the tail is lost
+    ASSERT_TRUE(writeFileAtomically(path("p.xml"), bytes));
+    controller.openPage(dir.path(), path("p.xml"));
+    EXPECT_TRUE(controller.page().damaged);
+    EXPECT_EQ(messages.texts, QStringList{damagedPageMessage(path("p.xml"))});
 }
 
 TEST_F(PageControllerTest, PageWidthStaysWithinTheClientAreaAndFollowsItsSize)

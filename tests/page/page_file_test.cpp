@@ -370,12 +370,12 @@ TEST_F(PageFile, FailuresGiveTheirMessages)
          QStringLiteral("XML有不是最终数据！")},
     };
     for (const Case& c : cases) {
-        messages.texts.clear();
         ASSERT_TRUE(writeFileAtomically(path(), c.bytes));
         PageModel page;
-        EXPECT_FALSE(readPageFile(page, path())) << c.name;
+        const Status read = readPageFile(page, path());
+        EXPECT_FALSE(read) << c.name;
         EXPECT_EQ(page.body, nullptr) << c.name;
-        EXPECT_EQ(messages.texts, QStringList{c.message}) << c.name;
+        EXPECT_EQ(read.why(), c.message) << c.name;
     }
 
     // Count_Error with Count_Ensure1, or "0", is a finished page.
@@ -388,10 +388,12 @@ TEST_F(PageFile, FailuresGiveTheirMessages)
         EXPECT_TRUE(messages.texts.isEmpty());
     }
 
-    messages.texts.clear();
     PageModel page;
-    EXPECT_FALSE(readPageFile(page, path(QStringLiteral("missing.xml"))));
-    EXPECT_EQ(messages.texts, QStringList{QStringLiteral("未能打开")});
+    const Status missing = readPageFile(page, path(QStringLiteral("missing.xml")));
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(missing.why(), QStringLiteral("未能打开"));
+    // Reading says nothing by itself: its caller decides.
+    EXPECT_TRUE(messages.texts.isEmpty());
 }
 
 TEST_F(PageFile, DamagedTailLoadsWhatCameBefore)
@@ -419,10 +421,10 @@ TEST_F(PageFile, UnwritableFileIsReportedAndOldFileKept)
     setUpPage(page);
     page.insertText(u"text");
     const QString missing = dir.filePath(QStringLiteral("no-such-folder/page.xml"));
-    EXPECT_FALSE(writePageFile(page, dir.path(), missing));
-    ASSERT_EQ(messages.texts.size(), 1);
+    const Status written = writePageFile(page, dir.path(), missing);
+    EXPECT_FALSE(written);
     // The reason reaches the reader, not only the path.
-    EXPECT_EQ(messages.texts[0],
+    EXPECT_EQ(written.why(),
               QStringLiteral("未能保存文件：") + missing + QStringLiteral("（目录不存在）"));
 }
 
@@ -551,16 +553,13 @@ TEST_F(PageFile, DamagedFileOpensWhatCouldBeReadAndIsKeptUntilEdited)
         c.damage(damaged);
         ASSERT_TRUE(writeFileAtomically(file, damaged));
 
-        messages.texts.clear();
         PageModel back;
         setUpPage(back);
-        openPage(back, dir.path(), file);
+        EXPECT_TRUE(openPage(back, dir.path(), file));
         ASSERT_NE(back.body, nullptr);
         EXPECT_TRUE(back.damaged);
         EXPECT_TRUE(PageModel::paragraphText(back.body->firstChild).startsWith(chinese(40)));
-        ASSERT_EQ(messages.texts.size(), 1);
-        EXPECT_EQ(messages.texts[0], damagedPageMessage(file));
-        EXPECT_TRUE(messages.texts[0].contains(QDir::toNativeSeparators(file)));
+        EXPECT_TRUE(damagedPageMessage(file).contains(QDir::toNativeSeparators(file)));
 
         // Viewing alone never writes the file back.
         EXPECT_EQ(savePageFile(back, file), SaveOutcome::Skipped);
