@@ -83,7 +83,7 @@ private Q_SLOTS:
                 ParagraphFontDialog* dlg = sizeDialog(d);
                 shown << dlg->windowTitle() << dlg->heightEdit()->text()
                       << QString::number(dlg->fontList()->currentIndex())
-                      << dlg->fontList()->itemText(0);
+                      << dlg->fontList()->currentText() << dlg->fontList()->itemText(0);
                 for (const char* bad : {"0", "1001", "", "1e3", "九"}) {
                     dlg->heightEdit()->setText(bad);
                     dlg->accept();
@@ -105,11 +105,10 @@ private Q_SLOTS:
             },
         };
         runFontDialog(&parent, controller);
-        QCOMPARE(shown, QStringList({"字体设置", "40", "-1", "默认"}));
+        QCOMPARE(shown, QStringList({"字体设置", "40", "1", "No Such Face 123", "默认"}));
         QCOMPARE(messages.texts,
-                 QStringList({"Enter an integer between 1 and 1000.",
-                              "Enter an integer between 1 and 1000.", "Enter an integer.",
-                              "Enter an integer.", "Enter an integer."}));
+                 QStringList({"请输入 1 到 1000 之间的整数。", "请输入 1 到 1000 之间的整数。",
+                              "请输入一个整数。", "请输入一个整数。", "请输入一个整数。"}));
         QCOMPARE(paras[1]->size, 1000);
         QCOMPARE(paras[1]->firstChild->size, 1000);
         QCOMPARE(paras[1]->fontName.value_or("<none>"), QStringLiteral("No Such Face 123"));
@@ -145,10 +144,12 @@ private Q_SLOTS:
         modals.steps = {[&](QDialog& d) {
             ParagraphFontDialog* dlg = sizeDialog(d);
             shownHeight = dlg->heightEdit()->text();
-            if (dlg->fontList()->count() < 2)
+            // "默认", the caret paragraph's face (not installed), installed faces
+            const int last = dlg->fontList()->count() - 1;
+            if (last < 2 || dlg->fontList()->currentText() != QStringLiteral("Face Of Caret"))
                 return false;
-            face = dlg->fontList()->itemText(1);
-            dlg->fontList()->setCurrentIndex(1);
+            face = dlg->fontList()->itemText(last);
+            dlg->fontList()->setCurrentIndex(last);
             dlg->heightEdit()->setText("48");
             return true;
         }};

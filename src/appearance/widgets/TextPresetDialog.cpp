@@ -3,11 +3,13 @@
 #include "appearance/widgets/DialogParts.h"
 #include "appearance/widgets/DialogServices.h"
 #include "page/PageController.h"
+#include "page/ReadingFonts.h"
 #include "platform/Messages.h"
 #include "settings/ReaderContext.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -37,6 +39,13 @@ QGroupBox* box(const QString& title, std::initializer_list<std::pair<QString, QW
     return group;
 }
 
+// The closed box shows its current entry in that entry's face too.
+void showChosenFace(QComboBox* box)
+{
+    const QVariant face = box->currentData(Qt::FontRole);
+    box->setFont(face.isValid() ? face.value<QFont>() : QFont());
+}
+
 } // namespace
 
 FontList fillFontList(QComboBox* box, const std::vector<FontFace>& faces, const QString& current)
@@ -44,8 +53,19 @@ FontList fillFontList(QComboBox* box, const std::vector<FontFace>& faces, const 
     const FontList list = buildFontList(faces, current);
     const QSignalBlocker quiet(box);
     box->clear();
-    box->addItems(list.entries);
+    // Each entry shows in the face the page would draw it in ("默认" and a
+    // name that is not installed in the face they resolve to), at the size
+    // of the box's own text.
+    const ReadingFonts& fonts = ReadingFonts::system();
+    const int pixels = QFontInfo(box->font()).pixelSize() * 5 / 4;
+    for (const QString& entry : list.entries) {
+        box->addItem(entry);
+        if (!entry.isEmpty())
+            box->setItemData(box->count() - 1, fonts.font(entry, pixels), Qt::FontRole);
+    }
     box->setCurrentIndex(list.selected);
+    showChosenFace(box);
+    QObject::connect(box, &QComboBox::currentIndexChanged, box, [box] { showChosenFace(box); });
     return list;
 }
 
