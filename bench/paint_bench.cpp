@@ -52,8 +52,9 @@ struct Look {
 
 struct Chapter {
     PageModel page;
-    explicit Chapter(const ViewTextSettings& view)
+    explicit Chapter(const ViewTextSettings& view, const QString& face = QString())
     {
+        page.viewFontName = face;
         page.textSize = 22;
         page.rowSpacing = view.rowSpacing;
         page.paraSpacing = view.paraSpacing;
@@ -110,6 +111,30 @@ void BM_PaintSteady(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PaintSteady)->Unit(benchmark::kMillisecond);
+
+// The steady state in one face: the default kai face, the sans face every
+// page fell back to before the reading faces were resolved, the song face
+// (宋体) and 粗体's bold. The Noto CJK faces (OpenType collections) cost
+// more per paint than the TrueType kai face.
+void BM_PaintSteadyFace(benchmark::State& state, const char* face)
+{
+    Look look;
+    Chapter chapter(look.view, QString::fromUtf8(face));
+    PagePainter painter(look.settings, look.colours, look.catalogs);
+    QImage surface(Surface, QImage::Format_RGB32);
+    int top = 0;
+    paintOnce(painter, chapter.page, surface, look.view.backgroundPicture, top);
+    for (auto _ : state) {
+        top = (top + 40) % 2000;
+        QPainter p(&surface);
+        painter.paintPage(p, chapter.page, {top, Surface, look.view.backgroundPicture});
+    }
+}
+BENCHMARK_CAPTURE(BM_PaintSteadyFace, kai_default, "")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PaintSteadyFace, wenquanyi, "WenQuanYi Micro Hei")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PaintSteadyFace, serif, "Noto Serif CJK SC")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PaintSteadyFace, bold, "隶书")->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -21,12 +21,23 @@ const std::array<const char*, 5> HeiFamilies = {"Noto Sans CJK SC", "Source Han 
 // For what no Chinese face holds (rare symbols).
 const std::array<const char*, 1> SymbolFamilies = {"DejaVu Sans"};
 
-// Parts of Windows and macOS face names that tell their kind, checked in
-// this order without letter case (仿宋 counts as song, 行楷 as kai).
-struct NamePart {
-    const char16_t* part;
-    int kind; // ReadingFonts::Kind
-};
+// Parts of Windows and macOS face names that tell their kind, checked
+// without letter case in the order bold, kai, song, hei (仿宋 counts as song,
+// 行楷 as kai).
+const char16_t* const BoldParts[] = {u"隶", u"隸", u"lisu", u"stliti"};
+const char16_t* const KaiParts[] = {u"楷", u"kaiti", u"dfkai"};
+const char16_t* const SongParts[] = {u"宋",     u"明体",   u"明體",     u"simsun",
+                                     u"songti", u"stsong", u"fangsong", u"mingliu"};
+const char16_t* const HeiParts[] = {u"黑",    u"圆",    u"圓",       u"simhei",
+                                    u"heiti", u"yahei", u"jhenghei", u"youyuan"};
+
+bool containsAny(const QString& name, const auto& parts)
+{
+    for (const char16_t* part : parts)
+        if (name.contains(QStringView(part), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -34,17 +45,21 @@ ReadingFonts::ReadingFonts(const QStringList& installed)
 {
     for (const QString& family : installed)
         installed_.insert(family.toLower(), family);
-    const auto addFallbacks = [this](const auto& families) {
+    const auto installedOf = [this](const auto& families) {
+        QStringList out;
         for (const char* name : families) {
             const auto it = installed_.constFind(QString::fromLatin1(name).toLower());
             if (it != installed_.constEnd())
-                fallbacks_ << *it;
+                out << *it;
         }
+        return out;
     };
-    addFallbacks(KaiFamilies);
-    addFallbacks(SongFamilies);
-    addFallbacks(HeiFamilies);
-    addFallbacks(SymbolFamilies);
+    const QStringList kai = installedOf(KaiFamilies), song = installedOf(SongFamilies),
+                      hei = installedOf(HeiFamilies);
+    kai_ = kai.value(0);
+    song_ = song.value(0);
+    hei_ = hei.value(0);
+    fallbacks_ = kai + song + hei + installedOf(SymbolFamilies);
     if (!installed.isEmpty())
         anyFamily_ = installed.first();
 }
@@ -82,63 +97,32 @@ const QString& ReadingFonts::defaultWord()
 
 ReadingFonts::Kind ReadingFonts::kindOf(const QString& name)
 {
-    static const NamePart parts[] = {
-        // 隶书 and its kin: the face of 粗体.
-        {u"隶", int(Kind::Bold)},
-        {u"隸", int(Kind::Bold)},
-        {u"lisu", int(Kind::Bold)},
-        {u"stliti", int(Kind::Bold)},
-        {u"楷", int(Kind::Kai)},
-        {u"kaiti", int(Kind::Kai)},
-        {u"dfkai", int(Kind::Kai)},
-        {u"宋", int(Kind::Song)},
-        {u"明体", int(Kind::Song)},
-        {u"明體", int(Kind::Song)},
-        {u"simsun", int(Kind::Song)},
-        {u"songti", int(Kind::Song)},
-        {u"stsong", int(Kind::Song)},
-        {u"fangsong", int(Kind::Song)},
-        {u"mingliu", int(Kind::Song)},
-        {u"黑", int(Kind::Hei)},
-        {u"圆", int(Kind::Hei)},
-        {u"圓", int(Kind::Hei)},
-        {u"simhei", int(Kind::Hei)},
-        {u"heiti", int(Kind::Hei)},
-        {u"yahei", int(Kind::Hei)},
-        {u"jhenghei", int(Kind::Hei)},
-        {u"youyuan", int(Kind::Hei)},
-    };
-    for (const NamePart& p : parts) {
-        if (name.contains(QStringView(p.part), Qt::CaseInsensitive))
-            return Kind(p.kind);
-    }
+    if (containsAny(name, BoldParts))
+        return Kind::Bold;
+    if (containsAny(name, KaiParts))
+        return Kind::Kai;
+    if (containsAny(name, SongParts))
+        return Kind::Song;
+    if (containsAny(name, HeiParts))
+        return Kind::Hei;
     return Kind::Unknown;
 }
 
 QString ReadingFonts::firstInstalled(Kind kind) const
 {
-    const auto first = [this](const auto& families) -> QString {
-        for (const char* name : families) {
-            const auto it = installed_.constFind(QString::fromLatin1(name).toLower());
-            if (it != installed_.constEnd())
-                return *it;
-        }
-        return {};
-    };
-    const QString kai = first(KaiFamilies), song = first(SongFamilies), hei = first(HeiFamilies);
     // A kind with no installed face borrows the nearest one.
     QStringList order;
     switch (kind) {
     case Kind::Kai:
     case Kind::Unknown:
-        order = {kai, song, hei};
+        order = {kai_, song_, hei_};
         break;
     case Kind::Song:
-        order = {song, kai, hei};
+        order = {song_, kai_, hei_};
         break;
     case Kind::Hei:
     case Kind::Bold:
-        order = {hei, song, kai};
+        order = {hei_, song_, kai_};
         break;
     }
     for (const QString& family : order)

@@ -59,6 +59,7 @@ private:
     QString firstInstalled(Kind kind) const;
 
     QHash<QString, QString> installed_; // lower case -> as installed
+    QString kai_, song_, hei_;          // the best installed face of each kind
     QStringList fallbacks_;
     QString anyFamily_; // the last resort when no Chinese face is installed
 };

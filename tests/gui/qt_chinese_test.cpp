@@ -72,8 +72,8 @@ private Q_SLOTS:
         QCOMPARE(shown(box->button(QMessageBox::Yes)), QStringLiteral("是"));
         QCOMPARE(shown(box->button(QMessageBox::No)), QStringLiteral("否"));
         QCOMPARE(shown(box->button(QMessageBox::Cancel)), QStringLiteral("取消"));
-        const auto okBox =
-            QtMessageSink::makeBox(QStringLiteral("下载失败"), MessageButtons::Ok, MessageIcon::Warning);
+        const auto okBox = QtMessageSink::makeBox(QStringLiteral("下载失败"), MessageButtons::Ok,
+                                                  MessageIcon::Warning);
         okBox->show();
         QCOMPARE(shown(okBox->button(QMessageBox::Ok)), QStringLiteral("确定"));
 

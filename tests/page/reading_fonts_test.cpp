@@ -6,7 +6,7 @@ using namespace lumora;
 
 namespace {
 
-const QStringList Debian = {"DejaVu Sans",      "LXGW WenKai",        "Noto Sans CJK SC",
+const QStringList Debian = {"DejaVu Sans",       "LXGW WenKai",         "Noto Sans CJK SC",
                             "Noto Serif CJK SC", "WenQuanYi Micro Hei", "Some Latin Face"};
 
 TEST(ReadingFonts, NamesResolveToInstalledFacesOfTheirKind)
