@@ -95,7 +95,8 @@ void showChosenFace(QComboBox* box)
 
 } // namespace
 
-FontList fillFontList(QComboBox* box, const std::vector<FontFace>& faces, const QString& current)
+FontList fillFontList(QComboBox* box, const std::vector<FontFace>& faces, const QString& current,
+                      const QString& defaultFace)
 {
     const FontList list = buildFontList(faces, current);
     const QSignalBlocker quiet(box);
@@ -107,8 +108,9 @@ FontList fillFontList(QComboBox* box, const std::vector<FontFace>& faces, const 
     const int pixels = QFontInfo(box->font()).pixelSize() * 5 / 4;
     for (const QString& entry : list.entries) {
         box->addItem(entry);
+        const QString& face = box->count() == 1 ? defaultFace : entry; // "默认" comes first
         if (!entry.isEmpty())
-            box->setItemData(box->count() - 1, fonts.font(entry, pixels), Qt::FontRole);
+            box->setItemData(box->count() - 1, fonts.font(face, pixels), Qt::FontRole);
     }
     box->setItemDelegate(new FaceSampleDelegate(box));
     // The open list is wide enough for the longest name and its sample.
