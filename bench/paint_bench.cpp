@@ -52,8 +52,9 @@ struct Look {
 
 struct Chapter {
     PageModel page;
-    explicit Chapter(const ViewTextSettings& view)
+    explicit Chapter(const ViewTextSettings& view, const QString& face = QString())
     {
+        page.viewFontName = face;
         page.textSize = 22;
         page.rowSpacing = view.rowSpacing;
         page.paraSpacing = view.paraSpacing;
@@ -94,11 +95,12 @@ void BM_PaintColdCaches(benchmark::State& state)
 }
 BENCHMARK(BM_PaintColdCaches)->Unit(benchmark::kMillisecond);
 
-// The steady state: the same painter paints again, scrolling a little.
-void BM_PaintSteady(benchmark::State& state)
+// The steady state: the same painter paints again, scrolling a little, with
+// the page in `face` (empty: the default faces).
+void paintSteady(benchmark::State& state, const QString& face)
 {
     Look look;
-    Chapter chapter(look.view);
+    Chapter chapter(look.view, face);
     PagePainter painter(look.settings, look.colours, look.catalogs);
     QImage surface(Surface, QImage::Format_RGB32);
     int top = 0;
@@ -109,7 +111,25 @@ void BM_PaintSteady(benchmark::State& state)
         painter.paintPage(p, chapter.page, {top, Surface, look.view.backgroundPicture});
     }
 }
+
+void BM_PaintSteady(benchmark::State& state)
+{
+    paintSteady(state, QString());
+}
 BENCHMARK(BM_PaintSteady)->Unit(benchmark::kMillisecond);
+
+// The steady state in one face: the sans face every page fell back to
+// before the reading faces were resolved, the song face (宋体) and 粗体's
+// bold. The Noto CJK faces (OpenType collections) cost more per paint than
+// the TrueType kai face of BM_PaintSteady.
+void BM_PaintSteadyFace(benchmark::State& state, const char* face)
+{
+    paintSteady(state, QString::fromUtf8(face));
+}
+BENCHMARK_CAPTURE(BM_PaintSteadyFace, wenquanyi, "WenQuanYi Micro Hei")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PaintSteadyFace, serif, "Noto Serif CJK SC")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PaintSteadyFace, bold, "隶书")->Unit(benchmark::kMillisecond);
 
 } // namespace
 

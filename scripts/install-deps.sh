@@ -9,6 +9,8 @@ set -euo pipefail
 # with clang-format 14 (see CLANG_FORMAT_MAJOR in the Makefile). xvfb, xauth
 # and xdotool let CI start the real program on an X server of its own;
 # desktop-file-validate and appstreamcli check the installed desktop files.
+# The reading faces (kai, serif, sans) and Qt's own translations are
+# runtime needs of the program, not only of the build.
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   clang clang-14 libclang-rt-14-dev llvm-14 clang-format-14
@@ -16,7 +18,7 @@ PACKAGES=(
   libgl-dev
   libpugixml-dev libminizip-dev zlib1g-dev libcurl4-openssl-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-wqy-microhei
+  fonts-wqy-microhei fonts-noto-cjk fonts-lxgw-wenkai qt6-translations-l10n
   python3 xvfb xauth xdotool
   desktop-file-utils appstream
 )

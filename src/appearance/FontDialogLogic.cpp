@@ -3,6 +3,7 @@
 #include "page/Layout.h"
 #include "page/PageHistory.h"
 #include "page/PageModel.h"
+#include "page/ReadingFonts.h"
 
 namespace lumora {
 
@@ -40,7 +41,7 @@ bool paragraphFontTarget(PageModel& page, ParagraphFontTarget& target)
 void applyParagraphFont(PageModel& page, const ParagraphFontTarget& target, int height,
                         const QString& fontName)
 {
-    const bool useDefault = fontName.isEmpty() || fontName == QStringLiteral("默认");
+    const bool useDefault = fontName.isEmpty() || fontName == ReadingFonts::defaultWord();
     EditScope edit(page, EditKind::ParagraphFont, rangeOf(page, target.paragraphs));
     for (Chunk* paragraph : target.paragraphs) {
         // Every character of the paragraph takes the height, and the

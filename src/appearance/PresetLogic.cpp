@@ -3,6 +3,7 @@
 #include "page/Layout.h"
 #include "page/PageController.h"
 #include "page/PageModel.h"
+#include "page/ReadingFonts.h"
 #include "settings/ReaderSettings.h"
 
 #include <QFontDatabase>
@@ -14,8 +15,7 @@ namespace {
 
 const QString& defaultFontLabel()
 {
-    static const QString label = QStringLiteral("默认");
-    return label;
+    return ReadingFonts::defaultWord();
 }
 
 // Sorted order of a list box: letter case ignored, then exact.
@@ -32,9 +32,9 @@ std::optional<QString> integerFieldError(const QString& text, int lo, int hi)
     bool ok = false;
     const qlonglong value = text.trimmed().toLongLong(&ok, 10);
     if (!ok)
-        return QStringLiteral("Enter an integer.");
+        return QStringLiteral("请输入一个整数。");
     if (value < lo || value > hi)
-        return QStringLiteral("Enter an integer between %1 and %2.").arg(lo).arg(hi);
+        return QStringLiteral("请输入 %1 到 %2 之间的整数。").arg(lo).arg(hi);
     return std::nullopt;
 }
 
@@ -42,7 +42,7 @@ FontList buildFontList(const std::vector<FontFace>& faces, const QString& curren
 {
     QStringList names;
     for (const FontFace& face : faces) {
-        if (face.kind == FontFace::Kind::Raster)
+        if (face.kind == FontFace::Kind::Raster || !face.chinese)
             continue;
         names << (face.kind == FontFace::Kind::TrueType ? face.name : QString());
     }
@@ -51,10 +51,14 @@ FontList buildFontList(const std::vector<FontFace>& faces, const QString& curren
     names.removeIf([](const QString& n) { return n.startsWith(u'@'); });
 
     FontList list;
-    if (!current.isEmpty()) {
-        const qsizetype at = names.indexOf(current);
-        if (at >= 0)
-            list.selected = int(at) + 1;
+    list.selected = 0;
+    if (!current.isEmpty() && current != defaultFontLabel()) {
+        qsizetype at = names.indexOf(current);
+        if (at < 0) {
+            names.prepend(current);
+            at = 0;
+        }
+        list.selected = int(at) + 1;
     }
     names.prepend(defaultFontLabel());
     list.entries = names;
@@ -67,8 +71,11 @@ std::vector<FontFace> screenFontFaces()
     for (const QString& family : QFontDatabase::families()) {
         const bool scalable =
             QFontDatabase::isSmoothlyScalable(family) || QFontDatabase::isScalable(family);
-        faces.push_back(
-            FontFace{family, scalable ? FontFace::Kind::TrueType : FontFace::Kind::Raster});
+        const QList<QFontDatabase::WritingSystem> systems = QFontDatabase::writingSystems(family);
+        const bool chinese = systems.contains(QFontDatabase::SimplifiedChinese) ||
+                             systems.contains(QFontDatabase::TraditionalChinese);
+        faces.push_back(FontFace{
+            family, scalable ? FontFace::Kind::TrueType : FontFace::Kind::Raster, chinese});
     }
     return faces;
 }

@@ -12,9 +12,8 @@ class PageController;
 // ---- number fields --------------------------------------------------------
 
 // The message that refuses `text` as an integer in lo..hi, or nullopt when it
-// is one: "Enter an integer." for text that is not a whole number (blanks
-// around it allowed), "Enter an integer between lo and hi." for one out of
-// range.
+// is one: "请输入一个整数。" for text that is not a whole number (blanks
+// around it allowed), "请输入 lo 到 hi 之间的整数。" for one out of range.
 std::optional<QString> integerFieldError(const QString& text, int lo, int hi);
 
 // ---- font list --------------------------------------------------------------
@@ -23,6 +22,7 @@ struct FontFace {
     enum class Kind { Raster, TrueType, Other };
     QString name;
     Kind kind = Kind::TrueType;
+    bool chinese = true; // the face holds Chinese characters
 };
 
 struct FontList {
@@ -31,14 +31,18 @@ struct FontList {
 };
 
 // The font list of the preset and font dialogs from the enumerated faces:
-// raster faces are skipped, other non-TrueType faces add an empty entry; the
-// list is sorted, duplicates and names beginning with "@" are removed; the
-// first entry equal to `current` (when not empty) is selected; "默认" comes
-// first.
+// raster faces and faces without Chinese are skipped, other non-TrueType
+// faces add an empty entry; the list is sorted, duplicates and names
+// beginning with "@" are removed; "默认" comes first. The current font is
+// always selected: "默认" when `current` is empty, its entry when the list
+// has one (exact match), else an entry of its own after "默认", so that a
+// face that is not installed (a name from Windows that the page draws in a
+// face of its kind) is still shown and kept.
 FontList buildFontList(const std::vector<FontFace>& faces, const QString& current);
 
 // The font families of the screen: scalable faces count as TrueType, bitmap
-// ones as raster. Needs a QGuiApplication.
+// ones as raster; a face holds Chinese when the font database gives it a
+// Chinese writing system. Needs a QGuiApplication.
 std::vector<FontFace> screenFontFaces();
 
 // ---- applying the preset --------------------------------------------------

@@ -5,6 +5,7 @@
 #include "page/PageFile.h"
 #include "page/PageHistory.h"
 #include "page/PageOffsets.h"
+#include "page/ReadingFonts.h"
 #include "page/TextPosition.h"
 #include "platform/ErrorLog.h"
 #include "platform/Messages.h"
@@ -501,7 +502,7 @@ void PageController::boldParagraph()
     }
     {
         EditScope edit(model_, EditKind::Bold, caretParagraph(model_));
-        paragraph->fontName = QStringLiteral("隶书");
+        paragraph->fontName = ReadingFonts::boldName();
     }
     if (model_.inBatch())
         return;

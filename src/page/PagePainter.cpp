@@ -1,10 +1,10 @@
 #include "page/PagePainter.h"
 
+#include "page/ReadingFonts.h"
 #include "settings/ColourSchemes.h"
 #include "settings/PictureCatalogs.h"
 #include "settings/ReaderSettings.h"
 
-#include <QFontDatabase>
 #include <QGlyphRun>
 #include <QGuiApplication>
 #include <QPainter>
@@ -17,31 +17,10 @@ namespace lumora {
 
 namespace {
 
-const QString FullWidthFace = QStringLiteral("方正楷体S-超大字符集");
-const QString HalfWidthFace = QStringLiteral("宋体");
-// Installed faces that hold Chinese, tried when a face lacks a character, so
-// that text never shows as empty boxes.
-const char* const FallbackFaces[] = {"WenQuanYi Micro Hei", "Noto Sans CJK SC", "Noto Serif CJK SC",
-                                     "Droid Sans Fallback", "AR PL UMing CN",   "DejaVu Sans"};
 // Blocks this far above the window still get drawn (tall glyphs reach up).
 constexpr int DrawnAbove = 28;
 constexpr int TallParagraph = 80;
 const QColor BracketHighlight(255, 232, 140);
-
-const QStringList& fallbackFamilies()
-{
-    static const QStringList families = [] {
-        QStringList out;
-        const QStringList installed = QFontDatabase::families();
-        for (const char* face : FallbackFaces) {
-            const QString name = QString::fromLatin1(face);
-            if (installed.contains(name, Qt::CaseInsensitive))
-                out << name;
-        }
-        return out;
-    }();
-    return families;
-}
 
 bool isBlockLeaf(const Chunk* c)
 {
@@ -195,7 +174,8 @@ QString PagePainter::faceFor(const PageModel& page, const CharCell& cell)
         return *paragraph->fontName;
     if (!page.viewFontName.isEmpty())
         return page.viewFontName;
-    return cell.isFullWidth() ? FullWidthFace : HalfWidthFace;
+    return cell.isFullWidth() ? ReadingFonts::fullWidthDefaultName()
+                              : ReadingFonts::halfWidthDefaultName();
 }
 
 PagePainter::FontEntry& PagePainter::font(const QString& face, int pixelSize)
@@ -204,13 +184,14 @@ PagePainter::FontEntry& PagePainter::font(const QString& face, int pixelSize)
     auto it = fonts_.find(key);
     if (it != fonts_.end())
         return **it;
+    const ReadingFonts& fonts = ReadingFonts::system();
     auto entry = std::make_shared<FontEntry>();
-    entry->font.setFamilies(QStringList{face} + fallbackFamilies());
-    entry->font.setPixelSize(pixelSize);
+    entry->font = fonts.font(face, pixelSize);
     entry->raws.push_back(QRawFont::fromFont(entry->font));
-    for (const QString& family : fallbackFamilies()) {
+    for (const QString& family : fonts.fallbackFamilies()) {
         QFont f(family);
         f.setPixelSize(pixelSize);
+        f.setWeight(entry->font.weight());
         entry->raws.push_back(QRawFont::fromFont(f));
     }
     std::erase_if(entry->raws, [](const QRawFont& r) { return !r.isValid(); });
@@ -484,8 +465,9 @@ void PagePainter::drawBlock(QPainter& painter, const PageModel& page, Chunk* blo
             run.flush(painter);
             drawSpecial(painter, page, *cell, rect, highlighted);
         } else {
-            const QString& face =
-                !paragraphFace.isEmpty() ? paragraphFace : (full ? FullWidthFace : HalfWidthFace);
+            const QString& face = !paragraphFace.isEmpty() ? paragraphFace
+                                  : full                   ? ReadingFonts::fullWidthDefaultName()
+                                                           : ReadingFonts::halfWidthDefaultName();
             const int pixels = fontPixelSize(cell->size);
             if (!entry || pixels != entrySize || face != entryFace) {
                 entry = &font(face, pixels);

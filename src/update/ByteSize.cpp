@@ -9,7 +9,7 @@ QString formatByteSize(qint64 bytes)
     if (bytes < 0)
         bytes = 0;
     if (bytes < 1000)
-        return QStringLiteral("%1 bytes").arg(bytes);
+        return QStringLiteral("%1 字节").arg(bytes);
 
     static constexpr std::array<const char*, 6> units = {"KB", "MB", "GB", "TB", "PB", "EB"};
     // Work in hundredths of a unit with integers so truncation is exact.

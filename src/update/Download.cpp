@@ -20,10 +20,10 @@ DownloadProgress::Line DownloadProgress::progressLine(qint64 received, qint64 to
     Line line;
     const QString got = formatByteSize(received).left(255);
     if (total > 0) {
-        line.text = QStringLiteral("Downloaded %1 of %2").arg(got, formatByteSize(total).left(255));
+        line.text = QStringLiteral("已下载 %1，共 %2").arg(got, formatByteSize(total).left(255));
         line.percent = static_cast<int>(received * 100 / total);
     } else {
-        line.text = QStringLiteral("Downloaded %1 (total size unknown)").arg(got);
+        line.text = QStringLiteral("已下载 %1（总大小未知）").arg(got);
         line.percent = 0;
     }
     return line;

@@ -33,17 +33,17 @@ TEST(IntegerField, RefusesNonNumbersAndOutOfRange)
         {" 50 ", 22, 100, nullptr},
         {"+30", 22, 100, nullptr},
         {"0", 0, 100, nullptr},
-        {"21", 22, 100, "Enter an integer between 22 and 100."},
-        {"101", 22, 100, "Enter an integer between 22 and 100."},
-        {"-1", 0, 100, "Enter an integer between 0 and 100."},
-        {"99999999999999999999", 1, 1000, "Enter an integer."},
-        {"", 1, 1000, "Enter an integer."},
-        {"12a", 1, 1000, "Enter an integer."},
-        {"1.5", 1, 1000, "Enter an integer."},
-        {"二十", 1, 1000, "Enter an integer."},
-        {"0x10", 1, 1000, "Enter an integer."},
-        {"0", 1, 1000, "Enter an integer between 1 and 1000."},
-        {"1001", 1, 1000, "Enter an integer between 1 and 1000."},
+        {"21", 22, 100, "请输入 22 到 100 之间的整数。"},
+        {"101", 22, 100, "请输入 22 到 100 之间的整数。"},
+        {"-1", 0, 100, "请输入 0 到 100 之间的整数。"},
+        {"99999999999999999999", 1, 1000, "请输入一个整数。"},
+        {"", 1, 1000, "请输入一个整数。"},
+        {"12a", 1, 1000, "请输入一个整数。"},
+        {"1.5", 1, 1000, "请输入一个整数。"},
+        {"二十", 1, 1000, "请输入一个整数。"},
+        {"0x10", 1, 1000, "请输入一个整数。"},
+        {"0", 1, 1000, "请输入 1 到 1000 之间的整数。"},
+        {"1001", 1, 1000, "请输入 1 到 1000 之间的整数。"},
     };
     for (const Case& c : cases) {
         const std::optional<QString> error =
@@ -55,22 +55,45 @@ TEST(IntegerField, RefusesNonNumbersAndOutOfRange)
     }
 }
 
-TEST(FontList, TrueTypeNamesOnceSortedWithDefaultFirst)
+TEST(FontList, ChineseTrueTypeNamesOnceSortedWithDefaultFirst)
 {
     using K = FontFace::Kind;
     const std::vector<FontFace> faces = {
-        {"宋体", K::TrueType}, {"Arial", K::TrueType},     {"@宋体", K::TrueType},
-        {"Fixed", K::Raster},  {"Arial", K::TrueType},     {"Courier", K::Other},
-        {"Symbol", K::Other},  {"WenQuanYi", K::TrueType}, {"arial", K::TrueType},
+        {"宋体", K::TrueType},          {"Arial", K::TrueType},      {"@宋体", K::TrueType},
+        {"Fixed", K::Raster},           {"Arial", K::TrueType},      {"Courier", K::Other},
+        {"Symbol", K::Other},           {"WenQuanYi", K::TrueType},  {"arial", K::TrueType},
+        {"DejaVu", K::TrueType, false}, {"Bitmap", K::Other, false},
     };
     const FontList list = buildFontList(faces, "WenQuanYi");
     EXPECT_EQ(list.entries, QStringList({"默认", "", "Arial", "arial", "WenQuanYi", "宋体"}));
     EXPECT_EQ(list.selected, 4);
+    EXPECT_EQ(buildFontList({}, "").entries, QStringList({"默认"}));
+}
 
-    EXPECT_EQ(buildFontList(faces, "").selected, -1);
-    EXPECT_EQ(buildFontList(faces, "Gone Sans").selected, -1);
-    EXPECT_EQ(buildFontList(faces, "ARIAL").selected, -1); // exact match only
-    EXPECT_EQ(buildFontList({}, "x").entries, QStringList({"默认"}));
+TEST(FontList, TheCurrentFontIsAlwaysSelected)
+{
+    const std::vector<FontFace> faces = {
+        {"Arial"}, {"宋体"}, {"DejaVu", FontFace::Kind::TrueType, false}};
+    struct Case {
+        const char* current;
+        QStringList entries;
+        int selected;
+    };
+    const Case cases[] = {
+        {"", {"默认", "Arial", "宋体"}, 0},
+        {"默认", {"默认", "Arial", "宋体"}, 0},
+        {"宋体", {"默认", "Arial", "宋体"}, 2},
+        // Not in the list (not installed, no Chinese, or another letter
+        // case): shown on its own after "默认", and kept.
+        {"Gone Sans", {"默认", "Gone Sans", "Arial", "宋体"}, 1},
+        {"DejaVu", {"默认", "DejaVu", "Arial", "宋体"}, 1},
+        {"ARIAL", {"默认", "ARIAL", "Arial", "宋体"}, 1},
+    };
+    for (const Case& c : cases) {
+        const FontList list = buildFontList(faces, QString::fromUtf8(c.current));
+        EXPECT_EQ(list.entries, c.entries) << c.current;
+        EXPECT_EQ(list.selected, c.selected) << c.current;
+    }
 }
 
 class PresetApply : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include "page/Layout.h"
 #include "page/PageController.h"
 #include "page/PageModel.h"
+#include "page/ReadingFonts.h"
 #include "settings/ReaderContext.h"
 #include "support/RecordingDisplay.h"
 #include "support/RecordingMessages.h"
@@ -77,13 +78,18 @@ private Q_SLOTS:
         paras[1]->fontName = QStringLiteral("No Such Face 123");
         page.current = paras[1]->firstChild;
         page.caret = page.current->firstCell;
+        page.viewFontName = QStringLiteral("宋体");
         QStringList shown;
+        QString defaultSample;
         modals.steps = {
             [&](QDialog& d) {
                 ParagraphFontDialog* dlg = sizeDialog(d);
                 shown << dlg->windowTitle() << dlg->heightEdit()->text()
                       << QString::number(dlg->fontList()->currentIndex())
-                      << dlg->fontList()->itemText(0);
+                      << dlg->fontList()->currentText() << dlg->fontList()->itemText(0);
+                // "默认" is the page's font here: shown in the face 宋体 reads in.
+                defaultSample =
+                    dlg->fontList()->itemData(0, Qt::FontRole).value<QFont>().families().value(0);
                 for (const char* bad : {"0", "1001", "", "1e3", "九"}) {
                     dlg->heightEdit()->setText(bad);
                     dlg->accept();
@@ -105,11 +111,11 @@ private Q_SLOTS:
             },
         };
         runFontDialog(&parent, controller);
-        QCOMPARE(shown, QStringList({"字体设置", "40", "-1", "默认"}));
+        QCOMPARE(shown, QStringList({"字体设置", "40", "1", "No Such Face 123", "默认"}));
+        QCOMPARE(defaultSample, ReadingFonts::system().resolve(QStringLiteral("宋体")).family);
         QCOMPARE(messages.texts,
-                 QStringList({"Enter an integer between 1 and 1000.",
-                              "Enter an integer between 1 and 1000.", "Enter an integer.",
-                              "Enter an integer.", "Enter an integer."}));
+                 QStringList({"请输入 1 到 1000 之间的整数。", "请输入 1 到 1000 之间的整数。",
+                              "请输入一个整数。", "请输入一个整数。", "请输入一个整数。"}));
         QCOMPARE(paras[1]->size, 1000);
         QCOMPARE(paras[1]->firstChild->size, 1000);
         QCOMPARE(paras[1]->fontName.value_or("<none>"), QStringLiteral("No Such Face 123"));
@@ -145,10 +151,12 @@ private Q_SLOTS:
         modals.steps = {[&](QDialog& d) {
             ParagraphFontDialog* dlg = sizeDialog(d);
             shownHeight = dlg->heightEdit()->text();
-            if (dlg->fontList()->count() < 2)
+            // "默认", the caret paragraph's face (not installed), installed faces
+            const int last = dlg->fontList()->count() - 1;
+            if (last < 2 || dlg->fontList()->currentText() != QStringLiteral("Face Of Caret"))
                 return false;
-            face = dlg->fontList()->itemText(1);
-            dlg->fontList()->setCurrentIndex(1);
+            face = dlg->fontList()->itemText(last);
+            dlg->fontList()->setCurrentIndex(last);
             dlg->heightEdit()->setText("48");
             return true;
         }};

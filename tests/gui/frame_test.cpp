@@ -327,6 +327,39 @@ private Q_SLOTS:
         QVERIFY(messages_.texts.isEmpty());
     }
 
+    // 粗体 from the toolbar: the paragraph gets a face that shows, heavier
+    // than the reading face, on the page as the window draws it.
+    void boldFromTheToolbarShowsOnThePage()
+    {
+        makeFrame();
+        library().selectItem(book(QStringLiteral("书一"))->firstChild());
+        startEditing();
+        PageModel& page = view()->controller().page();
+        const Chunk* line = page.body->firstChild->firstChild;
+        const QRect text(int(line->firstCell->x), line->y,
+                         int(line->lastCell->right) - int(line->firstCell->x),
+                         line->bottom - line->y);
+        const auto ink = [&] {
+            const QImage image = view()->grab().toImage();
+            const QPoint scrolled(view()->scrollX(), view()->scrollY());
+            int n = 0;
+            for (int y = text.top(); y <= text.bottom(); ++y)
+                for (int x = text.left(); x <= text.right(); ++x)
+                    n += QColor(image.pixel(x - scrolled.x(), y - scrolled.y())).lightness() < 90;
+            return n;
+        };
+        const int normal = ink();
+        QVERIFY2(normal > 200, qPrintable(QString::number(normal))); // the text is in sight
+        auto* toolbar = frame_->findChild<QToolBar*>();
+        QVERIFY(toolbar);
+        QWidget* button = toolbar->widgetForAction(frame_->commandAction(Command::Bold));
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(page.body->firstChild->fontName.value_or(QString()), QStringLiteral("隶书"));
+        const int bold = ink();
+        QVERIFY2(bold > normal * 5 / 4, qPrintable(QStringLiteral("%1 %2").arg(bold).arg(normal)));
+    }
+
     void treeMenuEntries()
     {
         makeFrame();

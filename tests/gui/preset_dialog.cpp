@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -100,12 +101,12 @@ private Q_SLOTS:
                 const char *size, *row, *pram, *message;
             };
             const Try tries[] = {
-                {"21", "x", "500", "Enter an integer between 22 and 100."},
-                {"101", "0", "0", "Enter an integer between 22 and 100."},
-                {"abc", "0", "0", "Enter an integer."},
-                {"100", "7.5", "-3", "Enter an integer."},
-                {"100", "101", "0", "Enter an integer between 0 and 100."},
-                {"100", "100", "-1", "Enter an integer between 0 and 100."},
+                {"21", "x", "500", "请输入 22 到 100 之间的整数。"},
+                {"101", "0", "0", "请输入 22 到 100 之间的整数。"},
+                {"abc", "0", "0", "请输入一个整数。"},
+                {"100", "7.5", "-3", "请输入一个整数。"},
+                {"100", "101", "0", "请输入 0 到 100 之间的整数。"},
+                {"100", "100", "-1", "请输入 0 到 100 之间的整数。"},
             };
             for (const Try& t : tries) {
                 setFields(dlg, t.size, t.row, t.pram);
@@ -144,20 +145,39 @@ private Q_SLOTS:
         QTRY_VERIFY(paints.count >= 1);
     }
 
-    void fontListDefaultAndMissingFace()
+    void fontListShowsChineseFacesAndTheCurrentFont()
     {
         ScriptedModals modals;
         PageModel& page = view->controller().page();
         page.viewFontName = "No Such Face 123";
         QString firstFace;
+        QStringList problems;
+        bool defaultShown = false;
+        const auto selected = [&](QDialog& d) {
+            return preset(d)->fontList()->currentText();
+        };
         modals.steps = {
             [&](QDialog& d) {
                 QComboBox* fonts = preset(d)->fontList();
-                if (fonts->count() < 2 || fonts->itemText(0) != QStringLiteral("默认"))
+                // "默认", the current face (not installed, kept), the faces.
+                if (fonts->count() < 3 || fonts->itemText(0) != QStringLiteral("默认") ||
+                    fonts->currentIndex() != 1 || selected(d) != "No Such Face 123")
                     return false;
-                if (fonts->currentIndex() != -1) // not installed: nothing selected
-                    return false;
-                firstFace = fonts->itemText(1);
+                for (int i = 0; i < fonts->count(); ++i) {
+                    const QString name = fonts->itemText(i);
+                    const QVariant face = fonts->itemData(i, Qt::FontRole);
+                    if (!face.isValid())
+                        problems << name + ": no sample face";
+                    if (i < 2)
+                        continue;
+                    const auto systems = QFontDatabase::writingSystems(name);
+                    if (!systems.contains(QFontDatabase::SimplifiedChinese) &&
+                        !systems.contains(QFontDatabase::TraditionalChinese))
+                        problems << name + ": no Chinese";
+                    else if (face.value<QFont>().families().value(0) != name)
+                        problems << name + ": sample in another face";
+                }
+                firstFace = fonts->itemText(2);
                 return true;
             },
             [&](QDialog& d) {
@@ -166,14 +186,18 @@ private Q_SLOTS:
                 return true;
             },
             [&](QDialog& d) {
-                QComboBox* fonts = preset(d)->fontList();
-                if (fonts->currentText() != firstFace)
+                if (selected(d) != firstFace)
                     return false;
-                fonts->setCurrentIndex(0);
+                preset(d)->fontList()->setCurrentIndex(0);
                 return true;
+            },
+            [&](QDialog& d) {
+                defaultShown = selected(d) == QStringLiteral("默认");
+                return false;
             },
         };
         runPresetDialog(view.get(), view->controller(), *context, keyword);
+        QCOMPARE(problems, QStringList());
         QCOMPARE(page.viewFontName, QStringLiteral("No Such Face 123"));
         const QString file = settingsFilePath(context->appDir());
         QCOMPARE(readProfileString(file, u"FontName", u"FontName", "?"),
@@ -184,6 +208,8 @@ private Q_SLOTS:
         runPresetDialog(view.get(), view->controller(), *context, keyword);
         QCOMPARE(page.viewFontName, QString()); // the default font
         QCOMPARE(readProfileString(file, u"FontName", u"FontName", "?"), QStringLiteral("默认"));
+        runPresetDialog(view.get(), view->controller(), *context, keyword);
+        QVERIFY(defaultShown); // the default font is the current one
     }
 
     void widthButtonsActAtOnceAndSurviveCancel()

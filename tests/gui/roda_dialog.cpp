@@ -177,7 +177,7 @@ private Q_SLOTS:
         QVERIFY(dlg->downloadButton()->isEnabled());
         QTRY_COMPARE(dlg->progressBar()->value(), 100);
         const QString size = formatByteSize(pack_.size());
-        QCOMPARE(dlg->progressText()->text(), "Downloaded " + size + " of " + size);
+        QCOMPARE(dlg->progressText()->text(), "已下载 " + size + "，共 " + size);
         QVERIFY(size.endsWith(" KB"));
         QCOMPARE(QFileInfo(app_.filePath("书籍库/西游记/第一回.xml")).size(), 40000);
         QVERIFY(!QFileInfo::exists(app_.filePath("书籍库/西游记.zip")));

@@ -290,6 +290,27 @@ TEST_F(PainterTest, AlternatingSchemesFillEachParagraphWithItsOwnBackground)
     EXPECT_EQ(surface.pixelColor(int(last->lastCell->right) + 20, last->y + 5), b);
 }
 
+TEST_F(PainterTest, BoldParagraphPaintsVisiblyDifferentFromNormalText)
+{
+    background.clear(); // plain page colour: only the characters differ
+    settings.linePictureHeight = 0;
+    page.insertText(chinese(40));
+    layoutPage(page);
+    Chunk* para = page.body->firstChild;
+    const QRect text(page.body->x, para->y, int(page.body->right - page.body->x),
+                     para->bottom - para->y);
+    const auto ink = [&](const QImage& image) {
+        return countPixels(image, text, [](QColor c) { return c.lightness() < 100; });
+    };
+    const QImage normal = paint();
+    para->fontName = QStringLiteral("隶书"); // what 粗体 gives a paragraph
+    layoutPage(page);
+    const QImage bold = paint();
+    EXPECT_NE(normal, bold);
+    // A heavier face: clearly more ink on the same characters.
+    EXPECT_GT(ink(bold), ink(normal) * 5 / 4) << ink(bold) << " " << ink(normal);
+}
+
 TEST_F(PainterTest, PickSchemeAndFonts)
 {
     EXPECT_EQ(painter.pickScheme(0), -1); // fewer than two schemes

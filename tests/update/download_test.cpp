@@ -39,9 +39,9 @@ QByteArray pattern(int size)
 TEST(ByteSize, FollowsTheShellStyle)
 {
     const std::vector<std::pair<qint64, QString>> cases = {
-        {0, "0 bytes"},
-        {532, "532 bytes"},
-        {999, "999 bytes"},
+        {0, "0 字节"},
+        {532, "532 字节"},
+        {999, "999 字节"},
         {1000, "0.97 KB"},
         {1024, "1.00 KB"},
         {1340, "1.30 KB"},
@@ -63,10 +63,10 @@ TEST(Progress, TextAndPercentRule)
         int percent;
     };
     const std::vector<Case> cases = {
-        {1, 3, "Downloaded 1 bytes of 3 bytes", 33},
-        {3, 3, "Downloaded 3 bytes of 3 bytes", 100},
-        {2048, 0, "Downloaded 2.00 KB (total size unknown)", 0},
-        {5000000000LL, 10000000000LL, "Downloaded 4.65 GB of 9.31 GB", 50},
+        {1, 3, "已下载 1 字节，共 3 字节", 33},
+        {3, 3, "已下载 3 字节，共 3 字节", 100},
+        {2048, 0, "已下载 2.00 KB（总大小未知）", 0},
+        {5000000000LL, 10000000000LL, "已下载 4.65 GB，共 9.31 GB", 50},
     };
     for (const Case& c : cases) {
         const auto line = DownloadProgress::progressLine(c.received, c.total);
@@ -115,7 +115,7 @@ TEST_F(DownloadTest, FetchesWithProgressUpToAHundred)
     EXPECT_TRUE(res.succeeded());
     EXPECT_EQ(readAll(target), body);
     ASSERT_FALSE(r.calls.empty());
-    EXPECT_EQ(r.calls.back(), std::make_pair(QString("Downloaded 292 KB of 292 KB"), 100));
+    EXPECT_EQ(r.calls.back(), std::make_pair(QString("已下载 292 KB，共 292 KB"), 100));
     int last = 0;
     for (const auto& [text, percent] : r.calls) {
         EXPECT_GE(percent, last) << text.toStdString();
@@ -136,10 +136,10 @@ TEST_F(DownloadTest, UnknownLengthKeepsTheBarAtZero)
     EXPECT_EQ(readAll(target).size(), 5000);
     ASSERT_FALSE(r.calls.empty());
     for (const auto& [text, percent] : r.calls) {
-        EXPECT_TRUE(text.endsWith("(total size unknown)")) << text.toStdString();
+        EXPECT_TRUE(text.endsWith("（总大小未知）")) << text.toStdString();
         EXPECT_EQ(percent, 0);
     }
-    EXPECT_EQ(r.calls.back().first, "Downloaded 4.88 KB (total size unknown)");
+    EXPECT_EQ(r.calls.back().first, "已下载 4.88 KB（总大小未知）");
 }
 
 TEST_F(DownloadTest, FailuresLeaveTheTargetAlone)

@@ -1,6 +1,7 @@
 #include "app/widgets/ReaderApplication.h"
 #include "frame/OpenRequest.h"
 #include "frame/widgets/MainWindow.h"
+#include "platform/QtTranslations.h"
 #include "platform/TerminationSignals.h"
 #include "platform/widgets/GracefulClose.h"
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv)
     if (const int rc = printedOption(argc, argv); rc >= 0)
         return rc;
     QApplication app(argc, argv);
+    lumora::installQtTranslations(app);
     lumora::ReaderApplication::Options options;
     options.exePath = QCoreApplication::applicationFilePath();
     options.fallbackDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +

@@ -12,8 +12,10 @@ class QtColourPicker final : public ColourPicker {
 public:
     std::optional<int> pick(QWidget* parent, int current) override
     {
-        const QColor chosen =
-            QColorDialog::getColor(QColor::fromRgb(rgbFromColour(current)), parent);
+        const std::unique_ptr<QColorDialog> dialog = makeColourDialog(parent, current);
+        if (dialog->exec() != QDialog::Accepted)
+            return std::nullopt;
+        const QColor chosen = dialog->selectedColor();
         if (!chosen.isValid())
             return std::nullopt;
         return colourFromRgb(chosen.rgb() & 0xFFFFFF);
@@ -38,6 +40,14 @@ FolderBrowser* installedBrowser = nullptr;
 ModalRunner installedRunner;
 
 } // namespace
+
+std::unique_ptr<QColorDialog> makeColourDialog(QWidget* parent, int current)
+{
+    auto dialog = std::make_unique<QColorDialog>(QColor::fromRgb(rgbFromColour(current)), parent);
+    // Qt's own title is English without its translation; this one is ours.
+    dialog->setWindowTitle(QStringLiteral("选择颜色"));
+    return dialog;
+}
 
 ColourPicker& colourPicker()
 {

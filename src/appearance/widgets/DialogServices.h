@@ -2,8 +2,10 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QColorDialog;
 class QDialog;
 class QWidget;
 
@@ -42,6 +44,9 @@ FolderBrowser& folderBrowser();
 FolderBrowser* setFolderBrowser(FolderBrowser* browser);
 int runModal(QDialog& dialog);
 ModalRunner setModalRunner(ModalRunner runner);
+
+// The colour dialog the standard picker runs, not yet shown.
+std::unique_ptr<QColorDialog> makeColourDialog(QWidget* parent, int current);
 
 // 0x00BBGGRR <-> QColor-style 0xRRGGBB values.
 inline int colourFromRgb(unsigned rgb)

@@ -18,14 +18,15 @@
 namespace lumora {
 
 ParagraphFontDialog::ParagraphFontDialog(int height, const QString& fontName,
-                                         const std::vector<FontFace>& faces, QWidget* parent)
+                                         const std::vector<FontFace>& faces,
+                                         const QString& viewFont, QWidget* parent)
     : QDialog(parent), height_(height), fontName_(fontName), heightEdit_(new QLineEdit),
       fonts_(new QComboBox)
 {
     setWindowTitle(QStringLiteral("字体设置"));
     heightEdit_->setText(QString::number(height));
     fonts_->setMinimumContentsLength(16);
-    fillFontList(fonts_, faces, fontName);
+    fillFontList(fonts_, faces, fontName, viewFont);
     connect(fonts_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0)
             fontName_ = fonts_->itemText(index);
@@ -60,7 +61,8 @@ void runFontDialog(QWidget* parent, PageController& controller)
         showMessage(QStringLiteral("请选择字符数据块！"), MessageButtons::Ok, MessageIcon::Warning);
         return;
     }
-    ParagraphFontDialog dialog(target.height, target.fontName, screenFontFaces(), parent);
+    ParagraphFontDialog dialog(target.height, target.fontName, screenFontFaces(), page.viewFontName,
+                               parent);
     if (runModal(dialog) != QDialog::Accepted)
         return;
     applyParagraphFont(page, target, dialog.height(), dialog.fontName());

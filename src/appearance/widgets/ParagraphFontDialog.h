@@ -16,8 +16,10 @@ class PageController;
 class ParagraphFontDialog : public QDialog {
     Q_OBJECT
 public:
+    // `viewFont`: the page's font, which "默认" stands for here (empty: the
+    // default reading face).
     ParagraphFontDialog(int height, const QString& fontName, const std::vector<FontFace>& faces,
-                        QWidget* parent = nullptr);
+                        const QString& viewFont = QString(), QWidget* parent = nullptr);
 
     // Valid after "确定".
     int height() const { return height_; }

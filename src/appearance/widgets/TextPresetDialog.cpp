@@ -3,18 +3,24 @@
 #include "appearance/widgets/DialogParts.h"
 #include "appearance/widgets/DialogServices.h"
 #include "page/PageController.h"
+#include "page/ReadingFonts.h"
 #include "platform/Messages.h"
 #include "settings/ReaderContext.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace lumora {
@@ -37,15 +43,83 @@ QGroupBox* box(const QString& title, std::initializer_list<std::pair<QString, QW
     return group;
 }
 
+// A font list entry: the face's name, then a line of Chinese in the face,
+// both drawn in the entry's own font.
+class FaceSampleDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    static const QString& sample()
+    {
+        static const QString text = QStringLiteral("春眠不觉晓");
+        return text;
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        const QVariant font = index.data(Qt::FontRole);
+        if (!font.isValid())
+            return;
+        painter->save();
+        painter->setFont(font.value<QFont>());
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->setPen(
+            option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(option.rect.adjusted(0, 0, -Gap, 0), Qt::AlignRight | Qt::AlignVCenter,
+                          sample());
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const QVariant font = index.data(Qt::FontRole);
+        if (font.isValid())
+            size.rwidth() +=
+                QFontMetrics(font.value<QFont>()).horizontalAdvance(sample()) + 3 * Gap;
+        return size;
+    }
+
+private:
+    static constexpr int Gap = 8;
+};
+
+// The closed box shows its current entry in that entry's face too.
+void showChosenFace(QComboBox* box)
+{
+    const QVariant face = box->currentData(Qt::FontRole);
+    box->setFont(face.isValid() ? face.value<QFont>() : QFont());
+}
+
 } // namespace
 
-FontList fillFontList(QComboBox* box, const std::vector<FontFace>& faces, const QString& current)
+FontList fillFontList(QComboBox* box, const std::vector<FontFace>& faces, const QString& current,
+                      const QString& defaultFace)
 {
     const FontList list = buildFontList(faces, current);
     const QSignalBlocker quiet(box);
     box->clear();
-    box->addItems(list.entries);
+    // Each entry shows in the face the page would draw it in ("默认" and a
+    // name that is not installed in the face they resolve to), a little
+    // larger than the box's own text, with a sample of Chinese.
+    const ReadingFonts& fonts = ReadingFonts::system();
+    const int pixels = QFontInfo(box->font()).pixelSize() * 5 / 4;
+    for (const QString& entry : list.entries) {
+        box->addItem(entry);
+        const QString& face = box->count() == 1 ? defaultFace : entry; // "默认" comes first
+        if (!entry.isEmpty())
+            box->setItemData(box->count() - 1, fonts.font(face, pixels), Qt::FontRole);
+    }
+    box->setItemDelegate(new FaceSampleDelegate(box));
+    // The open list is wide enough for the longest name and its sample.
+    QAbstractItemView* view = box->view();
+    view->setMinimumWidth(view->sizeHintForColumn(0) +
+                          view->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     box->setCurrentIndex(list.selected);
+    showChosenFace(box);
+    QObject::connect(box, &QComboBox::currentIndexChanged, box, [box] { showChosenFace(box); });
     return list;
 }
 

@@ -56,8 +56,10 @@ private:
 void runPresetDialog(QWidget* parent, PageController& page, ReaderContext& context,
                      QString& titleKeyword);
 
-// Fills a font list box from `faces` with `current` selected when present;
-// returns the list built. The font name follows the list's selection.
-FontList fillFontList(QComboBox* box, const std::vector<FontFace>& faces, const QString& current);
+// Fills a font list box from `faces` with `current` selected; returns the
+// list built. Every entry shows in its own face, "默认" in the face
+// `defaultFace` names (empty: the page's default reading face).
+FontList fillFontList(QComboBox* box, const std::vector<FontFace>& faces, const QString& current,
+                      const QString& defaultFace = QString());
 
 } // namespace lumora

@@ -37,9 +37,11 @@ LockKeyIndicators::LockKeyIndicators(QWidget* parent) : QWidget(parent)
         layout->addWidget(label);
         return label;
     };
-    caps_ = pane(QStringLiteral("CAP"));
-    num_ = pane(QStringLiteral("NUM"));
-    scroll_ = pane(QStringLiteral("SCRL"));
+    // The lock keys in the program's own language, as a Chinese desktop
+    // names them.
+    caps_ = pane(QStringLiteral("大写"));
+    num_ = pane(QStringLiteral("数字"));
+    scroll_ = pane(QStringLiteral("滚动"));
     timer_.setInterval(500);
     connect(&timer_, &QTimer::timeout, this, &LockKeyIndicators::refresh);
     if (QDir(LedFolder).exists())

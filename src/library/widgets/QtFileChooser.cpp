@@ -4,17 +4,23 @@
 
 namespace lumora {
 
+std::unique_ptr<QFileDialog> QtFileChooser::txtFilesDialog() const
+{
+    auto dialog = std::make_unique<QFileDialog>(parent_);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setNameFilter(QStringLiteral("TXT 文件 (*.txt)"));
+    dialog->setOption(QFileDialog::ReadOnly, false);
+    dialog->selectFile(QStringLiteral("*.txt"));
+    return dialog;
+}
+
 QStringList QtFileChooser::chooseTxtFiles()
 {
-    QFileDialog dialog(parent_);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilter(QStringLiteral("All Files(*.txt) (*.txt)"));
-    dialog.setOption(QFileDialog::ReadOnly, false);
-    dialog.selectFile(QStringLiteral("*.txt"));
-    if (dialog.exec() != QDialog::Accepted)
+    const std::unique_ptr<QFileDialog> dialog = txtFilesDialog();
+    if (dialog->exec() != QDialog::Accepted)
         return {};
-    return dialog.selectedFiles();
+    return dialog->selectedFiles();
 }
 
 QString QtFileChooser::chooseFolder()

@@ -2,6 +2,9 @@
 
 #include "library/ImportChoice.h"
 
+#include <memory>
+
+class QFileDialog;
 class QWidget;
 
 namespace lumora {
@@ -13,6 +16,9 @@ public:
     explicit QtFileChooser(QWidget* parent = nullptr) : parent_(parent) {}
     QStringList chooseTxtFiles() override;
     QString chooseFolder() override;
+
+    // The dialog chooseTxtFiles() runs, not yet shown.
+    std::unique_ptr<QFileDialog> txtFilesDialog() const;
 
 private:
     QWidget* parent_;

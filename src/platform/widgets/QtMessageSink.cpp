@@ -55,12 +55,19 @@ MessageAnswer fromQt(int button, MessageButtons buttons)
 
 } // namespace
 
-MessageAnswer QtMessageSink::show(const QString& text, MessageButtons buttons, MessageIcon icon)
+std::unique_ptr<QMessageBox> QtMessageSink::makeBox(const QString& text, MessageButtons buttons,
+                                                    MessageIcon icon)
 {
     const QString title =
         messageTitle().isEmpty() ? QApplication::applicationDisplayName() : messageTitle();
-    QMessageBox box(toQt(icon), title, text, toQt(buttons), QApplication::activeWindow());
-    return fromQt(box.exec(), buttons);
+    return std::make_unique<QMessageBox>(toQt(icon), title, text, toQt(buttons),
+                                         QApplication::activeWindow());
+}
+
+MessageAnswer QtMessageSink::show(const QString& text, MessageButtons buttons, MessageIcon icon)
+{
+    const std::unique_ptr<QMessageBox> box = makeBox(text, buttons, icon);
+    return fromQt(box->exec(), buttons);
 }
 
 } // namespace lumora

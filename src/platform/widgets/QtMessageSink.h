@@ -2,6 +2,9 @@
 
 #include "platform/Messages.h"
 
+#include <memory>
+
+class QMessageBox;
 class QWidget;
 
 namespace lumora {
@@ -12,6 +15,10 @@ namespace lumora {
 class QtMessageSink final : public MessageSink {
 public:
     MessageAnswer show(const QString& text, MessageButtons buttons, MessageIcon icon) override;
+
+    // The box show() runs, not yet shown.
+    static std::unique_ptr<QMessageBox> makeBox(const QString& text, MessageButtons buttons,
+                                                MessageIcon icon);
 };
 
 } // namespace lumora

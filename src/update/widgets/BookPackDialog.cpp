@@ -127,7 +127,7 @@ void BookPackDialog::onDownload()
 {
     const QList<QListWidgetItem*> selected = list_->selectedItems();
     if (selected.isEmpty()) {
-        showMessage(QStringLiteral("Encountered an improper argument."), MessageButtons::Ok,
+        showMessage(QStringLiteral("请先在列表中选中要下载的一项。"), MessageButtons::Ok,
                     MessageIcon::Critical);
         return;
     }
