@@ -83,11 +83,11 @@ std::vector<FontFace> screenFontFaces()
 PresetValues currentPresetValues(const PageController& page, const QString& titleKeyword)
 {
     PresetValues v;
-    const PageModel& model = page.page();
-    v.textSize = model.textSize;
-    v.rowSpacing = model.rowSpacing;
-    v.paraSpacing = model.paraSpacing;
-    v.fontName = model.viewFontName;
+    const TextStyle style = page.textStyle();
+    v.textSize = style.textSize;
+    v.rowSpacing = style.rowSpacing;
+    v.paraSpacing = style.paraSpacing;
+    v.fontName = style.fontName;
     v.titleKeyword = titleKeyword;
     return v;
 }
@@ -96,17 +96,9 @@ bool applyPresetValues(const PresetValues& values, PageController& page, QString
                        const QString& appDir)
 {
     titleKeyword = values.titleKeyword;
-    PageModel& model = page.page();
-    const bool sizeChanged = model.textSize != values.textSize;
-    model.textSize = values.textSize;
-    model.rowSpacing = values.rowSpacing;
-    model.paraSpacing = values.paraSpacing;
-    // The page keeps at most 99 characters of a face name.
-    model.viewFontName =
-        values.fontName == defaultFontLabel() ? QString() : values.fontName.left(99);
-    writeTextSettings(appDir, values.textSize, values.rowSpacing, values.paraSpacing,
-                      values.fontName);
-    page.textSettingsChanged();
+    const TextStyle style{values.textSize, values.rowSpacing, values.paraSpacing, values.fontName};
+    const bool sizeChanged = page.setTextStyle(style);
+    writeTextSettings(appDir, style);
     return sizeChanged;
 }
 

@@ -136,10 +136,7 @@ void PageController::initialUpdate()
     setInputEnabled(false);
     ReaderSettings& settings = context_.settings;
     loadReaderSettings(context_.appDir(), settings, text_, context_.catalogs);
-    model_.textSize = text_.textSize;
-    model_.rowSpacing = text_.rowSpacing;
-    model_.paraSpacing = text_.paraSpacing;
-    model_.viewFontName = text_.fontName.left(99);
+    model_.setTextStyle(text_.style());
     model_.pageWidth = settings.pageWidth;
     preferredPageWidth_ = settings.pageWidth;
     updateMarginAtStart(model_, geometry_);
@@ -527,12 +524,12 @@ void PageController::setBackgroundPicture(const QString& picture)
     redraw();
 }
 
-void PageController::textSettingsChanged()
+bool PageController::setTextStyle(const TextStyle& style)
 {
-    text_.textSize = model_.textSize;
-    text_.rowSpacing = model_.rowSpacing;
-    text_.paraSpacing = model_.paraSpacing;
-    text_.fontName = model_.viewFontName;
+    const bool sizeChanged = model_.textSize != style.textSize;
+    model_.setTextStyle(style);
+    text_.setStyle(model_.textStyle());
+    return sizeChanged;
 }
 
 void PageController::apply(const EditOutcome& outcome)

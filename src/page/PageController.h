@@ -105,9 +105,12 @@ public:
     QString backgroundPicture() const { return text_.backgroundPicture; }
     // The background picture (full path, or empty for none).
     void setBackgroundPicture(const QString& picture);
-    // After the text settings in the page model changed: the controller's
-    // own copy follows.
-    void textSettingsChanged();
+    // The text size, spacing and face of the page, set in one place: the
+    // page and the controller's stored copy change together. True when the
+    // text size changed (every character is then measured anew by the
+    // caller's re-layout).
+    TextStyle textStyle() const { return model_.textStyle(); }
+    bool setTextStyle(const TextStyle& style);
 
     // Runs a change that cuts the page into lines anew, keeping the reader's
     // place: the first character shown stays where it was on the screen, and

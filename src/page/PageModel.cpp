@@ -714,4 +714,12 @@ void PageModel::selectChunk(Chunk* chunk)
             selectChunk(c);
 }
 
+void PageModel::setTextStyle(const TextStyle& style)
+{
+    textSize = style.textSize;
+    rowSpacing = style.rowSpacing;
+    paraSpacing = style.paraSpacing;
+    viewFontName = pageFontName(style.fontName);
+}
+
 } // namespace lumora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/ReaderSettings.h"
+
 #include "page/Chunk.h"
 #include "page/ChunkNavigation.h"
 
@@ -91,6 +93,11 @@ public:
     // The page's file was damaged and only partly read: it is not written
     // back unless the reader edits the page.
     bool damaged = false;
+
+    // The text size, spacing and face, set together: a face is kept as the
+    // page keeps it (pageFontName).
+    TextStyle textStyle() const { return {textSize, rowSpacing, paraSpacing, viewFontName}; }
+    void setTextStyle(const TextStyle& style);
 
     // Undo and redo, and whether the page differs from its file.
     PageHistory& history() { return *history_; }

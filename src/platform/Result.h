@@ -10,8 +10,7 @@ namespace lumora {
 // reader's words. The step says nothing itself; its caller decides whether
 // and how the reader hears of it (a message, a line of a tool's output, a
 // question, or nothing at all in a background search).
-template <typename T>
-class Result {
+template <typename T> class Result {
 public:
     Result(T value) : value_(std::move(value)) {}
     static Result failure(QString why)

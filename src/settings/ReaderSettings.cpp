@@ -65,7 +65,7 @@ struct KeyReader {
             out = !v.isEmpty() && isExistingFile(v) ? v : QString();
             return;
         case PresetText::FontFace:
-            out = (v.isEmpty() || v == DefaultFontWord) ? QString() : v.left(MaxFontNameLength);
+            out = pageFontName(v);
             return;
         }
     }
@@ -227,14 +227,15 @@ QString readUpdateServer(const QString& appDir)
     return settings.updateServer;
 }
 
-bool writeTextSettings(const QString& appDir, int textSize, int rowSpacing, int paraSpacing,
-                       const QString& faceName)
+QString pageFontName(const QString& name)
+{
+    return (name.isEmpty() || name == DefaultFontWord) ? QString() : name.left(MaxFontNameLength);
+}
+
+bool writeTextSettings(const QString& appDir, const TextStyle& style)
 {
     ViewTextSettings text;
-    text.textSize = textSize;
-    text.rowSpacing = rowSpacing;
-    text.paraSpacing = paraSpacing;
-    text.fontName = faceName;
+    text.setStyle(style);
     return writeKeys(appDir, ReaderSettings{}, text, QString(),
                      [](PresetWriter writer) { return writer == PresetWriter::TextSettings; });
 }

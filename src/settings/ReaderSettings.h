@@ -53,6 +53,18 @@ struct ReaderSettings {
     QStringList expandedFolders; // library-relative folders
 };
 
+// How the page's text is set: size, row and paragraph spacing and the face.
+struct TextStyle {
+    int textSize = 28;
+    int rowSpacing = 0;
+    int paraSpacing = 0;
+    QString fontName; // empty: the default font
+};
+
+// The face as the page keeps it: none for the default font ("默认" or
+// nothing), and at most 99 characters of any other name.
+QString pageFontName(const QString& name);
+
 // The page view's own text settings, stored in the same file. The initial
 // values are the view's before the file is read.
 struct ViewTextSettings {
@@ -61,6 +73,15 @@ struct ViewTextSettings {
     int paraSpacing = 0;
     QString fontName;          // empty: the default font
     QString backgroundPicture; // full path of the background picture, or empty
+
+    TextStyle style() const { return {textSize, rowSpacing, paraSpacing, fontName}; }
+    void setStyle(const TextStyle& style)
+    {
+        textSize = style.textSize;
+        rowSpacing = style.rowSpacing;
+        paraSpacing = style.paraSpacing;
+        fontName = style.fontName;
+    }
 };
 
 enum class PictureKind { Background, Bar, Line };
@@ -106,8 +127,7 @@ QString readUpdateServer(const QString& appDir);
 
 // Writes the text size, the row and paragraph spacing and, when not empty,
 // the face name ("默认" for the default font); nothing else.
-bool writeTextSettings(const QString& appDir, int textSize, int rowSpacing, int paraSpacing,
-                       const QString& faceName);
+bool writeTextSettings(const QString& appDir, const TextStyle& style);
 
 // The widest text area a client of `clientWidth` pixels can show.
 int limitPageWidth(int pageWidth, int clientWidth);

@@ -92,8 +92,7 @@ TEST_F(PresetKeyTest, EveryKeyRoundTripsThroughLoadAndItsWrite)
     // them back.
     writeIni("");
     ASSERT_TRUE(saveReaderSettings(app, settings, "3.1"));
-    ASSERT_TRUE(
-        writeTextSettings(app, view.textSize, view.rowSpacing, view.paraSpacing, view.fontName));
+    ASSERT_TRUE(writeTextSettings(app, view.style()));
     const IniFile back = IniFile::load(settingsFilePath(app));
     for (const Case& c : cases) {
         const bool readOnly =
@@ -148,7 +147,7 @@ TEST_F(PresetKeyTest, EachWriteStoresItsKeysInTheirOrder)
     EXPECT_EQ(fileBytes(), saved + "\n[Window]\nGeometry=Zw==\nTreeWidth=240\nExpanded=\n");
 
     QFile::remove(settingsFilePath(app));
-    ASSERT_TRUE(writeTextSettings(app, 30, 4, 8, "默认"));
+    ASSERT_TRUE(writeTextSettings(app, {30, 4, 8, "默认"}));
     EXPECT_EQ(fileBytes(),
               "[Size]\nTextSize=30\n\n[Distance]\nRow=4\nPram=8\n\n[FontName]\nFontName=默认\n");
 }

@@ -219,7 +219,7 @@ TEST_F(SettingsTest, AnUnreadableFileIsNeverReplaced)
     const QByteArray before = IniFile::load(path).toBytes();
     QFile::setPermissions(path, QFileDevice::Permissions());
     EXPECT_FALSE(saveReaderSettings(app, settings, "1.0"));
-    EXPECT_FALSE(writeTextSettings(app, 20, 1, 1, {}));
+    EXPECT_FALSE(writeTextSettings(app, {20, 1, 1, QString()}));
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(IniFile::load(path).toBytes(), before);
 }
@@ -230,13 +230,13 @@ TEST_F(SettingsTest, InstalledVersionAndTextSettings)
     writeIni("[Color]\nnHorize=5\n");
     EXPECT_EQ(readInstalledVersion(app), QString("1.0"));
 
-    ASSERT_TRUE(writeTextSettings(app, 30, 4, 8, QString()));
+    ASSERT_TRUE(writeTextSettings(app, {30, 4, 8, QString()}));
     EXPECT_EQ(stored(u"Size", u"TextSize"), "30");
     EXPECT_EQ(stored(u"Distance", u"Row"), "4");
     EXPECT_EQ(stored(u"Distance", u"Pram"), "8");
     EXPECT_EQ(stored(u"FontName", u"FontName"), "<missing>");
     EXPECT_EQ(stored(u"Color", u"nHorize"), "5");
-    ASSERT_TRUE(writeTextSettings(app, 30, 4, 8, "默认"));
+    ASSERT_TRUE(writeTextSettings(app, {30, 4, 8, "默认"}));
     EXPECT_EQ(stored(u"FontName", u"FontName"), "默认");
 }
 
