@@ -1,5 +1,6 @@
 #pragma once
 
+#include "page/CellMetrics.h"
 #include "page/Chunk.h"
 #include "page/ChunkNavigation.h"
 
@@ -86,8 +87,10 @@ public:
     int bodyWidth = 0;
     QSize scrollExtent;   // set by layout
     QString viewFontName; // empty: the built-in choice
-    QString folderPath;   // of the open page
-    QString pagePath;     // of the open page; named in error reports
+    // Widths of half-width characters as drawn; none: half a cell each.
+    CellMetrics* metrics = nullptr;
+    QString folderPath; // of the open page
+    QString pagePath;   // of the open page; named in error reports
     // The page's file was damaged and only partly read: it is not written
     // back unless the reader edits the page.
     bool damaged = false;

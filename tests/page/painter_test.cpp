@@ -16,19 +16,6 @@ using namespace lumora::test;
 
 namespace {
 
-// Fonts need a GUI application; one for the whole program, offscreen.
-void ensureGuiApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_page";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-}
-
 void solidPicture(const QString& path, int w, int h, QColor colour)
 {
     QDir().mkpath(path.left(path.lastIndexOf(u'/')));
