@@ -117,10 +117,8 @@ void rewrapParagraph(PageModel& page, Chunk* paragraph)
 
 // ---- widths -----------------------------------------------------------------
 
-double CellWidths::operator()(const CharCell* c)
+double CellWidths::halfWidth(const CharCell* c)
 {
-    if (c->isFullWidth())
-        return c->size;
     double w = c->size / 2;
     if (page_.metrics && c->unit >= 0x20) {
         if (c->owner != block_ || c->size != size_) {

@@ -30,9 +30,14 @@ void cellPositions(const PageModel& page, Chunk* block);
 class CellWidths {
 public:
     explicit CellWidths(const PageModel& page) : page_(page) {}
-    double operator()(const CharCell* cell);
+    double operator()(const CharCell* cell)
+    {
+        return cell->isFullWidth() ? cell->size : halfWidth(cell);
+    }
 
 private:
+    double halfWidth(const CharCell* cell);
+
     const PageModel& page_;
     const Chunk* block_ = nullptr;
     const HalfWidthAdvances* table_ = nullptr;

@@ -268,10 +268,13 @@ void PageModel::insertCell(uint16_t unit, uint16_t low)
     newCell(unit, low, caret->prev, caret, current);
 }
 
-void PageModel::insertCells(const std::vector<CellText>& cells)
+void PageModel::insertCells(const std::vector<CellText>& cells, bool cut)
 {
     for (const CellText& d : cells) {
-        insertCell(d.unit, d.low);
+        if (cut)
+            insertCell(d.unit, d.low);
+        else
+            newCell(d.unit, d.low, caret->prev, caret, current);
         CharCell* c = caret ? caret->prev : nullptr;
         if (!c)
             continue;
@@ -343,12 +346,13 @@ void PageModel::insertText(QStringView text)
             low = text[i + 1].unicode();
             ++i;
         }
-        insertCell(u, low);
+        // One long line for now: the paragraph is cut into lines below.
+        newCell(u, low, caret->prev, caret, current);
     }
     if (!tail.empty()) {
         Chunk* line = current;
         CharCell* before = caret ? caret->prev : nullptr;
-        insertCells(tail);
+        insertCells(tail, false);
         // The caret goes back to the first character that followed it.
         CharCell* resume = before ? before->next : line->firstCell;
         if (resume && isLineEnd(resume) && resume->owner && resume->owner->next)
@@ -358,8 +362,8 @@ void PageModel::insertText(QStringView text)
             caret = resume;
         }
     }
-    // Filled greedily above; now by the line-breaking rules, from the line
-    // before the caret's (it may take a closing mark that begins the text).
+    // Now into lines by the line-breaking rules, from the line before the
+    // caret's (it may take a closing mark that begins the text).
     Chunk* lastParagraph = paragraphOf(current);
     for (Chunk* p = firstParagraph; p; p = p->following()) {
         cutLines(*this, p, p == firstParagraph ? firstLine : nullptr);

@@ -125,8 +125,9 @@ public:
     Chunk* newLine(Chunk* paragraph, Chunk* afterLine);
     void insertCell(uint16_t unit, uint16_t low = 0);
     // Inserts characters before the caret as insertCell does, with their
-    // styles and selection.
-    void insertCells(const std::vector<CellText>& cells);
+    // styles and selection; without `cut`, all into the caret's line (the
+    // caller cuts the paragraph into lines afterwards).
+    void insertCells(const std::vector<CellText>& cells, bool cut = true);
     // Inserts text at the caret: CR dropped, LF splits the paragraph there
     // (and stays, as the new paragraph's first character); what followed the
     // caret comes after the text and the paragraph is cut into lines anew.

@@ -9,10 +9,10 @@
 #include "settings/ReaderContext.h"
 #include "support/ToolRun.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QApplication>
 #include <QImage>
 #include <QScrollBar>
 #include <QTemporaryDir>

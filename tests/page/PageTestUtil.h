@@ -63,6 +63,16 @@ inline QString shown(const Chunk* line)
     return s;
 }
 
+// Every line of the page as `shown` gives it.
+inline std::vector<QString> lineTexts(const PageModel& page)
+{
+    std::vector<QString> out;
+    for (Chunk* p : paragraphs(page))
+        for (Chunk* l : lines(p))
+            out.push_back(shown(l));
+    return out;
+}
+
 inline int cellCount(const Chunk* line)
 {
     int n = 0;

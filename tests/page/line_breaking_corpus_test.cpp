@@ -25,8 +25,8 @@ QByteArray fileBytes(const QString& path)
 
 QString chapterText()
 {
-    QString text = QString::fromUtf8(fileBytes(QStringLiteral(LUMORA_TEST_DATA_DIR
-                                                              "/hongloumeng-ch3.utf8.txt")));
+    QString text = QString::fromUtf8(
+        fileBytes(QStringLiteral(LUMORA_TEST_DATA_DIR "/hongloumeng-ch3.utf8.txt")));
     return text.remove(u'\r');
 }
 
@@ -36,15 +36,6 @@ QString wholeText(const PageModel& page)
     for (Chunk* p : paragraphs(page))
         all += PageModel::paragraphText(p);
     return all;
-}
-
-std::vector<QString> lineTexts(const PageModel& page)
-{
-    std::vector<QString> out;
-    for (Chunk* p : paragraphs(page))
-        for (Chunk* l : lines(p))
-            out.push_back(shown(l));
-    return out;
 }
 
 // The text's last and first characters at every break between two lines
@@ -58,8 +49,10 @@ void expectBreaksKept(const PageModel& page, const std::string& where)
             const CharCell* first = l->firstCell == l->lastCell ? nullptr : l->firstCell;
             if (last && first) {
                 ++checked;
-                EXPECT_FALSE(isClosingMark(first->unit)) << where << " starts: " << shown(l).toStdString();
-                EXPECT_FALSE(isOpeningMark(last->unit)) << where << " ends before: " << shown(l).toStdString();
+                EXPECT_FALSE(isClosingMark(first->unit))
+                    << where << " starts: " << shown(l).toStdString();
+                EXPECT_FALSE(isOpeningMark(last->unit))
+                    << where << " ends before: " << shown(l).toStdString();
                 EXPECT_FALSE(last->unit == first->unit && isPairedMark(first->unit))
                     << where << " splits: " << shown(l).toStdString();
                 EXPECT_TRUE(breaksKeepRules(page, l)) << where << ": " << shown(l).toStdString();
@@ -84,9 +77,8 @@ TEST(LineBreakingCorpus, ChaptersKeepTheRulesAndRoundTripByteForByte)
     for (const auto& t : texts) {
         for (int pageWidth : {1000, 1400, 1600}) {
             for (int textSize : {22, 30}) {
-                const std::string where = std::string(t.name) + " at " +
-                                          std::to_string(pageWidth) + "/" +
-                                          std::to_string(textSize);
+                const std::string where = std::string(t.name) + " at " + std::to_string(pageWidth) +
+                                          "/" + std::to_string(textSize);
                 QTemporaryDir dir;
                 ReaderContext context(dir.path());
                 PageController controller(context);

@@ -54,15 +54,6 @@ struct ProportionalMetrics : CellMetrics {
     }
 };
 
-std::vector<QString> lineTexts(const PageModel& page)
-{
-    std::vector<QString> out;
-    for (Chunk* p : paragraphs(page))
-        for (Chunk* l : lines(p))
-            out.push_back(shown(l));
-    return out;
-}
-
 // Every break of the page keeps the rules (or cannot), and every cell of a
 // line starts where the one before it ends.
 void expectRulesKept(const PageModel& page)
