@@ -150,6 +150,29 @@ TEST(LineBreaking, TypingCutsAsAWholeNewLayoutDoes)
     expectRulesKept(page);
 }
 
+TEST(LineBreaking, WidthAndSizeChangesCutAsANewPageDoes)
+{
+    const QString text = punctuated(30) + u'\n' + punctuated(9);
+    const auto freshLines = [&text](int textSize, int pageWidth) {
+        PageModel fresh;
+        setUpPage(fresh, textSize, pageWidth);
+        fresh.insertText(text);
+        return lineTexts(fresh);
+    };
+    PageModel page;
+    setUpPage(page, 22, 400);
+    page.insertText(text);
+    page.pageWidth = 700;
+    rewrapAll(page);
+    EXPECT_EQ(lineTexts(page), freshLines(22, 700));
+    resizeAllText(page, 30);
+    EXPECT_EQ(lineTexts(page), freshLines(30, 700));
+    page.pageWidth = 450;
+    rewrapAll(page);
+    EXPECT_EQ(lineTexts(page), freshLines(30, 450));
+    expectRulesKept(page);
+}
+
 TEST(LineBreaking, DeletingKeepsTheRules)
 {
     // Backspace pulls one character up from each following line; Delete and
