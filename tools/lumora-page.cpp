@@ -1,25 +1,179 @@
 // lumora-page cat FILE
+// lumora-page lines FILE [--width PX] [--size PX]
 //
-// Prints the characters of a page file in order, without the end-of-line
-// marks, as UTF-8. A file that is no page gets the program's own message on
-// standard error and a non-zero exit status.
+// cat prints the characters of a page file in order, without the
+// end-of-line marks, as UTF-8.
+//
+// lines prints the page's lines as the reader's window lays them out, one
+// output line per laid-out line, with the characters of the text only (the
+// line feed that starts a paragraph left out). The page width and text size
+// are the stored settings of the application folder whose library holds the
+// page (or of the folder this program lies in), unless given.
+//
+// A file that is no page gets the program's own message on standard error
+// and a non-zero exit status.
 #include "library/PageText.h"
+#include "page/PageController.h"
+#include "page/TextPosition.h"
+#include "settings/ReaderContext.h"
 
-#include <QString>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <cstdio>
+#include <optional>
 
-int main(int argc, char** argv)
+using namespace lumora;
+
+namespace {
+
+void usage()
 {
-    if (argc != 3 || QString::fromLocal8Bit(argv[1]) != QLatin1String("cat")) {
-        std::fprintf(stderr, "usage: lumora-page cat FILE\n");
-        return 2;
-    }
-    const lumora::Result<QString> text = lumora::readPageText(QString::fromLocal8Bit(argv[2]));
+    std::fprintf(stderr, "usage: lumora-page cat FILE\n"
+                         "       lumora-page lines FILE [--width PX] [--size PX]\n");
+}
+
+bool write(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size());
+}
+
+int cat(const QString& path)
+{
+    const Result<QString> text = readPageText(path);
     if (!text) {
         std::fprintf(stderr, "%s\n", text.why().toLocal8Bit().constData());
         return 1;
     }
-    const QByteArray bytes = text->toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    write(*text);
     return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// The application folder whose library holds `page`, or this program's.
+QString appDirFor(const QString& page)
+{
+    QDir dir = QFileInfo(page).absoluteDir();
+    do {
+        if (dir.dirName() == libraryFolderName()) {
+            dir.cdUp();
+            return dir.absolutePath();
+        }
+    } while (dir.cdUp());
+    return QCoreApplication::applicationDirPath();
+}
+
+struct LinesOptions {
+    QString page;
+    std::optional<int> width;
+    std::optional<int> size;
+};
+
+std::optional<int> pixels(const char* text, int least, int most)
+{
+    bool ok = false;
+    const int value = QString::fromLocal8Bit(text).toInt(&ok);
+    if (!ok || value < least || value > most)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<LinesOptions> parseLines(int argc, char** argv)
+{
+    LinesOptions options;
+    for (int i = 2; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        const bool width = arg == QLatin1String("--width");
+        const bool size = arg == QLatin1String("--size");
+        if (width || size) {
+            if (i + 1 >= argc)
+                return std::nullopt;
+            std::optional<int> value =
+                width ? pixels(argv[++i], 100, 100000) : pixels(argv[++i], 1, 600);
+            if (!value) {
+                std::fprintf(
+                    stderr, "%s\n",
+                    QStringLiteral("%1 后面要一个像素数").arg(arg).toLocal8Bit().constData());
+                return std::nullopt;
+            }
+            (width ? options.width : options.size) = value;
+        } else if (options.page.isEmpty() && !arg.startsWith(u'-')) {
+            options.page = arg;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (options.page.isEmpty())
+        return std::nullopt;
+    return options;
+}
+
+QString lineText(const Chunk* line)
+{
+    QString text;
+    for (const CharCell* c = line->firstCell; c; c = c->next) {
+        if (isLineEnd(c) || c->unit == u'\n' || c->unit == u'\r')
+            continue;
+        text += QChar(c->unit);
+        if (c->low)
+            text += QChar(c->low);
+    }
+    return text;
+}
+
+int lines(const LinesOptions& options)
+{
+    const QString path = QFileInfo(options.page).absoluteFilePath();
+    if (!QFileInfo(path).isFile()) {
+        std::fprintf(stderr, "%s\n",
+                     QStringLiteral("未能打开：%1").arg(options.page).toLocal8Bit().constData());
+        return 1;
+    }
+    ReaderContext context(appDirFor(path));
+    PageController controller(context);
+    // A client area wide enough that the stored page width is not narrowed.
+    PageGeometry geometry;
+    geometry.clientWidth = geometry.outerWidth = 200000;
+    geometry.clientHeight = 1000;
+    controller.setGeometry(geometry);
+    controller.initialUpdate();
+    PageModel& page = controller.page();
+    if (options.width)
+        page.pageWidth = *options.width;
+    if (options.size)
+        page.textSize = *options.size;
+    controller.openPage(QFileInfo(path).absolutePath(), path);
+    if (!controller.hasPage())
+        return 1;
+    bool ok = true;
+    for (Chunk* p = page.body->firstChild; p; p = p->following()) {
+        forEachBlock(p, [&ok](Chunk* line) {
+            ok = write(lineText(line) + u'\n') && ok;
+            return true;
+        });
+    }
+    return std::fflush(stdout) == 0 && ok ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const QString command = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (command == QLatin1String("cat") && argc == 3)
+        return cat(QString::fromLocal8Bit(argv[2]));
+    if (command != QLatin1String("lines")) {
+        usage();
+        return 2;
+    }
+    const std::optional<LinesOptions> options = parseLines(argc, argv);
+    if (!options) {
+        usage();
+        return 2;
+    }
+    // Widths of Latin letters come from the fonts the window draws with.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    return lines(*options);
 }

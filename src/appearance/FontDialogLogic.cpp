@@ -44,13 +44,13 @@ void applyParagraphFont(PageModel& page, const ParagraphFontTarget& target, int 
     const bool useDefault = fontName.isEmpty() || fontName == ReadingFonts::defaultWord();
     EditScope edit(page, EditKind::ParagraphFont, rangeOf(page, target.paragraphs));
     for (Chunk* paragraph : target.paragraphs) {
-        // Every character of the paragraph takes the height, and the
-        // paragraph is cut into lines by the sizes it now has.
-        resizeParagraph(page, paragraph, height);
+        // Every character of the paragraph takes the height and the face,
+        // and the paragraph is cut into lines by the widths it now has.
         if (useDefault)
             paragraph->fontName.reset();
         else
             paragraph->fontName = fontName;
+        resizeParagraph(page, paragraph, height);
     }
     if (page.body) {
         layoutPage(page);

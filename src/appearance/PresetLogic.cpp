@@ -110,6 +110,11 @@ void relayoutAfterPreset(PageController& page, bool textSizeChanged)
     // Keeping the place also places caret and scroll range and redraws the
     // page, unless an import is filling it.
     page.keepingPlace([&model, textSizeChanged] {
+        // Another face gives Latin letters other widths: the lines are cut
+        // again for it.
+        if (!textSizeChanged)
+            for (Chunk* p = model.body->firstChild; p; p = p->following())
+                cutLines(model, p);
         layoutPage(model);
         // Every character takes the new size before the lines are cut
         // again, so no line runs past the page.

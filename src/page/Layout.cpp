@@ -1,9 +1,11 @@
 #include "page/Layout.h"
 
+#include "page/LineBreaking.h"
 #include "page/TextPosition.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace lumora {
@@ -68,9 +70,22 @@ void collectParagraph(const Chunk* chunk, std::vector<CellText>& out)
     }
 }
 
-// Cuts one paragraph into lines again without laying the page out. The
-// caret stays on its character when it was in the paragraph.
-void rewrapParagraph(PageModel& page, Chunk* paragraph)
+// A paragraph whose children are all lines in one column, each closed by
+// its end-of-line mark: characters can move from line to line.
+bool hasPlainLines(const Chunk* paragraph)
+{
+    if (!paragraph->firstChild)
+        return false;
+    for (const Chunk* c = paragraph->firstChild; c; c = c->following()) {
+        if (!c->isText() || c->rowNext || c->rowPrev || !c->lastCell || !isLineEnd(c->lastCell))
+            return false;
+    }
+    return true;
+}
+
+// Deeper groups or rows (only page files bring them) become one line of
+// the paragraph's characters; the caret keeps its place in the text.
+void flattenParagraph(PageModel& page, Chunk* paragraph)
 {
     const bool caretInside =
         page.caret && page.caret->owner && page.paragraphOf(page.caret->owner) == paragraph;
@@ -92,25 +107,44 @@ void rewrapParagraph(PageModel& page, Chunk* paragraph)
     }
 }
 
-// Half a cell for a character below U+0100, a whole one for the others.
-int cellWidth(const CharCell* c)
+// Cuts one paragraph into lines again without laying the page out.
+void rewrapParagraph(PageModel& page, Chunk* paragraph)
 {
-    return c->isFullWidth() ? c->size : c->size / 2;
+    cutLines(page, paragraph);
 }
 
 } // namespace
 
-int width(const PageModel& /*page*/, const Chunk* chunk)
+// ---- widths -----------------------------------------------------------------
+
+double CellWidths::halfWidth(const CharCell* c)
+{
+    double w = c->size / 2;
+    if (page_.metrics && c->unit >= 0x20) {
+        if (c->owner != block_ || c->size != size_) {
+            table_ = page_.metrics->halfWidthAdvances(page_, *c);
+            block_ = c->owner;
+            size_ = c->size;
+        }
+        if (table_ && (*table_)[c->unit] >= 0)
+            w = (*table_)[c->unit];
+    }
+    const int inc = c->owner ? c->owner->inc : 0;
+    return w + inc * c->size / 10.0;
+}
+
+int width(const PageModel& page, const Chunk* chunk)
 {
     if (!chunk)
         return 0;
     if (chunk->isText()) {
         // By the sizes the characters really have: a paragraph given another
         // height wraps by its own cells, not by the page's text size.
-        int sum = 0;
+        CellWidths widths(page);
+        double sum = 0;
         for (const CharCell* c = chunk->firstCell; c; c = c->next)
-            sum += cellWidth(c);
-        return sum;
+            sum += widths(c);
+        return int(std::ceil(sum - 1e-6));
     }
     if (chunk->isGroup()) {
         int w = 0;
@@ -142,8 +176,9 @@ int height(const PageModel& /*page*/, const Chunk* chunk)
     return h;
 }
 
-void cellPositions(const PageModel& /*page*/, Chunk* block)
+void cellPositions(const PageModel& page, Chunk* block)
 {
+    CellWidths widths(page);
     // Characters take their line's size; code keeps the sizes it was given.
     const bool resize = block->size > 0 && !block->isCode();
     const bool raised = block->manner == 11;
@@ -154,7 +189,7 @@ void cellPositions(const PageModel& /*page*/, Chunk* block)
         c->y = y;
         if (resize)
             c->size = block->size;
-        c->right = x + c->size;
+        c->right = x + widths(c);
         if (raised && !c->isEndOfLine()) {
             c->bottom = y + c->size + c->raise;
         } else {
@@ -259,64 +294,196 @@ void layoutPage(PageModel& page)
     place(page, page.body);
 }
 
-// The first cell of a line that the line cannot hold: a line takes
-// characters while its width with the end-of-line mark is not over the page
-// width, as insertCell fills it. Null when everything fits.
-static CharCell* firstOverflow(const PageModel& page, const Chunk* line)
-{
-    const CharCell* mark = line->lastCell;
-    int width = mark && mark->isEndOfLine() ? cellWidth(mark) : 0;
-    for (CharCell* c = line->firstCell; c && c != mark; c = c->next) {
-        if (width > page.pageWidth)
-            return c;
-        width += cellWidth(c);
-    }
-    return nullptr;
-}
-
 bool lineFits(const PageModel& page, const Chunk* line)
 {
-    return !line || !line->isText() || !firstOverflow(page, line);
+    if (!line || !line->isText())
+        return true;
+    // Another character would have gone to the next line once the width
+    // with the end-of-line mark passed the page width; a hanging mark may
+    // still stand past it.
+    CellWidths widths(page);
+    const CharCell* mark = line->lastCell;
+    double w = mark && mark->isEndOfLine() ? widths(mark) : 0;
+    for (const CharCell* c = line->firstCell; c && c != mark; c = c->next) {
+        if (w > page.pageWidth && !(c->next == mark && mayHang(c->unit)))
+            return false;
+        w += widths(c);
+    }
+    return true;
 }
 
 void reflow(PageModel& page, Chunk* paragraph)
 {
     Chunk* line = page.current;
-    if (!paragraph || !line || !line->isText() || !line->lastCell || line->parent != paragraph)
+    if (!paragraph || !line || !line->isText() || line->parent != paragraph)
         return;
-    // Everything that does not fit moves on, not just one character: a line
-    // that gained a wide character may have to give up several narrow ones.
-    CharCell* overflow = firstOverflow(page, line);
-    if (!overflow) {
-        measure(page, page.body, true);
-        place(page, page.body);
-        return;
-    }
-    const TextPos caretPos = positionOf(page, page.caret);
-    std::vector<CellText> cells;
-    collectLine(line, cells, overflow);
-    for (Chunk* c = line->next; c; c = c->next)
-        if (c->isText())
-            collectLine(c, cells);
-
-    CharCell* mark = line->lastCell;
-    page.caret = mark;
-    while (overflow && overflow != mark) {
-        CharCell* next = overflow->next;
-        page.removeCell(overflow);
-        overflow = next;
-    }
-    while (line->next)
-        page.removeChunk(line->next);
-    if (!page.newLine(paragraph, line))
-        return;
-    page.insertCells(cells);
-    if (!placeCaretAt(page, caretPos)) {
-        page.current = line;
-        page.caret = line->lastCell;
-    }
+    // The line before may take a closing mark typed at this line's start.
+    cutLines(page, paragraph, line->prev ? line->prev : line);
     measure(page, page.body, true);
     place(page, page.body);
+}
+
+namespace {
+
+// The lines of a paragraph from `from` on, their characters (end-of-line
+// marks left out) and where the caret stood among them.
+struct LineCut {
+    std::vector<Chunk*> lines;
+    std::vector<CharCell*> cells;
+    std::vector<BreakCharacter> chars;
+    std::vector<size_t> starts;
+    // Characters before the caret when it stood on an end-of-line mark.
+    std::optional<size_t> caretAtMark;
+};
+
+LineCut gatherLines(PageModel& page, Chunk* from)
+{
+    LineCut cut;
+    CellWidths widths(page);
+    for (Chunk* line = from; line; line = line->next) {
+        cut.lines.push_back(line);
+        for (CharCell* c = line->firstCell; c != line->lastCell; c = c->next) {
+            cut.cells.push_back(c);
+            cut.chars.push_back({c->unit, widths(c)});
+        }
+        if (page.caret == line->lastCell)
+            cut.caretAtMark = cut.cells.size();
+    }
+    const CharCell* mark = from->lastCell;
+    cut.starts = lineStarts(cut.chars, widths(mark), page.pageWidth);
+    return cut;
+}
+
+bool linesAsCut(const LineCut& cut)
+{
+    if (cut.lines.size() != cut.starts.size())
+        return false;
+    for (size_t i = 0; i < cut.lines.size(); ++i) {
+        const CharCell* first = cut.lines[i]->firstCell;
+        const size_t start = cut.starts[i];
+        const size_t end = i + 1 < cut.starts.size() ? cut.starts[i + 1] : cut.cells.size();
+        if (start == end ? first != cut.lines[i]->lastCell : first != cut.cells[start])
+            return false;
+    }
+    return true;
+}
+
+// Links cells [begin, end) and then its end-of-line mark into `line`.
+void fillLine(Chunk* line, CharCell* const* begin, CharCell* const* end)
+{
+    CharCell* mark = line->lastCell;
+    CharCell* prev = nullptr;
+    for (CharCell* const* it = begin; it != end; ++it) {
+        CharCell* c = *it;
+        c->owner = line;
+        c->prev = prev;
+        if (prev)
+            prev->next = c;
+        else
+            line->firstCell = c;
+        prev = c;
+    }
+    mark->prev = prev;
+    mark->next = nullptr;
+    if (prev)
+        prev->next = mark;
+    else
+        line->firstCell = mark;
+}
+
+} // namespace
+
+bool cutLines(PageModel& page, Chunk* paragraph, Chunk* from)
+{
+    if (!paragraph || paragraph->isCode() || !paragraph->firstChild ||
+        paragraph->firstChild->isCode())
+        return false;
+    if (!hasPlainLines(paragraph)) {
+        flattenParagraph(page, paragraph);
+        from = nullptr;
+    }
+    if (!from || from->parent != paragraph)
+        from = paragraph->firstChild;
+    if (!from)
+        return false;
+    LineCut cut = gatherLines(page, from);
+    if (linesAsCut(cut))
+        return false;
+
+    Chunk* const current = page.current;
+    CharCell* const caret = page.caret;
+    const size_t count = cut.starts.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i == cut.lines.size()) {
+            // newLine moves the caret onto the new line; it goes back below.
+            Chunk* added = page.newLine(paragraph, cut.lines.back());
+            if (!added)
+                break;
+            cut.lines.push_back(added);
+        }
+        const size_t end = i + 1 < count ? cut.starts[i + 1] : cut.cells.size();
+        fillLine(cut.lines[i], cut.cells.data() + cut.starts[i], cut.cells.data() + end);
+    }
+    page.current = current;
+    page.caret = caret;
+    for (size_t i = count; i < cut.lines.size(); ++i) {
+        // Only its mark is left in a line no longer needed.
+        Chunk* gone = cut.lines[i];
+        fillLine(gone, nullptr, nullptr);
+        page.removeChunk(gone);
+    }
+    if (cut.caretAtMark) {
+        // The place in the text, not the mark: the end of the line it ends
+        // now, or the character after it.
+        const size_t at = *cut.caretAtMark;
+        page.caret = nullptr;
+        for (size_t i = 0; i < count && !page.caret; ++i) {
+            const size_t end = i + 1 < count ? cut.starts[i + 1] : cut.cells.size();
+            if (end == at)
+                page.caret = cut.lines[i]->lastCell;
+        }
+        if (!page.caret && at < cut.cells.size())
+            page.caret = cut.cells[at];
+    }
+    if (page.caret && page.caret->owner)
+        page.current = page.caret->owner;
+    return true;
+}
+
+bool breaksKeepRules(const PageModel& page, const Chunk* line)
+{
+    const CharCell* first = line->firstCell;
+    if (!first || first == line->lastCell)
+        return true;
+    // The character before the line, past lines left empty.
+    const Chunk* before = line->prev;
+    while (before && before->firstCell == before->lastCell)
+        before = before->prev;
+    if (!before || !before->lastCell || !before->lastCell->prev)
+        return true;
+    const CharCell* last = before->lastCell->prev;
+    if (mayBreakBetween(last->unit, first->unit))
+        return true;
+    if (!mayBreakBetween(last->unit, first->unit, false))
+        return false;
+    // Inside a word: kept only when the word is wider than a line.
+    CellWidths widths(page);
+    double word = widths(line->lastCell);
+    for (const CharCell* c = last; c && isWordCharacter(c->unit); c = c->prev)
+        word += widths(c);
+    for (const CharCell* c = first; c && isWordCharacter(c->unit); c = c->next)
+        word += widths(c);
+    return word > page.pageWidth;
+}
+
+bool repairLines(PageModel& page, Chunk* paragraph)
+{
+    if (!paragraph || !hasPlainLines(paragraph))
+        return false;
+    for (Chunk* line = paragraph->firstChild; line; line = line->next)
+        if (!breaksKeepRules(page, line))
+            return cutLines(page, paragraph, line->prev ? line->prev : line);
+    return false;
 }
 
 void rewrap(PageModel& page, Chunk* paragraph, bool layout)
@@ -414,19 +581,12 @@ void updateMargin(PageModel& page, const PageGeometry& view)
 
 double drawnLeft(const CharCell* cell)
 {
-    const Chunk* block = cell->owner;
-    const int inc = block ? block->inc : 0;
-    int halves = 0;
-    for (const CharCell* c = cell->prev; c; c = c->prev)
-        if (!c->isFullWidth())
-            ++halves;
-    return cell->x - halves * cell->size * (0.5 - inc / 10.0);
+    return cell->x;
 }
 
 double drawnWidth(const CharCell* cell)
 {
-    const int inc = cell->owner ? cell->owner->inc : 0;
-    return cell->isFullWidth() ? cell->size : (0.5 + inc / 10.0) * cell->size;
+    return cell->right - cell->x;
 }
 
 int fullScreenMargin(const PageModel& page, const PageGeometry& view)

@@ -91,6 +91,8 @@ PageController::PageController(ReaderContext& context, QObject* parent)
       noDisplay_(std::make_unique<NoDisplay>(geometry_)), display_(noDisplay_.get())
 {
     model_.setObserver(this);
+    // Layout measures half-width characters in the faces they are drawn in.
+    model_.metrics = &painter_;
 }
 
 PageController::~PageController()

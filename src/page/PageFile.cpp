@@ -577,8 +577,21 @@ Status openPage(PageModel& page, const QString& folder, const QString& path)
         return {};
     }
     Status read = readPageFile(page, path);
-    if (read && page.body && std::abs(page.body->width - page.pageWidth) > 100)
+    if (!read || !page.body)
+        return read;
+    if (std::abs(page.body->width - page.pageWidth) > 100) {
         rewrapAll(page);
+    } else {
+        // Lines as the file has them, unless a break does not keep the
+        // line-breaking rules (pages cut before they were kept).
+        bool recut = false;
+        for (Chunk* p = page.body->firstChild; p; p = p->following())
+            recut = repairLines(page, p) || recut;
+        if (recut) {
+            layoutPage(page);
+            page.requestRepaint();
+        }
+    }
     return read;
 }
 

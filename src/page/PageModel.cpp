@@ -268,10 +268,13 @@ void PageModel::insertCell(uint16_t unit, uint16_t low)
     newCell(unit, low, caret->prev, caret, current);
 }
 
-void PageModel::insertCells(const std::vector<CellText>& cells)
+void PageModel::insertCells(const std::vector<CellText>& cells, bool cut)
 {
     for (const CellText& d : cells) {
-        insertCell(d.unit, d.low);
+        if (cut)
+            insertCell(d.unit, d.low);
+        else
+            newCell(d.unit, d.low, caret->prev, caret, current);
         CharCell* c = caret ? caret->prev : nullptr;
         if (!c)
             continue;
@@ -324,6 +327,8 @@ void PageModel::insertText(QStringView text)
     // What follows the caret steps aside and comes back after the text, so
     // the text lands exactly at the caret and the rest of the paragraph is
     // cut into lines anew behind it.
+    Chunk* firstParagraph = paragraphOf(current);
+    Chunk* firstLine = current->prev ? current->prev : current;
     const std::vector<CellText> tail = takeTail();
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -341,12 +346,13 @@ void PageModel::insertText(QStringView text)
             low = text[i + 1].unicode();
             ++i;
         }
-        insertCell(u, low);
+        // One long line for now: the paragraph is cut into lines below.
+        newCell(u, low, caret->prev, caret, current);
     }
     if (!tail.empty()) {
         Chunk* line = current;
         CharCell* before = caret ? caret->prev : nullptr;
-        insertCells(tail);
+        insertCells(tail, false);
         // The caret goes back to the first character that followed it.
         CharCell* resume = before ? before->next : line->firstCell;
         if (resume && isLineEnd(resume) && resume->owner && resume->owner->next)
@@ -355,6 +361,14 @@ void PageModel::insertText(QStringView text)
             current = resume->owner;
             caret = resume;
         }
+    }
+    // Now into lines by the line-breaking rules, from the line before the
+    // caret's (it may take a closing mark that begins the text).
+    Chunk* lastParagraph = paragraphOf(current);
+    for (Chunk* p = firstParagraph; p; p = p->following()) {
+        cutLines(*this, p, p == firstParagraph ? firstLine : nullptr);
+        if (p == lastParagraph)
+            break;
     }
     if (!inBatch()) {
         layoutPage(*this);
@@ -406,21 +420,27 @@ void PageModel::typeCharacter(uint16_t unit, uint16_t low)
         return;
     }
 
-    const int limit = marginLeft + pageWidth;
-    if (current->right >= limit && caret == current->lastCell) {
-        if (current->next && current->next->isText() && current->next->firstCell) {
-            current = current->next;
-            caret = current->firstCell;
-        } else if (!newLine(current->parent, current)) {
-            return;
+    Chunk* para = paragraphOf(current);
+    const bool code = current->isCode() || (para && para->isCode());
+    if (code) {
+        // Code is never cut: a full code line goes on in the line below.
+        const int limit = marginLeft + pageWidth;
+        if (current->right >= limit && caret == current->lastCell) {
+            if (current->next && current->next->isText() && current->next->firstCell) {
+                current = current->next;
+                caret = current->firstCell;
+            } else if (!newLine(current->parent, current)) {
+                return;
+            }
         }
     }
     newCell(unit, low, caret->prev, caret, current);
-    Chunk* para = paragraphOf(current);
-    // Whatever the line cannot hold now moves on at once, so that no line
-    // ever runs past the page.
-    if (!current->isCode() && !(para && para->isCode()) && !lineFits(*this, current))
+    // The paragraph is cut anew at once, so that no line runs past the page
+    // and none starts with a closing mark, just as a whole new layout cuts it.
+    if (!code && para && !inBatch())
         reflow(*this, para);
+    else if (!code && para)
+        cutLines(*this, para, current->prev ? current->prev : current);
     else
         layoutAround(*this, current);
     requestRepaint();
@@ -613,6 +633,9 @@ void PageModel::deleteBeforeCaret()
             if (atEnd && caret->prev != before && caret->prev)
                 caret = caret->prev;
         }
+        // Pulling characters up may have brought a closing mark to a line's
+        // start.
+        repairLines(*this, paragraphOf(current));
     } else if (Chunk* prev = prevInOrder(current)) {
         Chunk* left = current;
         Chunk* target = lastLeaf(prev);
@@ -643,6 +666,7 @@ void PageModel::deleteAtCaret()
     CharCell* next = caret->next;
     removeCell(caret);
     caret = next;
+    repairLines(*this, paragraphOf(current));
     layoutAround(*this, current);
     requestRepaint();
 }
@@ -679,8 +703,17 @@ void PageModel::deleteSelection()
         doomed.push_back(c);
     }
     selection = std::move(kept);
-    for (CharCell* c : doomed)
+    std::vector<Chunk*> touched;
+    for (CharCell* c : doomed) {
+        Chunk* para = c->owner ? paragraphOf(c->owner) : nullptr;
+        if (para && (touched.empty() || touched.back() != para))
+            touched.push_back(para);
         removeCell(c);
+    }
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    for (Chunk* para : touched)
+        repairLines(*this, para);
     if (!inBatch() && body) {
         layoutPage(*this);
     }

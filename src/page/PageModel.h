@@ -1,9 +1,9 @@
 #pragma once
 
-#include "settings/ReaderSettings.h"
-
+#include "page/CellMetrics.h"
 #include "page/Chunk.h"
 #include "page/ChunkNavigation.h"
+#include "settings/ReaderSettings.h"
 
 #include <QSize>
 #include <QString>
@@ -88,8 +88,10 @@ public:
     int bodyWidth = 0;
     QSize scrollExtent;   // set by layout
     QString viewFontName; // empty: the built-in choice
-    QString folderPath;   // of the open page
-    QString pagePath;     // of the open page; named in error reports
+    // Widths of half-width characters as drawn; none: half a cell each.
+    CellMetrics* metrics = nullptr;
+    QString folderPath; // of the open page
+    QString pagePath;   // of the open page; named in error reports
     // The page's file was damaged and only partly read: it is not written
     // back unless the reader edits the page.
     bool damaged = false;
@@ -129,8 +131,9 @@ public:
     Chunk* newLine(Chunk* paragraph, Chunk* afterLine);
     void insertCell(uint16_t unit, uint16_t low = 0);
     // Inserts characters before the caret as insertCell does, with their
-    // styles and selection.
-    void insertCells(const std::vector<CellText>& cells);
+    // styles and selection; without `cut`, all into the caret's line (the
+    // caller cuts the paragraph into lines afterwards).
+    void insertCells(const std::vector<CellText>& cells, bool cut = true);
     // Inserts text at the caret: CR dropped, LF splits the paragraph there
     // (and stays, as the new paragraph's first character); what followed the
     // caret comes after the text and the paragraph is cut into lines anew.

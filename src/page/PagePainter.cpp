@@ -99,6 +99,7 @@ struct PagePainter::FontEntry {
     QFont font;
     std::vector<QRawFont> raws;
     QHash<uint, Glyph> glyphs;
+    std::unique_ptr<HalfWidthAdvances> advances; // made when layout first asks
 
     Glyph glyph(const CharCell& cell)
     {
@@ -197,6 +198,34 @@ PagePainter::FontEntry& PagePainter::font(const QString& face, int pixelSize)
     std::erase_if(entry->raws, [](const QRawFont& r) { return !r.isValid(); });
     fonts_.insert(key, entry);
     return *entry;
+}
+
+const HalfWidthAdvances* PagePainter::halfWidthAdvances(const PageModel& page, const CharCell& cell)
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    FontEntry& entry = font(faceFor(page, cell), fontPixelSize(cell.size));
+    if (entry.advances)
+        return entry.advances.get();
+    // The advance of the very glyph drawCell draws, from the face that has it.
+    auto table = std::make_unique<HalfWidthAdvances>();
+    const QFontMetricsF metrics(entry.font);
+    for (uint16_t u = 0; u < table->size(); ++u) {
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0)) {
+            (*table)[u] = -1;
+            continue;
+        }
+        CharCell probe;
+        probe.unit = u;
+        const FontEntry::Glyph g = entry.glyph(probe);
+        QPointF advance;
+        if (g.raw >= 0 && entry.raws[size_t(g.raw)].advancesForGlyphIndexes(&g.index, &advance, 1))
+            (*table)[u] = float(advance.x());
+        else
+            (*table)[u] = float(metrics.horizontalAdvance(QChar(u)));
+    }
+    entry.advances = std::move(table);
+    return entry.advances.get();
 }
 
 bool PagePainter::paintPage(QPainter& painter, PageModel& page, const PaintRequest& request)
@@ -442,21 +471,18 @@ void PagePainter::drawBlock(QPainter& painter, const PageModel& page, Chunk* blo
     const QString paragraphFace =
         paragraph && paragraph->fontName && !paragraph->fontName->isEmpty() ? *paragraph->fontName
                                                                             : page.viewFontName;
-    const double halfStep = 0.5 - block->inc / 10.0;
-    int halves = 0;
     Run run;
     FontEntry* entry = nullptr;
     QString entryFace;
     int entrySize = -1;
     for (const CharCell* cell = block->firstCell; cell; cell = cell->next) {
         const bool full = cell->isFullWidth();
-        const double left = cell->x - halves * cell->size * halfStep;
-        if (!full)
-            ++halves;
         if (cell->unit == EndOfLineMark || cell->unit == 8)
             continue;
-        const double right = left + (full ? cell->size : (0.5 + block->inc / 10.0) * cell->size);
-        const QRectF rect(QPointF(left + 1, cell->y + 1), QPointF(right - 1, cell->bottom - 1));
+        // Layout gave every cell the width it is drawn at: half-width
+        // characters their font's advances, so that none overlaps the next.
+        const QRectF rect(QPointF(cell->x + 1, cell->y + 1),
+                          QPointF(cell->right - 1, cell->bottom - 1));
 
         const bool highlighted = cell == brackets_.open || cell == brackets_.close;
         const bool atPoint = cell->unit == u'&' || cell->unit == u'_' || cell->unit == u'j';

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "page/CellMetrics.h"
 #include "page/PageModel.h"
 
 #include <QColor>
@@ -42,10 +43,10 @@ BracketPair bracketPairAround(const PageModel& page);
 // pictures of the visible paragraphs, then the visible characters. Decoded
 // pictures and fonts are cached between paints (pictures are re-checked
 // against the disk on every paint), so a paint costs drawing, not decoding.
-class PagePainter {
+class PagePainter : public CellMetrics {
 public:
     PagePainter(ReaderSettings& settings, ColourSchemes& colours, PictureCatalogs& catalogs);
-    ~PagePainter();
+    ~PagePainter() override;
     PagePainter(const PagePainter&) = delete;
     PagePainter& operator=(const PagePainter&) = delete;
 
@@ -67,6 +68,10 @@ public:
     // Forgets the paragraph whose colours were chosen last (a page was
     // closed; its chunks are gone).
     void resetAlternation();
+
+    // Half-width characters are as wide as the glyphs drawCell draws.
+    const HalfWidthAdvances* halfWidthAdvances(const PageModel& page,
+                                               const CharCell& cell) override;
 
     // The face a cell is drawn in before fallback.
     static QString faceFor(const PageModel& page, const CharCell& cell);

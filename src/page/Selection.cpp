@@ -146,14 +146,11 @@ CharCell* hitCell(const PageModel& page, const Chunk* block, int x)
 {
     if (!block || !block->firstCell)
         return nullptr;
-    int halves = 0;
+    // Cells lie where they are drawn; a point in a cell's last 5 pixels
+    // (the last half of a narrow one) is taken as before the next cell.
     for (CharCell* c = block->firstCell; c->next; c = c->next) {
-        if (!c->isFullWidth())
-            ++halves;
-        // Half-width cells are drawn packed, so the drawn cell lies left of
-        // its laid-out box by this much.
-        const double d = halves * c->size * (0.5 - block->inc / 10.0);
-        if (x >= c->x - 5 - d && x <= c->right - 5 - d)
+        const double shift = std::min(5.0, (c->right - c->x) / 2);
+        if (x >= c->x - shift && x <= c->right - shift)
             return c;
     }
     return x <= page.marginLeft ? block->firstCell : block->lastCell;

@@ -291,8 +291,14 @@ TEST(ParagraphFont, HeightResizesEveryCharacterAndWrapsByItAsOneUndoStep)
         return n;
     };
     ASSERT_EQ(lineCount(paras[1]), 2);
+    // Characters, not the marks that end lines: a line's mark stays with its
+    // line when the characters move on.
+    const auto selectedCharacters = [&page] {
+        return std::count_if(page.selection.begin(), page.selection.end(),
+                             [](const CharCell* c) { return !isLineEnd(c); });
+    };
     page.selectChunk(paras[1]->firstChild);
-    const size_t selected = page.selection.size() - 1; // less the line's end mark
+    const auto selected = selectedCharacters();
 
     ParagraphFontTarget target;
     page.clearSelection();
@@ -309,7 +315,7 @@ TEST(ParagraphFont, HeightResizesEveryCharacterAndWrapsByItAsOneUndoStep)
     EXPECT_GE(paras[1]->bottom - paras[1]->y, 3 * 44);
     EXPECT_EQ(paras[0]->firstChild->firstCell->size, 22);
     EXPECT_EQ(positionOf(page, page.caret), caret);
-    EXPECT_EQ(page.selection.size(), selected); // the selected characters stay selected
+    EXPECT_EQ(selectedCharacters(), selected); // the selected characters stay selected
     EXPECT_TRUE(page.isModified());
 
     ASSERT_TRUE(page.history().undo());

@@ -4,11 +4,25 @@
 #include "page/Layout.h"
 #include "page/PageModel.h"
 
+#include <QGuiApplication>
 #include <QString>
 #include <optional>
 #include <vector>
 
 namespace lumora::test {
+
+// Fonts need a GUI application; one for the whole program, offscreen.
+inline void ensureGuiApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "test_page";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication app(argc, argv);
+}
 
 // A page laid out as a reader sees it by default: text size 22, page width
 // 1000, a client area wide enough for it.
@@ -49,6 +63,16 @@ inline QString shown(const Chunk* line)
     return s;
 }
 
+// Every line of the page as `shown` gives it.
+inline std::vector<QString> lineTexts(const PageModel& page)
+{
+    std::vector<QString> out;
+    for (Chunk* p : paragraphs(page))
+        for (Chunk* l : lines(p))
+            out.push_back(shown(l));
+    return out;
+}
+
 inline int cellCount(const Chunk* line)
 {
     int n = 0;
@@ -63,6 +87,27 @@ inline QString chinese(int count, int start = 0)
     for (int i = 0; i < count; ++i)
         s += QChar(char16_t(0x4E00 + (start + i) % 2000));
     return s;
+}
+
+// Text full of what makes cutting hard: quotes after stops, brackets,
+// ellipses and dashes, and Latin words and numbers.
+inline QString punctuated(int sentences)
+{
+    const QString parts[] = {
+        QStringLiteral("宝玉笑道：“这个妹妹我曾见过的。”"),
+        QStringLiteral("黛玉听了，心下想道：「好生奇怪，倒像在那里见过一般！」"),
+        QStringLiteral("（众人都笑了）"),
+        QStringLiteral("他说……"),
+        QStringLiteral("——这话从何说起？"),
+        QStringLiteral("《石头记》又名《红楼梦》，"),
+        QStringLiteral("Lumora reads 3.14 pages, "),
+        QStringLiteral("【注】第一回，"),
+        QStringLiteral("凤姐儿道：“‘天下真有这样标致的人物！’"),
+    };
+    QString text;
+    for (int i = 0; i < sentences; ++i)
+        text += parts[(i * 7 + i / 9) % 9];
+    return text;
 }
 
 // Every paragraph's text followed by "|".

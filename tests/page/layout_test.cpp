@@ -60,14 +60,14 @@ TEST(Layout, LinesAndParagraphsStackDownwards)
     EXPECT_EQ(ls[0]->height, 22);
     EXPECT_EQ(ls[1]->y, ls[0]->bottom);
     EXPECT_EQ(paras[1]->y, paras[0]->bottom);
-    // Every cell is `size` wide in the logical layout, half-width or not.
+    // Cells lie where they are drawn: without font metrics a half-width
+    // character (the line feed too) takes half a cell.
     const CharCell* a = paras[1]->firstChild->firstCell->next;
     EXPECT_EQ(a->unit, u'a');
-    EXPECT_DOUBLE_EQ(a->x, paras[1]->x + 22.0);
-    EXPECT_DOUBLE_EQ(a->right - a->x, 22.0);
+    EXPECT_DOUBLE_EQ(a->x, paras[1]->x + 11.0);
+    EXPECT_DOUBLE_EQ(a->right - a->x, 11.0);
     EXPECT_DOUBLE_EQ(a->y, paras[1]->y);
-    // Drawn, half-width characters are packed to half a cell.
-    EXPECT_DOUBLE_EQ(drawnLeft(a), a->x - 11.0);
+    EXPECT_DOUBLE_EQ(drawnLeft(a), a->x);
     EXPECT_DOUBLE_EQ(drawnWidth(a), 11.0);
 }
 

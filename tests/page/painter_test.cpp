@@ -16,19 +16,6 @@ using namespace lumora::test;
 
 namespace {
 
-// Fonts need a GUI application; one for the whole program, offscreen.
-void ensureGuiApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_page";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-}
-
 void solidPicture(const QString& path, int w, int h, QColor colour)
 {
     QDir().mkpath(path.left(path.lastIndexOf(u'/')));
@@ -334,3 +321,38 @@ TEST_F(PainterTest, PickSchemeAndFonts)
 }
 
 } // namespace
+
+TEST_F(PainterTest, LatinLettersStandAtTheirOwnAdvances)
+{
+    // Laid out by the widths the painter draws with: a wide letter takes
+    // more than half a cell, a narrow one less, and a run of wide letters is
+    // drawn as wide as their advances add up to, none over the next.
+    page.metrics = &painter;
+    page.insertText(QStringLiteral("WWWWWWWWWW iiiiiiiiii"));
+    layoutPage(page);
+    Chunk* line = paras()[0]->firstChild;
+    const CharCell* w = line->firstCell;
+    const double wide = w->right - w->x;
+    CharCell* i = line->firstCell;
+    while (i->unit != u'i')
+        i = i->next;
+    EXPECT_GT(wide, 14);
+    EXPECT_LT(i->right - i->x, 11);
+
+    // Black on white, no pictures.
+    background.clear();
+    colours.bg = 0xFFFFFF;
+    colours.text = 0;
+    settings.lineFolder = tmp.path() + "/none";
+    catalogs.buildStandard(PictureKind::Line, settings);
+    const QImage image = paint(0);
+    int left = image.width(), right = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = int(w->y); y < int(w->bottom); ++y)
+            if (qGray(image.pixel(x, y)) < 100 && x < int(w->x + 10 * wide)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_GE(right, 0);
+    EXPECT_GE(right - left, int(9 * wide)) << "ink from " << left << " to " << right;
+}
