@@ -1,6 +1,7 @@
 #pragma once
 
 #include "page/PageModel.h"
+#include "settings/PictureCatalogs.h"
 
 #include <QColor>
 #include <QFont>
@@ -9,6 +10,7 @@
 #include <QSize>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class QPainter;
 
@@ -16,7 +18,6 @@ namespace lumora {
 
 struct ReaderSettings;
 struct ColourSchemes;
-class PictureCatalogs;
 
 // One paint of the page onto the view's off-screen surface: the surface's x
 // axis is the page's logical x, its y axis the window's y.
@@ -81,7 +82,15 @@ private:
     void paintBlocks(QPainter& painter, PageModel& page, int top, int bottom);
     void chooseColours(PageModel& page, Chunk* paragraph);
     void chooseVisibleColours(PageModel& page, int top, int bottom);
-    void fillSchemeBands(QPainter& painter, const PageModel& page, int top, int bottom, int width);
+    // Each visible paragraph's band, from `left` to `right`, in its scheme's
+    // background.
+    void fillSchemeBands(QPainter& painter, const PageModel& page, int top, int bottom, int left,
+                         int right);
+    // Right edge of the bars and of the text column.
+    static int decorationRight(const PageModel& page);
+    // The colours a paragraph's pictures are recoloured for.
+    std::optional<PictureTint> paragraphTint(const Chunk* paragraph,
+                                             const std::optional<PictureTint>& pageTint);
     void drawBlock(QPainter& painter, const PageModel& page, Chunk* block);
     void drawSpecial(QPainter& painter, const PageModel& page, const CharCell& cell,
                      const QRectF& rect, bool highlighted);

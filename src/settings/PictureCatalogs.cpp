@@ -1,5 +1,7 @@
 #include "settings/PictureCatalogs.h"
 
+#include "settings/ColourSchemes.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -20,9 +22,9 @@ constexpr size_t ScaledPerPicture = 16;
 // bytes; the least recently used go first.
 constexpr qint64 CacheBudgetBytes = qint64(256) << 20;
 
-QString cacheKey(const QString& path, int keyLow)
+QString cacheKey(const QString& path, int keyLow, const QString& tint)
 {
-    return path + QChar(u'\0') + QString::number(keyLow);
+    return path + QChar(u'\0') + QString::number(keyLow) + tint;
 }
 
 QString joinPath(const QString& folder, const QString& name)
@@ -61,6 +63,11 @@ QImage decode(const QString& path, int keyLow)
     return applyColourKey(std::move(image), keyLow);
 }
 
+int channel(int bgr, int shift)
+{
+    return (bgr >> shift) & 0xFF;
+}
+
 qint64 bytesOf(const QImage& image)
 {
     return image.sizeInBytes();
@@ -68,9 +75,53 @@ qint64 bytesOf(const QImage& image)
 
 } // namespace
 
+std::optional<PictureTint> tintForPage(int bg, int text)
+{
+    if (!isDarkPage(bg, text))
+        return std::nullopt;
+    return PictureTint{bg, text};
+}
+
+QImage tintPicture(const QImage& source, const PictureTint& tint)
+{
+    const bool alpha = source.hasAlphaChannel();
+    QImage image = source.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const int bg[3] = {channel(tint.bg, 0), channel(tint.bg, 8), channel(tint.bg, 16)};
+    const int span[3] = {channel(tint.text, 0) - bg[0], channel(tint.text, 8) - bg[1],
+                         channel(tint.text, 16) - bg[2]};
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = line[x];
+            const int in[3] = {qRed(p), qGreen(p), qBlue(p)};
+            const int lum = (in[0] * 77 + in[1] * 150 + in[2] * 29) >> 8;
+            // How much ink the pixel holds: none for white paper.
+            const int ink = 255 - lum;
+            int out[3];
+            for (int c = 0; c < 3; ++c) {
+                // Its grey goes from the page colour towards the text colour;
+                // half its colour stays, the less the lighter it was.
+                const int grey = bg[c] + span[c] * ink / 255;
+                out[c] = std::clamp(grey + (in[c] - lum) * ink / 510, 0, 255);
+            }
+            line[x] = qRgba(out[0], out[1], out[2], qAlpha(p));
+        }
+    }
+    return alpha ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied) : image;
+}
+
+void PictureCache::setTint(const std::optional<PictureTint>& tint)
+{
+    if (tint == tint_)
+        return;
+    tint_ = tint;
+    tintKey_ = tint ? QChar(u'\0') + QStringLiteral("tint %1 %2").arg(tint->bg).arg(tint->text)
+                    : QString();
+}
+
 PictureCache::Entry& PictureCache::entry(const QString& path, int keyLow)
 {
-    Entry& e = entries_[cacheKey(path, keyLow)];
+    Entry& e = entries_[cacheKey(path, keyLow, tintKey_)];
     e.lastUsed = generation_;
     if (e.checkedIn == generation_)
         return e;
@@ -86,6 +137,8 @@ PictureCache::Entry& PictureCache::entry(const QString& path, int keyLow)
     e.decoded = true;
     e.scaled.clear();
     e.image = exists ? decode(path, keyLow) : QImage();
+    if (tint_ && !e.image.isNull())
+        e.image = tintPicture(e.image, *tint_);
     ++decodes_;
     trim();
     return e;
