@@ -23,7 +23,9 @@ constexpr std::array<PageLook, 3> Looks = {PageLook::Day, PageLook::EyeCare, Pag
 // `a` moved `share` (0..1) of the way towards `b`.
 QColor mix(const QColor& a, const QColor& b, double share)
 {
-    const auto channel = [share](int x, int y) { return int(x + (y - x) * share + 0.5); };
+    const auto channel = [share](int x, int y) {
+        return int(x + (y - x) * share + 0.5);
+    };
     return QColor(channel(a.red(), b.red()), channel(a.green(), b.green()),
                   channel(a.blue(), b.blue()));
 }

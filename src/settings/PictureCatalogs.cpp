@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <array>
 
 namespace lumora {
 
@@ -86,24 +87,28 @@ QImage tintPicture(const QImage& source, const PictureTint& tint)
 {
     const bool alpha = source.hasAlphaChannel();
     QImage image = source.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    const int bg[3] = {channel(tint.bg, 0), channel(tint.bg, 8), channel(tint.bg, 16)};
-    const int span[3] = {channel(tint.text, 0) - bg[0], channel(tint.text, 8) - bg[1],
-                         channel(tint.text, 16) - bg[2]};
+    // By the ink a pixel holds (255 less its brightness; none for white
+    // paper): its grey, from the page colour towards the text colour, and
+    // the share of its own colour it keeps (half, the less the lighter it was).
+    std::array<std::array<int, 256>, 3> grey;
+    std::array<int, 256> kept;
+    for (int ink = 0; ink < 256; ++ink) {
+        for (int c = 0; c < 3; ++c) {
+            const int from = channel(tint.bg, 8 * c);
+            grey[c][ink] = from + (channel(tint.text, 8 * c) - from) * ink / 255;
+        }
+        kept[ink] = ink * 65536 / 510;
+    }
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
             const QRgb p = line[x];
             const int in[3] = {qRed(p), qGreen(p), qBlue(p)};
             const int lum = (in[0] * 77 + in[1] * 150 + in[2] * 29) >> 8;
-            // How much ink the pixel holds: none for white paper.
             const int ink = 255 - lum;
             int out[3];
-            for (int c = 0; c < 3; ++c) {
-                // Its grey goes from the page colour towards the text colour;
-                // half its colour stays, the less the lighter it was.
-                const int grey = bg[c] + span[c] * ink / 255;
-                out[c] = std::clamp(grey + (in[c] - lum) * ink / 510, 0, 255);
-            }
+            for (int c = 0; c < 3; ++c)
+                out[c] = std::clamp(grey[c][ink] + (((in[c] - lum) * kept[ink]) >> 16), 0, 255);
             line[x] = qRgba(out[0], out[1], out[2], qAlpha(p));
         }
     }
