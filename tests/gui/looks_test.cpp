@@ -16,13 +16,12 @@
 #include "platform/SafeFile.h"
 #include "settings/ColourSchemes.h"
 #include "settings/ReaderContext.h"
-#include "support/FilesBelow.h"
+#include "support/Pixels.h"
 #include "support/ReaderStart.h"
 #include "support/RecordingMessages.h"
 
 #include <QDir>
 #include <QFile>
-#include <QHash>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -32,46 +31,11 @@
 #include <memory>
 
 using namespace lumora;
+using lumora::test::countPixels;
+using lumora::test::dominantColour;
+using lumora::test::near;
 
 namespace {
-
-const QString guide = QStringLiteral("使用指南");
-
-// The colour most pixels of `area` have.
-QColor dominantColour(const QImage& image, const QRect& area)
-{
-    QHash<QRgb, int> counts;
-    const QRect r = area.intersected(image.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            ++counts[image.pixel(x, y) | 0xFF000000];
-    QRgb best = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > most) {
-            most = it.value();
-            best = it.key();
-        }
-    }
-    return QColor::fromRgb(best);
-}
-
-int countPixels(const QImage& image, const QRect& area, auto&& predicate)
-{
-    int n = 0;
-    const QRect r = area.intersected(image.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            n += predicate(image.pixelColor(x, y)) ? 1 : 0;
-    return n;
-}
-
-bool near(const QColor& a, const QColor& b, int tolerance)
-{
-    return std::abs(a.red() - b.red()) <= tolerance &&
-           std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
-}
 
 QByteArray describe(const QColor& c)
 {
@@ -96,11 +60,7 @@ class LooksTest : public QObject {
     void install(bool pictures)
     {
         dir_ = std::make_unique<QTemporaryDir>();
-        test::copyTree(QStringLiteral(LUMORA_SOURCE_DIR "/res/control"),
-                       dir_->filePath(QStringLiteral("control")));
-        test::copyTree(QStringLiteral(LUMORA_BINARY_DIR "/app/") + libraryFolderName() + u'/' +
-                           guide,
-                       dir_->filePath(libraryFolderName() + u'/' + guide));
+        test::installFresh(*dir_);
         if (!pictures) {
             const QString ini = dir_->filePath(QStringLiteral("control/preSet.ini"));
             QByteArray text = readWholeFile(ini).value_or(QByteArray());
@@ -123,14 +83,7 @@ class LooksTest : public QObject {
         QVERIFY(view()->controller().hasPage());
     }
 
-    void stop()
-    {
-        if (!app_)
-            return;
-        window()->close();
-        app_->exitInstance();
-        app_.reset();
-    }
+    void stop() { test::endReader(app_); }
 
     void clickButton(Command id) const
     {

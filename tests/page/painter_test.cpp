@@ -3,6 +3,7 @@
 #include "settings/ColourSchemes.h"
 #include "settings/PictureCatalogs.h"
 #include "settings/ReaderSettings.h"
+#include "support/Pixels.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -35,23 +36,6 @@ void solidPicture(const QString& path, int w, int h, QColor colour)
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(colour);
     ASSERT_TRUE(image.save(path));
-}
-
-bool near(QColor a, QColor b, int tolerance = 8)
-{
-    return std::abs(a.red() - b.red()) <= tolerance &&
-           std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
-int countPixels(const QImage& image, const QRect& area, auto&& predicate)
-{
-    int n = 0;
-    const QRect r = area.intersected(image.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            n += predicate(image.pixelColor(x, y)) ? 1 : 0;
-    return n;
 }
 
 const QColor Paper(20, 200, 20);
@@ -98,6 +82,20 @@ protected:
     }
 
     std::vector<Chunk*> paras() const { return paragraphs(page); }
+
+    // Alternating between a light scheme "a" and a dark one "b", over two
+    // paragraphs of sixteen lines each, no line pictures.
+    std::vector<Chunk*> twoSchemeParagraphs()
+    {
+        colours.alternate = 1;
+        colours.schemes = {{"a", 0x00A0E0F0, 0x00000000}, {"b", 0x00503020, 0x00F0F0F0}};
+        settings.linePictureHeight = 0;
+        page.paraSpacing = 0;
+        page.rowSpacing = 0;
+        page.insertText(chinese(16 * 26) + u'\n' + chinese(16 * 26, 500));
+        layoutPage(page);
+        return paras();
+    }
 
     QTemporaryDir tmp;
     ReaderSettings settings;
@@ -257,17 +255,10 @@ TEST_F(PainterTest, AlternatingSchemesChangeAfterFourteenLines)
 
 TEST_F(PainterTest, AlternatingSchemesFillEachParagraphWithItsOwnBackground)
 {
-    // Two paragraphs of sixteen lines each: the first in scheme "a", the
-    // second in "b"; the page colour itself is neither.
-    colours.alternate = 1;
+    // The first paragraph in scheme "a", the second in "b"; the page colour
+    // itself is neither.
     colours.bg = 0x00FFFFFF;
-    colours.schemes = {{"a", 0x00A0E0F0, 0x00000000}, {"b", 0x00503020, 0x00F0F0F0}};
-    settings.linePictureHeight = 0;
-    page.paraSpacing = 0;
-    page.rowSpacing = 0;
-    page.insertText(chinese(16 * 26) + u'\n' + chinese(16 * 26, 500));
-    layoutPage(page);
-    const auto ps = paras();
+    const auto ps = twoSchemeParagraphs();
     ASSERT_EQ(ps.size(), 2u);
     background.clear();
     QImage surface(1000, 900, QImage::Format_ARGB32_Premultiplied);
@@ -292,18 +283,11 @@ TEST_F(PainterTest, AlternatingSchemesFillEachParagraphWithItsOwnBackground)
 
 TEST_F(PainterTest, AlternatingBandsOverAPictureKeepEachSchemeReadable)
 {
-    // A light scheme and a dark one over the light picture: inside the text
-    // column each paragraph lies on its own scheme's background, beside it
-    // the picture shows.
-    colours.alternate = 1;
-    colours.schemes = {{"a", 0x00A0E0F0, 0x00000000}, {"b", 0x00503020, 0x00F0F0F0}};
-    settings.linePictureHeight = 0;
+    // The light scheme and the dark one over the light picture: inside the
+    // text column each paragraph lies on its own scheme's background, beside
+    // it the picture shows.
     catalogs.clear(PictureKind::Bar);
-    page.paraSpacing = 0;
-    page.rowSpacing = 0;
-    page.insertText(chinese(16 * 26) + u'\n' + chinese(16 * 26, 500));
-    layoutPage(page);
-    const auto ps = paras();
+    const auto ps = twoSchemeParagraphs();
     ASSERT_EQ(ps.size(), 2u);
     QImage surface(1000, 900, QImage::Format_ARGB32_Premultiplied);
     {
