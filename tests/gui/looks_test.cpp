@@ -8,6 +8,7 @@
 #include "appearance/PageLooks.h"
 #include "frame/CommandTable.h"
 #include "frame/widgets/ChapterCheckPanel.h"
+#include "frame/widgets/LibraryCommands.h"
 #include "frame/widgets/MainWindow.h"
 #include "frame/widgets/SearchBar.h"
 #include "library/widgets/LibraryTreeView.h"
@@ -203,13 +204,42 @@ private Q_SLOTS:
         checkChrome(shot(), false);
     }
 
+    // The item named `text` of `menu`, clicked with the mouse.
+    static void clickItem(QMenu* menu, const QString& text)
+    {
+        QTRY_VERIFY(menu->isVisible());
+        for (QAction* a : menu->actions()) {
+            if (a->text() == text) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                return;
+            }
+        }
+        QFAIL(qPrintable(text));
+    }
+
     void nightOverTheDefaultPicturesLeavesNothingLight()
     {
         install(true);
         start();
         clickButton(Command::NightLook);
+        // With the search bar and the chapter check open too.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(window()->searchBar()->isVisible());
+        LibraryTreeView* tree = window()->treeView();
+        const QPoint item = tree->visualRect(tree->currentIndex()).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, item,
+                                tree->viewport()->mapToGlobal(item));
+        QApplication::sendEvent(tree->viewport(), &event);
+        clickItem(window()->libraryCommands()->menu(), QStringLiteral("检查章节"));
+        QTRY_VERIFY(window()->chapterCheckPanel()->isVisible());
+
         const QImage image = shot();
         save(image, QStringLiteral("looks-night-pictures.png"));
+        for (QWidget* w : {static_cast<QWidget*>(window()->searchBar()),
+                           static_cast<QWidget*>(window()->chapterCheckPanel())}) {
+            const QColor c = dominantColour(image, areaOf(w));
+            QVERIFY2(c.lightness() < 70, w->metaObject()->className() + (": " + describe(c)));
+        }
         const QRect page = areaOf(view()->viewport());
         const QColor text = colourFromRef(colours().text);
         QVERIFY(dominantColour(image, page).lightness() < 60);

@@ -40,6 +40,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -349,6 +350,13 @@ void MainWindow::showPageColours()
                 if (slot)
                     actions_.at(*slot)->setIcon(toolbarIcon(*slot, darkIcons_));
             }
+            // Qt's own button for the buttons that do not fit.
+            const auto more = QStringLiteral("qt_toolbar_ext_button");
+            if (auto* button = toolbar_->findChild<QToolButton*>(more))
+                button->setIcon(
+                    darkIcons_ ? moreButtonIcon()
+                               : style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton,
+                                                       nullptr, button));
         }
     }
     showCommandStates();

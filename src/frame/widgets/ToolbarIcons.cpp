@@ -286,6 +286,23 @@ QIcon toolbarIcon(Command command, bool onDark)
     return QIcon(pixmap);
 }
 
+QIcon moreButtonIcon()
+{
+    // The style's own chevrons are dark ink: these are for a dark toolbar.
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(LightInk, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        for (const double x : {4.0, 9.0}) {
+            const QPointF chevron[3] = {{x, 4}, {x + 4, 8}, {x, 12}};
+            p.drawPolyline(chevron, 3);
+        }
+    }
+    return QIcon(pixmap);
+}
+
 QIcon windowIcon()
 {
     QIcon icon;

@@ -10,6 +10,8 @@ namespace lumora {
 // no image files for them. A command without a picture gives an empty icon.
 // `onDark`: for a dark toolbar, where dark ink would not show.
 QIcon toolbarIcon(Command command, bool onDark = false);
+// The toolbar's button for the buttons that do not fit, on a dark toolbar.
+QIcon moreButtonIcon();
 // The window icon: an open book.
 QIcon windowIcon();
 
