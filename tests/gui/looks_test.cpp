@@ -6,6 +6,8 @@
 
 #include "app/widgets/ReaderApplication.h"
 #include "appearance/PageLooks.h"
+#include "appearance/widgets/AppearanceDialog.h"
+#include "appearance/widgets/ColourButton.h"
 #include "frame/CommandTable.h"
 #include "frame/widgets/ChapterCheckPanel.h"
 #include "frame/widgets/LibraryCommands.h"
@@ -21,6 +23,7 @@
 #include "support/ReaderStart.h"
 #include "support/RecordingMessages.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -274,6 +277,24 @@ private Q_SLOTS:
         QApplication::sendEvent(view()->viewport(), &event);
         QCOMPARE(colours().bg, builtInLook(PageLook::EyeCare).Bg);
         QVERIFY(!window()->testAttribute(Qt::WA_SetPalette));
+    }
+
+    void anOpenColourDialogShowsTheChosenLook()
+    {
+        install(false);
+        start();
+        clickButton(Command::Colours);
+        AppearanceDialog* dialog = colourDialog(view());
+        QVERIFY(dialog && dialog->isVisible());
+        clickButton(Command::NightLook);
+        const ColourScheme& night = builtInLook(PageLook::Night);
+        QCOMPARE(dialog->backgroundButton()->colour(), night.Bg);
+        QCOMPARE(dialog->textButton()->colour(), night.Text);
+        QCOMPARE(dialog->schemeList()->currentText(), QStringLiteral("夜间"));
+        // Closing it (交替配色) keeps the look's colours rather than the old ones.
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QCOMPARE(colours().bg, night.Bg);
+        QCOMPARE(colours().text, night.Text);
     }
 
     void theLookIsKeptAndTheNextStartOpensDark()
