@@ -1,6 +1,7 @@
 // Paints a full 1920 x 1080 surface of a laid-out chapter (Chinese text at
 // text size 22) over the default decorations: background picture, bars,
-// separators and line pictures.
+// separators and line pictures; on the default white page and on the night
+// page, whose pictures are recoloured.
 
 #include "page/Layout.h"
 #include "page/PageModel.h"
@@ -41,12 +42,17 @@ struct Look {
     PictureCatalogs catalogs;
     ViewTextSettings view;
 
-    Look()
+    explicit Look(bool night = false)
     {
         const QString app = QStringLiteral(LUMORA_SOURCE_DIR "/res/");
         // res/control is the control folder below an application directory "res/".
         loadReaderSettings(app, settings, view, catalogs);
         settings.useCommonLine = 0; // a picture per paragraph: the dearer case
+        if (night) {
+            // The night look's colours.
+            colours.bg = 0x001E1E1E;
+            colours.text = 0x00B0B0B0;
+        }
     }
 };
 
@@ -77,10 +83,11 @@ double paintOnce(PagePainter& painter, PageModel& page, QImage& surface, const Q
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-// New caches each time: pictures decoded, glyphs looked up again.
+// New caches each time: pictures decoded (and recoloured at night), glyphs
+// looked up again. Argument 1: the night page.
 void BM_PaintColdCaches(benchmark::State& state)
 {
-    Look look;
+    Look look(state.range(0) == 1);
     Chapter chapter(look.view);
     QImage surface(Surface, QImage::Format_RGB32);
     for (auto _ : state) {
@@ -93,13 +100,13 @@ void BM_PaintColdCaches(benchmark::State& state)
         painter->paintPage(p, chapter.page, {400, Surface, look.view.backgroundPicture});
     }
 }
-BENCHMARK(BM_PaintColdCaches)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintColdCaches)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The steady state: the same painter paints again, scrolling a little, with
-// the page in `face` (empty: the default faces).
-void paintSteady(benchmark::State& state, const QString& face)
+// the page in `face` (empty: the default faces), by day or by night.
+void paintSteady(benchmark::State& state, const QString& face, bool night)
 {
-    Look look;
+    Look look(night);
     Chapter chapter(look.view, face);
     PagePainter painter(look.settings, look.colours, look.catalogs);
     QImage surface(Surface, QImage::Format_RGB32);
@@ -112,11 +119,12 @@ void paintSteady(benchmark::State& state, const QString& face)
     }
 }
 
+// Argument 1: the night look, its pictures recoloured.
 void BM_PaintSteady(benchmark::State& state)
 {
-    paintSteady(state, QString());
+    paintSteady(state, QString(), state.range(0) == 1);
 }
-BENCHMARK(BM_PaintSteady)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintSteady)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The steady state in one face: the sans face every page fell back to
 // before the reading faces were resolved, the song face (宋体) and 粗体's
@@ -124,7 +132,7 @@ BENCHMARK(BM_PaintSteady)->Unit(benchmark::kMillisecond);
 // the TrueType kai face of BM_PaintSteady.
 void BM_PaintSteadyFace(benchmark::State& state, const char* face)
 {
-    paintSteady(state, QString::fromUtf8(face));
+    paintSteady(state, QString::fromUtf8(face), false);
 }
 BENCHMARK_CAPTURE(BM_PaintSteadyFace, wenquanyi, "WenQuanYi Micro Hei")
     ->Unit(benchmark::kMillisecond);

@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QWheelEvent>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -230,6 +231,33 @@ BENCHMARK(BM_CaretBlinkRepaint)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(3)
     ->ReportAggregatesOnly();
+
+// A click on 夜间 or 日间 until the whole window shows the look: the page in
+// its colours over its recoloured pictures, the window's palette, the
+// toolbar's pictures. The first click on 夜间 recolours the pictures; the
+// counter gives it apart.
+void BM_SwitchLook(benchmark::State& state)
+{
+    const OneChapterWindow one(20000);
+    MainWindow* frame = one.frame.get();
+    QToolBar* toolbar = frame->toolBar();
+    const auto click = [&](Command look) {
+        QTest::mouseClick(toolbar->widgetForAction(frame->commandAction(look)), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        frame->repaint();
+    };
+    click(Command::DayLook);
+    QElapsedTimer first;
+    first.start();
+    click(Command::NightLook);
+    state.counters["first_night_ms"] = double(first.nsecsElapsed()) / 1e6;
+    bool night = true;
+    for (auto _ : state) {
+        night = !night;
+        click(night ? Command::NightLook : Command::DayLook);
+    }
+}
+BENCHMARK(BM_SwitchLook)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
 
 // Start-up as the reader meets it after a day of reading: 500 books, twenty
 // of them left expanded, and the chapter that was open reopened at its place.

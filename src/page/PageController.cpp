@@ -141,8 +141,9 @@ void PageController::initialUpdate()
     model_.setTextStyle(text_.style());
     model_.pageWidth = settings.pageWidth;
     preferredPageWidth_ = settings.pageWidth;
+    // A small window narrows the page shown, never the width the reader
+    // chose: the settings keep that one.
     updateMarginAtStart(model_, geometry_);
-    settings.pageWidth = model_.pageWidth;
     setReadingMode(settings.readingMode);
     display_->updateScrollRange();
 }

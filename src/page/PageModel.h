@@ -80,7 +80,7 @@ public:
     int textSize = 28;
     int rowSpacing = 0;
     int paraSpacing = 0;
-    int pageWidth = 1000; // kept equal to ReaderSettings::pageWidth by the view
+    int pageWidth = 1000; // the width shown: ReaderSettings::pageWidth, narrower in a small window
     int marginTop = 50;
     int marginLeft = 20;
     // A new page's body starts this wide (the client width when it was

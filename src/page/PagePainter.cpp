@@ -236,6 +236,10 @@ bool PagePainter::paintPage(QPainter& painter, PageModel& page, const PaintReque
     catalogs_.cache().beginPaint();
 
     const QRect surface(QPoint(0, 0), request.surface);
+    // While alternating, the bands carry the colours and the picture beside
+    // them stays as it is.
+    catalogs_.cache().setTint(colours_.alternate ? std::nullopt
+                                                 : tintForPage(colours_.bg, colours_.text));
     const QString& path = request.backgroundPicture;
     const bool pictureNamed = path.contains(QLatin1String(".jpg")) ||
                               path.contains(QLatin1String(".bmp")) ||
@@ -257,8 +261,13 @@ bool PagePainter::paintPage(QPainter& painter, PageModel& page, const PaintReque
             // Schemes are chosen before anything is drawn, so that each
             // paragraph lies on its own scheme's background.
             chooseVisibleColours(page, top, bottom);
-            if (!pictureShown)
-                fillSchemeBands(painter, page, top, bottom, request.surface.width());
+            // Over a picture the bands cover the text column only, so that
+            // every scheme's text stands on its own background and the
+            // picture still shows beside it.
+            const int pad = page.textSize;
+            const int left = pictureShown ? int(page.body->x) - pad : 0;
+            const int right = pictureShown ? decorationRight(page) + pad : request.surface.width();
+            fillSchemeBands(painter, page, top, bottom, left, right);
         }
         drawDecorations(painter, page, page.body->firstChild, top, bottom);
         paintBlocks(painter, page, top, bottom);
@@ -276,12 +285,14 @@ void PagePainter::drawDecorations(QPainter& painter, PageModel& page, Chunk* par
         return;
     while (paragraph && paragraph->level > 2 && paragraph->parent)
         paragraph = paragraph->parent;
-    const double right = std::max(page.marginLeft + page.pageWidth + 20, body->right);
+    const double right = decorationRight(page);
+    const std::optional<PictureTint> pageTint = tintForPage(colours_.bg, colours_.text);
     for (Chunk* p = paragraph; p; p = p->next) {
         if (p->bottom < top)
             continue;
         if (p->y > bottom)
             break;
+        catalogs_.cache().setTint(paragraphTint(p, pageTint));
         const Chunk* following = p->next;
         const bool lastLine = !(following && following->bottom - following->y > TallParagraph);
         const bool tall = p->bottom - p->y > TallParagraph;
@@ -359,8 +370,23 @@ void PagePainter::chooseVisibleColours(PageModel& page, int top, int bottom)
     }
 }
 
+int PagePainter::decorationRight(const PageModel& page)
+{
+    return std::max(page.marginLeft + page.pageWidth + 20, page.body->right);
+}
+
+std::optional<PictureTint> PagePainter::paragraphTint(const Chunk* paragraph,
+                                                      const std::optional<PictureTint>& pageTint)
+{
+    const auto& schemes = colours_.schemes;
+    const int index = paragraph->schemeIndex;
+    if (!colours_.alternate || index < 0 || index >= int(schemes.size()))
+        return pageTint;
+    return tintForPage(schemes[size_t(index)].Bg, schemes[size_t(index)].Text);
+}
+
 void PagePainter::fillSchemeBands(QPainter& painter, const PageModel& page, int top, int bottom,
-                                  int width)
+                                  int left, int right)
 {
     const auto& schemes = colours_.schemes;
     const Chunk* first = page.body->firstChild;
@@ -373,7 +399,7 @@ void PagePainter::fillSchemeBands(QPainter& painter, const PageModel& page, int 
         const int to = p->next ? p->next->y : bottom + 1;
         if (to <= top || p->schemeIndex < 0 || p->schemeIndex >= int(schemes.size()))
             continue;
-        painter.fillRect(QRect(0, from, width, to - from),
+        painter.fillRect(QRect(left, from, right - left, to - from),
                          colourFromRef(schemes[size_t(p->schemeIndex)].Bg));
     }
 }

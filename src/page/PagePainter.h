@@ -2,6 +2,7 @@
 
 #include "page/CellMetrics.h"
 #include "page/PageModel.h"
+#include "settings/PictureCatalogs.h"
 
 #include <QColor>
 #include <QFont>
@@ -10,6 +11,7 @@
 #include <QSize>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class QPainter;
 
@@ -17,7 +19,6 @@ namespace lumora {
 
 struct ReaderSettings;
 struct ColourSchemes;
-class PictureCatalogs;
 
 // One paint of the page onto the view's off-screen surface: the surface's x
 // axis is the page's logical x, its y axis the window's y.
@@ -86,7 +87,15 @@ private:
     void paintBlocks(QPainter& painter, PageModel& page, int top, int bottom);
     void chooseColours(PageModel& page, Chunk* paragraph);
     void chooseVisibleColours(PageModel& page, int top, int bottom);
-    void fillSchemeBands(QPainter& painter, const PageModel& page, int top, int bottom, int width);
+    // Each visible paragraph's band, from `left` to `right`, in its scheme's
+    // background.
+    void fillSchemeBands(QPainter& painter, const PageModel& page, int top, int bottom, int left,
+                         int right);
+    // Right edge of the bars and of the text column.
+    static int decorationRight(const PageModel& page);
+    // The colours a paragraph's pictures are recoloured for.
+    std::optional<PictureTint> paragraphTint(const Chunk* paragraph,
+                                             const std::optional<PictureTint>& pageTint);
     void drawBlock(QPainter& painter, const PageModel& page, Chunk* block);
     void drawSpecial(QPainter& painter, const PageModel& page, const CharCell& cell,
                      const QRectF& rect, bool highlighted);

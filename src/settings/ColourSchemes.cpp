@@ -15,6 +15,12 @@ namespace {
 
 const QString UnnamedScheme = QStringLiteral("未命名");
 
+// Perceived brightness, 0..255000.
+int luminance(int bgr)
+{
+    return (bgr & 0xFF) * 299 + ((bgr >> 8) & 0xFF) * 587 + ((bgr >> 16) & 0xFF) * 114;
+}
+
 // The integer value of an attribute; 0 when missing or empty.
 int intAttribute(const pugi::xml_node& node, const char* name)
 {
@@ -44,6 +50,11 @@ QString utf16Text(const QByteArray& bytes)
 QString colourFilePath(const QString& appDir)
 {
     return appDir + QStringLiteral("control/Color.xml");
+}
+
+bool isDarkPage(int bg, int text)
+{
+    return luminance(bg) < 128 * 1000 && luminance(text) > luminance(bg);
 }
 
 bool parseColourXml(const QByteArray& bytes, ColourSchemes& state)

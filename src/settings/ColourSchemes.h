@@ -24,6 +24,10 @@ struct ColourSchemes {
 
 QString colourFilePath(const QString& appDir);
 
+// Whether a page of these colours reads as light text on a dark ground: the
+// window and the decoration pictures then follow it.
+bool isDarkPage(int bg, int text);
+
 // Reads the file's bytes into `state`. A document without a "Page" element,
 // or one that is not well-formed XML, leaves the state as it was and gives
 // false. Accepts a leading UTF-16 byte-order mark.

@@ -1,11 +1,14 @@
 #include "settings/PictureCatalogs.h"
 
+#include "settings/ColourSchemes.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <array>
 
 namespace lumora {
 
@@ -20,9 +23,9 @@ constexpr size_t ScaledPerPicture = 16;
 // bytes; the least recently used go first.
 constexpr qint64 CacheBudgetBytes = qint64(256) << 20;
 
-QString cacheKey(const QString& path, int keyLow)
+QString cacheKey(const QString& path, int keyLow, const QString& tint)
 {
-    return path + QChar(u'\0') + QString::number(keyLow);
+    return path + QChar(u'\0') + QString::number(keyLow) + tint;
 }
 
 QString joinPath(const QString& folder, const QString& name)
@@ -61,6 +64,11 @@ QImage decode(const QString& path, int keyLow)
     return applyColourKey(std::move(image), keyLow);
 }
 
+int channel(int bgr, int shift)
+{
+    return (bgr >> shift) & 0xFF;
+}
+
 qint64 bytesOf(const QImage& image)
 {
     return image.sizeInBytes();
@@ -68,9 +76,57 @@ qint64 bytesOf(const QImage& image)
 
 } // namespace
 
+std::optional<PictureTint> tintForPage(int bg, int text)
+{
+    if (!isDarkPage(bg, text))
+        return std::nullopt;
+    return PictureTint{bg, text};
+}
+
+QImage tintPicture(const QImage& source, const PictureTint& tint)
+{
+    const bool alpha = source.hasAlphaChannel();
+    QImage image = source.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    // By the ink a pixel holds (255 less its brightness; none for white
+    // paper): its grey, from the page colour towards the text colour, and
+    // the share of its own colour it keeps (half, the less the lighter it was).
+    std::array<std::array<int, 256>, 3> grey;
+    std::array<int, 256> kept;
+    for (int ink = 0; ink < 256; ++ink) {
+        for (int c = 0; c < 3; ++c) {
+            const int from = channel(tint.bg, 8 * c);
+            grey[c][ink] = from + (channel(tint.text, 8 * c) - from) * ink / 255;
+        }
+        kept[ink] = ink * 65536 / 510;
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = line[x];
+            const int in[3] = {qRed(p), qGreen(p), qBlue(p)};
+            const int lum = (in[0] * 77 + in[1] * 150 + in[2] * 29) >> 8;
+            const int ink = 255 - lum;
+            int out[3];
+            for (int c = 0; c < 3; ++c)
+                out[c] = std::clamp(grey[c][ink] + (((in[c] - lum) * kept[ink]) >> 16), 0, 255);
+            line[x] = qRgba(out[0], out[1], out[2], qAlpha(p));
+        }
+    }
+    return alpha ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied) : image;
+}
+
+void PictureCache::setTint(const std::optional<PictureTint>& tint)
+{
+    if (tint == tint_)
+        return;
+    tint_ = tint;
+    tintKey_ = tint ? QChar(u'\0') + QStringLiteral("tint %1 %2").arg(tint->bg).arg(tint->text)
+                    : QString();
+}
+
 PictureCache::Entry& PictureCache::entry(const QString& path, int keyLow)
 {
-    Entry& e = entries_[cacheKey(path, keyLow)];
+    Entry& e = entries_[cacheKey(path, keyLow, tintKey_)];
     e.lastUsed = generation_;
     if (e.checkedIn == generation_)
         return e;
@@ -86,6 +142,8 @@ PictureCache::Entry& PictureCache::entry(const QString& path, int keyLow)
     e.decoded = true;
     e.scaled.clear();
     e.image = exists ? decode(path, keyLow) : QImage();
+    if (tint_ && !e.image.isNull())
+        e.image = tintPicture(e.image, *tint_);
     ++decodes_;
     trim();
     return e;

@@ -14,6 +14,20 @@ class QPainter;
 
 namespace lumora {
 
+// Page colours a picture is recoloured for. The pictures are made for white
+// paper: on a dark page they are drawn as ink of the text colour on the page
+// colour, so that no light fragment stands out.
+struct PictureTint {
+    int bg = 0;   // 0x00BBGGRR
+    int text = 0; // 0x00BBGGRR
+    bool operator==(const PictureTint&) const = default;
+};
+// The tint for a page of these colours: none on a light page.
+std::optional<PictureTint> tintForPage(int bg, int text);
+// White becomes the page colour and black the text colour; hues keep part of
+// their colour and transparency is kept.
+QImage tintPicture(const QImage& image, const PictureTint& tint);
+
 // Decoded decoration pictures, so that a paint costs drawing, not decoding.
 // An entry is checked against the file's modification time and size once per
 // paint generation, so a picture changed on disk shows at the next paint.
@@ -22,6 +36,9 @@ public:
     // Starts a new paint: entries are re-validated against the disk on first
     // use afterwards.
     void beginPaint() { ++generation_; }
+    // Pictures asked for from now on are recoloured for these page colours
+    // (none: as they are). Each tint keeps its own decoded copies.
+    void setTint(const std::optional<PictureTint>& tint);
 
     // The picture at `path` with every pixel whose R, G and B all lie in
     // [keyLow, 255] made transparent (keyLow < 0: no colour key). A null
@@ -52,6 +69,8 @@ private:
     void trim();
 
     QHash<QString, Entry> entries_;
+    std::optional<PictureTint> tint_;
+    QString tintKey_;
     quint64 generation_ = 1;
     qsizetype decodes_ = 0;
 };

@@ -116,25 +116,17 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(lib(QString())).isDir());
         QVERIFY(!frame_->menuWidget());
         QCOMPARE(frame_->windowTitle(), QStringLiteral("Lumora—"));
-        const QStringList expected = {QStringLiteral("新建目录"),
-                                      QStringLiteral("新建文章"),
-                                      QStringLiteral("保存"),
-                                      QStringLiteral("粗体"),
-                                      QStringLiteral("字体"),
-                                      QString(),
-                                      QStringLiteral("配色"),
-                                      QStringLiteral("换竖边"),
-                                      QStringLiteral("换横线"),
-                                      QStringLiteral("下一个背景"),
-                                      QStringLiteral("上一个背景"),
-                                      QStringLiteral("全屏"),
-                                      QStringLiteral("阅读模式"),
-                                      QStringLiteral("自动滚动"),
-                                      QStringLiteral("上一页"),
-                                      QStringLiteral("下一页"),
-                                      QString(),
-                                      QStringLiteral("设置"),
-                                      QStringLiteral("书籍包"),
+        const QStringList expected = {QStringLiteral("新建目录"),   QStringLiteral("新建文章"),
+                                      QStringLiteral("保存"),       QStringLiteral("粗体"),
+                                      QStringLiteral("字体"),       QString(),
+                                      QStringLiteral("配色"),       QStringLiteral("日间"),
+                                      QStringLiteral("护眼"),       QStringLiteral("夜间"),
+                                      QStringLiteral("换竖边"),     QStringLiteral("换横线"),
+                                      QStringLiteral("下一个背景"), QStringLiteral("上一个背景"),
+                                      QStringLiteral("全屏"),       QStringLiteral("阅读模式"),
+                                      QStringLiteral("自动滚动"),   QStringLiteral("上一页"),
+                                      QStringLiteral("下一页"),     QString(),
+                                      QStringLiteral("设置"),       QStringLiteral("书籍包"),
                                       QStringLiteral("退出")};
         QStringList labels;
         for (QAction* a : frame_->toolBar()->actions())
@@ -276,8 +268,9 @@ private Q_SLOTS:
             items << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(items.join(u'|'),
                  QStringLiteral("全屏模式|阅读模式|自动滚动|-|上一页|下一页|-|配色设置|下一个背景|"
-                                "上一个背景|随机换竖栏|随机换横栏|-|字体设置|粗体|字体|-|预设置"));
-        QVERIFY(!view()->contextMenu()->actions().at(15)->isEnabled());
+                                "上一个背景|随机换竖栏|随机换横栏|-|日间|护眼|夜间|-|字体设置|粗体|"
+                                "字体|-|预设置"));
+        QVERIFY(!view()->contextMenu()->actions().at(19)->isEnabled());
     }
 
     void changedPageIsMarkedAndTheUndoKeysWork()
@@ -396,7 +389,7 @@ private Q_SLOTS:
         for (const Command c : edits)
             QVERIFY2(!frame_->commandAction(c)->isEnabled(),
                      qPrintable(commandSpec(c).label.toString()));
-        QVERIFY(!view()->contextMenu()->actions().at(14)->isEnabled()); // 粗体
+        QVERIFY(!view()->contextMenu()->actions().at(18)->isEnabled()); // 粗体
         frame_->onCommand(Command::Bold);
         QVERIFY(!view()->controller().page().body->firstChild->fontName.has_value());
         // The context menu switches it back; the button follows.

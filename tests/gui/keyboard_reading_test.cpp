@@ -33,10 +33,6 @@ using lumora::test::RecordingMessages;
 
 namespace {
 
-const QString guide = QStringLiteral("使用指南");
-
-using test::copyTree;
-
 // The chapter the title names, without the banner and the book.
 QString chapterOf(const QString& title)
 {
@@ -56,15 +52,10 @@ class KeyboardReadingTest : public QObject {
     PageView* view() const { return window()->pageView(); }
     QString title() const { return window()->windowTitle(); }
 
-    // A fresh install: the program's settings and decorations and the guide
-    // book as the build made them, nothing the reader did.
     void install()
     {
         dir_ = std::make_unique<QTemporaryDir>();
-        copyTree(QStringLiteral(LUMORA_SOURCE_DIR "/res/control"),
-                 dir_->filePath(QStringLiteral("control")));
-        copyTree(QStringLiteral(LUMORA_BINARY_DIR "/app/") + libraryFolderName() + u'/' + guide,
-                 dir_->filePath(libraryFolderName() + u'/' + guide));
+        test::installFresh(*dir_);
     }
 
     void start(const QStringList& files = {})
@@ -81,14 +72,7 @@ class KeyboardReadingTest : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(window()));
     }
 
-    void stop()
-    {
-        if (!app_)
-            return;
-        window()->close();
-        app_->exitInstance();
-        app_.reset();
-    }
+    void stop() { test::endReader(app_); }
 
     // A key as the reader presses it: to whatever has the keyboard focus.
     static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)

@@ -4,6 +4,7 @@
 #include "app/widgets/ReaderApplication.h"
 #include "frame/widgets/MainWindow.h"
 #include "library/ReadingPlaces.h"
+#include "page/widgets/PageView.h"
 #include "platform/IniFile.h"
 #include "settings/ColourSchemes.h"
 #include "settings/ReaderContext.h"
@@ -126,6 +127,31 @@ private Q_SLOTS:
         QCOMPARE(written, (QStringList{app.context().colourPath(), app.context().settingsPath()}));
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("control/Color.xml"))));
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("control/preSet.ini"))));
+        QVERIFY(messages.texts.isEmpty());
+    }
+
+    void aSmallWindowNarrowsTheShownPageButNotTheStoredWidth()
+    {
+        QTemporaryDir dir;
+        QDir().mkpath(dir.filePath(QStringLiteral("control")));
+        const QString ini = dir.filePath(QStringLiteral("control/preSet.ini"));
+        QVERIFY(QFile::copy(QStringLiteral(LUMORA_SOURCE_DIR "/res/control/preSet.ini"), ini));
+        QVERIFY(QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        RecordingMessages messages;
+        {
+            ReaderApplication app(optionsFor(dir));
+            QVERIFY(app.initInstance());
+            // The window starts on a screen narrower than the page.
+            const PageController& page = app.mainWindow()->pageView()->controller();
+            QVERIFY2(page.page().pageWidth < 1000,
+                     qPrintable(QString::number(page.page().pageWidth)));
+            QCOMPARE(app.context().settings.pageWidth, 1000);
+            app.mainWindow()->resize(600, 400);
+            QCoreApplication::processEvents();
+            app.exitInstance();
+        }
+        QCOMPARE(IniFile::load(ini).value(u"Page", u"nPageWidth", QString()),
+                 QStringLiteral("1000"));
         QVERIFY(messages.texts.isEmpty());
     }
 

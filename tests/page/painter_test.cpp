@@ -3,6 +3,7 @@
 #include "settings/ColourSchemes.h"
 #include "settings/PictureCatalogs.h"
 #include "settings/ReaderSettings.h"
+#include "support/Pixels.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -22,23 +23,6 @@ void solidPicture(const QString& path, int w, int h, QColor colour)
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(colour);
     ASSERT_TRUE(image.save(path));
-}
-
-bool near(QColor a, QColor b, int tolerance = 8)
-{
-    return std::abs(a.red() - b.red()) <= tolerance &&
-           std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
-int countPixels(const QImage& image, const QRect& area, auto&& predicate)
-{
-    int n = 0;
-    const QRect r = area.intersected(image.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            n += predicate(image.pixelColor(x, y)) ? 1 : 0;
-    return n;
 }
 
 const QColor Paper(20, 200, 20);
@@ -85,6 +69,20 @@ protected:
     }
 
     std::vector<Chunk*> paras() const { return paragraphs(page); }
+
+    // Alternating between a light scheme "a" and a dark one "b", over two
+    // paragraphs of sixteen lines each, no line pictures.
+    std::vector<Chunk*> twoSchemeParagraphs()
+    {
+        colours.alternate = 1;
+        colours.schemes = {{"a", 0x00A0E0F0, 0x00000000}, {"b", 0x00503020, 0x00F0F0F0}};
+        settings.linePictureHeight = 0;
+        page.paraSpacing = 0;
+        page.rowSpacing = 0;
+        page.insertText(chinese(16 * 26) + u'\n' + chinese(16 * 26, 500));
+        layoutPage(page);
+        return paras();
+    }
 
     QTemporaryDir tmp;
     ReaderSettings settings;
@@ -244,17 +242,10 @@ TEST_F(PainterTest, AlternatingSchemesChangeAfterFourteenLines)
 
 TEST_F(PainterTest, AlternatingSchemesFillEachParagraphWithItsOwnBackground)
 {
-    // Two paragraphs of sixteen lines each: the first in scheme "a", the
-    // second in "b"; the page colour itself is neither.
-    colours.alternate = 1;
+    // The first paragraph in scheme "a", the second in "b"; the page colour
+    // itself is neither.
     colours.bg = 0x00FFFFFF;
-    colours.schemes = {{"a", 0x00A0E0F0, 0x00000000}, {"b", 0x00503020, 0x00F0F0F0}};
-    settings.linePictureHeight = 0;
-    page.paraSpacing = 0;
-    page.rowSpacing = 0;
-    page.insertText(chinese(16 * 26) + u'\n' + chinese(16 * 26, 500));
-    layoutPage(page);
-    const auto ps = paras();
+    const auto ps = twoSchemeParagraphs();
     ASSERT_EQ(ps.size(), 2u);
     background.clear();
     QImage surface(1000, 900, QImage::Format_ARGB32_Premultiplied);
@@ -296,6 +287,80 @@ TEST_F(PainterTest, BoldParagraphPaintsVisiblyDifferentFromNormalText)
     EXPECT_NE(normal, bold);
     // A heavier face: clearly more ink on the same characters.
     EXPECT_GT(ink(bold), ink(normal) * 5 / 4) << ink(bold) << " " << ink(normal);
+}
+
+TEST_F(PainterTest, AlternatingBandsOverAPictureKeepEachSchemeReadable)
+{
+    // The light scheme and the dark one over the light picture: inside the
+    // text column each paragraph lies on its own scheme's background, beside
+    // it the picture shows.
+    catalogs.clear(PictureKind::Bar);
+    const auto ps = twoSchemeParagraphs();
+    ASSERT_EQ(ps.size(), 2u);
+    QImage surface(1000, 900, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(&surface);
+        ASSERT_TRUE(painter.paintPage(p, page, {0, surface.size(), background}));
+    }
+    ASSERT_EQ(ps[1]->schemeIndex, 1);
+    const QColor a(0xF0, 0xE0, 0xA0), b(0x20, 0x30, 0x50);
+    const Chunk* last = lines(ps[1]).back();
+    const int x = int(last->lastCell->right) + 20;
+    EXPECT_EQ(surface.pixelColor(x, last->y + 5), b);
+    EXPECT_EQ(surface.pixelColor(int(page.body->x) + 2, ps[0]->y + 30), a);
+    // A little beyond the text's left edge too, so that no stroke of the
+    // dark paragraph's light text meets the light picture.
+    EXPECT_EQ(surface.pixelColor(int(page.body->x) - 5, ps[1]->y + 30), b);
+    EXPECT_TRUE(near(surface.pixelColor(5, ps[1]->y + 40), Paper));
+    EXPECT_TRUE(near(surface.pixelColor(995, ps[0]->y + 40), Paper));
+}
+
+TEST_F(PainterTest, DarkPageRecoloursPicturesSoNothingLightStandsOut)
+{
+    // Pictures made for white paper: a light paper background, a bar and a
+    // line picture of black ink with light grey fringes the colour key keeps.
+    const QString d = tmp.path();
+    solidPicture(d + "/bg/paper.bmp", 64, 64, QColor(236, 230, 214));
+    QImage bar(30, 300, QImage::Format_RGB32);
+    bar.fill(QColor(190, 190, 190));
+    for (int y = 0; y < 300; ++y)
+        for (int x = 10; x < 20; ++x)
+            bar.setPixelColor(x, y, Qt::black);
+    ASSERT_TRUE(bar.save(d + "/bars/a.bmp"));
+    QImage line(100, 4, QImage::Format_RGB32);
+    line.fill(QColor(180, 180, 185));
+    for (int x = 0; x < 100; ++x)
+        line.setPixelColor(x, 1, Qt::black);
+    ASSERT_TRUE(line.save(d + "/lines/a.bmp"));
+    settings.separatorHeight = 6;
+    page.insertText(chinese(80) + u'\n' + chinese(80, 100));
+    layoutPage(page);
+
+    colours.bg = 0x001E1E1E;
+    colours.text = 0x00B0B0B0;
+    const QColor ink(0xB0, 0xB0, 0xB0);
+    const QImage dark = paint();
+    // Not one pixel lighter than the text, and the page is the page colour
+    // where the paper was.
+    EXPECT_EQ(countPixels(dark, dark.rect(),
+                          [&](QColor c) { return c.lightness() > ink.lightness() + 6; }),
+              0);
+    EXPECT_TRUE(near(dark.pixelColor(5, 590), QColor(30, 30, 30), 20))
+        << dark.pixelColor(5, 590).name().toStdString();
+    // The ink of the bars and lines is drawn in the text colour.
+    EXPECT_GT(countPixels(dark, QRect(0, 0, int(page.body->x), 600),
+                          [&](QColor c) { return near(c, ink, 12); }),
+              200);
+    // Pictures are recoloured once, not on every paint.
+    const qsizetype decodes = catalogs.cache().decodeCount();
+    paint(10);
+    EXPECT_EQ(catalogs.cache().decodeCount(), decodes);
+
+    // Back on a light page the pictures are as they were.
+    colours.bg = 0x00FFFFFF;
+    colours.text = 0;
+    const QImage light = paint();
+    EXPECT_TRUE(near(light.pixelColor(5, 590), QColor(236, 230, 214)));
 }
 
 TEST_F(PainterTest, PickSchemeAndFonts)

@@ -1,5 +1,6 @@
 #include "app/widgets/ReaderApplication.h"
 
+#include "appearance/PageLooks.h"
 #include "frame/ChapterSwitcher.h"
 #include "frame/widgets/MainWindow.h"
 #include "platform/AppLocation.h"
@@ -111,6 +112,8 @@ bool ReaderApplication::initInstance()
     setMessageTitle(QStringLiteral("Lumora"));
 
     const ColourLoadResult colours = loadColourSchemes(context_.appDir(), context_.colours);
+    // The one-click looks live in the list like the reader's own schemes.
+    addBuiltInLooks(context_.colours);
     if (colours.status == ColourFileStatus::Damaged) {
         keepColourFile_ = colours.keptAs.isEmpty();
         showMessage(damagedColourFileMessage(context_.appDir(), colours), MessageButtons::Ok,

@@ -271,6 +271,17 @@ void AppearanceDialog::schemeChosen(int index)
     repaint();
 }
 
+void AppearanceDialog::showChosenScheme(const QString& name)
+{
+    const ColourSchemes& state = context().colours;
+    bgButton_->setColour(state.bg);
+    textButton_->setColour(state.text);
+    copies_.bg = state.bg;
+    copies_.text = state.text;
+    const QSignalBlocker quiet(schemes_);
+    schemes_->setCurrentIndex(schemes_->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
 void AppearanceDialog::saveScheme()
 {
     SchemeNameDialog ask(this);

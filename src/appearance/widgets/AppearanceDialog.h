@@ -76,6 +76,10 @@ public:
     QPushButton* wholeButton() const { return wholeButton_; }
     QPushButton* alternateButton() const { return alternateButton_; }
 
+    // The page colours were chosen elsewhere (a look's button): the colour
+    // buttons, the copies and the scheme list show them, as if picked here.
+    void showChosenScheme(const QString& name);
+
 public Q_SLOTS:
     // "整体配色" (also Enter): the control values become the copies; no
     // setting changes.

@@ -1,5 +1,6 @@
 #include "frame/widgets/MainWindow.h"
 
+#include "appearance/PageLooks.h"
 #include "appearance/widgets/AppearanceDialog.h"
 #include "appearance/widgets/ParagraphFontDialog.h"
 #include "appearance/widgets/TextPresetDialog.h"
@@ -39,6 +40,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -53,6 +55,20 @@ namespace {
 
 constexpr int TreeWidth = 80;
 constexpr int ViewWidth = 500;
+
+std::optional<PageLook> lookOf(Command id)
+{
+    switch (id) {
+    case Command::DayLook:
+        return PageLook::Day;
+    case Command::EyeCareLook:
+        return PageLook::EyeCare;
+    case Command::NightLook:
+        return PageLook::Night;
+    default:
+        return std::nullopt;
+    }
+}
 
 } // namespace
 
@@ -85,6 +101,9 @@ MainWindow::MainWindow(ReaderContext& context, QWidget* parent)
     connect(bar, &QScrollBar::valueChanged, this, &MainWindow::showFullScreenNote);
     connect(bar, &QScrollBar::rangeChanged, this, &MainWindow::showFullScreenNote);
     connect(this, &QWidget::windowTitleChanged, this, &MainWindow::showFullScreenNote);
+    // Not from within the page's paint: the whole window repaints for it.
+    connect(view_, &PageView::pageColoursChanged, this, &MainWindow::showPageColours,
+            Qt::QueuedConnection);
 }
 
 void MainWindow::showFullScreenNote()
@@ -252,6 +271,8 @@ QMenu* MainWindow::buildMenu(std::span<const CommandSlot> layout, QWidget* paren
                              void (MainWindow::*run)(Command))
 {
     auto* menu = new QMenu(parent);
+    // The menus take the window's colours, dark around a dark page.
+    menu->setAttribute(Qt::WA_WindowPropagation);
     for (const CommandSlot& slot : layout) {
         if (!slot) {
             menu->addSeparator();
@@ -296,8 +317,49 @@ bool MainWindow::commandOn(Command id) const
     case Command::AutoScroll:
         return view_->autoScroller().running();
     default:
-        return false;
+        break;
     }
+    const std::optional<PageLook> look = lookOf(id);
+    return look && showsLook(context_.colours, *look);
+}
+
+void MainWindow::chooseLook(PageLook look)
+{
+    lumora::chooseLook(context_.colours, look);
+    view_->controller().redraw();
+    if (AppearanceDialog* dialog = colourDialog(view_))
+        dialog->showChosenScheme(builtInLook(look).Name);
+    showPageColours();
+}
+
+void MainWindow::showPageColours()
+{
+    const ColourSchemes& colours = context_.colours;
+    // Alternating schemes may mix light and dark: the window keeps its look.
+    if (!colours.alternate) {
+        const std::optional<QPalette> dark = windowPaletteFor(colours.bg, colours.text);
+        if (dark) {
+            if (!testAttribute(Qt::WA_SetPalette) || palette() != *dark)
+                setPalette(*dark);
+        } else if (testAttribute(Qt::WA_SetPalette)) {
+            setPalette(QPalette()); // the platform's own again
+        }
+        if (dark.has_value() != darkIcons_) {
+            darkIcons_ = dark.has_value();
+            for (const CommandSlot& slot : toolbarLayout()) {
+                if (slot)
+                    actions_.at(*slot)->setIcon(toolbarIcon(*slot, darkIcons_));
+            }
+            // Qt's own button for the buttons that do not fit.
+            const auto more = QStringLiteral("qt_toolbar_ext_button");
+            if (auto* button = toolbar_->findChild<QToolButton*>(more))
+                button->setIcon(
+                    darkIcons_ ? moreButtonIcon()
+                               : style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton,
+                                                       nullptr, button));
+        }
+    }
+    showCommandStates();
 }
 
 void MainWindow::showEnabledStates()
@@ -393,6 +455,7 @@ void MainWindow::initialUpdate(bool show)
 
 void MainWindow::showAsLeft()
 {
+    showPageColours();
     if (restoredGeometry_)
         show();
     else
@@ -516,6 +579,11 @@ bool MainWindow::runOnPage(Command id)
         return true;
     case Command::AutoScroll:
         view_->toggleAutoScroll();
+        return true;
+    case Command::DayLook:
+    case Command::EyeCareLook:
+    case Command::NightLook:
+        chooseLook(*lookOf(id));
         return true;
     default:
         break;

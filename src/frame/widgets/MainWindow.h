@@ -26,6 +26,7 @@ class LibraryTreeView;
 class LibraryTreeModel;
 class PageView;
 class ReaderContext;
+enum class PageLook;
 class LockKeyIndicators;
 class ReadingPlaces;
 class ReadingSession;
@@ -83,6 +84,13 @@ public:
     bool fullScreenOn() const { return !savedRect_.isEmpty(); }
     QRect savedRect() const { return savedRect_; }
     QRect targetRect() const { return targetRect_; }
+
+    // "日间", "护眼", "夜间": the page takes the look's colours in one step,
+    // stored as a choice in the colour dialog, and the window follows.
+    void chooseLook(PageLook look);
+    // The window around the page in the page's colours: dark around a dark
+    // page, the platform's own palette around a light one.
+    void showPageColours();
 
     // Saves the open page (no page open: nothing happens).
     void saveOpenPage();
@@ -168,6 +176,7 @@ private:
     QList<std::pair<Command, QAction*>> editItems_;
     QString libraryRoot_;
     bool restoredGeometry_ = false;
+    bool darkIcons_ = false; // the toolbar's pictures drawn for a dark toolbar
     bool closing_ = false;
     bool placesSaved_ = true;
     QString ignoredNote_; // paths handed over but not taken, said again after their check

@@ -1,6 +1,8 @@
 #include "frame/widgets/ToolbarIcons.h"
 
+#include "appearance/PageLooks.h"
 #include "frame/CommandTable.h"
+#include "page/PagePainter.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -12,6 +14,8 @@ namespace {
 
 constexpr int Side = 48;
 const QColor Ink(0x33, 0x3d, 0x4f);
+// Ink drawn straight on the toolbar, not on paper: light on a dark toolbar.
+const QColor LightInk(0xc8, 0xcc, 0xd4);
 const QColor Paper(0xfb, 0xf7, 0xee);
 const QColor Accent(0xc0, 0x5a, 0x2a);
 const QColor Calm(0x3a, 0x7c, 0xa5);
@@ -74,7 +78,48 @@ void landscape(QPainter& p)
     p.drawEllipse(QPointF(33, 16), 3.5, 3.5);
 }
 
-void drawIcon(QPainter& p, Command command)
+// A page in a look's colours: the sun, a leaf or the moon on it.
+void lookSwatch(QPainter& p, PageLook look)
+{
+    const ColourScheme& scheme = builtInLook(look);
+    p.setPen(QPen(QColor(0x80, 0x86, 0x90), 2));
+    p.setBrush(colourFromRef(scheme.Bg));
+    p.drawRoundedRect(QRectF(5, 5, 38, 38), 6, 6);
+    p.setPen(Qt::NoPen);
+    switch (look) {
+    case PageLook::Day:
+        p.setBrush(QColor(0xf0, 0xa8, 0x30));
+        p.drawEllipse(QPointF(24, 24), 7.5, 7.5);
+        p.setPen(QPen(QColor(0xf0, 0xa8, 0x30), 2.5, Qt::SolidLine, Qt::RoundCap));
+        for (int i = 0; i < 8; ++i) {
+            const QLineF ray = QLineF::fromPolar(15, i * 45).translated(24, 24);
+            p.drawLine(QLineF(ray.pointAt(0.7), ray.p2()));
+        }
+        break;
+    case PageLook::EyeCare: {
+        p.setBrush(QColor(0x3c, 0x9d, 0x5d));
+        QPainterPath leaf;
+        leaf.moveTo(12, 36);
+        leaf.cubicTo(12, 18, 24, 11, 37, 11);
+        leaf.cubicTo(37, 26, 29, 36, 12, 36);
+        p.drawPath(leaf);
+        p.setPen(QPen(colourFromRef(scheme.Bg), 1.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(14, 34), QPointF(31, 17));
+        break;
+    }
+    case PageLook::Night: {
+        QPainterPath moon;
+        moon.addEllipse(QPointF(24, 24), 12, 12);
+        QPainterPath bite;
+        bite.addEllipse(QPointF(30, 19), 10, 10);
+        p.setBrush(QColor(0xf2, 0xd8, 0x7a));
+        p.drawPath(moon.subtracted(bite));
+        break;
+    }
+    }
+}
+
+void drawIcon(QPainter& p, Command command, const QColor& bareInk)
 {
     using enum Command;
     switch (command) {
@@ -110,11 +155,11 @@ void drawIcon(QPainter& p, Command command)
         p.drawRect(QRectF(12, 26, 24, 16));
         break;
     case Bold:
-        glyph(p, QStringLiteral("隶"), QRectF(0, 0, Side, Side), 36, Ink);
+        glyph(p, QStringLiteral("隶"), QRectF(0, 0, Side, Side), 36, bareInk);
         break;
     case FontDialog:
         glyph(p, QStringLiteral("A"), QRectF(2, 0, 26, 40), 32, Calm);
-        glyph(p, QStringLiteral("字"), QRectF(18, 14, 30, 34), 24, Ink);
+        glyph(p, QStringLiteral("字"), QRectF(18, 14, 30, 34), 24, bareInk);
         break;
     case Colours: {
         p.setPen(inkPen(2));
@@ -187,7 +232,7 @@ void drawIcon(QPainter& p, Command command)
         break;
     case Preset: {
         p.setPen(Qt::NoPen);
-        p.setBrush(Ink);
+        p.setBrush(bareInk);
         const QPointF c(24, 24);
         for (int i = 0; i < 8; ++i) {
             p.save();
@@ -207,6 +252,15 @@ void drawIcon(QPainter& p, Command command)
         p.drawRoundedRect(QRectF(5, 28, 38, 14), 3, 3);
         arrow(p, QPointF(24, 4), QPointF(24, 30), Calm);
         break;
+    case DayLook:
+        lookSwatch(p, PageLook::Day);
+        break;
+    case EyeCareLook:
+        lookSwatch(p, PageLook::EyeCare);
+        break;
+    case NightLook:
+        lookSwatch(p, PageLook::Night);
+        break;
     case Exit:
         p.setPen(QPen(Accent, 4, Qt::SolidLine, Qt::RoundCap));
         p.setBrush(Qt::NoBrush);
@@ -220,14 +274,31 @@ void drawIcon(QPainter& p, Command command)
 
 } // namespace
 
-QIcon toolbarIcon(Command command)
+QIcon toolbarIcon(Command command, bool onDark)
 {
     QPixmap pixmap(Side, Side);
     pixmap.fill(Qt::transparent);
     {
         QPainter p(&pixmap);
         p.setRenderHint(QPainter::Antialiasing);
-        drawIcon(p, command);
+        drawIcon(p, command, onDark ? LightInk : Ink);
+    }
+    return QIcon(pixmap);
+}
+
+QIcon moreButtonIcon()
+{
+    // The style's own chevrons are dark ink: these are for a dark toolbar.
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(LightInk, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        for (const double x : {4.0, 9.0}) {
+            const QPointF chevron[3] = {{x, 4}, {x + 4, 8}, {x, 12}};
+            p.drawPolyline(chevron, 3);
+        }
     }
     return QIcon(pixmap);
 }

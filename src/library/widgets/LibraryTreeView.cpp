@@ -24,13 +24,29 @@ LibraryTreeView::LibraryTreeView(QWidget* parent) : QTreeView(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     header()->setStretchLastSection(false);
-    // Keep the selection as visible when the page view has the focus.
+    keepSelectionVisible();
+}
+
+void LibraryTreeView::keepSelectionVisible()
+{
+    // The selection stays as visible when the page view has the focus.
     QPalette p = palette();
-    p.setColor(QPalette::Inactive, QPalette::Highlight,
-               p.color(QPalette::Active, QPalette::Highlight));
-    p.setColor(QPalette::Inactive, QPalette::HighlightedText,
-               p.color(QPalette::Active, QPalette::HighlightedText));
+    const QColor highlight = p.color(QPalette::Active, QPalette::Highlight);
+    const QColor text = p.color(QPalette::Active, QPalette::HighlightedText);
+    if (p.color(QPalette::Inactive, QPalette::Highlight) == highlight &&
+        p.color(QPalette::Inactive, QPalette::HighlightedText) == text)
+        return;
+    p.setColor(QPalette::Inactive, QPalette::Highlight, highlight);
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText, text);
     setPalette(p);
+}
+
+void LibraryTreeView::changeEvent(QEvent* event)
+{
+    QTreeView::changeEvent(event);
+    // The window's colours changed (a dark page): follow them.
+    if (event->type() == QEvent::PaletteChange)
+        keepSelectionVisible();
 }
 
 LibraryTreeView::~LibraryTreeView() = default;

@@ -33,8 +33,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void keepSelectionVisible();
     void showModelSelection(const QModelIndex& index);
     // During an import the tree holds still: no drawing, no measuring of
     // its column, no scrolling to each new item; it shows the outcome once.

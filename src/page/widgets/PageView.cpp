@@ -461,6 +461,12 @@ void PageView::paintEvent(QPaintEvent* event)
         request.backgroundPicture = controller_.backgroundPicture();
         controller_.painter().paintPage(sp, page, request);
         surfaceTop_ = scrollY();
+        const ColourSchemes& colours = context_.colours;
+        if (!colours.alternate && (colours.bg != shownBg_ || colours.text != shownText_)) {
+            shownBg_ = colours.bg;
+            shownText_ = colours.text;
+            Q_EMIT pageColoursChanged();
+        }
     }
     QPainter p(viewport());
     p.drawImage(QPoint(-scrollX(), 0), surface_);

@@ -52,6 +52,11 @@ public:
     AutoScroller& autoScroller() { return autoScroll_; }
     void toggleAutoScroll();
 
+Q_SIGNALS:
+    // A paint showed page colours other than the last ones (not sent while
+    // the colours alternate).
+    void pageColoursChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -111,6 +116,9 @@ private:
     bool caretBlinkOn_ = true;
     QTimer caretTimer_;
     qint64 lastPaintMicros_ = 0;
+    // The page colours painted last (0x00BBGGRR; -1: none yet).
+    int shownBg_ = -1;
+    int shownText_ = -1;
 };
 
 } // namespace lumora
