@@ -241,6 +241,8 @@ bool ChapterFixer::merge(const BookCheck& check, const ChapterFinding& finding)
         return false;
     LibraryItem* book = listedBook(check.book);
     const ChapterEditResult result = mergeChapters(check.book, names, finding.first, finding.last);
+    if (!result.failure.isEmpty())
+        showMessage(result.failure);
     for (const QString& gone : result.removed) {
         if (LibraryItem* item = childNamed(book, gone))
             tree_.removeItem(item);
@@ -279,6 +281,8 @@ bool ChapterFixer::split(const BookCheck& check, const ChapterFinding& finding, 
     LibraryItem* book = listedBook(check.book);
     const ChapterEditResult result = splitChapter(
         check.book, entry, inFolder ? QFileInfo(open).fileName() : QString(), paragraph, confirm);
+    if (!result.failure.isEmpty())
+        showMessage(result.failure);
     LibraryItem* chapter = childNamed(book, entry);
     if (result.done && chapter) {
         tree_.insertItemAt(book, chapter->row() + 1, result.newEntry, result.newEntry);

@@ -7,7 +7,6 @@
 #include "page/PageFile.h"
 #include "page/PageModel.h"
 #include "page/TextPosition.h"
-#include "platform/Messages.h"
 #include "platform/PathResolver.h"
 
 #include <QDir>
@@ -104,61 +103,54 @@ QStringList pagesOfEntry(const QString& bookFolder, const QString& entry)
 
 // Only a page read whole may be edited: a damaged one would lose the part
 // that could not be read when written back.
-bool loadForEdit(PageModel& page, const QString& path)
+Status loadForEdit(PageModel& page, const QString& path)
 {
-    if (const Status read = readPageFile(page, path); !read) {
-        showMessage(read.why());
-        return false;
-    }
+    if (Status read = readPageFile(page, path); !read)
+        return read;
     if (!page.body)
-        return false;
-    if (page.damaged) {
-        showMessage(damagedForEditMessage(path));
-        return false;
-    }
-    return true;
+        return Status::failure(cannotOpenMessage());
+    if (page.damaged)
+        return Status::failure(damagedForEditMessage(path));
+    return {};
 }
 
-bool sameText(const QString& got, const QString& expected)
+Status sameText(const QString& got, const QString& expected)
 {
-    if (got == expected)
-        return true;
-    showMessage(editChangedTextMessage());
-    return false;
+    return got == expected ? Status() : Status::failure(editChangedTextMessage());
 }
 
-bool writeEdited(PageModel& page, const QString& path)
+Status writeEdited(PageModel& page, const QString& path)
 {
     resetCaret(page);
     layoutPage(page);
     if (isPageEmpty(page))
-        return true;
-    const Status written = writePageFile(page, QFileInfo(path).path(), path);
-    if (!written)
-        showMessage(written.why());
-    return bool(written);
+        return {};
+    return writePageFile(page, QFileInfo(path).path(), path);
 }
 
 // Removes a page, or a split chapter's folder with its parts (anything else
-// the folder holds stays, and the folder with it). False after a failure,
-// which has been shown.
-bool removeEntry(const QString& path)
+// the folder holds stays, and the folder with it).
+Status removeEntry(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.isDir()) {
         if (QFile::remove(path) || !QFileInfo::exists(path))
-            return true;
-        showMessage(removeFailedMessage(path));
-        return false;
+            return {};
+        return Status::failure(removeFailedMessage(path));
     }
     for (const PageFileInfo& p : pagesBelow(path)) {
-        if (!QFile::remove(p.path)) {
-            showMessage(removeFailedMessage(p.path));
-            return false;
-        }
+        if (!QFile::remove(p.path))
+            return Status::failure(removeFailedMessage(p.path));
     }
     QDir().rmdir(path);
-    return true;
+    return {};
+}
+
+ChapterEditResult failedEdit(const Status& why)
+{
+    ChapterEditResult result;
+    result.failure = why.why();
+    return result;
 }
 
 QString headingOf(const Chunk* paragraph)
@@ -253,12 +245,11 @@ struct SplitPoint {
 
 // Whether a split can cut before `paragraph` of a chapter's page (`first`:
 // its first page) and what the new page is called; says why not otherwise.
-std::optional<SplitPoint> splitPointOf(const PageModel& page, int paragraph, bool first,
-                                       const QString& bookFolder, const QString& entry)
+Result<SplitPoint> splitPointOf(const PageModel& page, int paragraph, bool first,
+                                const QString& bookFolder, const QString& entry)
 {
     const auto refuse = [](const QString& why) {
-        showMessage(why);
-        return std::nullopt;
+        return Result<SplitPoint>::failure(why);
     };
     if (paragraph < 0 || paragraph >= paragraphCount(page))
         return refuse(splitNoLineMessage());
@@ -351,26 +342,32 @@ ChapterEditResult mergeChapters(const QString& bookFolder, const std::vector<QSt
         return {};
     const QStringList targetPages = pagesOfEntry(bookFolder, entries[size_t(first - 1)]);
     PageModel target;
-    if (targetPages.isEmpty() || !loadForEdit(target, targetPages.back()))
+    if (targetPages.isEmpty())
         return {};
+    if (const Status loaded = loadForEdit(target, targetPages.back()); !loaded)
+        return failedEdit(loaded);
     QString expected = pageModelText(target);
     for (int i = first; i <= last; ++i) {
         for (const QString& path : pagesOfEntry(bookFolder, entries[size_t(i)])) {
             PageModel source;
-            if (!loadForEdit(source, path))
-                return {};
+            if (const Status loaded = loadForEdit(source, path); !loaded)
+                return failedEdit(loaded);
             expected += pageModelText(source);
             appendParagraphs(target, source);
         }
     }
-    if (!sameText(pageModelText(target), expected) || !writeEdited(target, targetPages.back()))
-        return {};
+    if (const Status same = sameText(pageModelText(target), expected); !same)
+        return failedEdit(same);
+    if (const Status written = writeEdited(target, targetPages.back()); !written)
+        return failedEdit(written);
     ChapterEditResult result;
     result.done = true;
     result.page = targetPages.back();
     for (int i = first; i <= last; ++i) {
-        if (!removeEntry(bookFolder + u'/' + entries[size_t(i)]))
+        if (const Status removed = removeEntry(bookFolder + u'/' + entries[size_t(i)]); !removed) {
+            result.failure = removed.why();
             break;
+        }
         result.removed << entries[size_t(i)];
     }
     return result;
@@ -383,16 +380,15 @@ ChapterEditResult splitChapter(const QString& bookFolder, const QString& entry, 
     const QStringList parts = pagesOfEntry(bookFolder, entry);
     const bool folder = QFileInfo(entryPath).isDir();
     const qsizetype at = parts.indexOf(folder ? entryPath + u'/' + part : entryPath);
-    if (at < 0) {
-        showMessage(splitNoLineMessage());
-        return {};
-    }
+    if (at < 0)
+        return failedEdit(Status::failure(splitNoLineMessage()));
     PageModel page;
-    if (!loadForEdit(page, parts[at]))
-        return {};
-    const std::optional<SplitPoint> point =
-        splitPointOf(page, paragraph, at == 0, bookFolder, entry);
-    if (!point || (confirm && !confirm(point->heading, point->name)))
+    if (const Status loaded = loadForEdit(page, parts[at]); !loaded)
+        return failedEdit(loaded);
+    const Result<SplitPoint> point = splitPointOf(page, paragraph, at == 0, bookFolder, entry);
+    if (!point)
+        return failedEdit(Status::failure(point.why()));
+    if (confirm && !confirm(point->heading, point->name))
         return {};
     const QString& name = point->name;
     QString expected = pageModelText(page);
@@ -400,30 +396,35 @@ ChapterEditResult splitChapter(const QString& bookFolder, const QString& entry, 
     cutParagraphs(page, paragraph, tail);
     for (qsizetype i = at + 1; i < parts.size(); ++i) {
         PageModel later;
-        if (!loadForEdit(later, parts[i]))
-            return {};
+        if (const Status loaded = loadForEdit(later, parts[i]); !loaded)
+            return failedEdit(loaded);
         expected += pageModelText(later);
         appendParagraphs(tail, later);
     }
     const QString newPath = bookFolder + u'/' + name;
-    if (!sameText(pageModelText(page) + pageModelText(tail), expected) ||
-        !writeEdited(tail, newPath))
-        return {};
+    if (const Status same = sameText(pageModelText(page) + pageModelText(tail), expected); !same)
+        return failedEdit(same);
+    if (const Status written = writeEdited(tail, newPath); !written)
+        return failedEdit(written);
     ChapterEditResult result;
     result.page = newPath;
     result.newEntry = name;
     // What stays of the part is written once the new page exists; when it
     // cannot be, the new page goes again and the book is as it was.
-    if (isPageEmpty(page) ? !removeEntry(parts[at]) : !writeEdited(page, parts[at])) {
+    if (const Status kept =
+            isPageEmpty(page) ? removeEntry(parts[at]) : writeEdited(page, parts[at]);
+        !kept) {
         QFile::remove(newPath);
-        return {};
+        return failedEdit(kept);
     }
     result.done = true;
     if (isPageEmpty(page))
         result.removed << QFileInfo(parts[at]).fileName();
     for (qsizetype i = at + 1; i < parts.size(); ++i) {
-        if (!removeEntry(parts[i]))
+        if (const Status removed = removeEntry(parts[i]); !removed) {
+            result.failure = removed.why();
             break;
+        }
         result.removed << QFileInfo(parts[i]).fileName();
     }
     return result;

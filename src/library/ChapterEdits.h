@@ -39,6 +39,10 @@ struct ChapterEditResult {
     QStringList removed;
     // Split: the new page's name in the book folder.
     QString newEntry;
+    // Why the edit failed, or why a file it should have removed is still
+    // there; empty when all went well or the reader declined. The caller
+    // tells the reader.
+    QString failure;
 };
 
 // Joins entries [first, last] of `entries` (the chapter names of the book

@@ -344,8 +344,11 @@ TEST(ChapterEdits, RefusedEditsChangeNoFile)
     };
     for (const Case& c : cases) {
         RecordingMessages messages;
-        EXPECT_FALSE(c.edit().done) << c.what;
-        EXPECT_EQ(messages.texts, QStringList{c.message}) << c.what;
+        const ChapterEditResult result = c.edit();
+        EXPECT_FALSE(result.done) << c.what;
+        EXPECT_EQ(result.failure, c.message) << c.what;
+        // The edit says nothing itself: the window tells the reader.
+        EXPECT_TRUE(messages.texts.isEmpty()) << c.what;
         EXPECT_EQ(folderDigest(b.path), digest) << c.what;
     }
 }
