@@ -14,7 +14,6 @@
 #include "library/PageText.h"
 #include "page/PageFile.h"
 #include "page/PageModel.h"
-#include "platform/Messages.h"
 
 #include <QFile>
 #include <QSet>
@@ -114,7 +113,6 @@ void removeTree(const QByteArray& root)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static QTemporaryDir base;
-    static const MessageSilence quiet; // a page named twice may be read while replaced
     const QByteArray app = QFile::encodeName(base.path()) + "/app";
     const QByteArray root = app + "/" + QFile::encodeName(QStringLiteral("书籍库"));
     removeTree(app);
