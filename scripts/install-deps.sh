@@ -10,9 +10,12 @@ set -euo pipefail
 # and xdotool let CI start the real program on an X server of its own;
 # desktop-file-validate and appstreamcli check the installed desktop files.
 # The reading faces (kai, serif, sans) and Qt's own translations are
-# runtime needs of the program, not only of the build.
+# runtime needs of the program, not only of the build; so is libqt6svg6,
+# whose icon engine and image plugin draw the toolbar pictures and render
+# the program icon. ccache lets the builds of one CI run (and of several
+# checkouts) share what they compile.
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   clang clang-14 libclang-rt-14-dev llvm-14 clang-format-14
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libqt6svg6
   libgl-dev

@@ -1,15 +1,18 @@
 // The main window driven as a reader would: command routing, choosing
 // chapters in the tree, saving, full screen and the close sequence.
 
+#include "appearance/PageLooks.h"
 #include "frame/ChapterSwitcher.h"
 #include "frame/CommandTable.h"
 #include "frame/widgets/FullScreen.h"
 #include "frame/widgets/LibraryCommands.h"
 #include "frame/widgets/MainWindow.h"
+#include "frame/widgets/ToolbarIcons.h"
 #include "library/LibraryTreeModel.h"
 #include "library/widgets/LibraryTreeView.h"
 #include "page/Layout.h"
 #include "page/PageFile.h"
+#include "page/PagePainter.h"
 #include "page/widgets/PageView.h"
 #include "settings/ReaderContext.h"
 #include "settings/ReaderSettings.h"
@@ -148,6 +151,54 @@ private Q_SLOTS:
         const int available = frame_->screen()->availableGeometry().width();
         QVERIFY2(view()->controller().page().pageWidth >= std::min(1000, available - 80 - 200 - 60),
                  qPrintable(QString::number(view()->controller().page().pageWidth)));
+    }
+
+    // Each toolbar button shows a picture of its own at the toolbar's size:
+    // one that draws (not a blank square, as a missing or unreadable file
+    // would give) and is not another button's.
+    void everyToolbarButtonShowsItsOwnPicture()
+    {
+        makeFrame();
+        const QSize size = frame_->toolBar()->iconSize();
+        const auto drawnPixels = [](const QImage& image) {
+            int drawn = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x)
+                    drawn += qAlpha(image.pixel(x, y)) > 0;
+            }
+            return drawn;
+        };
+        QList<QImage> pictures;
+        for (QAction* a : frame_->toolBar()->actions()) {
+            if (a->isSeparator())
+                continue;
+            const QImage picture = a->icon().pixmap(size).toImage();
+            QVERIFY2(!picture.isNull(), qPrintable(a->text()));
+            QCOMPARE(picture.size(), size);
+            QVERIFY2(drawnPixels(picture) > size.width() * size.height() / 10,
+                     qPrintable(a->text()));
+            QVERIFY2(!pictures.contains(picture), qPrintable(a->text()));
+            pictures << picture;
+        }
+        const auto layout = toolbarLayout();
+        QCOMPARE(pictures.size(),
+                 std::count_if(layout.begin(), layout.end(),
+                               [](const CommandSlot& slot) { return slot.has_value(); }));
+        // The pictures for a dark toolbar draw as well.
+        for (const CommandSlot& slot : layout) {
+            if (slot)
+                QVERIFY(drawnPixels(toolbarIcon(*slot, true).pixmap(size).toImage()) >
+                        size.width() * size.height() / 10);
+        }
+        QVERIFY(drawnPixels(moreButtonIcon().pixmap(QSize(16, 16)).toImage()) > 0);
+        // A look's picture shows that look's paper.
+        const std::pair<Command, PageLook> looks[] = {{Command::DayLook, PageLook::Day},
+                                                      {Command::EyeCareLook, PageLook::EyeCare},
+                                                      {Command::NightLook, PageLook::Night}};
+        for (const auto& [command, look] : looks)
+            QCOMPARE(toolbarIcon(command).pixmap(size).toImage().pixelColor(9, 9),
+                     colourFromRef(builtInLook(look).Bg));
+        QVERIFY(drawnPixels(frame_->windowIcon().pixmap(size).toImage()) > 0);
     }
 
     void pageCommandsNeedAnOpenPage()

@@ -6,13 +6,14 @@
 
 namespace lumora {
 
-// The toolbar's 48 x 48 pictures, drawn at start so that the program needs
-// no image files for them. A command without a picture gives an empty icon.
+// The toolbar's pictures: SVG files of res/icons/, compiled into the
+// program and drawn by Qt's SVG icon engine at whatever size is asked.
+// A command without a picture gives a null icon.
 // `onDark`: for a dark toolbar, where dark ink would not show.
 QIcon toolbarIcon(Command command, bool onDark = false);
 // The toolbar's button for the buttons that do not fit, on a dark toolbar.
 QIcon moreButtonIcon();
-// The window icon: an open book.
+// The window icon: the program's own icon, an open book.
 QIcon windowIcon();
 
 } // namespace lumora
