@@ -14,6 +14,8 @@ struct EditOutcome {
     bool handled = false;
     bool showCaret = false;
     bool repaint = false;
+    // Why a command did not do its work, for the reader; empty otherwise.
+    QString failure = {};
 };
 
 // Editing keys of the page view: Backspace and Delete (the selection, or one

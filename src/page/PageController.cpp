@@ -537,6 +537,8 @@ bool PageController::setTextStyle(const TextStyle& style)
 
 void PageController::apply(const EditOutcome& outcome)
 {
+    if (!outcome.failure.isEmpty())
+        showMessage(outcome.failure);
     if (!outcome.handled || model_.inBatch())
         return;
     if (outcome.showCaret)

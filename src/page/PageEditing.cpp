@@ -48,12 +48,13 @@ EditOutcome PageEditing::command(Command command)
         extendSelectionForward(page_);
         return changed(page_, true);
     case Copy:
-        copySelection(page_, *clipboard_);
-        return {true, false, false};
+        return {true, false, false, copySelection(page_, *clipboard_).why()};
     case Cut:
-        return changed(page_, !readingMode_ && cutSelection(page_, *clipboard_));
+        return readingMode_ ? changed(page_, false)
+                            : clipboardEdit(cutSelection(page_, *clipboard_));
     case Paste:
-        return changed(page_, !readingMode_ && pasteClipboard(page_, *clipboard_));
+        return readingMode_ ? changed(page_, false)
+                            : clipboardEdit(pasteClipboard(page_, *clipboard_));
     case Undo:
         return changed(page_, !readingMode_ && page_.history().undo());
     case Redo:
@@ -61,6 +62,13 @@ EditOutcome PageEditing::command(Command command)
     default:
         return {};
     }
+}
+
+EditOutcome PageEditing::clipboardEdit(const Status& done)
+{
+    EditOutcome outcome = changed(page_, bool(done));
+    outcome.failure = done.why();
+    return outcome;
 }
 
 EditOutcome PageEditing::fromFeedback(const SelectionFeedback& fb)

@@ -3,6 +3,7 @@
 #include "page/Command.h"
 #include "page/EditInput.h"
 #include "page/Selection.h"
+#include "platform/Result.h"
 
 class QInputMethodEvent;
 class QKeyEvent;
@@ -43,6 +44,7 @@ public:
     void drawFeedback(QPainter& painter, QPoint scroll) const;
 
 private:
+    EditOutcome clipboardEdit(const Status& done);
     EditOutcome fromFeedback(const SelectionFeedback& fb);
 
     PageModel& page_;

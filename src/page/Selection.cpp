@@ -3,7 +3,6 @@
 #include "page/Clipboard.h"
 #include "page/Layout.h"
 #include "page/PageHistory.h"
-#include "platform/Messages.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -115,22 +114,17 @@ void appendUnit(QString& out, const CharCell* c)
         out += QChar(c->low);
 }
 
-bool putOnClipboard(Clipboard& clipboard, const QString& text)
+Status putOnClipboard(Clipboard& clipboard, const QString& text)
 {
-    if (!clipboard.open()) {
-        showMessage(clipmsg::cannotOpen());
-        return false;
-    }
+    if (!clipboard.open())
+        return Status::failure(clipmsg::cannotOpen());
     if (!clipboard.empty()) {
-        showMessage(clipmsg::cannotEmpty());
         clipboard.close();
-        return false;
+        return Status::failure(clipmsg::cannotEmpty());
     }
     const bool ok = clipboard.setText(text);
-    if (!ok)
-        showMessage(clipmsg::cannotSet());
     clipboard.close();
-    return ok;
+    return ok ? Status() : Status::failure(clipmsg::cannotSet());
 }
 
 } // namespace
@@ -341,43 +335,35 @@ QString cutText(const PageModel& page)
     return out;
 }
 
-bool copySelection(PageModel& page, Clipboard& clipboard)
+Status copySelection(PageModel& page, Clipboard& clipboard)
 {
     if (page.selection.empty())
-        return false;
-    if (!onlyCharacters(page)) {
-        showMessage(clipmsg::copyNotText());
-        return false;
-    }
+        return Status::failure(QString());
+    if (!onlyCharacters(page))
+        return Status::failure(clipmsg::copyNotText());
     return putOnClipboard(clipboard, copyText(page));
 }
 
-bool cutSelection(PageModel& page, Clipboard& clipboard)
+Status cutSelection(PageModel& page, Clipboard& clipboard)
 {
     if (page.selection.empty())
-        return false;
-    if (!onlyCharacters(page)) {
-        showMessage(clipmsg::cutNotText());
-        return false;
-    }
+        return Status::failure(QString());
+    if (!onlyCharacters(page))
+        return Status::failure(clipmsg::cutNotText());
     // Deleting before the text is safely on the clipboard would lose it.
-    if (!putOnClipboard(clipboard, cutText(page)))
-        return false;
+    if (Status put = putOnClipboard(clipboard, cutText(page)); !put)
+        return put;
     EditScope edit(page, EditKind::Cut, selectionParagraphs(page));
     page.deleteSelection();
-    return true;
+    return {};
 }
 
-bool pasteClipboard(PageModel& page, Clipboard& clipboard)
+Status pasteClipboard(PageModel& page, Clipboard& clipboard)
 {
-    if (!page.current || !page.current->isText() || !page.caret) {
-        showMessage(clipmsg::pasteOutside());
-        return false;
-    }
-    if (!clipboard.open()) {
-        showMessage(clipmsg::cannotOpen());
-        return false;
-    }
+    if (!page.current || !page.current->isText() || !page.caret)
+        return Status::failure(clipmsg::pasteOutside());
+    if (!clipboard.open())
+        return Status::failure(clipmsg::cannotOpen());
     std::optional<QString> text = clipboard.text();
     clipboard.close();
     if (text) {
@@ -389,13 +375,11 @@ bool pasteClipboard(PageModel& page, Clipboard& clipboard)
         // is the end-of-line mark, so a pasted one would split lines.
         text->remove(QChar(EndOfLineMark));
     }
-    if (!text || text->isEmpty()) {
-        showMessage(clipmsg::noText());
-        return false;
-    }
+    if (!text || text->isEmpty())
+        return Status::failure(clipmsg::noText());
     EditScope edit(page, EditKind::Paste, caretParagraph(page));
     page.insertText(*text);
-    return true;
+    return {};
 }
 
 bool moveCaret(PageModel& page, int key)

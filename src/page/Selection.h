@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include "page/PageModel.h"
 
 #include <QColor>
@@ -82,14 +84,16 @@ QString copyText(const PageModel& page);
 // Cut's text: the characters without end-of-line marks and without breaks.
 QString cutText(const PageModel& page);
 
-// Ctrl+C: true when the text reached the clipboard. Failures show their
-// message.
-bool copySelection(PageModel& page, Clipboard& clipboard);
+// The clipboard commands succeed when they did their work; a failure says
+// why for the reader, or nothing when there was nothing to do (no
+// selection). They say nothing themselves.
+// Ctrl+C: the text reached the clipboard.
+Status copySelection(PageModel& page, Clipboard& clipboard);
 // Ctrl+X: the selection is deleted only once its text is on the clipboard;
 // on any failure the page stays as it was.
-bool cutSelection(PageModel& page, Clipboard& clipboard);
+Status cutSelection(PageModel& page, Clipboard& clipboard);
 // Ctrl+V: inserts the clipboard's text at the caret (CR dropped, LF starts a
-// paragraph). True when the page changed.
-bool pasteClipboard(PageModel& page, Clipboard& clipboard);
+// paragraph); the page changed.
+Status pasteClipboard(PageModel& page, Clipboard& clipboard);
 
 } // namespace lumora

@@ -6,7 +6,6 @@
 #include "page/PageEditing.h"
 #include "page/Selection.h"
 #include "page/widgets/PageView.h"
-#include "page/widgets/QtClipboard.h"
 #include "settings/ReaderContext.h"
 #include "support/RecordingMessages.h"
 
@@ -138,13 +137,11 @@ void PageEditingTest::pasteOfAnEmptyClipboardSaysSo()
     RecordingMessages messages;
     v.view.controller().insertText(u"甲");
     QGuiApplication::clipboard()->clear();
-    QtClipboard clipboard;
-    PageEditing editing(v.page(), clipboard);
-    editing.command(Command::Paste);
+    v.view.controller().run(Command::Paste);
     auto* image = new QMimeData;
     image->setImageData(QImage(2, 2, QImage::Format_RGB32));
     QGuiApplication::clipboard()->setMimeData(image);
-    editing.command(Command::Paste);
+    v.view.controller().run(Command::Paste);
     QCOMPARE(messages.texts, QStringList(2, QStringLiteral("不能获取剪贴板数据！")));
     QCOMPARE(pageText(v.page()), QStringLiteral("甲|"));
 }

@@ -233,7 +233,7 @@ TEST(Selection, CutOfAWholeLineKeepsItsMark)
     EXPECT_TRUE(p.model.selection[0]->isEndOfLine());
 }
 
-TEST(Selection, ClipboardFailuresShowTheirMessageAndKeepThePage)
+TEST(Selection, ClipboardFailuresSayWhyAndKeepThePage)
 {
     struct Case {
         const char* name;
@@ -257,8 +257,10 @@ TEST(Selection, ClipboardFailuresShowTheirMessageAndKeepThePage)
             clip.failEmpty = c.failEmpty;
             clip.failSet = c.failSet;
             RecordingMessages messages;
-            EXPECT_FALSE(cut ? cutSelection(p.model, clip) : copySelection(p.model, clip));
-            EXPECT_EQ(messages.texts, QStringList{c.message});
+            const Status done = cut ? cutSelection(p.model, clip) : copySelection(p.model, clip);
+            EXPECT_FALSE(done);
+            EXPECT_EQ(done.why(), c.message);
+            EXPECT_TRUE(messages.texts.isEmpty()); // the caller tells the reader
             EXPECT_EQ(p.text(), before);
             EXPECT_EQ(p.model.selection.size(), selected);
             EXPECT_EQ(clip.closes, c.failOpen ? 0 : 1);
@@ -272,8 +274,13 @@ TEST(Selection, EmptySelectionCopiesNothing)
     FakeClipboard clip;
     clip.content = QStringLiteral("old");
     RecordingMessages messages;
-    EXPECT_FALSE(copySelection(p.model, clip));
-    EXPECT_FALSE(cutSelection(p.model, clip));
+    const Status copied = copySelection(p.model, clip);
+    const Status cut = cutSelection(p.model, clip);
+    EXPECT_FALSE(copied);
+    EXPECT_FALSE(cut);
+    // Nothing to do is no failure to tell.
+    EXPECT_TRUE(copied.why().isEmpty());
+    EXPECT_TRUE(cut.why().isEmpty());
     EXPECT_EQ(clip.opens, 0);
     EXPECT_TRUE(messages.texts.isEmpty());
 }
@@ -303,23 +310,27 @@ TEST(Selection, PasteRefusals)
         Page p;
         const QString before = p.text();
         FakeClipboard clip;
-        RecordingMessages messages;
-        EXPECT_FALSE(pasteClipboard(p.model, clip)); // nothing on it
+        QStringList why;
+        const auto refused = [&] {
+            const Status pasted = pasteClipboard(p.model, clip);
+            why << pasted.why();
+            return !pasted;
+        };
+        EXPECT_TRUE(refused()); // nothing on it
         clip.content = QString();
-        EXPECT_FALSE(pasteClipboard(p.model, clip)); // empty text
+        EXPECT_TRUE(refused()); // empty text
         clip.failOpen = true;
-        EXPECT_FALSE(pasteClipboard(p.model, clip));
-        EXPECT_EQ(messages.texts,
-                  QStringList({clipmsg::noText(), clipmsg::noText(), clipmsg::cannotOpen()}));
+        EXPECT_TRUE(refused());
+        EXPECT_EQ(why, QStringList({clipmsg::noText(), clipmsg::noText(), clipmsg::cannotOpen()}));
         EXPECT_EQ(p.text(), before);
     }
     {
         PageModel empty;
         FakeClipboard clip;
         clip.content = QStringLiteral("x");
-        RecordingMessages messages;
-        EXPECT_FALSE(pasteClipboard(empty, clip));
-        EXPECT_EQ(messages.texts, QStringList{clipmsg::pasteOutside()});
+        const Status pasted = pasteClipboard(empty, clip);
+        EXPECT_FALSE(pasted);
+        EXPECT_EQ(pasted.why(), clipmsg::pasteOutside());
         EXPECT_EQ(clip.opens, 0);
     }
 }
