@@ -141,7 +141,8 @@ Chunk* PageModel::newChunk(ChunkKind kind, int level, int size, int y, int x, in
         c->size = links.prev->size;
         c->inc = links.prev->inc;
         const auto& font = links.prev->fontName;
-        if (font && !font->isEmpty() && *font != QStringLiteral("默认"))
+        // A face of its own, not the default font's word.
+        if (font && !pageFontName(*font).isEmpty())
             c->fontName = *font;
     }
     return c;
