@@ -91,6 +91,7 @@ int main(int argc, char** argv)
     }
 
     PageController view(context);
+    QObject::connect(&view, &PageController::problem, [](const QString& why) { err(why); });
     PageModel& page = view.page();
     ViewTextSettings text;
     if (loadReaderSettings(context.appDir(), context.settings, text, context.catalogs)) {
@@ -130,11 +131,11 @@ int main(int argc, char** argv)
         }
         switch (importer.importTxtFile(info.absoluteFilePath(), keyword)) {
         case ImportStatus::Imported:
-        case ImportStatus::WriteFailed: // said on standard error already
+        case ImportStatus::WriteFailed: // said on standard error at the end
         case ImportStatus::NotText:
         case ImportStatus::Blank:
             break;
-        case ImportStatus::UndecodableName: // said on standard error already
+        case ImportStatus::UndecodableName: // said on standard error at the end
             status = 1;
             break;
         case ImportStatus::Empty:
@@ -147,6 +148,8 @@ int main(int argc, char** argv)
         }
     }
     page.endBatch();
+    for (const QString& problem : importer.problems())
+        err(problem);
 
     for (const ImportedBook& book : importer.books()) {
         std::printf("%s\t%s\t%d%s\n", book.name.toUtf8().constData(), strategyName(book),

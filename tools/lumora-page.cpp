@@ -131,6 +131,9 @@ int lines(const LinesOptions& options)
     }
     ReaderContext context(appDirFor(path));
     PageController controller(context);
+    QObject::connect(&controller, &PageController::problem, [](const QString& why) {
+        std::fprintf(stderr, "%s\n", why.toLocal8Bit().constData());
+    });
     // A client area wide enough that the stored page width is not narrowed.
     PageGeometry geometry;
     geometry.clientWidth = geometry.outerWidth = 200000;

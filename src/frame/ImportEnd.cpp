@@ -54,10 +54,12 @@ QString cancelledBetweenBooksMessage(int booksFiled)
     return QStringLiteral("导入已取消：已经导入的 %1 本书都保留着。").arg(booksFiled);
 }
 
-LibraryItem* finishImport(LibraryTreeModel& tree, ChapterSwitcher& chapters,
-                          QList<ImportedBook>& books, ImportStatus stop)
+LibraryItem* finishImport(LibraryTreeModel& tree, ChapterSwitcher& chapters, ImportOutcome& outcome)
 {
-    if (stop == ImportStatus::Cancelled) {
+    for (const QString& problem : std::as_const(outcome.problems))
+        showMessage(problem);
+    QList<ImportedBook>& books = outcome.books;
+    if (outcome.stop == ImportStatus::Cancelled) {
         const auto cut = std::find_if(books.begin(), books.end(),
                                       [](const ImportedBook& b) { return b.cancelled; });
         if (cut == books.end())

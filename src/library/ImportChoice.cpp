@@ -4,7 +4,6 @@
 #include "library/TxtImporter.h"
 #include "page/PageModel.h"
 #include "page/PageViewPort.h"
-#include "platform/Messages.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,15 +38,14 @@ QString ImportChoice::missingPathMessage(const QString& path)
     return QStringLiteral("找不到“%1”，没有导入。").arg(QDir::toNativeSeparators(path));
 }
 
-bool ImportChoice::import(LibraryTreeModel& tree, TxtImporter& importer, PageViewPort& view)
+Status ImportChoice::import(LibraryTreeModel& tree, TxtImporter& importer, PageViewPort& view)
 {
     if (path.isEmpty() || TxtImporter::running(view))
-        return false;
+        return Status::failure({});
     const bool typed = path != browsed;
     if ((typed || folderMode) && !QFileInfo::exists(path)) {
         // Mistyped: the reader corrects it in the dialog.
-        showMessage(missingPathMessage(path));
-        return false;
+        return Status::failure(missingPathMessage(path));
     }
     // Nothing is laid out while importing: the batch's end shows the page
     // that stayed open.
@@ -69,14 +67,14 @@ bool ImportChoice::import(LibraryTreeModel& tree, TxtImporter& importer, PageVie
             tree.selectItem(target);
             path = file;
             if (!QFileInfo::exists(file)) {
-                showMessage(missingPathMessage(file)); // gone since it was chosen
+                importer.noteProblem(missingPathMessage(file)); // gone since it was chosen
                 continue;
             }
             importer.importTxtFile(file, keyword);
         }
         browsed = path;
     }
-    return true;
+    return {};
 }
 
 } // namespace lumora

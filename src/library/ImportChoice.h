@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -28,12 +30,13 @@ public:
     // "。。。": asks the chooser for what the source list names.
     void browse(Source source, FileChooser& chooser);
     // "导入": imports into the selected folder, or beside the book a selected
-    // page or folder belongs to (see TxtImporter::importTarget). False when
-    // there is nothing to import: an empty path, an import running, or a
-    // typed path that does not exist (which is said). In file mode the
-    // browsed files are used once; a path typed over them is imported
-    // instead, as a folder when it names one.
-    bool import(LibraryTreeModel& tree, TxtImporter& importer, PageViewPort& view);
+    // page or folder belongs to (see TxtImporter::importTarget). A failure
+    // when there is nothing to import: an empty path or an import running
+    // (no reason given), or a typed path that does not exist (the reason
+    // says so). In file mode the browsed files are used once; a path typed
+    // over them is imported instead, as a folder when it names one. A file
+    // gone since it was chosen is a problem of the import.
+    Status import(LibraryTreeModel& tree, TxtImporter& importer, PageViewPort& view);
 
     static QString missingPathMessage(const QString& path);
 

@@ -6,7 +6,6 @@
 #include "library/TxtDecoder.h"
 #include "page/PageModel.h"
 #include "page/PageViewPort.h"
-#include "platform/Messages.h"
 #include "platform/PathResolver.h"
 #include "platform/SafeFile.h"
 
@@ -314,7 +313,7 @@ ImportStatus TxtImporter::importTxtFile(const QString& path, const QString& user
     QFile file(path);
     if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
         if (nameLostInDecoding(path)) {
-            showMessage(undecodableNamesMessage({path}));
+            noteProblem(undecodableNamesMessage({path}));
             return ImportStatus::UndecodableName;
         }
         return ImportStatus::Unreadable;
@@ -322,7 +321,7 @@ ImportStatus TxtImporter::importTxtFile(const QString& path, const QString& user
     if (file.size() == 0)
         return ImportStatus::Empty;
     if (file.size() > MaxFileBytes) {
-        showMessage(tooLargeMessage(path));
+        noteProblem(tooLargeMessage(path));
         return ImportStatus::Unreadable;
     }
     const ImportSource source{info.absoluteFilePath(), file.size()};
@@ -336,20 +335,20 @@ ImportStatus TxtImporter::importTxtFile(const QString& path, const QString& user
             return ImportStatus::Unreadable;
         const TxtFormat format = detectTxtFormat(bytes);
         if (format.binary) {
-            showMessage(notTextMessage(path));
+            noteProblem(notTextMessage(path));
             return ImportStatus::NotText;
         }
         if (!format.hasText)
             return ImportStatus::Empty;
         text = decodeTxtBytes(bytes, format);
     } catch (const std::bad_alloc&) {
-        showMessage(tooLargeMessage(path));
+        noteProblem(tooLargeMessage(path));
         return ImportStatus::Unreadable;
     }
     if (text.isEmpty())
         return ImportStatus::Empty;
     if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); })) {
-        showMessage(blankMessage(path));
+        noteProblem(blankMessage(path));
         return ImportStatus::Blank;
     }
     QString name = bookName;
@@ -404,7 +403,7 @@ void TxtImporter::report(QStringView filed)
 void TxtImporter::fail(const QString& folder)
 {
     stop_ = ImportStatus::WriteFailed;
-    showMessage(writeFailedMessage(folder, writeFailureReason(folder)));
+    noteProblem(writeFailedMessage(folder, writeFailureReason(folder)));
 }
 
 int TxtImporter::depthNeeded(const ChapterSplit& split) const
@@ -641,7 +640,7 @@ void TxtImporter::importTxtFolder(const QString& folder, LibraryItem* item,
     if (firstVisit(folder))
         importFolderTree(folder, item, userKeyword);
     if (!folderWalk_.undecodable.isEmpty() && !stopped())
-        showMessage(undecodableNamesMessage(folderWalk_.undecodable));
+        noteProblem(undecodableNamesMessage(folderWalk_.undecodable));
 }
 
 void TxtImporter::noteUndecodableNames(const QString& folder)
@@ -722,7 +721,7 @@ void TxtImporter::importFolderTree(const QString& folder, LibraryItem* item,
         } else if (isTxtFileName(lower)) {
             if (++folderWalk_.txtFiles > folderFileLimit_) {
                 folderWalk_.capReached = true;
-                showMessage(tooManyFilesMessage(folderWalk_.top));
+                noteProblem(tooManyFilesMessage(folderWalk_.top));
                 return;
             }
             tree_.selectItem(item);

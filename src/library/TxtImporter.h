@@ -34,15 +34,25 @@ enum class ImportStatus {
     Imported,
     Unreadable, // missing, cannot be opened or read, or too big
     Empty,      // 0 bytes, or nothing but NULs
-    NotText,    // mostly control characters; refused with a message naming it
-    Blank,      // nothing but white space; refused with a message naming it
+    NotText,    // mostly control characters; refused with a problem naming it
+    Blank,      // nothing but white space; refused with a problem naming it
     // The name is not in the encoding of file names, so the file cannot be
-    // found by it; refused with a message that says so.
+    // found by it; refused with a problem that says so.
     UndecodableName,
     NoTarget,    // nothing selected in the tree
     TooDeep,     // the book's pages would lie more than 10 levels down
     Cancelled,   // stopped after a page at the reader's word; written pages stay
     WriteFailed, // a page or the book's folder could not be written; stopped there
+};
+
+// What an import gives back: the books filed, why it stopped, and what the
+// reader should hear of along the way (a file passed over, a folder that
+// could not be written), in the order it happened. The importer says
+// nothing itself; whoever ran it decides how the problems are told.
+struct ImportOutcome {
+    QList<ImportedBook> books;
+    ImportStatus stop = ImportStatus::Imported;
+    QStringList problems;
 };
 
 // The file a book comes from, so that importing it again can replace a book
@@ -73,7 +83,7 @@ struct ImportStep {
 // write or a cancel says so, and importing the same file again replaces what
 // that import wrote (the marker names it), leaving what the reader added.
 // The first page that cannot be written stops the whole import with one
-// message naming the folder and the reason.
+// problem naming the folder and the reason.
 class TxtImporter {
 public:
     static constexpr qsizetype SinglePageLimit = 20000;
@@ -102,9 +112,9 @@ public:
     // Imports every TXT file of a folder tree below `item`, mirroring its
     // subfolders with lower-case names. Each real folder is visited once
     // (links that loop are passed over), and past MaxFolderTxtFiles files
-    // (or the limit set) the import stops with a message. TXT files and
-    // folders whose names are not in the encoding of file names cannot be
-    // opened; one message at the end names them.
+    // (or the limit set) the import stops with a problem noted. TXT files
+    // and folders whose names are not in the encoding of file names cannot
+    // be opened; one problem at the end names them.
     void importTxtFolder(const QString& folder, LibraryItem* item, const QString& userKeyword);
     // The part after decoding.
     ImportStatus importBookText(const QString& bookName, const QString& text,
@@ -133,6 +143,10 @@ public:
 
     const QList<ImportedBook>& books() const { return books_; }
     void clearBooks() { books_.clear(); }
+    // Problems noted so far, oldest first.
+    const QStringList& problems() const { return problems_; }
+    void noteProblem(const QString& why) { problems_ << why; }
+    ImportOutcome outcome() const { return {books_, stop_, problems_}; }
 
     // Whether a file of that name is a TXT novel: its name ends with ".txt",
     // in any case.
@@ -195,6 +209,7 @@ private:
     QList<ImportedBook> books_;
     std::function<bool(const ImportStep&)> watcher_;
     ImportStatus stop_ = ImportStatus::Imported;
+    QStringList problems_;
     ImportStep step_;
     QStringView bookText_;
     int pages_ = 0;

@@ -8,7 +8,6 @@
 #include "page/ReadingFonts.h"
 #include "page/TextPosition.h"
 #include "platform/ErrorLog.h"
-#include "platform/Messages.h"
 #include "settings/PictureCatalogs.h"
 #include "settings/ReaderContext.h"
 
@@ -189,9 +188,9 @@ void PageController::openPage(const QString& folder, const QString& path)
     syncGeometry();
     keepHistory();
     if (const Status opened = lumora::openPage(model_, folder, path); !opened)
-        showMessage(opened.why());
+        Q_EMIT problem(opened.why());
     else if (model_.damaged)
-        showMessage(damagedPageMessage(path));
+        Q_EMIT problem(damagedPageMessage(path));
     restoreHistory();
     display_->updateScrollRange();
     // A page opens at its top; a remembered place is the caller's to scroll
@@ -538,7 +537,7 @@ bool PageController::setTextStyle(const TextStyle& style)
 void PageController::apply(const EditOutcome& outcome)
 {
     if (!outcome.failure.isEmpty())
-        showMessage(outcome.failure);
+        Q_EMIT problem(outcome.failure);
     if (!outcome.handled || model_.inBatch())
         return;
     if (outcome.showCaret)
@@ -643,8 +642,7 @@ void PageController::reportInternalError(int kind)
     ErrorLog(errorLogPath()).append(entry);
     if (kind < 1 || kind > 3)
         return;
-    showMessage(QStringLiteral("程序发生异常，查看错误日志并联系管理员"), MessageButtons::OkCancel,
-                MessageIcon::Critical);
+    Q_EMIT internalFault();
     Q_EMIT closeRequested();
 }
 

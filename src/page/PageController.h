@@ -138,7 +138,7 @@ public:
 
     // ---- internal errors ----------------------------------------------------------
     // Appends the kind to the error log; the known kinds (1 to 3) are
-    // announced and end the program.
+    // announced (internalFault) and end the program.
     void reportInternalError(int kind);
     QString errorLogPath() const;
 
@@ -151,6 +151,12 @@ Q_SIGNALS:
     void leaveFullScreenRequested();
     // After an internal error: the application ends through its main window.
     void closeRequested();
+    // Something the reader should hear of: a page that could not be opened
+    // or came damaged, an edit that failed. The controller only tells; the
+    // view (or a tool) decides how it is said.
+    void problem(const QString& why);
+    // A fault inside the program, just logged; closeRequested follows.
+    void internalFault();
     // The open page came to differ from its file, or matches it again.
     void pageModifiedChanged(bool modified);
     void readingModeChanged(bool on);

@@ -61,19 +61,28 @@ ListRead readListFile(const QString& path, QByteArray& bytes)
     return ListRead::Read;
 }
 
-void showKeptBeside(const QString& pack, const QStringList& names)
+QString keptBesideMessage(const QString& pack, const QStringList& names)
 {
-    showMessage(QStringLiteral("书包 %1 里有些文件与已有的文件同名。已有的文件没有改动，"
-                               "新的另存为：\n")
-                        .arg(pack) +
-                    briefList(names),
-                MessageButtons::Ok, MessageIcon::Information);
+    return QStringLiteral("书包 %1 里有些文件与已有的文件同名。已有的文件没有改动，"
+                          "新的另存为：\n")
+               .arg(pack) +
+           briefList(names);
 }
 
 } // namespace
 
 UpdateClient::UpdateClient() : publicKey(builtInPackagePublicKey())
 {}
+
+void UpdateClient::note(const QString& text, MessageIcon icon)
+{
+    notes_.append({text, icon});
+}
+
+QList<UpdateNote> UpdateClient::takeNotes()
+{
+    return std::exchange(notes_, {});
+}
 
 void UpdateClient::useServer(const QString& server)
 {
@@ -204,25 +213,22 @@ bool UpdateClient::loadPackList()
     case ListRead::Read:
         break;
     case ListRead::Missing:
-        showMessage(
-            QStringLiteral("还没有书包列表：%1\n程序启动时会从更新服务器下载它。").arg(shown),
-            MessageButtons::Ok, MessageIcon::Warning);
+        note(QStringLiteral("还没有书包列表：%1\n程序启动时会从更新服务器下载它。").arg(shown),
+             MessageIcon::Warning);
         return false;
     case ListRead::Unreadable:
-        showMessage(QStringLiteral("无法读取书包列表：%1").arg(shown), MessageButtons::Ok,
-                    MessageIcon::Warning);
+        note(QStringLiteral("无法读取书包列表：%1").arg(shown), MessageIcon::Warning);
         return false;
     case ListRead::TooLarge:
-        showMessage(listTooLargeMessage(shown, false), MessageButtons::Ok, MessageIcon::Warning);
+        note(listTooLargeMessage(shown, false), MessageIcon::Warning);
         return false;
     }
     const PackList list = parsePackList(splitListLines(bytes), localFolder);
     diskUrl = list.diskUrl;
     packNames = list.packNames;
     if (!list.refused.isEmpty())
-        showMessage(QStringLiteral("书包只能放进书籍库，以下书包已略过：\n") +
-                        briefList(list.refused),
-                    MessageButtons::Ok, MessageIcon::Warning);
+        note(QStringLiteral("书包只能放进书籍库，以下书包已略过：\n") + briefList(list.refused),
+             MessageIcon::Warning);
     return true;
 }
 
@@ -232,8 +238,8 @@ bool UpdateClient::downloadPack(int k)
         return false;
     const QString name = libraryPackPath(packNames[k]);
     if (name.isEmpty()) {
-        showMessage(QStringLiteral("书包只能放进书籍库，已略过：%1").arg(packNames[k]),
-                    MessageButtons::Ok, MessageIcon::Warning);
+        note(QStringLiteral("书包只能放进书籍库，已略过：%1").arg(packNames[k]),
+             MessageIcon::Warning);
         return false;
     }
     const QString fileName = name.mid(name.lastIndexOf(u'/') + 1);
@@ -254,20 +260,21 @@ bool UpdateClient::downloadPack(int k)
     if (fetched.tooLarge()) {
         const qint64 cap = downloadOptions.maxBytes > 0 ? downloadOptions.maxBytes
                                                         : DownloadOptions::DefaultMaxBytes;
-        showMessage(QStringLiteral("下载失败：书包 %1 超过了 %2，已停止下载。")
-                        .arg(fileName, formatByteSize(cap)),
-                    MessageButtons::Ok, MessageIcon::Warning);
+        note(QStringLiteral("下载失败：书包 %1 超过了 %2，已停止下载。")
+                 .arg(fileName, formatByteSize(cap)),
+             MessageIcon::Warning);
         return false;
     }
     if (!fetched.succeeded()) {
-        showMessage(QStringLiteral("下载失败"), MessageButtons::Ok, MessageIcon::Warning);
+        note(QStringLiteral("下载失败"), MessageIcon::Warning);
         return false;
     }
     if (!isZip) {
         if (localPath != target && isCopyOfNeighbour(localPath, target))
             QFile::remove(localPath); // the reader has it already
         else if (localPath != target)
-            showKeptBeside(fileName, {localPath.mid(localFolder.size() + 1)});
+            note(keptBesideMessage(fileName, {localPath.mid(localFolder.size() + 1)}),
+                 MessageIcon::Information);
         return true;
     }
     ZipExtractLimits limits;
@@ -277,18 +284,17 @@ bool UpdateClient::downloadPack(int k)
         extractZipToFolder(localPath, QFileInfo(target).path() + u'/', limits, &report);
     QFile::remove(localPath);
     if (!report.besides.isEmpty())
-        showKeptBeside(fileName, report.besides);
+        note(keptBesideMessage(fileName, report.besides), MessageIcon::Information);
     if (report.refusedTooBig) {
-        showMessage(QStringLiteral("书包解压后有 %1，超出了允许的大小或磁盘的剩余空间，未解压：%2")
-                        .arg(formatByteSize(report.declaredBytes), fileName),
-                    MessageButtons::Ok, MessageIcon::Warning);
+        note(QStringLiteral("书包解压后有 %1，超出了允许的大小或磁盘的剩余空间，未解压：%2")
+                 .arg(formatByteSize(report.declaredBytes), fileName),
+             MessageIcon::Warning);
     } else if (!report.skipped.isEmpty()) {
-        showMessage(QStringLiteral("书包 %1 中有些内容未解压：\n").arg(fileName) +
-                        briefList(report.skipped),
-                    MessageButtons::Ok, MessageIcon::Warning);
+        note(QStringLiteral("书包 %1 中有些内容未解压：\n").arg(fileName) +
+                 briefList(report.skipped),
+             MessageIcon::Warning);
     } else if (!unpacked) {
-        showMessage(QStringLiteral("书包解压失败：%1").arg(fileName), MessageButtons::Ok,
-                    MessageIcon::Warning);
+        note(QStringLiteral("书包解压失败：%1").arg(fileName), MessageIcon::Warning);
     }
     return true;
 }

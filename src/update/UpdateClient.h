@@ -1,12 +1,20 @@
 #pragma once
 
+#include "platform/Messages.h"
 #include "update/Download.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace lumora {
+
+// A thing the update client wants the reader to know, and how grave it is.
+struct UpdateNote {
+    QString text;
+    MessageIcon icon = MessageIcon::Warning;
+};
 
 // One user of the update server: the start-up check owns one for its run,
 // the book-pack dialog one for its lifetime. Paths use "/" and folders carry
@@ -62,17 +70,24 @@ public:
     bool selfUpdate();
     QString installedVersionAfterUpdate() const { return updatedVersion_; }
 
-    // Fills diskUrl and packNames from the list file on disk; tells the user
-    // and returns false when it cannot be read or is larger than a list can
-    // be. Packs outside the library are left out and named in one message.
+    // Fills diskUrl and packNames from the list file on disk; notes why and
+    // returns false when it cannot be read or is larger than a list can be.
+    // Packs outside the library are left out and named in one note.
     bool loadPackList();
     // Fetches pack k into its folder below the library and unpacks a ".zip"
-    // pack there; tells the user "下载失败" on a failed download (with the
-    // cap when the pack was larger than downloadOptions allow), and what was
-    // refused or left out of the archive.
+    // pack there; notes "下载失败" on a failed download (with the cap when
+    // the pack was larger than downloadOptions allow), and what was refused
+    // or left out of the archive.
     bool downloadPack(int k);
 
+    // What the reader should hear of from the steps above, oldest first;
+    // the client says nothing itself. Taking them clears them.
+    QList<UpdateNote> takeNotes();
+
 private:
+    void note(const QString& text, MessageIcon icon);
+
+    QList<UpdateNote> notes_;
     QString remoteVersion_;
     bool listTooLarge_ = false;
     QString updatedVersion_;

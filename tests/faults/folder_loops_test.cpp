@@ -40,7 +40,7 @@ TEST(FolderLoops, LinksBackIntoTheFolderOrAboveItAreWalkedOnce)
 
     w.importFolder(shelf);
     EXPECT_EQ(filesBelow(w.lib.root()), QStringList({"外/丙.xml", "子/乙.xml", "甲.xml"}));
-    EXPECT_TRUE(w.messages.texts.isEmpty()) << qPrintable(w.messages.texts.join(u'\n'));
+    EXPECT_TRUE(w.importer.problems().isEmpty()) << qPrintable(w.importer.problems().join(u'\n'));
 }
 
 TEST(FolderLoops, AFolderOfTooManyFilesStopsWithAMessageAndKeepsWhatCameIn)
@@ -51,8 +51,8 @@ TEST(FolderLoops, AFolderOfTooManyFilesStopsWithAMessageAndKeepsWhatCameIn)
     w.importer.setFolderFileLimit(3);
     w.importFolder(w.input.path() + QStringLiteral("/多"));
     EXPECT_EQ(filesBelow(w.lib.root()), QStringList({"1.xml", "2.xml", "3.xml"}));
-    ASSERT_EQ(w.messages.texts.size(), 1);
-    EXPECT_EQ(w.messages.texts[0],
+    ASSERT_EQ(w.importer.problems().size(), 1);
+    EXPECT_EQ(w.importer.problems()[0],
               w.importer.tooManyFilesMessage(w.input.path() + QStringLiteral("/多")));
 }
 

@@ -69,8 +69,8 @@ TEST(UndecodableNames, AFolderImportNamesThemInOneMessageAndImportsTheRest)
     QStringList named = {shelf + u'/' + QFile::decodeName(Sanguo + ".txt"),
                          shelf + u'/' + QFile::decodeName(Shu)};
     named.sort();
-    EXPECT_EQ(w.messages.texts, QStringList{TxtImporter::undecodableNamesMessage(named)});
-    const QString message = w.messages.texts.value(0);
+    EXPECT_EQ(w.importer.problems(), QStringList{TxtImporter::undecodableNamesMessage(named)});
+    const QString message = w.importer.problems().value(0);
     EXPECT_TRUE(message.contains(QStringLiteral("不是 UTF-8 编码")));
 }
 
@@ -85,14 +85,13 @@ TEST(UndecodableNames, AFileGivenByItsDecodedNameIsNamedNotCalledUnreadable)
     const QString given = w.input.path() + u'/' + QFile::decodeName(Sanguo + ".txt");
     PageBatch batch(w.page);
     EXPECT_EQ(w.importer.importTxtFile(given, QString()), ImportStatus::UndecodableName);
-    EXPECT_EQ(w.messages.texts, QStringList{TxtImporter::undecodableNamesMessage({given})});
+    EXPECT_EQ(w.importer.problems(), QStringList{TxtImporter::undecodableNamesMessage({given})});
     EXPECT_EQ(w.tree.root()->childCount(), 0);
 
     // A file that does hold U+FFFD in its name is a file like any other.
-    w.messages.texts.clear();
     const QString real = w.writeText(QStringLiteral("\uFFFD.txt"), QStringLiteral("正文"));
     EXPECT_EQ(w.importer.importTxtFile(real, QString()), ImportStatus::Imported);
-    EXPECT_TRUE(w.messages.texts.isEmpty());
+    EXPECT_EQ(w.importer.problems().size(), 1); // the one above, nothing more
 }
 
 } // namespace

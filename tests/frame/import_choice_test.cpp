@@ -94,21 +94,22 @@ TEST(ImportChoice, FilesChosenByBrowsingAreImportedOnceInOrder)
     EXPECT_EQ(l.labels(l.tree.root()),
               QStringList({"书", "c.xml", "a.xml", "b.xml", "typed.xml", "e.xml"}));
     EXPECT_TRUE(l.messages.texts.isEmpty());
+    EXPECT_TRUE(l.importer.problems().isEmpty());
 
     // A typed path that is not there is said, and imports nothing; so is a
     // chosen file gone since.
     choice.path = l.input.path() + QStringLiteral("/typo.txt");
-    EXPECT_FALSE(choice.import(l.tree, l.importer, l.view));
-    EXPECT_EQ(l.messages.texts, QStringList{ImportChoice::missingPathMessage(choice.path)});
+    const Status typo = choice.import(l.tree, l.importer, l.view);
+    EXPECT_FALSE(typo);
+    EXPECT_EQ(typo.why(), ImportChoice::missingPathMessage(choice.path));
     EXPECT_FALSE(l.page.inBatch());
     chooser.files = {l.writeText(QStringLiteral("gone.txt"), QStringLiteral("己"))};
     choice.browse(ImportChoice::Files, chooser);
     QFile::remove(chooser.files[0]);
     EXPECT_TRUE(choice.import(l.tree, l.importer, l.view));
-    EXPECT_EQ(l.messages.texts.size(), 2);
-    EXPECT_EQ(l.messages.texts.last(), ImportChoice::missingPathMessage(chooser.files[0]));
+    EXPECT_EQ(l.importer.problems(),
+              QStringList{ImportChoice::missingPathMessage(chooser.files[0])});
     EXPECT_EQ(l.tree.root()->childCount(), 6);
-    l.messages.texts.clear();
 
     // Cancelling the chooser keeps the earlier choice.
     chooser.files.clear();
@@ -165,6 +166,7 @@ TEST(DropImport, LocalPathsInDropOrderAndVanishedFilesSayNothing)
     EXPECT_TRUE(importDrop(l.importer, urls, QString()));
     EXPECT_EQ(l.labels(l.tree.root()), QStringList({"书", "Two.xml", "one.xml"}));
     EXPECT_TRUE(l.messages.texts.isEmpty());
+    EXPECT_TRUE(l.importer.problems().isEmpty());
     EXPECT_FALSE(l.page.inBatch());
     EXPECT_FALSE(
         importDrop(l.importer, {QUrl(QStringLiteral("https://example.com/x.txt"))}, QString()));

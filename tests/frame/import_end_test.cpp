@@ -27,8 +27,10 @@ struct Library : test::ImportWorld {
     {
         importer.setWatcher([&](const ImportStep& step) { return !cancelAt(step); });
         importer.importDroppedPaths(paths, QString());
-        books = importer.books();
-        return finishImport(tree, switcher, books, importer.stopReason());
+        ImportOutcome outcome = importer.outcome();
+        LibraryItem* opened = finishImport(tree, switcher, outcome);
+        books = outcome.books;
+        return opened;
     }
     QStringList filesBelow(const QString& relative) const
     {
@@ -103,4 +105,19 @@ TEST(ImportEnd, ACancelBetweenBooksSaysWhatStayedAndOpensTheFirst)
     EXPECT_FALSE(l.lib.exists(QStringLiteral("乙")));
     // No page an import filed keeps a place noted while it was filed.
     EXPECT_EQ(l.places.size(), 0);
+}
+
+TEST(ImportEnd, ProblemsNotedByTheImportAreSaidFirstInOrder)
+{
+    Library l;
+    l.messages.answers = {MessageAnswer::Yes};
+    const QString blank = l.writeText(QStringLiteral("空.txt"), QStringLiteral("  \n"));
+    const QString book = l.writeText(QStringLiteral("长书.txt"), fiveChapters);
+    l.import({blank, book}, inThirdChapter);
+    // The importer itself says nothing; what ends the import says its
+    // problems, then asks about the book the cancel cut short.
+    ASSERT_EQ(l.messages.texts.size(), 2);
+    EXPECT_EQ(l.messages.texts[0], TxtImporter::blankMessage(blank));
+    EXPECT_TRUE(l.messages.texts[1].startsWith(QStringLiteral("导入已取消：《长书》")))
+        << qPrintable(l.messages.texts[1]);
 }

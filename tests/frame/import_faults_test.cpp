@@ -71,8 +71,8 @@ TEST(ImportFaults, AFolderThatCannotBeWrittenStopsTheImportWithOneMessage)
     });
     EXPECT_EQ(l.importer.importTxtFile(path, QString()), ImportStatus::WriteFailed);
     // One message, naming the folder and why; one write tried and failed.
-    EXPECT_EQ(l.messages.texts, QStringList{TxtImporter::writeFailedMessage(
-                                    book, TxtImporter::writeFailureReason(book))});
+    EXPECT_EQ(l.importer.problems(), QStringList{TxtImporter::writeFailedMessage(
+                                         book, TxtImporter::writeFailureReason(book))});
     EXPECT_EQ(l.view.failedPageWrites(), 1);
     // The three pages written before stay; the fourth is still open, unsaved.
     EXPECT_EQ(fileBytesBelow(book + QStringLiteral(".moved")).keys(),
@@ -85,7 +85,7 @@ TEST(ImportFaults, AFolderThatCannotBeWrittenStopsTheImportWithOneMessage)
     EXPECT_TRUE(l.tree.root()->child(0)->isIncomplete());
     // Nothing more is imported by this importer.
     EXPECT_EQ(l.importer.importTxtFile(path, QString()), ImportStatus::WriteFailed);
-    EXPECT_EQ(l.messages.texts.size(), 1);
+    EXPECT_EQ(l.importer.problems().size(), 1);
 }
 
 TEST(ImportFaults, AReadOnlyTargetStopsBeforeTheFirstPage)
@@ -97,14 +97,14 @@ TEST(ImportFaults, AReadOnlyTargetStopsBeforeTheFirstPage)
     const QString path = l.writeText(QStringLiteral("书.txt"), novel(3));
     EXPECT_EQ(l.importer.importTxtFile(path, QString()), ImportStatus::WriteFailed);
     QFile::setPermissions(l.lib.root(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    ASSERT_EQ(l.messages.texts.size(), 1);
-    EXPECT_TRUE(l.messages.texts[0].contains(describeFileError(EACCES)));
+    ASSERT_EQ(l.importer.problems().size(), 1);
+    EXPECT_TRUE(l.importer.problems()[0].contains(describeFileError(EACCES)));
     EXPECT_EQ(l.tree.root()->childCount(), 0);
 }
 
 // The import in a child process whose files may not grow past `limit`
 // bytes (SIGXFSZ ignored, so a write beyond it fails with EFBIG instead of
-// killing the process). The child records its messages in `log`.
+// killing the process). The child records what it said in `log`.
 void importWithSizeLimit(const QString& appDir, const QString& txt, rlim_t limit,
                          const QString& log)
 {
@@ -129,7 +129,7 @@ void importWithSizeLimit(const QString& appDir, const QString& txt, rlim_t limit
             code = int(importer.importTxtFile(txt, QString()));
             QFile out(log);
             if (out.open(QIODevice::WriteOnly))
-                out.write(messages.texts.join(u'\n').toUtf8());
+                out.write((messages.texts + importer.problems()).join(u'\n').toUtf8());
         }
         _exit(code);
     }
@@ -226,6 +226,7 @@ TEST(ImportFaults, ACancelStopsAfterThePageAndKeepsWhatWasWritten)
     });
     EXPECT_EQ(l.importer.importTxtFile(path, QString()), ImportStatus::Cancelled);
     EXPECT_TRUE(l.messages.texts.isEmpty());
+    EXPECT_TRUE(l.importer.problems().isEmpty());
     // The page filled last was saved when the import stopped.
     EXPECT_EQ(fileBytesBelow(l.lib.root()).keys(),
               QStringList({"书/.lumora-importing", "书/0001_第1章 标题.xml",
@@ -280,6 +281,7 @@ TEST(ImportFaults, ImportingTheSameFileAgainReplacesTheIncompleteBook)
     EXPECT_EQ(book->childCount(), 10);
     EXPECT_EQ(fileBytesBelow(l.lib.root() + QStringLiteral("/书")).size(), 10);
     EXPECT_TRUE(l.messages.texts.isEmpty());
+    EXPECT_TRUE(l.importer.problems().isEmpty());
 }
 
 TEST(ImportFaults, TheOpenPageIsSavedWhenTheImportEnds)

@@ -81,6 +81,7 @@ TEST(Import, ShortTextIsOnePageLongTextABookOfChapters)
     EXPECT_EQ(l.importer.books()[1].strategy, CutStrategy::FixedSize);
     EXPECT_EQ(l.importer.books()[1].pages, 2);
     EXPECT_TRUE(l.messages.texts.isEmpty());
+    EXPECT_TRUE(l.importer.problems().isEmpty());
 }
 
 TEST(Import, ChaptersOver20000UnitsAreSplitIntoParts)
@@ -296,6 +297,7 @@ TEST(Import, BadInputImportsNothingOrSomethingSafe)
     l.importer.importTxtFile(
         l.write(QStringLiteral("u16.txt"), QByteArray("\xFF\xFE\x00\xD8\x41\x00", 6)), QString());
     EXPECT_TRUE(l.messages.texts.isEmpty());
+    EXPECT_TRUE(l.importer.problems().isEmpty());
     l.finish();
     EXPECT_EQ(l.files(), QStringList({"cut.xml", "gbk.xml", "nul.xml", "u16.xml"}));
     EXPECT_EQ(l.pageText(QStringLiteral("nul.xml")), QStringLiteral("abc"));
@@ -312,8 +314,8 @@ TEST(Import, BinaryFilesAreRefusedByName)
         binary += char(i * 37 % 256);
     const QString path = l.write(QStringLiteral("picture.txt"), binary);
     EXPECT_EQ(l.importer.importTxtFile(path, QString()), ImportStatus::NotText);
-    EXPECT_EQ(l.messages.texts, QStringList{TxtImporter::notTextMessage(path)});
-    EXPECT_TRUE(l.messages.texts.first().contains(QDir::toNativeSeparators(path)));
+    EXPECT_EQ(l.importer.problems(), QStringList{TxtImporter::notTextMessage(path)});
+    EXPECT_TRUE(l.importer.problems().value(0).contains(QDir::toNativeSeparators(path)));
     EXPECT_EQ(l.tree.root()->childCount(), 0);
 }
 
@@ -331,7 +333,7 @@ TEST(Import, BlankFilesAreRefusedByName)
         Library l;
         const QString path = l.write(QStringLiteral("空白.txt"), bytes);
         EXPECT_EQ(l.importer.importTxtFile(path, QString()), ImportStatus::Blank);
-        EXPECT_EQ(l.messages.texts, QStringList{TxtImporter::blankMessage(path)});
+        EXPECT_EQ(l.importer.problems(), QStringList{TxtImporter::blankMessage(path)});
         EXPECT_EQ(l.tree.root()->childCount(), 0);
     }
 }
@@ -410,6 +412,7 @@ TEST(Import, EncodingsOfOneBookGiveIdenticalPageFiles)
             bytes << readWholeFile(l.lib.root() + u'/' + f).value_or(QByteArray());
         results << bytes;
         EXPECT_TRUE(l.messages.texts.isEmpty());
+        EXPECT_TRUE(l.importer.problems().isEmpty());
     }
     for (qsizetype i = 1; i < results.size(); ++i)
         EXPECT_EQ(results[0], results[i]) << copies[i].toStdString();

@@ -7,7 +7,6 @@
 #include "platform/SafeFile.h"
 #include "settings/ReaderContext.h"
 #include "support/RecordingDisplay.h"
-#include "support/RecordingMessages.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -24,6 +23,8 @@ protected:
     void SetUp() override
     {
         controller.setDisplay(&display);
+        QObject::connect(&controller, &PageController::problem,
+                         [this](const QString& why) { problems << why; });
         controller.setClipboard(clipboard);
         controller.initialUpdate();
     }
@@ -44,7 +45,7 @@ protected:
     PageController controller{context};
     RecordingDisplay display;
     FakeClipboard clipboard;
-    RecordingMessages messages;
+    QStringList problems; // what the controller told, in order
 };
 
 TEST_F(PageControllerTest, SavesCountWrittenAndFailedPagesOnly)
@@ -81,10 +82,10 @@ TEST_F(PageControllerTest, OpeningADamagedOrForeignFileSaysSoOnce)
 {
     ASSERT_TRUE(writeFileAtomically(path("foreign.xml"), "<Book/>"));
     controller.openPage(dir.path(), path("foreign.xml"));
-    EXPECT_EQ(messages.texts,
+    EXPECT_EQ(problems,
               QStringList{QStringLiteral("不是Lumora所需XML格式！请删掉XML文件,重新建立！")});
 
-    messages.texts.clear();
+    problems.clear();
     openWith(chinese(300) + QStringLiteral("\n") + chinese(300));
     ASSERT_TRUE(controller.savePage(dir.path(), path("p.xml")));
     QFile file(path("p.xml"));
@@ -95,7 +96,7 @@ TEST_F(PageControllerTest, OpeningADamagedOrForeignFileSaysSoOnce)
     ASSERT_TRUE(writeFileAtomically(path("p.xml"), bytes));
     controller.openPage(dir.path(), path("p.xml"));
     EXPECT_TRUE(controller.page().damaged);
-    EXPECT_EQ(messages.texts, QStringList{damagedPageMessage(path("p.xml"))});
+    EXPECT_EQ(problems, QStringList{damagedPageMessage(path("p.xml"))});
 }
 
 TEST_F(PageControllerTest, PageWidthStaysWithinTheClientAreaAndFollowsItsSize)
@@ -183,7 +184,7 @@ TEST_F(PageControllerTest, CutPasteUndoAndRedoRoundTrip)
     EXPECT_EQ(characters(pageText(controller.page())), characters(text));
     // The window's own commands are left to it.
     EXPECT_FALSE(controller.run(Command::CtrlDown));
-    EXPECT_TRUE(messages.texts.isEmpty());
+    EXPECT_TRUE(problems.isEmpty());
 }
 
 } // namespace

@@ -1,13 +1,24 @@
 #pragma once
 
 #include "support/LoopbackServer.h"
+#include "update/UpdateClient.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 namespace lumora::test {
+
+// The texts the client noted since last asked, as the reader would hear them.
+inline QStringList noteTexts(UpdateClient& client)
+{
+    QStringList texts;
+    for (const UpdateNote& note : client.takeNotes())
+        texts << note.text;
+    return texts;
+}
 
 // One loopback server for the whole test program, started on first use.
 inline LoopbackServer& sharedServer()

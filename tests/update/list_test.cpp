@@ -1,5 +1,4 @@
 #include "platform/TextCodec.h"
-#include "support/RecordingMessages.h"
 #include "update/UpdateClient.h"
 #include "update/UpdateList.h"
 #include "update/UpdateTestSupport.h"
@@ -9,6 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace lumora;
+using lumora::test::noteTexts;
 
 TEST(ListFile, LinesAndFields)
 {
@@ -128,30 +128,27 @@ TEST(ListFile, PackEntriesFollowFlagsAndWhatIsOnDisk)
 TEST(ListFile, LoadPackListReadsTheFileOrSaysWhyNot)
 {
     QTemporaryDir app;
-    lumora::test::RecordingMessages messages;
     UpdateClient client;
     client.localFolder = app.path();
     client.packNames = {"stale"};
     EXPECT_FALSE(client.loadPackList());
     EXPECT_TRUE(client.packNames.isEmpty());
-    EXPECT_EQ(messages.texts,
+    EXPECT_EQ(noteTexts(client),
               QStringList{"还没有书包列表：" + app.path() +
                           "/control/TempUpdate.txt\n程序启动时会从更新服务器下载它。"});
 
     QDir(app.path()).mkpath("control/TempUpdate.txt"); // a folder cannot be read as a list
-    messages.texts.clear();
     EXPECT_FALSE(client.loadPackList());
-    EXPECT_EQ(messages.texts,
+    EXPECT_EQ(noteTexts(client),
               QStringList{"无法读取书包列表：" + app.path() + "/control/TempUpdate.txt"});
     QDir(app.path()).rmdir("control/TempUpdate.txt");
 
     lumora::test::writeAll(client.listFilePath(),
                            toGb18030(u"2.0-2014\r\nhttp://pan\r\n1-书籍库\\三国.zip\r\n"
                                      u"1-lumora\r\n1-control\\preSet.ini\r\n"));
-    messages.texts.clear();
     EXPECT_TRUE(client.loadPackList());
     EXPECT_EQ(client.diskUrl, "http://pan");
     EXPECT_EQ(client.packNames, QStringList{"书籍库\\三国.zip"});
-    EXPECT_EQ(messages.texts,
+    EXPECT_EQ(noteTexts(client),
               QStringList{"书包只能放进书籍库，以下书包已略过：\nlumora\ncontrol\\preSet.ini"});
 }

@@ -1,7 +1,6 @@
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
 #include "settings/ReaderContext.h"
-#include "support/RecordingMessages.h"
 #include "update/PackageSignature.h"
 #include "update/TestZip.h"
 #include "update/UpdateCheck.h"
@@ -16,6 +15,7 @@
 #include <thread>
 
 using namespace lumora;
+using lumora::test::noteTexts;
 using lumora::test::readAll;
 using lumora::test::sharedServer;
 using lumora::test::writeAll;
@@ -303,7 +303,6 @@ TEST_F(UpdateTest, StalledPackageNeverLeavesTheProgramMissing)
 
 TEST_F(UpdateTest, PacksGoIntoTheLibrary)
 {
-    lumora::test::RecordingMessages messages;
     put("down/TempUpdate.txt", toGb18030(u"1.0\r\nhttp://pan\r\n1-书籍库\\西游 记.zip\r\n"
                                          u"1-书籍库\\readme.txt\r\n1-书籍库\\gone.zip\r\n"));
     put("down/西游 记.zip", zip({{"西游记/第一回.xml", "chapter"}}));
@@ -324,16 +323,15 @@ TEST_F(UpdateTest, PacksGoIntoTheLibrary)
     EXPECT_TRUE(client.downloadPack(1)); // not a zip: stays as downloaded
     EXPECT_EQ(readAll(app.filePath("书籍库/readme.txt")), "read me");
 
-    EXPECT_TRUE(messages.texts.isEmpty());
+    EXPECT_TRUE(noteTexts(client).isEmpty());
     EXPECT_FALSE(client.downloadPack(2));
-    EXPECT_EQ(messages.texts, QStringList{"下载失败"});
+    EXPECT_EQ(noteTexts(client), QStringList{"下载失败"});
     EXPECT_FALSE(QFileInfo::exists(app.filePath("书籍库/gone.zip")));
     EXPECT_FALSE(client.downloadPack(3)); // no such entry
 }
 
 TEST_F(UpdateTest, APackNeverReplacesAReadersFile)
 {
-    lumora::test::RecordingMessages messages;
     put("down/TempUpdate.txt", toGb18030(u"1.0\r\nhttp://pan\r\n1-书籍库\\西游记.zip\r\n"
                                          u"1-书籍库\\readme.txt\r\n"));
     put("down/西游记.zip",
@@ -351,7 +349,6 @@ TEST_F(UpdateTest, APackNeverReplacesAReadersFile)
 
     // Twice: the second download brings nothing new, so nothing more is kept.
     for (int round = 0; round < 2; ++round) {
-        messages.texts.clear();
         EXPECT_TRUE(client.downloadPack(0));
         EXPECT_TRUE(client.downloadPack(1));
         EXPECT_EQ(readAll(app.filePath("书籍库/西游记/第一回.xml")), "the reader's own edit");
@@ -362,14 +359,13 @@ TEST_F(UpdateTest, APackNeverReplacesAReadersFile)
         EXPECT_FALSE(QFileInfo::exists(app.filePath("书籍库/西游记/第一回 (3).xml")));
         EXPECT_FALSE(QFileInfo::exists(app.filePath("书籍库/readme (3).txt")));
         EXPECT_FALSE(QFileInfo::exists(app.filePath("书籍库/西游记 (2).zip")));
-        EXPECT_EQ(messages.texts.size(), round == 0 ? 2 : 0)
-            << qPrintable(messages.texts.join('\n'));
+        const QStringList said = noteTexts(client);
+        EXPECT_EQ(said.size(), round == 0 ? 2 : 0) << qPrintable(said.join('\n'));
     }
 }
 
 TEST_F(UpdateTest, PacksCannotTouchTheProgramOrItsSettings)
 {
-    lumora::test::RecordingMessages messages;
     const QByteArray settingsBefore = readAll(settings());
     put("down/lumora", "unsigned program");
     put("down/preSet.ini", "[Update]\r\nServer=http://evil.example\r\n");
@@ -390,20 +386,18 @@ TEST_F(UpdateTest, PacksCannotTouchTheProgramOrItsSettings)
     client.localFolder = app.path();
     // Names that reach past the library are refused even when asked for directly.
     for (const QString& name : QStringList{"lumora", "control\\preSet.ini", "书籍库\\..\\lumora"}) {
-        messages.texts.clear();
         client.packNames = {name};
         EXPECT_FALSE(client.downloadPack(0)) << name.toStdString();
-        EXPECT_EQ(messages.texts, QStringList{"书包只能放进书籍库，已略过：" + name});
+        EXPECT_EQ(noteTexts(client), QStringList{"书包只能放进书籍库，已略过：" + name});
     }
     EXPECT_EQ(requestsFor("/down/lumora"), 0);
     EXPECT_EQ(requestsFor("/down/preSet.ini"), 0);
 
     // Entries that reach past the library are not written and are reported.
-    messages.texts.clear();
     client.packNames = {"书籍库\\evil.zip"};
     EXPECT_TRUE(client.downloadPack(0));
-    EXPECT_EQ(messages.texts, QStringList{"书包 evil.zip 中有些内容未解压：\nlink（符号链接）\n"
-                                          "../control/preSet.ini（路径超出了解压目录）"});
+    EXPECT_EQ(noteTexts(client), QStringList{"书包 evil.zip 中有些内容未解压：\nlink（符号链接）\n"
+                                             "../control/preSet.ini（路径超出了解压目录）"});
     EXPECT_EQ(readAll(program()), "old program");
     EXPECT_EQ(readAll(settings()), settingsBefore);
     EXPECT_FALSE(QFileInfo(app.filePath("书籍库/link")).isSymLink());
@@ -411,12 +405,12 @@ TEST_F(UpdateTest, PacksCannotTouchTheProgramOrItsSettings)
                   (QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
 
-    messages.texts.clear();
     client.packNames = {"书籍库\\bomb.zip"};
     EXPECT_TRUE(client.downloadPack(0));
-    ASSERT_EQ(messages.texts.size(), 1);
-    EXPECT_TRUE(messages.texts[0].startsWith("书包解压后有 3.12 GB，超出了允许的大小"))
-        << messages.texts[0].toStdString();
+    const QStringList said = noteTexts(client);
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith("书包解压后有 3.12 GB，超出了允许的大小"))
+        << said[0].toStdString();
     EXPECT_EQ(QDir(app.filePath("书籍库")).entryList(QDir::Files | QDir::Hidden),
               QStringList{"open.xml"});
 }
@@ -463,7 +457,6 @@ TEST_F(UpdateTest, SetupComesFromTheSettingsFile)
 
 TEST_F(UpdateTest, ListsAndDownloadsHaveCaps)
 {
-    lumora::test::RecordingMessages messages;
     const QByteArray oldList = toGb18030(u"1.0\r\nhttp://pan\r\n1-书籍库\\a.zip\r\n");
     writeAll(app.filePath("control/TempUpdate.txt"), oldList);
     // A list is read up to its cap and no further: one byte more refuses it
@@ -494,12 +487,11 @@ TEST_F(UpdateTest, ListsAndDownloadsHaveCaps)
     client.localFolder = app.path();
     EXPECT_FALSE(client.loadPackList());
     EXPECT_TRUE(client.packNames.isEmpty());
-    EXPECT_EQ(messages.texts,
+    EXPECT_EQ(noteTexts(client),
               QStringList{"书包列表太大（超过 1.00 MB），不是有效的列表，没有读取：" +
                           QDir::toNativeSeparators(client.listFilePath())});
 
     // A pack past the download cap is stopped, and nothing of it stays.
-    messages.texts.clear();
     QByteArray noise(5000, '\0');
     for (int i = 0; i < noise.size(); ++i)
         noise[i] = static_cast<char>((i * 2654435761u) >> 13);
@@ -507,7 +499,8 @@ TEST_F(UpdateTest, ListsAndDownloadsHaveCaps)
     client.packNames = {"书籍库\\big.zip"};
     client.downloadOptions.maxBytes = 1024;
     EXPECT_FALSE(client.downloadPack(0));
-    EXPECT_EQ(messages.texts, QStringList{"下载失败：书包 big.zip 超过了 1.00 KB，已停止下载。"});
+    EXPECT_EQ(noteTexts(client),
+              QStringList{"下载失败：书包 big.zip 超过了 1.00 KB，已停止下载。"});
     EXPECT_EQ(QDir(app.filePath("书籍库"))
                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{});

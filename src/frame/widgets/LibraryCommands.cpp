@@ -115,27 +115,25 @@ bool LibraryCommands::runImport(const std::function<bool(TxtImporter&)>& job)
         QTimer::singleShot(RetryDropMs, this, [this, job] { runImport(job); });
         return false;
     }
-    QList<ImportedBook> books;
-    ImportStatus stop = ImportStatus::Imported;
+    ImportOutcome outcome;
     bool started = false;
     {
         ImportProgress progress(tree_, window_);
         TxtImporter importer(tree_, view_);
         importer.setWatcher([&progress](const ImportStep& step) { return progress.step(step); });
         started = job(importer);
-        books = importer.books();
-        stop = importer.stopReason();
+        outcome = importer.outcome();
     }
     if (started)
-        importEnded(books, stop);
+        importEnded(std::move(outcome));
     return started;
 }
 
-void LibraryCommands::importEnded(QList<ImportedBook> books, ImportStatus stop)
+void LibraryCommands::importEnded(ImportOutcome outcome)
 {
-    LibraryItem* opened = finishImport(tree_, chapters_, books, stop);
+    LibraryItem* opened = finishImport(tree_, chapters_, outcome);
     // The chapter check runs on whatever was filed and kept.
-    Q_EMIT booksImported(books);
+    Q_EMIT booksImported(outcome.books);
     if (opened)
         Q_EMIT importedChapterOpened(opened);
 }

@@ -70,7 +70,7 @@ private:
     // waits for it (and gives false).
     bool runImport(const std::function<bool(TxtImporter&)>& job);
     // After any import: settles a cancel, opens the first chapter, tells.
-    void importEnded(QList<ImportedBook> books, ImportStatus stop);
+    void importEnded(ImportOutcome outcome);
 
     LibraryTreeModel& tree_;
     ChapterSwitcher& chapters_;

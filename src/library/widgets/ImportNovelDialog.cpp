@@ -6,6 +6,7 @@
 #include "library/widgets/QtFileChooser.h"
 #include "page/PageModel.h"
 #include "page/PageViewPort.h"
+#include "platform/Messages.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -126,9 +127,8 @@ void ImportNovelDialog::startImport()
         return;
     }
     setBusy(true);
-    QList<ImportedBook> books;
-    ImportStatus stop = ImportStatus::Imported;
-    bool started = false;
+    ImportOutcome outcome;
+    Status started;
     {
         ImportProgress progress(
             tree_, this,
@@ -144,15 +144,18 @@ void ImportNovelDialog::startImport()
         importer.setWatcher([&progress](const ImportStep& step) { return progress.step(step); });
         started = choice_.import(tree_, importer, view_);
         running_ = nullptr;
-        books = importer.books();
-        stop = importer.stopReason();
+        outcome = importer.outcome();
     }
     setBusy(false);
     path_->setText(choice_.path);
-    if (!started)
-        return; // a path that is not there: the reader was told, and corrects it
+    if (!started) {
+        // A path that is not there: the reader corrects it in the dialog.
+        if (!started.why().isEmpty())
+            showMessage(started.why());
+        return;
+    }
     hide();
-    Q_EMIT imported(books, stop);
+    Q_EMIT imported(outcome);
 }
 
 void ImportNovelDialog::reject()

@@ -49,9 +49,9 @@ public:
     void reject() override;
 
 Q_SIGNALS:
-    // An import ended: the books it filed (a book cut short included), and
-    // why it stopped early (Imported when it did not).
-    void imported(const QList<lumora::ImportedBook>& books, lumora::ImportStatus stop);
+    // An import ended: the books it filed (a book cut short included), why
+    // it stopped early (Imported when it did not) and what went wrong.
+    void imported(const lumora::ImportOutcome& outcome);
 
 private:
     void readControls();

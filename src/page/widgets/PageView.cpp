@@ -2,6 +2,7 @@
 
 #include "page/Layout.h"
 #include "page/PagePainter.h"
+#include "platform/Messages.h"
 #include "settings/ReaderContext.h"
 
 #include <QApplication>
@@ -36,6 +37,12 @@ PageView::PageView(ReaderContext& context, QWidget* parent)
     controller_.setDisplay(this);
     controller_.setClipboard(clipboard_);
     connect(&controller_, &PageController::readingModeChanged, this, &PageView::readingModeChanged);
+    connect(&controller_, &PageController::problem, this,
+            [](const QString& why) { showMessage(why); });
+    connect(&controller_, &PageController::internalFault, this, [] {
+        showMessage(QStringLiteral("程序发生异常，查看错误日志并联系管理员"),
+                    MessageButtons::OkCancel, MessageIcon::Critical);
+    });
     setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -116,7 +116,9 @@ void BookPackDialog::onCheckUpdate()
     if (context_.updateListTooLarge.load())
         showMessage(UpdateClient::listTooLargeMessage(client_.listUrl, true), MessageButtons::Ok,
                     MessageIcon::Warning);
-    if (!client_.loadPackList())
+    const bool loaded = client_.loadPackList();
+    tellNotes();
+    if (!loaded)
         return;
     list_->addString(QStringLiteral("从网盘进行下载"), 0);
     for (const QString& name : client_.packNames)
@@ -145,6 +147,13 @@ void BookPackDialog::onDownload()
     setDownloading(true);
     client_.downloadPack(index - 1);
     setDownloading(false);
+    tellNotes();
+}
+
+void BookPackDialog::tellNotes()
+{
+    for (const UpdateNote& note : client_.takeNotes())
+        showMessage(note.text, MessageButtons::Ok, note.icon);
 }
 
 void BookPackDialog::showProgress(const QString& text, int percent)

@@ -56,6 +56,8 @@ public:
     QProgressBar* progressBar() const { return progressBar_; }
 
 private:
+    // Says what the client noted, one message each.
+    void tellNotes();
     void applyProgress(const QString& text, int percent);
     void setDownloading(bool on);
 
