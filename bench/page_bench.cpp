@@ -36,10 +36,10 @@ QString chapterText()
 
 void setUp(PageModel& page)
 {
-    page.textSize = 22;
-    page.pageWidth = 1000;
-    page.bodyWidth = 1300;
-    page.marginLeft = 133;
+    page.setTextSize(22);
+    page.setPageWidth(1000);
+    page.setBodyWidth(1300);
+    page.setMarginLeft(133);
 }
 
 struct Chapter {

@@ -60,13 +60,13 @@ struct Chapter {
     PageModel page;
     explicit Chapter(const ViewTextSettings& view, const QString& face = QString())
     {
-        page.viewFontName = face;
-        page.textSize = 22;
-        page.rowSpacing = view.rowSpacing;
-        page.paraSpacing = view.paraSpacing;
-        page.pageWidth = 1000;
-        page.bodyWidth = Surface.width();
-        page.marginLeft = (Surface.width() - 1000) / 2;
+        page.setViewFontName(face);
+        page.setTextSize(22);
+        page.setRowSpacing(view.rowSpacing);
+        page.setParaSpacing(view.paraSpacing);
+        page.setPageWidth(1000);
+        page.setBodyWidth(Surface.width());
+        page.setMarginLeft((Surface.width() - 1000) / 2);
         page.newEmptyPage();
         page.insertText(chapterText());
         layoutPage(page);

@@ -54,8 +54,8 @@ QString corpusText()
 void writePage(const QString& path, QStringView text)
 {
     PageModel m;
-    m.textSize = 22;
-    m.bodyWidth = 1400;
+    m.setTextSize(22);
+    m.setBodyWidth(1400);
     m.newEmptyPage();
     m.insertText(text);
     layoutPage(m);

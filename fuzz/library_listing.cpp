@@ -37,7 +37,7 @@ const QByteArray& pageBytes()
 {
     static const QByteArray bytes = [] {
         PageModel m;
-        m.bodyWidth = 1300;
+        m.setBodyWidth(1300);
         m.newEmptyPage();
         m.insertText(QStringLiteral("宝玉"));
         return encodePageFileBytes(pageDocumentText(m));

@@ -20,9 +20,9 @@ struct SilentMessages : lumora::MessageSink {
 
 void setUp(lumora::PageModel& page)
 {
-    page.textSize = 22;
-    page.pageWidth = 1000;
-    page.bodyWidth = 1300;
+    page.setTextSize(22);
+    page.setPageWidth(1000);
+    page.setBodyWidth(1300);
 }
 
 } // namespace
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Editing and re-wrapping must keep the tree sound.
     if (data[0] & 2) {
-        page.pageWidth = 300 + (data[0] >> 2) * 10;
+        page.setPageWidth(300 + (data[0] >> 2) * 10);
         lumora::rewrapAll(page);
         page.typeCharacter(u'字');
         page.typeCharacter(13);

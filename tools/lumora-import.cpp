@@ -95,11 +95,8 @@ int main(int argc, char** argv)
     PageModel& page = view.page();
     ViewTextSettings text;
     if (loadReaderSettings(context.appDir(), context.settings, text, context.catalogs)) {
-        page.pageWidth = context.settings.pageWidth;
-        page.textSize = text.textSize;
-        page.rowSpacing = text.rowSpacing;
-        page.paraSpacing = text.paraSpacing;
-        page.viewFontName = text.fontName;
+        page.setPageWidth(context.settings.pageWidth);
+        page.setTextStyle(text.style());
     }
 
     LibraryTreeModel tree;

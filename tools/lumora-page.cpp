@@ -142,9 +142,9 @@ int lines(const LinesOptions& options)
     controller.initialUpdate();
     PageModel& page = controller.page();
     if (options.width)
-        page.pageWidth = *options.width;
+        page.setPageWidth(*options.width);
     if (options.size)
-        page.textSize = *options.size;
+        page.setTextSize(*options.size);
     controller.openPage(QFileInfo(path).absolutePath(), path);
     if (!controller.hasPage())
         return 1;

@@ -119,7 +119,7 @@ void relayoutAfterPreset(PageController& page, bool textSizeChanged)
         // Every character takes the new size before the lines are cut
         // again, so no line runs past the page.
         if (textSizeChanged)
-            resizeAllText(model, model.textSize);
+            resizeAllText(model, model.textSize());
         model.notifySurface();
     });
 }

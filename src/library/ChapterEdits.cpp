@@ -109,7 +109,7 @@ Status loadForEdit(PageModel& page, const QString& path)
         return read;
     if (!page.body)
         return Status::failure(cannotOpenMessage());
-    if (page.damaged)
+    if (page.damaged())
         return Status::failure(damagedForEditMessage(path));
     return {};
 }
@@ -298,8 +298,8 @@ void cutParagraphs(PageModel& page, int at, PageModel& tail)
     if (!split || tail.body)
         return;
     tail.clearPage();
-    tail.pageVersion = page.pageVersion;
-    tail.columnDis = page.columnDis;
+    tail.setPageVersion(page.pageVersion());
+    tail.setColumnDis(page.columnDis());
     tail.body = copyChunk(tail, page.body, {}, false);
     appendParagraphs(tail, page, at);
 

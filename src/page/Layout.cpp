@@ -28,14 +28,14 @@ int indentPixels(const Chunk* chunk)
 int widthByVersion(const PageModel& page, const Chunk* chunk, bool forAncestor)
 {
     const int natural = width(page, chunk);
-    if (page.pageVersion == 1) {
+    if (page.pageVersion() == 1) {
         if (chunk->level == 2)
             return natural + 12;
         if (chunk->level == 4)
             return natural + 2;
         return natural;
     }
-    if (page.pageVersion == 2)
+    if (page.pageVersion() == 2)
         return forAncestor ? natural : natural + 2;
     return chunk->width;
 }
@@ -44,9 +44,9 @@ void finishBody(PageModel& page, Chunk* chunk)
 {
     if (chunk != page.body)
         return;
-    const QSize extent(page.marginLeft + chunk->width + 20, chunk->height + page.marginTop + 5);
-    if (extent != page.scrollExtent) {
-        page.scrollExtent = extent;
+    const QSize extent(page.marginLeft() + chunk->width + 20, chunk->height + page.marginTop() + 5);
+    if (extent != page.scrollExtent()) {
+        page.setScrollExtent(extent);
         page.notifySurface();
     }
 }
@@ -120,9 +120,9 @@ void rewrapParagraph(PageModel& page, Chunk* paragraph)
 double CellWidths::halfWidth(const CharCell* c)
 {
     double w = c->size / 2;
-    if (page_.metrics && c->unit >= 0x20) {
+    if (page_.metrics() && c->unit >= 0x20) {
         if (c->owner != block_ || c->size != size_) {
-            table_ = page_.metrics->halfWidthAdvances(page_, *c);
+            table_ = page_.metrics()->halfWidthAdvances(page_, *c);
             block_ = c->owner;
             size_ = c->size;
         }
@@ -215,8 +215,8 @@ void measure(PageModel& page, Chunk* chunk, bool upward)
         if (p->code)
             chunk->code = p->code;
     } else {
-        chunk->y = page.marginTop;
-        chunk->x = page.marginLeft;
+        chunk->y = page.marginTop();
+        chunk->x = page.marginLeft();
     }
 
     if (chunk->isText()) {
@@ -228,11 +228,11 @@ void measure(PageModel& page, Chunk* chunk, bool upward)
 
     chunk->height = height(page, chunk);
     chunk->width = widthByVersion(page, chunk, false);
-    if (page.pageVersion == 2) {
+    if (page.pageVersion() == 2) {
         if (chunk->level == 2)
-            chunk->height += page.paraSpacing;
+            chunk->height += page.paraSpacing();
         else if (chunk->level == 3)
-            chunk->height += page.rowSpacing;
+            chunk->height += page.rowSpacing();
     }
     chunk->right = chunk->x + chunk->width;
     chunk->bottom = chunk->y + chunk->height;
@@ -250,8 +250,8 @@ void measureAncestors(PageModel& page, Chunk* chunk)
             if (p->code)
                 chunk->code = p->code;
         } else {
-            chunk->y = page.marginTop;
-            chunk->x = page.marginLeft;
+            chunk->y = page.marginTop();
+            chunk->x = page.marginLeft();
         }
         chunk->width = widthByVersion(page, chunk, true);
         chunk->height = height(page, chunk);
@@ -305,7 +305,7 @@ bool lineFits(const PageModel& page, const Chunk* line)
     const CharCell* mark = line->lastCell;
     double w = mark && mark->isEndOfLine() ? widths(mark) : 0;
     for (const CharCell* c = line->firstCell; c && c != mark; c = c->next) {
-        if (w > page.pageWidth && !(c->next == mark && mayHang(c->unit)))
+        if (w > page.pageWidth() && !(c->next == mark && mayHang(c->unit)))
             return false;
         w += widths(c);
     }
@@ -350,7 +350,7 @@ LineCut gatherLines(PageModel& page, Chunk* from)
             cut.caretAtMark = cut.cells.size();
     }
     const CharCell* mark = from->lastCell;
-    cut.starts = lineStarts(cut.chars, widths(mark), page.pageWidth);
+    cut.starts = lineStarts(cut.chars, widths(mark), page.pageWidth());
     return cut;
 }
 
@@ -473,7 +473,7 @@ bool breaksKeepRules(const PageModel& page, const Chunk* line)
         word += widths(c);
     for (const CharCell* c = first; c && isWordCharacter(c->unit); c = c->next)
         word += widths(c);
-    return word > page.pageWidth;
+    return word > page.pageWidth();
 }
 
 bool repairLines(PageModel& page, Chunk* paragraph)
@@ -549,7 +549,7 @@ void resizeParagraph(PageModel& page, Chunk* paragraph, int size)
 
 void resizeAllText(PageModel& page, int size)
 {
-    page.textSize = size;
+    page.setTextSize(size);
     if (!page.body)
         return;
     resizeChunk(page.body, size);
@@ -558,20 +558,20 @@ void resizeAllText(PageModel& page, int size)
 
 int marginFor(const PageModel& page, const PageGeometry& view, bool lowerBound)
 {
-    const int m = (view.clientWidth - page.pageWidth - view.scrollBarWidth) / 2;
+    const int m = (view.clientWidth - page.pageWidth() - view.scrollBarWidth) / 2;
     return lowerBound ? std::max(20, m) : m;
 }
 
 void updateMarginAtStart(PageModel& page, const PageGeometry& view)
 {
-    if (view.clientWidth - 200 < page.pageWidth)
-        page.pageWidth = view.clientWidth - 200;
-    page.marginLeft = marginFor(page, view, true);
+    if (view.clientWidth - 200 < page.pageWidth())
+        page.setPageWidth(view.clientWidth - 200);
+    page.setMarginLeft(marginFor(page, view, true));
 }
 
 void updateMargin(PageModel& page, const PageGeometry& view)
 {
-    page.marginLeft = marginFor(page, view, true);
+    page.setMarginLeft(marginFor(page, view, true));
     if (page.inBatch())
         return;
     // Place too, so that paragraphs are as wide as the body again.
@@ -591,7 +591,7 @@ double drawnWidth(const CharCell* cell)
 
 int fullScreenMargin(const PageModel& page, const PageGeometry& view)
 {
-    return (view.outerWidth - page.pageWidth - view.scrollBarWidth) / 2 - 20;
+    return (view.outerWidth - page.pageWidth() - view.scrollBarWidth) / 2 - 20;
 }
 
 } // namespace lumora

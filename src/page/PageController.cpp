@@ -91,7 +91,7 @@ PageController::PageController(ReaderContext& context, QObject* parent)
 {
     model_.setObserver(this);
     // Layout measures half-width characters in the faces they are drawn in.
-    model_.metrics = &painter_;
+    model_.setMetrics(&painter_);
 }
 
 PageController::~PageController()
@@ -102,7 +102,7 @@ PageController::~PageController()
 void PageController::syncGeometry()
 {
     geometry_ = display_->geometry();
-    model_.bodyWidth = geometry_.clientWidth;
+    model_.setBodyWidth(geometry_.clientWidth);
 }
 
 QPoint PageController::scrollPosition() const
@@ -132,13 +132,13 @@ void PageController::initialUpdate()
     if (initialised_)
         return;
     initialised_ = true;
-    model_.scrollExtent = QSize(100, 100);
+    model_.setScrollExtent(QSize(100, 100));
     syncGeometry();
     setInputEnabled(false);
     ReaderSettings& settings = context_.settings;
     loadReaderSettings(context_.appDir(), settings, text_, context_.catalogs);
     model_.setTextStyle(text_.style());
-    model_.pageWidth = settings.pageWidth;
+    model_.setPageWidth(settings.pageWidth);
     preferredPageWidth_ = settings.pageWidth;
     // A small window narrows the page shown, never the width the reader
     // chose: the settings keep that one.
@@ -151,15 +151,15 @@ void PageController::initialUpdate()
 
 void PageController::keepHistory()
 {
-    if (!hasPage() || model_.pagePath.isEmpty())
+    if (!hasPage() || model_.pagePath().isEmpty())
         return;
-    const QByteArray stamp = fileStamp(model_.pagePath);
+    const QByteArray stamp = fileStamp(model_.pagePath());
     if (stamp.isEmpty())
         return;
     std::shared_ptr<PageHistory::Kept> kept = model_.history().keep();
     if (!kept)
         return;
-    const QString path = model_.pagePath;
+    const QString path = model_.pagePath();
     std::erase(keptOrder_, path);
     keptOrder_.push_back(path);
     keptHistories_[path] = {std::move(kept), stamp};
@@ -171,15 +171,15 @@ void PageController::keepHistory()
 
 void PageController::restoreHistory()
 {
-    const auto found = keptHistories_.find(model_.pagePath);
+    const auto found = keptHistories_.find(model_.pagePath());
     if (found == keptHistories_.end())
         return;
     KeptHistory kept = std::move(found->second);
     keptHistories_.erase(found);
-    std::erase(keptOrder_, model_.pagePath);
+    std::erase(keptOrder_, model_.pagePath());
     // Only onto the very file it was kept with: a file changed since would
     // be undone into something it never was.
-    if (hasPage() && !model_.damaged && fileStamp(model_.pagePath) == kept.fileStamp)
+    if (hasPage() && !model_.damaged() && fileStamp(model_.pagePath()) == kept.fileStamp)
         model_.history().restore(std::move(kept.history));
 }
 
@@ -189,7 +189,7 @@ void PageController::openPage(const QString& folder, const QString& path)
     keepHistory();
     if (const Status opened = lumora::openPage(model_, folder, path); !opened)
         Q_EMIT problem(opened.why());
-    else if (model_.damaged)
+    else if (model_.damaged())
         Q_EMIT problem(damagedPageMessage(path));
     restoreHistory();
     display_->updateScrollRange();
@@ -213,7 +213,7 @@ Status PageController::savePage(const QString& /*folder*/, const QString& path)
 
 QString PageController::openPagePath() const
 {
-    return hasPage() ? model_.pagePath : QString();
+    return hasPage() ? model_.pagePath() : QString();
 }
 
 void PageController::insertText(QStringView text)
@@ -281,7 +281,7 @@ bool PageController::showTextRange(qsizetype offset, qsizetype length)
     const int y = int(first->y);
     // A hit out of sight comes to a third of the way down, with the lines
     // before it as its context.
-    if (y < top || y + 2 * model_.textSize > top + height)
+    if (y < top || y + 2 * model_.textSize() > top + height)
         display_->scrollToY(y - height / 3);
     showCaret();
     model_.requestRepaint();
@@ -356,9 +356,9 @@ void PageController::relayout()
 {
     syncGeometry();
     if (fullScreen_) {
-        model_.marginLeft = fullScreenMargin(model_, geometry_);
+        model_.setMarginLeft(fullScreenMargin(model_, geometry_));
     } else {
-        model_.marginLeft = marginFor(model_, geometry_, true);
+        model_.setMarginLeft(marginFor(model_, geometry_, true));
     }
     if (hasPage() && !model_.inBatch()) {
         layoutPage(model_);
@@ -370,15 +370,15 @@ void PageController::relayout()
 void PageController::changePageWidth(int delta)
 {
     syncGeometry();
-    const int w = model_.pageWidth + delta;
+    const int w = model_.pageWidth() + delta;
     if (delta > 0 && w >= geometry_.clientWidth)
         return;
     if (delta < 0 && w <= NarrowestPage)
         return;
-    model_.pageWidth = w;
+    model_.setPageWidth(w);
     preferredPageWidth_ = w;
     context_.settings.pageWidth = w;
-    model_.marginLeft = marginFor(model_, geometry_, false);
+    model_.setMarginLeft(marginFor(model_, geometry_, false));
     model_.clearSelection();
     if (hasPage())
         keepingPlace([this] { rewrapAll(model_); });
@@ -399,11 +399,11 @@ void PageController::fitPageWidth()
     // Never wider than the client area shows, so no text hides behind a
     // horizontal scroll bar; back to the chosen width when it grows again.
     const int width =
-        std::max(model_.textSize * 4, limitPageWidth(preferredPageWidth_, geometry_.clientWidth));
-    if (width == model_.pageWidth)
+        std::max(model_.textSize() * 4, limitPageWidth(preferredPageWidth_, geometry_.clientWidth));
+    if (width == model_.pageWidth())
         return;
-    model_.pageWidth = width;
-    model_.marginLeft = marginFor(model_, geometry_, true);
+    model_.setPageWidth(width);
+    model_.setMarginLeft(marginFor(model_, geometry_, true));
     if (hasPage() && !model_.inBatch())
         keepingPlace([this] { rewrapAll(model_); });
 }
@@ -528,7 +528,7 @@ void PageController::setBackgroundPicture(const QString& picture)
 
 bool PageController::setTextStyle(const TextStyle& style)
 {
-    const bool sizeChanged = model_.textSize != style.textSize;
+    const bool sizeChanged = model_.textSize() != style.textSize;
     model_.setTextStyle(style);
     text_.setStyle(model_.textStyle());
     return sizeChanged;
@@ -638,7 +638,7 @@ QString PageController::errorLogPath() const
 void PageController::reportInternalError(int kind)
 {
     const QString entry =
-        model_.pagePath + QStringLiteral("错误类型：") + internalErrorKindText(kind);
+        model_.pagePath() + QStringLiteral("错误类型：") + internalErrorKindText(kind);
     ErrorLog(errorLogPath()).append(entry);
     if (kind < 1 || kind > 3)
         return;

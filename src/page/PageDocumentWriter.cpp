@@ -101,10 +101,10 @@ QString PageDocumentWriter::write(int* countedOut)
     QString doc;
     doc.reserve(body.size() + 64);
     doc += QLatin1String("<Page");
-    if (page_.pageVersion != 1)
-        appendAttribute(doc, "Version", page_.pageVersion);
-    if (page_.columnDis != 50)
-        appendAttribute(doc, "ColumnDis", page_.columnDis);
+    if (page_.pageVersion() != 1)
+        appendAttribute(doc, "Version", page_.pageVersion());
+    if (page_.columnDis() != 50)
+        appendAttribute(doc, "ColumnDis", page_.columnDis());
     appendAttribute(doc, "Count_Input", counted_);
     doc += QLatin1Char('>');
     doc += body;
@@ -145,7 +145,7 @@ void PageDocumentWriter::writeChild(const Chunk* c)
 
 void PageDocumentWriter::sizeAttribute(const Chunk* block)
 {
-    if (block->size != page_.textSize)
+    if (block->size != page_.textSize())
         appendAttribute(*out_, "Size", block->size);
 }
 

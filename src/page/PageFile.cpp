@@ -217,8 +217,8 @@ public:
     void readBody(const pugi::xml_node& bodyElement)
     {
         const PageModel::Links none;
-        Chunk* body = page_.newChunk(ChunkGroup, 1, page_.textSize, page_.marginTop,
-                                     page_.marginLeft, page_.bodyWidth, page_.textSize, none);
+        Chunk* body = page_.newChunk(ChunkGroup, 1, page_.textSize(), page_.marginTop(),
+                                     page_.marginLeft(), page_.bodyWidth(), page_.textSize(), none);
         page_.body = body;
         body->line = int16_t(intAttr(bodyElement, "Line", 0));
         Chunk* previous = nullptr;
@@ -230,7 +230,8 @@ public:
             if (kind == ElementKind::Group) {
                 group = read(e, kind, body, previous, true);
             } else {
-                group = page_.newChunk(ChunkGroup, 2, page_.textSize, 0, 0, 0, 0, {body, previous});
+                group =
+                    page_.newChunk(ChunkGroup, 2, page_.textSize(), 0, 0, 0, 0, {body, previous});
                 read(e, kind, group, nullptr, true);
             }
             const char* font = e.attribute("FontName").value();
@@ -248,7 +249,7 @@ private:
         (column ? links.prev : links.rowPrev) = sibling;
         const int level = parent->level + 1;
         if (kind == ElementKind::Group) {
-            Chunk* g = page_.newChunk(ChunkGroup, level, page_.textSize, 0, 0, 0, 0, links);
+            Chunk* g = page_.newChunk(ChunkGroup, level, page_.textSize(), 0, 0, 0, 0, links);
             g->line = int16_t(intAttr(e, "Line", 0));
             g->indent = uint16_t(intAttr(e, "Indent", 0));
             if (level >= MaxLevel) {
@@ -264,7 +265,7 @@ private:
             }
             return g;
         }
-        Chunk* block = page_.newChunk(ChunkText, level, page_.textSize, 0, 0, 0, 0, links);
+        Chunk* block = page_.newChunk(ChunkText, level, page_.textSize(), 0, 0, 0, 0, links);
         block->line = int16_t(intAttr(e, "Line", 0));
         block->manner = int16_t(intAttr(e, "Manner", 9));
         pugi::xml_node codeSource = e;
@@ -434,9 +435,9 @@ Status readPageDocument(PageModel& page, QStringView document, bool* whole)
     if (*error && std::strcmp(error, "0") != 0 && attrEmpty(pageElement, "Count_Ensure1")) {
         return formatFailure(page, QStringLiteral("XML有不是最终数据！"));
     }
-    page.pageVersion = attrEmpty(pageElement, "Version") ? 1 : intAttr(pageElement, "Version", 1);
-    page.columnDis =
-        attrEmpty(pageElement, "ColumnDis") ? 50 : intAttr(pageElement, "ColumnDis", 50);
+    page.setPageVersion(attrEmpty(pageElement, "Version") ? 1 : intAttr(pageElement, "Version", 1));
+    page.setColumnDis(attrEmpty(pageElement, "ColumnDis") ? 50
+                                                          : intAttr(pageElement, "ColumnDis", 50));
 
     DocumentReader reader(page);
     reader.readBody(pageElement.child("Body"));
@@ -472,7 +473,7 @@ Status readPageFileBytes(PageModel& page, QByteArrayView bytes)
     const DecodedPage decoded = decodePageFileBytes(bytes);
     bool whole = true;
     Status read = readPageDocument(page, decoded.text, &whole);
-    page.damaged = read && page.body && !(decoded.complete && whole);
+    page.setDamaged(read && page.body && !(decoded.complete && whole));
     return read;
 }
 
@@ -549,7 +550,7 @@ Result<SaveOutcome> savePageFile(PageModel& page, const QString& path)
         return SaveOutcome::Skipped;
     if (isPageEmpty(page) && !(modified && exists))
         return SaveOutcome::Skipped;
-    if (page.damaged) {
+    if (page.damaged()) {
         if (!modified)
             return SaveOutcome::Skipped;
         if (exists) {
@@ -563,15 +564,14 @@ Result<SaveOutcome> savePageFile(PageModel& page, const QString& path)
     }
     if (const Status written = writePage(page, path); !written)
         return Result<SaveOutcome>::failure(written.why());
-    page.damaged = false;
+    page.setDamaged(false);
     page.history().markSaved();
     return SaveOutcome::Written;
 }
 
 Status openPage(PageModel& page, const QString& folder, const QString& path)
 {
-    page.folderPath = folder;
-    page.pagePath = path;
+    page.setFile(folder, path);
     if (!QFileInfo::exists(path)) {
         page.newEmptyPage();
         return {};
@@ -579,7 +579,7 @@ Status openPage(PageModel& page, const QString& folder, const QString& path)
     Status read = readPageFile(page, path);
     if (!read || !page.body)
         return read;
-    if (std::abs(page.body->width - page.pageWidth) > 100) {
+    if (std::abs(page.body->width - page.pageWidth()) > 100) {
         rewrapAll(page);
     } else {
         // Lines as the file has them, unless a break does not keep the

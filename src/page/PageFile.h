@@ -39,7 +39,7 @@ Status readPageDocument(PageModel& page, QStringView document, bool* whole = nul
 // Reads a page file into the (cleared) model, lays it out and enables input.
 // Fails with "未能打开" when the file cannot be opened, with the format
 // message when it is no page. A damaged file gives what could be read, with
-// `page.damaged` set.
+// `page.damaged()` set.
 Status readPageFile(PageModel& page, const QString& path);
 // The same from the file's bytes, read by the caller.
 Status readPageFileBytes(PageModel& page, QByteArrayView bytes);
@@ -52,7 +52,7 @@ Status writePageFile(const PageModel& page, const QString& folder, const QString
 QString saveFailedMessage(const QString& path, const QString& reason);
 // Keeps both paths; reads the file when it exists (re-wrapping when it was
 // laid out for another page width) or starts a new empty page. A damaged
-// file opens with `page.damaged` set.
+// file opens with `page.damaged()` set.
 Status openPage(PageModel& page, const QString& folder, const QString& path);
 
 enum class SaveOutcome { Written, Skipped };

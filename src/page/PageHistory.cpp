@@ -306,8 +306,8 @@ void PageHistory::begin(EditKind kind, ParagraphRange range)
     pending_->beforeCount = range.end - range.first;
     pending_->caretBefore = caret;
     pending_->before.copy.take(page_, range.first, pending_->beforeCount);
-    pending_->before.textSize = page_.textSize;
-    pending_->before.pageWidth = page_.pageWidth;
+    pending_->before.textSize = page_.textSize();
+    pending_->before.pageWidth = page_.pageWidth();
 }
 
 void PageHistory::end()
@@ -375,8 +375,8 @@ void PageHistory::apply(Step& step, bool forward)
 
     // The paragraphs in the page go out whole, kept for the way back.
     out.release(page_, false);
-    out.textSize = page_.textSize;
-    out.pageWidth = page_.pageWidth;
+    out.textSize = page_.textSize();
+    out.pageWidth = page_.pageWidth();
     Chunk* leaving = paragraphAt(page_, step.first);
     for (int i = 0; i < removeCount && leaving; ++i) {
         Chunk* following = leaving->following();
@@ -398,11 +398,11 @@ void PageHistory::apply(Step& step, bool forward)
         built = in.copy.restore(page_, before, after);
     }
     // Cut at the page's width and text size of today, not of the snapshot.
-    const bool resized = in.textSize != page_.textSize;
-    if (resized || in.pageWidth != page_.pageWidth) {
+    const bool resized = in.textSize != page_.textSize();
+    if (resized || in.pageWidth != page_.pageWidth()) {
         for (Chunk* p : built) {
             if (resized)
-                resizeParagraph(page_, p, page_.textSize);
+                resizeParagraph(page_, p, page_.textSize());
             else if (!p->isCode() && !(p->firstChild && p->firstChild->isCode()))
                 rewrap(page_, p, false);
         }

@@ -61,7 +61,7 @@ void PageModel::enableInput(bool enabled)
 void PageModel::notifySurface()
 {
     if (observer_)
-        observer_->scrollExtentChanged(scrollExtent);
+        observer_->scrollExtentChanged(scrollExtent_);
 }
 
 void PageModel::reportInternalError(int kind)
@@ -195,11 +195,11 @@ CharCell* PageModel::appendCell(Chunk* block, uint16_t unit, uint16_t low)
 void PageModel::newEmptyPage()
 {
     clearPage();
-    pageVersion = 2;
-    body = newChunk(ChunkGroup, 1, textSize, marginTop, marginLeft, bodyWidth, textSize, {});
+    pageVersion_ = 2;
+    body = newChunk(ChunkGroup, 1, textSize_, marginTop_, marginLeft_, bodyWidth_, textSize_, {});
     Chunk* para =
-        newChunk(ChunkGroup, 2, textSize, marginTop, marginLeft, textSize, textSize, {body});
-    Chunk* line = newChunk(ChunkText, 3, textSize, marginTop, marginLeft, 0, 0, {para});
+        newChunk(ChunkGroup, 2, textSize_, marginTop_, marginLeft_, textSize_, textSize_, {body});
+    Chunk* line = newChunk(ChunkText, 3, textSize_, marginTop_, marginLeft_, 0, 0, {para});
     current = line;
     caret = appendCell(line, EndOfLineMark, 0);
     requestRepaint();
@@ -236,7 +236,7 @@ void PageModel::breakParagraph(bool layout, bool split)
         reportInternalError(1);
         return;
     }
-    Chunk* fresh = newChunk(ChunkGroup, 2, textSize, para->bottom, para->x, textSize, textSize,
+    Chunk* fresh = newChunk(ChunkGroup, 2, textSize_, para->bottom, para->x, textSize_, textSize_,
                             {body, para, para->next});
     if (split) {
         // The second half of a split paragraph keeps the paragraph's look.
@@ -261,7 +261,7 @@ void PageModel::insertCell(uint16_t unit, uint16_t low)
         reportInternalError(1);
         return;
     }
-    if (width(*this, current) > pageWidth) {
+    if (width(*this, current) > pageWidth_) {
         Chunk* para = current->parent;
         if (!newLine(para, current))
             return;
@@ -425,7 +425,7 @@ void PageModel::typeCharacter(uint16_t unit, uint16_t low)
     const bool code = current->isCode() || (para && para->isCode());
     if (code) {
         // Code is never cut: a full code line goes on in the line below.
-        const int limit = marginLeft + pageWidth;
+        const int limit = marginLeft_ + pageWidth_;
         if (current->right >= limit && caret == current->lastCell) {
             if (current->next && current->next->isText() && current->next->firstCell) {
                 current = current->next;
@@ -582,7 +582,7 @@ void PageModel::clearPage()
     body = nullptr;
     current = nullptr;
     caret = nullptr;
-    damaged = false;
+    damaged_ = false;
     cells_->releaseAll();
     chunks_->releaseAll();
 }
@@ -750,10 +750,38 @@ void PageModel::selectChunk(Chunk* chunk)
 
 void PageModel::setTextStyle(const TextStyle& style)
 {
-    textSize = style.textSize;
-    rowSpacing = style.rowSpacing;
-    paraSpacing = style.paraSpacing;
-    viewFontName = pageFontName(style.fontName);
+    textSize_ = style.textSize;
+    rowSpacing_ = style.rowSpacing;
+    paraSpacing_ = style.paraSpacing;
+    viewFontName_ = pageFontName(style.fontName);
+}
+
+void PageModel::setTextSize(int size)
+{
+    TextStyle style = textStyle();
+    style.textSize = size;
+    setTextStyle(style);
+}
+
+void PageModel::setRowSpacing(int spacing)
+{
+    TextStyle style = textStyle();
+    style.rowSpacing = spacing;
+    setTextStyle(style);
+}
+
+void PageModel::setParaSpacing(int spacing)
+{
+    TextStyle style = textStyle();
+    style.paraSpacing = spacing;
+    setTextStyle(style);
+}
+
+void PageModel::setViewFontName(const QString& name)
+{
+    TextStyle style = textStyle();
+    style.fontName = name;
+    setTextStyle(style);
 }
 
 } // namespace lumora

@@ -75,31 +75,53 @@ public:
     CharCell* caret = nullptr;        // typing inserts before this cell
     std::vector<CharCell*> selection; // selected cells, in the order selected
 
-    int pageVersion = 2;
-    int columnDis = 50;
-    int textSize = 28;
-    int rowSpacing = 0;
-    int paraSpacing = 0;
-    int pageWidth = 1000; // the width shown: ReaderSettings::pageWidth, narrower in a small window
-    int marginTop = 50;
-    int marginLeft = 20;
+    // ---- view settings and the file shown ----------------------------------
+    // Read by layout, painting and saving; changed only through these
+    // setters, the text style as one value.
+    int pageVersion() const { return pageVersion_; }
+    void setPageVersion(int version) { pageVersion_ = version; }
+    int columnDis() const { return columnDis_; }
+    void setColumnDis(int distance) { columnDis_ = distance; }
+    // The width shown: ReaderSettings::pageWidth, narrower in a small window.
+    int pageWidth() const { return pageWidth_; }
+    void setPageWidth(int width) { pageWidth_ = width; }
+    int marginTop() const { return marginTop_; }
+    int marginLeft() const { return marginLeft_; }
+    void setMarginLeft(int margin) { marginLeft_ = margin; }
     // A new page's body starts this wide (the client width when it was
     // opened); pages of the first version keep that width.
-    int bodyWidth = 0;
-    QSize scrollExtent;   // set by layout
-    QString viewFontName; // empty: the built-in choice
+    int bodyWidth() const { return bodyWidth_; }
+    void setBodyWidth(int width) { bodyWidth_ = width; }
+    QSize scrollExtent() const { return scrollExtent_; } // set by layout
+    void setScrollExtent(QSize extent) { scrollExtent_ = extent; }
     // Widths of half-width characters as drawn; none: half a cell each.
-    CellMetrics* metrics = nullptr;
-    QString folderPath; // of the open page
-    QString pagePath;   // of the open page; named in error reports
+    CellMetrics* metrics() const { return metrics_; }
+    void setMetrics(CellMetrics* metrics) { metrics_ = metrics; }
+    const QString& folderPath() const { return folderPath_; } // of the open page
+    // Of the open page; named in error reports.
+    const QString& pagePath() const { return pagePath_; }
+    void setFile(const QString& folder, const QString& path)
+    {
+        folderPath_ = folder;
+        pagePath_ = path;
+    }
     // The page's file was damaged and only partly read: it is not written
     // back unless the reader edits the page.
-    bool damaged = false;
+    bool damaged() const { return damaged_; }
+    void setDamaged(bool damaged) { damaged_ = damaged; }
 
     // The text size, spacing and face, set together: a face is kept as the
-    // page keeps it (pageFontName).
-    TextStyle textStyle() const { return {textSize, rowSpacing, paraSpacing, viewFontName}; }
+    // page keeps it (pageFontName). The single-part setters go through it.
+    TextStyle textStyle() const { return {textSize_, rowSpacing_, paraSpacing_, viewFontName_}; }
     void setTextStyle(const TextStyle& style);
+    int textSize() const { return textSize_; }
+    int rowSpacing() const { return rowSpacing_; }
+    int paraSpacing() const { return paraSpacing_; }
+    const QString& viewFontName() const { return viewFontName_; } // empty: the built-in choice
+    void setTextSize(int size);
+    void setRowSpacing(int spacing);
+    void setParaSpacing(int spacing);
+    void setViewFontName(const QString& name);
 
     // Undo and redo, and whether the page differs from its file.
     PageHistory& history() { return *history_; }
@@ -190,6 +212,21 @@ private:
 
     PageObserver* observer_ = nullptr;
     int batchDepth_ = 0;
+    int pageVersion_ = 2;
+    int columnDis_ = 50;
+    int textSize_ = 28;
+    int rowSpacing_ = 0;
+    int paraSpacing_ = 0;
+    int pageWidth_ = 1000;
+    int marginTop_ = 50;
+    int marginLeft_ = 20;
+    int bodyWidth_ = 0;
+    QSize scrollExtent_;
+    QString viewFontName_;
+    CellMetrics* metrics_ = nullptr;
+    QString folderPath_;
+    QString pagePath_;
+    bool damaged_ = false;
     std::unique_ptr<CellPool> cells_;
     std::unique_ptr<ChunkPool> chunks_;
     std::unique_ptr<PageHistory> history_;

@@ -173,8 +173,8 @@ QString PagePainter::faceFor(const PageModel& page, const CharCell& cell)
     const Chunk* paragraph = paragraphOf(cell.owner);
     if (paragraph && paragraph->fontName && !paragraph->fontName->isEmpty())
         return *paragraph->fontName;
-    if (!page.viewFontName.isEmpty())
-        return page.viewFontName;
+    if (!page.viewFontName().isEmpty())
+        return page.viewFontName();
     return cell.isFullWidth() ? ReadingFonts::fullWidthDefaultName()
                               : ReadingFonts::halfWidthDefaultName();
 }
@@ -264,7 +264,7 @@ bool PagePainter::paintPage(QPainter& painter, PageModel& page, const PaintReque
             // Over a picture the bands cover the text column only, so that
             // every scheme's text stands on its own background and the
             // picture still shows beside it.
-            const int pad = page.textSize;
+            const int pad = page.textSize();
             const int left = pictureShown ? int(page.body->x) - pad : 0;
             const int right = pictureShown ? decorationRight(page) + pad : request.surface.width();
             fillSchemeBands(painter, page, top, bottom, left, right);
@@ -301,7 +301,7 @@ void PagePainter::drawDecorations(QPainter& painter, PageModel& page, Chunk* par
                 p->barIndex = catalogs_.randomIndex(PictureKind::Bar);
             if (p->barIndex >= 0)
                 catalogs_.drawBarPictures(painter, body->x, p->y, right,
-                                          p->bottom - page.paraSpacing, p->barIndex, settings_);
+                                          p->bottom - page.paraSpacing(), p->barIndex, settings_);
         }
         const bool haveLines = catalogs_.size(PictureKind::Line) > 0;
         if (p->linePictureIndex == -1 && haveLines)
@@ -310,8 +310,8 @@ void PagePainter::drawDecorations(QPainter& painter, PageModel& page, Chunk* par
             if (p->separatorIndex == -1 && haveLines)
                 p->separatorIndex = catalogs_.randomIndex(PictureKind::Line);
             if (p->separatorIndex >= 0)
-                catalogs_.drawLinePicture(painter, body->x, p->y - page.paraSpacing / 2 - 2,
-                                          body->right, p->bottom - page.rowSpacing,
+                catalogs_.drawLinePicture(painter, body->x, p->y - page.paraSpacing() / 2 - 2,
+                                          body->right, p->bottom - page.rowSpacing(),
                                           p->separatorIndex, true, settings_);
         }
         for (Chunk* line = firstBlockIn(p); line; line = nextBlockIn(line, p)) {
@@ -322,7 +322,7 @@ void PagePainter::drawDecorations(QPainter& painter, PageModel& page, Chunk* par
                 break;
             if (line->bottom >= top)
                 catalogs_.drawLinePicture(painter, body->x, line->y, body->right,
-                                          line->bottom - page.rowSpacing, p->linePictureIndex,
+                                          line->bottom - page.rowSpacing(), p->linePictureIndex,
                                           false, settings_);
         }
     }
@@ -372,7 +372,7 @@ void PagePainter::chooseVisibleColours(PageModel& page, int top, int bottom)
 
 int PagePainter::decorationRight(const PageModel& page)
 {
-    return std::max(page.marginLeft + page.pageWidth + 20, page.body->right);
+    return std::max(page.marginLeft() + page.pageWidth() + 20, page.body->right);
 }
 
 std::optional<PictureTint> PagePainter::paragraphTint(const Chunk* paragraph,
@@ -496,7 +496,7 @@ void PagePainter::drawBlock(QPainter& painter, const PageModel& page, Chunk* blo
     const Chunk* paragraph = paragraphOf(block);
     const QString paragraphFace =
         paragraph && paragraph->fontName && !paragraph->fontName->isEmpty() ? *paragraph->fontName
-                                                                            : page.viewFontName;
+                                                                            : page.viewFontName();
     Run run;
     FontEntry* entry = nullptr;
     QString entryFace;

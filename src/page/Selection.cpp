@@ -147,7 +147,7 @@ CharCell* hitCell(const PageModel& page, const Chunk* block, int x)
         if (x >= c->x - shift && x <= c->right - shift)
             return c;
     }
-    return x <= page.marginLeft ? block->firstCell : block->lastCell;
+    return x <= page.marginLeft() ? block->firstCell : block->lastCell;
 }
 
 // ---- keyboard selection ------------------------------------------------------------

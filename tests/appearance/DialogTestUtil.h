@@ -15,10 +15,10 @@ namespace lumora::test {
 // A laid-out page holding `text` (paragraphs separated by "\n").
 inline void fillPage(PageModel& page, const QString& text, int textSize = 22)
 {
-    page.textSize = textSize;
-    page.pageWidth = 1000;
-    page.bodyWidth = 1300;
-    page.marginLeft = 20;
+    page.setTextSize(textSize);
+    page.setPageWidth(1000);
+    page.setBodyWidth(1300);
+    page.setMarginLeft(20);
     page.newEmptyPage();
     page.insertText(text);
     layoutPage(page);

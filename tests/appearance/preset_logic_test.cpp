@@ -123,7 +123,7 @@ protected:
 TEST_F(PresetApply, WritesTheFourValuesAndTakesTheKeyword)
 {
     fillPage(page, "一二三");
-    page.viewFontName = "Old";
+    page.setViewFontName("Old");
     PresetValues v = currentPresetValues(controller, keyword);
     EXPECT_EQ(v.textSize, 22);
     EXPECT_EQ(v.fontName, "Old");
@@ -136,10 +136,10 @@ TEST_F(PresetApply, WritesTheFourValuesAndTakesTheKeyword)
     v.titleKeyword = "";
     EXPECT_TRUE(applyPresetValues(v, controller, keyword, appDir));
     EXPECT_EQ(keyword, ""); // an empty keyword replaces the old one
-    EXPECT_EQ(page.textSize, 30);
-    EXPECT_EQ(page.rowSpacing, 4);
-    EXPECT_EQ(page.paraSpacing, 9);
-    EXPECT_EQ(page.viewFontName, ""); // the default font
+    EXPECT_EQ(page.textSize(), 30);
+    EXPECT_EQ(page.rowSpacing(), 4);
+    EXPECT_EQ(page.paraSpacing(), 9);
+    EXPECT_EQ(page.viewFontName(), ""); // the default font
     // The controller's own copy of the text settings follows.
     EXPECT_EQ(controller.textSettings().textSize, 30);
     EXPECT_EQ(controller.textSettings().rowSpacing, 4);
@@ -150,14 +150,14 @@ TEST_F(PresetApply, WritesTheFourValuesAndTakesTheKeyword)
 
     // The empty entry: the view uses the default font, the file keeps "默认".
     v.fontName = "";
-    page.viewFontName = "Old";
+    page.setViewFontName("Old");
     EXPECT_FALSE(applyPresetValues(v, controller, keyword, appDir));
-    EXPECT_EQ(page.viewFontName, "");
+    EXPECT_EQ(page.viewFontName(), "");
     EXPECT_EQ(ini("FontName", "FontName"), "默认");
 
     v.fontName = "Uninstalled Face";
     applyPresetValues(v, controller, keyword, appDir);
-    EXPECT_EQ(page.viewFontName, "Uninstalled Face");
+    EXPECT_EQ(page.viewFontName(), "Uninstalled Face");
     EXPECT_EQ(ini("FontName", "FontName"), "Uninstalled Face");
 }
 
@@ -193,8 +193,8 @@ TEST_F(PresetApply, NewTextSizeResizesEveryCharacterAndKeepsTheCaret)
                         width += cell->isFullWidth() ? cell->size : cell->size / 2;
                 }
                 // Without its last character a line fits the page width.
-                EXPECT_LE(width - (l->lastCell->prev ? c.to : 0), page.pageWidth);
-                EXPECT_LE(l->right, page.marginLeft + page.pageWidth + 2 * c.to);
+                EXPECT_LE(width - (l->lastCell->prev ? c.to : 0), page.pageWidth());
+                EXPECT_LE(l->right, page.marginLeft() + page.pageWidth() + 2 * c.to);
             }
         }
     }

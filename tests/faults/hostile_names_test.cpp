@@ -28,7 +28,7 @@ const QString appBin = QStringLiteral(LUMORA_BINARY_DIR "/app/");
 QByteArray pageBytes(const QString& text)
 {
     PageModel m;
-    m.bodyWidth = 1300;
+    m.setBodyWidth(1300);
     m.newEmptyPage();
     m.insertText(text);
     return encodePageFileBytes(pageDocumentText(m));

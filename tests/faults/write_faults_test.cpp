@@ -63,9 +63,9 @@ QString pagePath(const QString& appDir)
 bool writePage(const QString& appDir, int size)
 {
     PageModel page;
-    page.textSize = 22;
-    page.pageWidth = 1000;
-    page.bodyWidth = 1300;
+    page.setTextSize(22);
+    page.setPageWidth(1000);
+    page.setBodyWidth(1300);
     page.newEmptyPage();
     QString text;
     for (int i = 0; i < size; ++i)

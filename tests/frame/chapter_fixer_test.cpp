@@ -37,7 +37,7 @@ QString chapter(const QString& heading, int lines)
 }
 
 struct World {
-    World() { page.bodyWidth = 1300; }
+    World() { page.setBodyWidth(1300); }
     void writePage(const QString& relative, const QString& text)
     {
         PageModel m;

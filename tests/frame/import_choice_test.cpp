@@ -41,7 +41,7 @@ struct ScriptedChooser : FileChooser {
 struct Library : test::ImportWorld {
     Library()
     {
-        page.bodyWidth = 1300;
+        page.setBodyWidth(1300);
         lib.add(QStringLiteral("书/"));
         PageModel m;
         m.newEmptyPage();

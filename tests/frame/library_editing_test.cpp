@@ -23,7 +23,7 @@ namespace {
 struct Library {
     Library()
     {
-        page.bodyWidth = 1300;
+        page.setBodyWidth(1300);
         writePage(QStringLiteral("书/0001_a.xml"), QStringLiteral("甲"));
         writePage(QStringLiteral("书/0002_b.xml"), QStringLiteral("乙"));
         writePage(QStringLiteral("书2/0001_a.xml"), QStringLiteral("丙"));
@@ -35,7 +35,7 @@ struct Library {
     void writePage(const QString& relative, const QString& text)
     {
         PageModel m;
-        m.bodyWidth = 1300;
+        m.setBodyWidth(1300);
         m.newEmptyPage();
         m.insertText(text);
         const QString path = lib.root() + u'/' + relative;

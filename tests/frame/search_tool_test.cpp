@@ -18,7 +18,7 @@ TEST(SearchTool, PrintsOneLinePerHit)
     lumora::test::LibraryFolder lib;
     const auto write = [&](const QString& relative, const QString& text) {
         lumora::PageModel m;
-        m.bodyWidth = 1300;
+        m.setBodyWidth(1300);
         m.newEmptyPage();
         m.insertText(text);
         const QString path = lib.root() + u'/' + relative;

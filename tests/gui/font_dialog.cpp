@@ -44,9 +44,9 @@ private Q_SLOTS:
     void init()
     {
         page.clearPage();
-        page.textSize = 22;
-        page.pageWidth = 1000;
-        page.bodyWidth = 1300;
+        page.setTextSize(22);
+        page.setPageWidth(1000);
+        page.setBodyWidth(1300);
         page.newEmptyPage();
         page.insertText(QStringLiteral("第一段\n第二段\n第三段\n第四段"));
         layoutPage(page);
@@ -78,7 +78,7 @@ private Q_SLOTS:
         paras[1]->fontName = QStringLiteral("No Such Face 123");
         page.current = paras[1]->firstChild;
         page.caret = page.current->firstCell;
-        page.viewFontName = QStringLiteral("宋体");
+        page.setViewFontName(QStringLiteral("宋体"));
         QStringList shown;
         QString defaultSample;
         modals.steps = {

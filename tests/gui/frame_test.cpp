@@ -39,8 +39,8 @@ namespace {
 void writePage(const QString& path, const QString& text)
 {
     PageModel m;
-    m.textSize = 22;
-    m.bodyWidth = 1200;
+    m.setTextSize(22);
+    m.setBodyWidth(1200);
     m.newEmptyPage();
     m.insertText(text);
     layoutPage(m);
@@ -149,8 +149,9 @@ private Q_SLOTS:
         // The page width was fitted to the real client area, not to the
         // default size of a widget that was not shown yet.
         const int available = frame_->screen()->availableGeometry().width();
-        QVERIFY2(view()->controller().page().pageWidth >= std::min(1000, available - 80 - 200 - 60),
-                 qPrintable(QString::number(view()->controller().page().pageWidth)));
+        QVERIFY2(view()->controller().page().pageWidth() >=
+                     std::min(1000, available - 80 - 200 - 60),
+                 qPrintable(QString::number(view()->controller().page().pageWidth())));
     }
 
     // Each toolbar button shows a picture of its own at the toolbar's size:
@@ -508,7 +509,7 @@ private Q_SLOTS:
         QVERIFY(!view()->controller().isFullScreenMode());
         QTRY_VERIFY(frame_->isMaximized());
         QTRY_COMPARE(frame_->geometry(), maximised);
-        QVERIFY(view()->controller().page().marginLeft >= 20);
+        QVERIFY(view()->controller().page().marginLeft() >= 20);
     }
 
     void closeSavesClearsThenWaits()

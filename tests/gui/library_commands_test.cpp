@@ -46,11 +46,11 @@ struct Setup {
         root = dir.path() + QStringLiteral("/书籍库");
         QDir().mkpath(root + QStringLiteral("/书"));
         PageModel m;
-        m.bodyWidth = 1200;
+        m.setBodyWidth(1200);
         m.newEmptyPage();
         m.insertText(u"甲");
         writePageFile(m, root + QStringLiteral("/书"), root + QStringLiteral("/书/0001.xml"));
-        page.bodyWidth = 1200;
+        page.setBodyWidth(1200);
         tree.loadLibrary(root);
         tree.selectItem(tree.root());
         commands = std::make_unique<LibraryCommands>(tree, switcher, view, &window);

@@ -133,8 +133,8 @@ private Q_SLOTS:
         QFETCH(int, textSize);
         QFETCH(bool, given);
         makeView(pageWidth, textSize);
-        QCOMPARE(page().pageWidth, pageWidth);
-        QCOMPARE(page().textSize, textSize);
+        QCOMPARE(page().pageWidth(), pageWidth);
+        QCOMPARE(page().textSize(), textSize);
         view_->controller().insertText(chapterText() + QStringLiteral("\nLumora reads well. "));
         // Typed at the end, a few of them closing marks.
         typeText(QStringLiteral("他笑道：“好，好！”Lumora"));
@@ -172,8 +172,8 @@ private Q_SLOTS:
         CharCell* comma = first->lastCell->prev;
         QCOMPARE(QChar(comma->unit), QChar(u'，'));
         // It stands past the page width, in the margin.
-        QVERIFY(comma->right > page().marginLeft + page().pageWidth);
-        QVERIFY(comma->x >= page().marginLeft + page().pageWidth - 22);
+        QVERIFY(comma->right > page().marginLeft() + page().pageWidth());
+        QVERIFY(comma->x >= page().marginLeft() + page().pageWidth() - 22);
 
         const QPoint scroll(view_->horizontalScrollBar()->value(),
                             view_->verticalScrollBar()->value());

@@ -116,14 +116,14 @@ private Q_SLOTS:
         QFETCH(int, expected);
         makeView(QString(300, QChar(0x5B57)), 1200);
         QCOMPARE(view_->controller().geometry().clientWidth, 1200);
-        page().pageWidth = width;
+        page().setPageWidth(width);
         context_->settings.pageWidth = width;
         view_->controller().run(command);
-        QCOMPARE(page().pageWidth, expected);
+        QCOMPARE(page().pageWidth(), expected);
         QCOMPARE(context_->settings.pageWidth, expected);
         if (expected != width) {
             // Re-wrapped to the new width, without the lower margin bound.
-            QCOMPARE(page().marginLeft,
+            QCOMPARE(page().marginLeft(),
                      (1200 - expected - view_->controller().geometry().scrollBarWidth) / 2);
             QVERIFY(page().body->firstChild->width <= expected + 40);
         }
@@ -222,7 +222,7 @@ private Q_SLOTS:
              }},
             {"text size",
              [&] {
-                 page().textSize = 36;
+                 page().setTextSize(36);
                  relayoutAfterPreset(view_->controller(), true);
              }},
         };
@@ -278,7 +278,7 @@ private Q_SLOTS:
         QScrollBar* v = view_->verticalScrollBar();
         v->setValue(0);
         QTest::keyClick(view_.get(), Qt::Key_Space);
-        const int line0 = page().textSize + page().rowSpacing;
+        const int line0 = page().textSize() + page().rowSpacing();
         QCOMPARE(v->value(), view_->viewport()->height() - line0);
         QTest::keyClick(view_.get(), Qt::Key_Space, Qt::ShiftModifier);
         QCOMPARE(v->value(), 0);
@@ -307,7 +307,7 @@ private Q_SLOTS:
         const QByteArray bytes = log.readAll();
         const QString text = QString::fromUtf16(
             reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
-        const QString path = page().pagePath;
+        const QString path = page().pagePath();
         QCOMPARE(text, path + QStringLiteral("错误类型：Chunk等于NULL\r\n") + path +
                            QStringLiteral("错误类型：未知\r\n"));
         // Only the known kinds announce themselves and end the program.

@@ -130,9 +130,9 @@ private Q_SLOTS:
         QCOMPARE(messages.texts.size(), 6);
         QCOMPARE(modals.runs, 1);
 
-        QCOMPARE(page.textSize, 60);
-        QCOMPARE(page.rowSpacing, 100);
-        QCOMPARE(page.paraSpacing, 0);
+        QCOMPARE(page.textSize(), 60);
+        QCOMPARE(page.rowSpacing(), 100);
+        QCOMPARE(page.paraSpacing(), 0);
         QCOMPARE(context->titleKeyword, QString()); // an empty keyword replaces the old one
         const IniFile ini = IniFile::load(settingsFilePath(context->appDir()));
         QCOMPARE(ini.value(u"Size", u"TextSize", "?"), QStringLiteral("60"));
@@ -149,7 +149,7 @@ private Q_SLOTS:
     {
         ScriptedModals modals;
         PageModel& page = view->controller().page();
-        page.viewFontName = "No Such Face 123";
+        page.setViewFontName("No Such Face 123");
         QString firstFace;
         QStringList problems;
         bool defaultShown = false;
@@ -198,15 +198,15 @@ private Q_SLOTS:
         };
         runPresetDialog(view.get(), view->controller(), *context, keyword);
         QCOMPARE(problems, QStringList());
-        QCOMPARE(page.viewFontName, QStringLiteral("No Such Face 123"));
+        QCOMPARE(page.viewFontName(), QStringLiteral("No Such Face 123"));
         const QString file = settingsFilePath(context->appDir());
         QCOMPARE(readProfileString(file, u"FontName", u"FontName", "?"),
                  QStringLiteral("No Such Face 123"));
         QVERIFY(!firstFace.isEmpty());
         runPresetDialog(view.get(), view->controller(), *context, keyword);
-        QCOMPARE(page.viewFontName, firstFace);
+        QCOMPARE(page.viewFontName(), firstFace);
         runPresetDialog(view.get(), view->controller(), *context, keyword);
-        QCOMPARE(page.viewFontName, QString()); // the default font
+        QCOMPARE(page.viewFontName(), QString()); // the default font
         QCOMPARE(readProfileString(file, u"FontName", u"FontName", "?"), QStringLiteral("默认"));
         runPresetDialog(view.get(), view->controller(), *context, keyword);
         QVERIFY(defaultShown); // the default font is the current one
@@ -218,18 +218,18 @@ private Q_SLOTS:
         PageModel& page = view->controller().page();
         page.newEmptyPage();
         page.insertText(QString(60, QChar(0x4E00)));
-        const int start = page.pageWidth;
+        const int start = page.pageWidth();
         QVERIFY(start + 50 < view->controller().geometry().clientWidth);
         int seenInside = 0;
         modals.steps = {[&](QDialog& d) {
             TextPresetDialog* dlg = preset(d);
             dlg->widerButton()->click();
-            seenInside = page.pageWidth;
+            seenInside = page.pageWidth();
             return false; // "取消"
         }};
         runPresetDialog(view.get(), view->controller(), *context, keyword);
         QCOMPARE(seenInside, start + 50);
-        QCOMPARE(page.pageWidth, start + 50);
+        QCOMPARE(page.pageWidth(), start + 50);
         QCOMPARE(context->settings.pageWidth, start + 50);
         QVERIFY(!QFile::exists(settingsFilePath(context->appDir())));
 
@@ -240,15 +240,15 @@ private Q_SLOTS:
             return false;
         }};
         runPresetDialog(view.get(), view->controller(), *context, keyword);
-        QVERIFY(page.pageWidth > 400 && page.pageWidth <= 450);
+        QVERIFY(page.pageWidth() > 400 && page.pageWidth() <= 450);
         modals.steps = {[&](QDialog& d) {
             for (int i = 0; i < 40; ++i)
                 preset(d)->widerButton()->click();
             return false;
         }};
         runPresetDialog(view.get(), view->controller(), *context, keyword);
-        QVERIFY(page.pageWidth < view->controller().geometry().clientWidth);
-        QVERIFY(page.pageWidth + 50 >= view->controller().geometry().clientWidth);
+        QVERIFY(page.pageWidth() < view->controller().geometry().clientWidth);
+        QVERIFY(page.pageWidth() + 50 >= view->controller().geometry().clientWidth);
     }
 
 private:

@@ -36,8 +36,8 @@ namespace {
 void writePage(const QString& path, const QString& text)
 {
     PageModel m;
-    m.textSize = 22;
-    m.bodyWidth = 1200;
+    m.setTextSize(22);
+    m.setBodyWidth(1200);
     m.newEmptyPage();
     m.insertText(text);
     layoutPage(m);
@@ -155,7 +155,7 @@ private Q_SLOTS:
         // holding the remembered character comes first.
         const qsizetype restored = view()->controller().readingOffset();
         const qsizetype perLine =
-            view()->controller().page().pageWidth / view()->controller().page().textSize + 1;
+            view()->controller().page().pageWidth() / view()->controller().page().textSize() + 1;
         QVERIFY2(restored <= middle && middle - restored < perLine,
                  qPrintable(QStringLiteral("%1 for %2").arg(restored).arg(middle)));
         QCOMPARE(window()->library().selectedItem(), item(first));
@@ -282,7 +282,7 @@ private Q_SLOTS:
             window()->resize(width, 600);
             QCoreApplication::processEvents();
             QCOMPARE(view()->horizontalScrollBar()->maximum(), 0);
-            QVERIFY(view()->controller().page().pageWidth <= view()->viewport()->width());
+            QVERIFY(view()->controller().page().pageWidth() <= view()->viewport()->width());
         }
     }
 };

@@ -34,8 +34,8 @@ namespace {
 void writePage(const QString& path, const QString& text)
 {
     PageModel m;
-    m.textSize = 22;
-    m.bodyWidth = 1200;
+    m.setTextSize(22);
+    m.setBodyWidth(1200);
     m.newEmptyPage();
     m.insertText(text);
     layoutPage(m);

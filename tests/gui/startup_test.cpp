@@ -143,8 +143,8 @@ private Q_SLOTS:
             QVERIFY(app.initInstance());
             // The window starts on a screen narrower than the page.
             const PageController& page = app.mainWindow()->pageView()->controller();
-            QVERIFY2(page.page().pageWidth < 1000,
-                     qPrintable(QString::number(page.page().pageWidth)));
+            QVERIFY2(page.page().pageWidth() < 1000,
+                     qPrintable(QString::number(page.page().pageWidth())));
             QCOMPARE(app.context().settings.pageWidth, 1000);
             app.mainWindow()->resize(600, 400);
             QCoreApplication::processEvents();

@@ -27,8 +27,8 @@ protected:
     void writePage(const QString& relative, const QString& text)
     {
         PageModel m;
-        m.bodyWidth = 1300;
-        m.pageWidth = 1000;
+        m.setBodyWidth(1300);
+        m.setPageWidth(1000);
         m.newEmptyPage();
         m.insertText(text);
         const QString path = lib.root() + u'/' + relative;

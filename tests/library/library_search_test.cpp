@@ -31,8 +31,8 @@ protected:
     void writePage(const QString& relative, const QString& text)
     {
         PageModel m;
-        m.bodyWidth = 1300;
-        m.pageWidth = 200;
+        m.setBodyWidth(1300);
+        m.setPageWidth(200);
         m.newEmptyPage();
         m.insertText(text);
         const QString path = lib.root() + u'/' + relative;

@@ -28,10 +28,10 @@ inline void ensureGuiApplication()
 // 1000, a client area wide enough for it.
 inline void setUpPage(PageModel& page, int textSize = 22, int pageWidth = 1000)
 {
-    page.textSize = textSize;
-    page.pageWidth = pageWidth;
-    page.bodyWidth = 1300;
-    page.marginLeft = 20;
+    page.setTextSize(textSize);
+    page.setPageWidth(pageWidth);
+    page.setBodyWidth(1300);
+    page.setMarginLeft(20);
     page.newEmptyPage();
 }
 

@@ -211,7 +211,7 @@ TEST(History, UndoAfterTheWidthChangedCutsToTheNewWidth)
     p.clipboard.content = chinese(40, 300);
     pasteClipboard(p.model, p.clipboard);
     const QString pasted = pageText(p.model);
-    p.model.pageWidth = 400;
+    p.model.setPageWidth(400);
     rewrapAll(p.model);
     ASSERT_TRUE(p.model.history().undo());
     expectLinesFit(p.model);

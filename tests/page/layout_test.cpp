@@ -38,13 +38,13 @@ TEST(Layout, BodyIsWiderThanTheWidestLineByVersion)
         PageModel page;
         setUpPage(page);
         page.insertText(chinese(30) + QStringLiteral("\n") + chinese(100));
-        page.pageVersion = c.version;
+        page.setPageVersion(c.version);
         layoutPage(page);
         EXPECT_EQ(page.body->width, widestLine(page) + c.extra) << "version " << c.version;
         for (Chunk* p : paragraphs(page))
             EXPECT_EQ(p->width, page.body->width);
-        EXPECT_EQ(page.body->x, page.marginLeft);
-        EXPECT_EQ(page.body->y, page.marginTop);
+        EXPECT_EQ(page.body->x, page.marginLeft());
+        EXPECT_EQ(page.body->y, page.marginTop());
     }
 }
 
@@ -56,7 +56,7 @@ TEST(Layout, LinesAndParagraphsStackDownwards)
     layoutPage(page);
     auto paras = paragraphs(page);
     auto ls = lines(paras[0]);
-    EXPECT_EQ(ls[0]->y, page.marginTop);
+    EXPECT_EQ(ls[0]->y, page.marginTop());
     EXPECT_EQ(ls[0]->height, 22);
     EXPECT_EQ(ls[1]->y, ls[0]->bottom);
     EXPECT_EQ(paras[1]->y, paras[0]->bottom);
@@ -77,9 +77,9 @@ TEST(Layout, SpacingCountsOnlyInVersionTwo)
         PageModel page;
         setUpPage(page);
         page.insertText(chinese(60));
-        page.pageVersion = version;
-        page.rowSpacing = 10;
-        page.paraSpacing = 20;
+        page.setPageVersion(version);
+        page.setRowSpacing(10);
+        page.setParaSpacing(20);
         layoutPage(page);
         Chunk* para = paragraphs(page)[0];
         auto ls = lines(para);
@@ -114,26 +114,26 @@ TEST(Layout, ScrollExtentAndSurfaceFollowTheBody)
     setUpPage(page);
     page.insertText(chinese(400));
     layoutPage(page);
-    EXPECT_EQ(page.scrollExtent,
-              QSize(page.marginLeft + page.body->width + 20, page.body->height + 50 + 5));
+    EXPECT_EQ(page.scrollExtent(),
+              QSize(page.marginLeft() + page.body->width + 20, page.body->height + 50 + 5));
     PageGeometry view{1300, 800, 17, 1300};
-    EXPECT_EQ(view.surfaceFor(page.scrollExtent), QSize(1300, 800));
-    EXPECT_EQ(obs.extent, page.scrollExtent);
+    EXPECT_EQ(view.surfaceFor(page.scrollExtent()), QSize(1300, 800));
+    EXPECT_EQ(obs.extent, page.scrollExtent());
 
     view.clientWidth = 900;
     updateMargin(page, view);
-    EXPECT_EQ(page.marginLeft, 20); // never below 20 on resize
-    EXPECT_EQ(view.surfaceFor(page.scrollExtent).width(), page.scrollExtent.width());
+    EXPECT_EQ(page.marginLeft(), 20); // never below 20 on resize
+    EXPECT_EQ(view.surfaceFor(page.scrollExtent()).width(), page.scrollExtent().width());
     EXPECT_EQ(marginFor(page, view, false), (900 - 1000 - 17) / 2);
 
     view.clientWidth = 1500;
     updateMargin(page, view);
-    EXPECT_EQ(page.marginLeft, (1500 - 1000 - 17) / 2);
-    EXPECT_EQ(page.body->x, page.marginLeft);
+    EXPECT_EQ(page.marginLeft(), (1500 - 1000 - 17) / 2);
+    EXPECT_EQ(page.body->x, page.marginLeft());
 
     view.clientWidth = 1000;
     updateMarginAtStart(page, view);
-    EXPECT_EQ(page.pageWidth, 800);
+    EXPECT_EQ(page.pageWidth(), 800);
 }
 
 TEST(Layout, RewrapAllCutsToTheNewWidthButKeepsCodeBlocks)
@@ -153,7 +153,7 @@ TEST(Layout, RewrapAllCutsToTheNewWidthButKeepsCodeBlocks)
     page.current = lines(paras[0])[1];
     page.caret = page.current->firstCell->next;
 
-    page.pageWidth = 500; // 23 full-width characters a line
+    page.setPageWidth(500); // 23 full-width characters a line
     rewrapAll(page);
     auto ls0 = lines(paras[0]);
     EXPECT_EQ(ls0.size(), 5u);

@@ -85,8 +85,8 @@ TEST(LineBreakingCorpus, ChaptersKeepTheRulesAndRoundTripByteForByte)
                 controller.setGeometry({.clientWidth = 2000, .clientHeight = 900});
                 controller.initialUpdate();
                 PageModel& page = controller.page();
-                page.pageWidth = pageWidth;
-                page.textSize = textSize;
+                page.setPageWidth(pageWidth);
+                page.setTextSize(textSize);
                 const QString path = dir.filePath(QStringLiteral("0001_第三回.xml"));
                 // Filled as the importer fills a chapter.
                 controller.openPage(dir.path(), path);
@@ -103,8 +103,8 @@ TEST(LineBreakingCorpus, ChaptersKeepTheRulesAndRoundTripByteForByte)
                 PageController again(context);
                 again.setGeometry({.clientWidth = 2000, .clientHeight = 900});
                 again.initialUpdate();
-                again.page().pageWidth = pageWidth;
-                again.page().textSize = textSize;
+                again.page().setPageWidth(pageWidth);
+                again.page().setTextSize(textSize);
                 again.openPage(dir.path(), path);
                 EXPECT_EQ(wholeText(again.page()).toUtf8(), t.text.toUtf8()) << where;
                 EXPECT_EQ(lineTexts(again.page()), laidOut) << where;

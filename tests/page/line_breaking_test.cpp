@@ -162,12 +162,12 @@ TEST(LineBreaking, WidthAndSizeChangesCutAsANewPageDoes)
     PageModel page;
     setUpPage(page, 22, 400);
     page.insertText(text);
-    page.pageWidth = 700;
+    page.setPageWidth(700);
     rewrapAll(page);
     EXPECT_EQ(lineTexts(page), freshLines(22, 700));
     resizeAllText(page, 30);
     EXPECT_EQ(lineTexts(page), freshLines(30, 700));
-    page.pageWidth = 450;
+    page.setPageWidth(450);
     rewrapAll(page);
     EXPECT_EQ(lineTexts(page), freshLines(30, 450));
     expectRulesKept(page);
@@ -250,7 +250,7 @@ TEST(LineBreaking, LatinTakesItsAdvancesAndWrapsAtSpaces)
 {
     ProportionalMetrics metrics;
     PageModel page;
-    page.metrics = &metrics;
+    page.setMetrics(&metrics);
     setUpPage(page, 22, 300);
     const QString words = QStringLiteral("Lumora will wrap these illimitable words at spaces ");
     page.insertText(words.repeated(6) + QStringLiteral("中文，Lumora。"));
@@ -276,7 +276,7 @@ TEST(LineBreaking, LatinTakesItsAdvancesAndWrapsAtSpaces)
         for (CharCell* c = ls[i + 1]->firstCell; c != ls[i + 1]->lastCell && c->unit != u' ';
              c = c->next)
             next += c->right - c->x;
-        EXPECT_GT(width(page, ls[i]) + next, page.pageWidth) << line.toStdString();
+        EXPECT_GT(width(page, ls[i]) + next, page.pageWidth()) << line.toStdString();
     }
 
     // A click lands on the letter drawn there, however narrow.

@@ -56,7 +56,7 @@ TEST(PageModel, NewEmptyPageHasOneLineWithItsMark)
     CountingObserver obs;
     page.setObserver(&obs);
     setUpPage(page);
-    EXPECT_EQ(page.pageVersion, 2);
+    EXPECT_EQ(page.pageVersion(), 2);
     ASSERT_EQ(paragraphs(page).size(), 1u);
     EXPECT_EQ(shown(page.current), "|");
     EXPECT_EQ(page.caret, page.current->firstCell);
@@ -181,7 +181,7 @@ TEST(PageModel, TypingAtAFullLineWrapsAtOnce)
     EXPECT_EQ(shown(ls[1]), "字尾|");
     EXPECT_EQ(page.current, ls[0]);
     EXPECT_EQ(page.caret, ls[0]->firstCell->next);
-    EXPECT_LE(ls[0]->right, page.marginLeft + page.pageWidth + 11);
+    EXPECT_LE(ls[0]->right, page.marginLeft() + page.pageWidth() + 11);
     expectWellFormed(page);
 }
 

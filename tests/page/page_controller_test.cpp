@@ -95,7 +95,7 @@ TEST_F(PageControllerTest, OpeningADamagedOrForeignFileSaysSoOnce)
     bytes.chop(bytes.size() / 3); // the tail is lost
     ASSERT_TRUE(writeFileAtomically(path("p.xml"), bytes));
     controller.openPage(dir.path(), path("p.xml"));
-    EXPECT_TRUE(controller.page().damaged);
+    EXPECT_TRUE(controller.page().damaged());
     EXPECT_EQ(problems, QStringList{damagedPageMessage(path("p.xml"))});
 }
 
@@ -116,20 +116,20 @@ TEST_F(PageControllerTest, PageWidthStaysWithinTheClientAreaAndFollowsItsSize)
         {1149, Command::WiderPage, 1199},
     };
     for (const Case& c : cases) {
-        controller.page().pageWidth = c.width;
+        controller.page().setPageWidth(c.width);
         context.settings.pageWidth = c.width;
         EXPECT_TRUE(controller.run(c.command));
-        EXPECT_EQ(controller.page().pageWidth, c.expected) << c.width;
+        EXPECT_EQ(controller.page().pageWidth(), c.expected) << c.width;
         EXPECT_EQ(context.settings.pageWidth, c.expected) << c.width;
     }
     // A smaller window narrows the page; the chosen width comes back when
     // the window grows again.
     display.size.clientWidth = 900;
     controller.resized();
-    EXPECT_EQ(controller.page().pageWidth, 700);
+    EXPECT_EQ(controller.page().pageWidth(), 700);
     display.size.clientWidth = 1600;
     controller.resized();
-    EXPECT_EQ(controller.page().pageWidth, 1199);
+    EXPECT_EQ(controller.page().pageWidth(), 1199);
 }
 
 TEST_F(PageControllerTest, ReadingModeLeavesThePageAsItIsAndIsRemembered)
@@ -289,14 +289,14 @@ TEST_F(PageControllerTest, BoldMarksTheCaretParagraphAsOneUndoableStep)
 TEST_F(PageControllerTest, FullScreenCentresThePageAndLeavingRestoresTheMargin)
 {
     openWith(QStringLiteral("甲"));
-    const int margin = controller.page().marginLeft;
+    const int margin = controller.page().marginLeft();
     EXPECT_TRUE(controller.run(Command::FullScreen));
     EXPECT_TRUE(controller.isFullScreenMode());
     const PageGeometry g = display.size;
     // 20 pixels left of the centre of the whole screen.
-    EXPECT_EQ(controller.page().marginLeft,
-              (g.outerWidth - controller.page().pageWidth - g.scrollBarWidth) / 2 - 20);
+    EXPECT_EQ(controller.page().marginLeft(),
+              (g.outerWidth - controller.page().pageWidth() - g.scrollBarWidth) / 2 - 20);
     EXPECT_TRUE(controller.run(Command::FullScreen));
     EXPECT_FALSE(controller.isFullScreenMode());
-    EXPECT_EQ(controller.page().marginLeft, margin);
+    EXPECT_EQ(controller.page().marginLeft(), margin);
 }

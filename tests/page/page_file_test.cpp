@@ -46,9 +46,9 @@ QByteArray withDocument(const QByteArray& bytes, const std::function<void(QStrin
 // Reads a document into a fresh page set up like the reader's.
 void readInto(PageModel& page, const QString& xml)
 {
-    page.textSize = 22;
-    page.pageWidth = 1000;
-    page.bodyWidth = 1300;
+    page.setTextSize(22);
+    page.setPageWidth(1000);
+    page.setBodyWidth(1300);
     readPageDocument(page, xml);
 }
 
@@ -155,8 +155,8 @@ TEST_F(PageFile, WriteReadWriteIsByteForByte)
     const QByteArray first = fileBytes(path());
 
     PageModel back;
-    back.textSize = 22;
-    back.bodyWidth = 1300;
+    back.setTextSize(22);
+    back.setBodyWidth(1300);
     ASSERT_TRUE(readPageFile(back, path()));
     auto bp = paragraphs(back);
     ASSERT_EQ(bp.size(), 3u);
@@ -181,7 +181,7 @@ TEST_F(PageFile, WriteReadWriteIsByteForByte)
     EXPECT_EQ(bl->inc, 2);
     EXPECT_EQ(back.current, bl);
     EXPECT_EQ(back.caret, bl->firstCell);
-    EXPECT_EQ(back.pageVersion, 2);
+    EXPECT_EQ(back.pageVersion(), 2);
 
     ASSERT_TRUE(writePageFile(back, dir.path(), path(QStringLiteral("again.xml"))));
     EXPECT_EQ(documentOf(path(QStringLiteral("again.xml"))).toStdString(),
@@ -206,8 +206,8 @@ TEST_F(PageFile, DocumentShape)
     EXPECT_TRUE(doc.endsWith(QStringLiteral("</Body></Page>")));
 
     // Version 1 and ColumnDis 50 are not written; other values are.
-    page.pageVersion = 1;
-    page.columnDis = 70;
+    page.setPageVersion(1);
+    page.setColumnDis(70);
     EXPECT_TRUE(pageDocumentText(page).startsWith(
         QStringLiteral("<Page ColumnDis=\"70\" Count_Input=\"102\"><Body")));
     // A block whose size differs from the text size says so.
@@ -226,8 +226,8 @@ TEST_F(PageFile, AttributesReadAndDefaults)
                                   "<Chunk FrameStyle=\"1\" Code=\"7\">ab</Chunk>"
                                   "<Chunk Inc=\"4\">c\v</Chunk></Chunk></Chunk>"
                                   "</Body></Page>"));
-    EXPECT_EQ(page.pageVersion, 1);
-    EXPECT_EQ(page.columnDis, 50);
+    EXPECT_EQ(page.pageVersion(), 1);
+    EXPECT_EQ(page.columnDis(), 50);
     ASSERT_NE(page.body, nullptr);
     EXPECT_EQ(page.body->line, 4);
     auto paras = paragraphs(page);
@@ -267,7 +267,7 @@ TEST_F(PageFile, RowChainsAndUnknownKindsKeepTheChain)
                             "<Chunk Type=\"C2\"><Chunk>c\v</Chunk><Chunk PotType=\"2\"/>"
                             "<Chunk>d\v</Chunk></Chunk>"
                             "</Body></Page>"));
-    EXPECT_EQ(page.columnDis, 50);
+    EXPECT_EQ(page.columnDis(), 50);
     auto paras = paragraphs(page);
     ASSERT_EQ(paras.size(), 2u);
     EXPECT_EQ(paras[0]->next, paras[1]);
@@ -305,7 +305,7 @@ TEST_F(PageFile, LiteralMarkupReadsBackAsText)
             const QByteArray first = fileBytes(path());
 
             PageModel back;
-            back.textSize = 22;
+            back.setTextSize(22);
             ASSERT_TRUE(readPageFile(back, path()));
             ASSERT_NE(back.current, nullptr);
             EXPECT_EQ(PageModel::blockText(back.current), QStringLiteral("前") + s)
@@ -407,7 +407,7 @@ TEST_F(PageFile, DamagedTailLoadsWhatCameBefore)
     bytes[bytes.size() / 2] = 0x21;
     ASSERT_TRUE(writeFileAtomically(path(), bytes));
     PageModel back;
-    back.textSize = 22;
+    back.setTextSize(22);
     EXPECT_TRUE(readPageFile(back, path()));
     ASSERT_NE(back.body, nullptr);
     ASSERT_NE(back.current, nullptr);
@@ -441,20 +441,20 @@ TEST_F(PageFile, OpenPageRewrapsOnlyForAnotherWidth)
     };
     for (Case c : {Case{1000, 5}, Case{1080, 5}, Case{1200, 4}, Case{800, 6}}) {
         PageModel back;
-        back.textSize = 22;
-        back.bodyWidth = 1400;
-        back.pageWidth = c.pageWidth;
+        back.setTextSize(22);
+        back.setBodyWidth(1400);
+        back.setPageWidth(c.pageWidth);
         openPage(back, dir.path(), path());
-        EXPECT_EQ(back.pagePath, path());
+        EXPECT_EQ(back.pagePath(), path());
         ASSERT_NE(back.body, nullptr);
         EXPECT_EQ(lines(back.body->firstChild).size(), c.lines) << c.pageWidth;
         EXPECT_EQ(PageModel::paragraphText(back.body->firstChild), chinese(200));
     }
     // A missing file opens a new empty page.
     PageModel fresh;
-    fresh.pageVersion = 1;
+    fresh.setPageVersion(1);
     openPage(fresh, dir.path(), path(QStringLiteral("new.xml")));
-    EXPECT_EQ(fresh.pageVersion, 2);
+    EXPECT_EQ(fresh.pageVersion(), 2);
     EXPECT_TRUE(isPageEmpty(fresh));
     EXPECT_TRUE(messages.texts.isEmpty());
 }
@@ -472,9 +472,9 @@ TEST_F(PageFile, RealChapterRoundTrips)
     const QByteArray first = fileBytes(path());
 
     PageModel back;
-    back.textSize = 22;
-    back.pageWidth = 1000;
-    back.bodyWidth = 1300;
+    back.setTextSize(22);
+    back.setPageWidth(1000);
+    back.setBodyWidth(1300);
     openPage(back, dir.path(), path());
     auto a = paragraphs(page);
     auto b = paragraphs(back);
@@ -557,7 +557,7 @@ TEST_F(PageFile, DamagedFileOpensWhatCouldBeReadAndIsKeptUntilEdited)
         setUpPage(back);
         EXPECT_TRUE(openPage(back, dir.path(), file));
         ASSERT_NE(back.body, nullptr);
-        EXPECT_TRUE(back.damaged);
+        EXPECT_TRUE(back.damaged());
         EXPECT_TRUE(PageModel::paragraphText(back.body->firstChild).startsWith(chinese(40)));
         EXPECT_TRUE(damagedPageMessage(file).contains(QDir::toNativeSeparators(file)));
 
@@ -572,11 +572,11 @@ TEST_F(PageFile, DamagedFileOpensWhatCouldBeReadAndIsKeptUntilEdited)
         handleEditKey(back, Qt::Key_unknown, Qt::NoModifier, u"补");
         EXPECT_EQ(savePageFile(back, file), SaveOutcome::Written);
         EXPECT_EQ(fileBytes(backup), damaged);
-        EXPECT_FALSE(back.damaged);
+        EXPECT_FALSE(back.damaged());
         PageModel again;
         setUpPage(again);
         ASSERT_TRUE(readPageFile(again, file));
-        EXPECT_FALSE(again.damaged);
+        EXPECT_FALSE(again.damaged());
         EXPECT_TRUE(PageModel::paragraphText(again.body->firstChild).startsWith(u"补"));
     }
 }
@@ -601,7 +601,7 @@ TEST_F(PageFile, PageTheReaderEmptiesIsSavedEmpty)
     setUpPage(back);
     ASSERT_TRUE(readPageFile(back, path()));
     EXPECT_TRUE(isPageEmpty(back));
-    EXPECT_FALSE(back.damaged);
+    EXPECT_FALSE(back.damaged());
 
     // A new page that stays empty, touched or not, makes no file.
     const QString fresh = path(QStringLiteral("new.xml"));

@@ -50,12 +50,12 @@ protected:
         catalogs.buildStandard(PictureKind::Background, settings);
         background = d + "/bg/paper.bmp";
 
-        page.textSize = 22;
-        page.pageWidth = 600;
-        page.bodyWidth = 1000;
-        page.marginLeft = 100;
-        page.rowSpacing = 10;
-        page.paraSpacing = 20;
+        page.setTextSize(22);
+        page.setPageWidth(600);
+        page.setBodyWidth(1000);
+        page.setMarginLeft(100);
+        page.setRowSpacing(10);
+        page.setParaSpacing(20);
         page.newEmptyPage();
     }
 
@@ -77,8 +77,8 @@ protected:
         colours.alternate = 1;
         colours.schemes = {{"a", 0x00A0E0F0, 0x00000000}, {"b", 0x00503020, 0x00F0F0F0}};
         settings.linePictureHeight = 0;
-        page.paraSpacing = 0;
-        page.rowSpacing = 0;
+        page.setParaSpacing(0);
+        page.setRowSpacing(0);
         page.insertText(chinese(16 * 26) + u'\n' + chinese(16 * 26, 500));
         layoutPage(page);
         return paras();
@@ -109,7 +109,7 @@ TEST_F(PainterTest, PaintsBackgroundBarsLinePicturesAndCharacters)
         << image.pixelColor(5, 590).name().toStdString();
 
     // Bar: 30 x 300 picture, paragraph height minus paraSpacing, left of the text.
-    const int barHeight = tall->bottom - page.paraSpacing - tall->y;
+    const int barHeight = tall->bottom - page.paraSpacing() - tall->y;
     const int barWidth = barHeight * 30 / 300;
     const QPoint barPixel(page.body->x - barWidth / 2, tall->y + barHeight / 2);
     EXPECT_TRUE(near(image.pixelColor(barPixel), Bar))
@@ -117,7 +117,7 @@ TEST_F(PainterTest, PaintsBackgroundBarsLinePicturesAndCharacters)
 
     // Line picture under the first line, in the row gap below the characters.
     const Chunk* line = tall->firstChild;
-    const int lineY = line->bottom - page.rowSpacing;
+    const int lineY = line->bottom - page.rowSpacing();
     const QPoint linePixel(page.body->x + 50, lineY);
     EXPECT_TRUE(near(image.pixelColor(linePixel), Line))
         << image.pixelColor(linePixel).name().toStdString();
@@ -132,7 +132,7 @@ TEST_F(PainterTest, PaintsBackgroundBarsLinePicturesAndCharacters)
     const int shortMid = (ps[1]->y + ps[1]->bottom) / 2;
     EXPECT_TRUE(near(image.pixelColor(page.body->x - 5, shortMid), Paper));
     EXPECT_TRUE(
-        near(image.pixelColor(page.body->x + 50, shortLine->bottom - page.rowSpacing), Line));
+        near(image.pixelColor(page.body->x + 50, shortLine->bottom - page.rowSpacing()), Line));
     image.save(QStringLiteral(LUMORA_BINARY_DIR "/painter_test.png"));
 }
 
@@ -148,9 +148,9 @@ TEST_F(PainterTest, ShortParagraphRulesAndSeparators)
     const QImage image = paint();
     const Chunk* first = ps[0]->firstChild;
     const int x = page.body->x + 200; // beyond the two characters
-    EXPECT_FALSE(near(image.pixelColor(x, first->bottom - page.rowSpacing), Line));
+    EXPECT_FALSE(near(image.pixelColor(x, first->bottom - page.rowSpacing()), Line));
     // Separator of the tall paragraph: y = top - separatorHeight / 2 - 1 over 6 rows.
-    const int sepTop = ps[1]->y - page.paraSpacing / 2 - 2 - 3 - 1;
+    const int sepTop = ps[1]->y - page.paraSpacing() / 2 - 2 - 3 - 1;
     EXPECT_TRUE(near(image.pixelColor(x, sepTop + 3), Line));
     EXPECT_GE(ps[1]->barIndex, 0);
     EXPECT_EQ(ps[0]->barIndex, -1); // short paragraphs choose no bar nor separator
@@ -379,7 +379,7 @@ TEST_F(PainterTest, PickSchemeAndFonts)
     const CharCell* guo = para->firstChild->firstCell;
     EXPECT_EQ(PagePainter::faceFor(page, *guo), QStringLiteral("方正楷体S-超大字符集"));
     EXPECT_EQ(PagePainter::faceFor(page, *guo->next), QStringLiteral("宋体"));
-    page.viewFontName = "楷体";
+    page.setViewFontName("楷体");
     EXPECT_EQ(PagePainter::faceFor(page, *guo), QStringLiteral("楷体"));
     para->fontName = QStringLiteral("隶书");
     EXPECT_EQ(PagePainter::faceFor(page, *guo->next), QStringLiteral("隶书"));
@@ -392,7 +392,7 @@ TEST_F(PainterTest, LatinLettersStandAtTheirOwnAdvances)
     // Laid out by the widths the painter draws with: a wide letter takes
     // more than half a cell, a narrow one less, and a run of wide letters is
     // drawn as wide as their advances add up to, none over the next.
-    page.metrics = &painter;
+    page.setMetrics(&painter);
     page.insertText(QStringLiteral("WWWWWWWWWW iiiiiiiiii"));
     layoutPage(page);
     Chunk* line = paras()[0]->firstChild;

@@ -51,7 +51,7 @@ TEST(Selection, HitBlockAndHitCellFindTheCellUnderThePointer)
     CharCell* third = Page::cell(l, 2);
     EXPECT_EQ(hitBlock(p.model, Page::centre(third)), l);
     EXPECT_EQ(hitCell(p.model, l, Page::centre(third).x()), third);
-    EXPECT_EQ(hitCell(p.model, l, p.model.marginLeft - 3), l->firstCell);
+    EXPECT_EQ(hitCell(p.model, l, p.model.marginLeft() - 3), l->firstCell);
     EXPECT_EQ(hitCell(p.model, l, 5000), l->lastCell);
     // The extent is moved 5 pixels down: just below a line still hits it.
     EXPECT_EQ(hitBlock(p.model, QPoint(100, l->bottom + 4)), l);
@@ -347,7 +347,7 @@ TEST(Selection, PasteOfAWholeNovelStaysWellFormed)
     EXPECT_EQ(paragraphs(p.model).size(), 401u);
     for (Chunk* para : paragraphs(p.model))
         for (Chunk* line : lines(para))
-            EXPECT_LE(line->right, p.model.marginLeft + p.model.pageWidth + p.model.textSize);
+            EXPECT_LE(line->right, p.model.marginLeft() + p.model.pageWidth() + p.model.textSize());
 }
 
 // ---- typing -------------------------------------------------------------------

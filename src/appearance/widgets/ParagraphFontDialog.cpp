@@ -61,8 +61,8 @@ void runFontDialog(QWidget* parent, PageController& controller)
         showMessage(QStringLiteral("请选择字符数据块！"), MessageButtons::Ok, MessageIcon::Warning);
         return;
     }
-    ParagraphFontDialog dialog(target.height, target.fontName, screenFontFaces(), page.viewFontName,
-                               parent);
+    ParagraphFontDialog dialog(target.height, target.fontName, screenFontFaces(),
+                               page.viewFontName(), parent);
     if (runModal(dialog) != QDialog::Accepted)
         return;
     applyParagraphFont(page, target, dialog.height(), dialog.fontName());

@@ -150,7 +150,7 @@ void ReadingSession::showPlace()
     if (window_.library().inBulkChange())
         return;
     const int share = shareAboveBottom(view->scrollY(), view->viewport()->height(),
-                                       view->controller().page().scrollExtent.height());
+                                       view->controller().page().scrollExtent().height());
     label_->setText(chapterStatusText(counter_.numberOf(selected)) + QStringLiteral("  ") +
                     shareStatusText(share));
     saveSoon();

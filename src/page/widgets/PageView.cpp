@@ -160,7 +160,7 @@ bool PageView::focusNextPrevChild(bool next)
 
 void PageView::updateScrollRange()
 {
-    const QSize scrollExtent = controller_.page().scrollExtent;
+    const QSize scrollExtent = controller_.page().scrollExtent();
     const QSize extent = scrollExtent.isValid() ? scrollExtent : QSize(100, 100);
     const QSize client = viewport()->size();
     QScrollBar* v = verticalScrollBar();
@@ -277,7 +277,7 @@ void PageView::turnScreen(bool forward)
     const PageModel& page = controller_.page();
     QScrollBar* v = verticalScrollBar();
     // One screen less a line, so the last line read stays in sight.
-    const int line = page.textSize + (page.pageVersion == 2 ? page.rowSpacing : 0);
+    const int line = page.textSize() + (page.pageVersion() == 2 ? page.rowSpacing() : 0);
     const int step = std::max(LineStep, viewport()->height() - line);
     if (forward && v->value() >= v->maximum()) {
         // The chapter's end: on to the next one.
@@ -442,7 +442,7 @@ void PageView::paintEvent(QPaintEvent* event)
     timer.start();
     PageModel& page = controller_.page();
     const QSize client = viewport()->size();
-    const QSize wanted(std::max(client.width(), page.scrollExtent.width()), client.height());
+    const QSize wanted(std::max(client.width(), page.scrollExtent().width()), client.height());
     // An import fills pages without laying them out: until it ends, show
     // what was painted last, never a page half made.
     if (page.inBatch()) {
