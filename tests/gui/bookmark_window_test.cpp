@@ -73,6 +73,24 @@ private:
     TextPrompt* previous_;
 };
 
+const QString Chinese[] = {QString(),
+                           QStringLiteral("一"),
+                           QStringLiteral("二"),
+                           QStringLiteral("三"),
+                           QStringLiteral("四"),
+                           QStringLiteral("五"),
+                           QStringLiteral("六")};
+
+QString hui(int n)
+{
+    return QStringLiteral("第%1回 标题").arg(Chinese[n]);
+}
+
+QString zhang(int n)
+{
+    return QStringLiteral("第%1章 标题").arg(Chinese[n]);
+}
+
 } // namespace
 
 class BookmarkWindowTest : public QObject {
@@ -110,10 +128,10 @@ class BookmarkWindowTest : public QObject {
     void makeFrame()
     {
         QString red, west;
-        for (int n = 1; n <= 3; ++n)
-            red += chapter(QStringLiteral("第%1回").arg(n), 80);
-        for (int n = 1; n <= 2; ++n)
-            west += chapter(QStringLiteral("第%1章").arg(n), 40);
+        for (int n = 1; n <= 6; ++n) {
+            red += chapter(hui(n), 200);
+            west += chapter(zhang(n), 160);
+        }
         importBook(QStringLiteral("红楼梦"), red);
         importBook(QStringLiteral("西游记"), west);
         frame_ = showReaderWindow(*context_);
@@ -140,7 +158,9 @@ class BookmarkWindowTest : public QObject {
                     item = book->child(j);
             }
         }
-        QVERIFY(item);
+        QVERIFY2(item, qUtf8Printable(path + QStringLiteral(" | ") +
+                                      QDir(root()).entryList().join(u',') + QStringLiteral(" | ") +
+                                      QDir(QFileInfo(path).path()).entryList().join(u',')));
         library().selectItem(item);
         QCOMPARE(page().openPagePath(), path);
     }
@@ -170,7 +190,8 @@ class BookmarkWindowTest : public QObject {
     {
         QVERIFY(item);
         const QRect cell = panel()->list()->visualItemRect(item);
-        QTest::mouseClick(panel()->list()->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseClick(panel()->list()->viewport(), Qt::LeftButton, {},
+                          QPoint(cell.left() + 40, cell.center().y()));
     }
 
     void triggerPageMenu(const QString& words)
@@ -206,7 +227,8 @@ private Q_SLOTS:
         makeFrame();
         const QString second = chapterPath(QStringLiteral("红楼梦"), 2);
         open(second);
-        frame_->commandAction(Command::ReadingMode)->trigger();
+        if (!page().readingMode())
+            frame_->commandAction(Command::ReadingMode)->trigger();
         QVERIFY(page().readingMode());
         const auto library = test::fileBytesBelow(root());
 
@@ -222,24 +244,23 @@ private Q_SLOTS:
         const Bookmark first = marks.list().front();
         QCOMPARE(first.page, QStringLiteral("红楼梦/") + QFileInfo(second).fileName());
         QCOMPARE(first.offset, inSight);
-        QCOMPARE(first.chapter, QStringLiteral("第2回"));
+        QCOMPARE(first.chapter, hui(2));
         const QString text = *readPageText(second);
         QVERIFY2(text.mid(inSight, 60).trimmed().startsWith(first.text),
                  qUtf8Printable(first.text));
         QVERIFY(first.text.size() >= 10);
-        QCOMPARE(frame_->statusBar()->currentMessage(),
-                 BookmarkActions::addedLine(frame_->chapters().openChapterName()));
+        QCOMPARE(frame_->statusBar()->currentMessage(), BookmarkActions::addedLine(hui(2)));
         QVERIFY(QFile::exists(bookmarksFile()));
 
         // From the tree, with words selected on the page: the selection's start.
-        const qsizetype selected = text.indexOf(QStringLiteral("第2回的第7段"));
+        const qsizetype selected = text.indexOf(hui(2) + QStringLiteral("的第7段"));
         QVERIFY(page().showTextRange(selected, 6));
         frame_->activatePageView(false);
         QVERIFY(!frame_->pageViewActive());
         pressCtrlD();
         QCOMPARE(marks.size(), 2);
         QCOMPARE(marks.list().front().offset, selected);
-        QCOMPARE(marks.list().front().text.left(6), QStringLiteral("第2回的第7段"));
+        QVERIFY(marks.list().front().text.startsWith(hui(2) + QStringLiteral("的第7段")));
 
         // Reading is not writing: the library is as it was, byte for byte.
         QCOMPARE(test::fileBytesBelow(root()), library);
@@ -280,7 +301,7 @@ private Q_SLOTS:
         const QString west1 = chapterPath(QStringLiteral("西游记"), 1);
         Bookmarks& marks = frame_->bookmarks();
         const QString text = *readPageText(red3);
-        const qsizetype deep = text.indexOf(QStringLiteral("第3回的第60段"));
+        const qsizetype deep = text.indexOf(hui(3) + QStringLiteral("的第60段"));
         for (const auto& [path, offset] : {std::pair{red2, qsizetype(0)}, std::pair{red3, deep},
                                            std::pair{west1, qsizetype(9)}}) {
             open(path);
@@ -301,8 +322,8 @@ private Q_SLOTS:
         QCOMPARE(panel()->list()->topLevelItemCount(), 1);
         QCOMPARE(panel()->list()->topLevelItem(0)->text(0), QStringLiteral("红楼梦"));
         QCOMPARE(panel()->list()->topLevelItem(0)->childCount(), 2);
-        QCOMPARE(row(0, 1)->text(0), QStringLiteral("第3回"));
-        QVERIFY(row(0, 1)->text(1).startsWith(QStringLiteral("第3回的第60段")));
+        QCOMPARE(row(0, 1)->text(0), hui(3));
+        QVERIFY(row(0, 1)->text(1).startsWith(hui(3) + QStringLiteral("的第60段")));
         panel()->setScope(BookmarkPanel::Scope::Library);
         QCOMPARE(panel()->list()->topLevelItemCount(), 2);
 

@@ -16,7 +16,7 @@ namespace lumora {
 namespace {
 
 constexpr int IdRole = Qt::UserRole;
-constexpr int PreferredWidth = 420;
+constexpr int PreferredWidth = 560;
 
 enum Column { ChapterColumn, TextColumn, NoteColumn, TimeColumn };
 
@@ -40,6 +40,9 @@ BookmarkPanel::BookmarkPanel(LibraryTreeModel& tree, BookmarkActions& actions, B
     list_->setRootIsDecorated(true);
     list_->setUniformRowHeights(true);
     list_->header()->setStretchLastSection(true);
+    list_->setColumnWidth(ChapterColumn, 130);
+    list_->setColumnWidth(TextColumn, 170);
+    list_->setColumnWidth(NoteColumn, 110);
     delete_ = new QPushButton(QStringLiteral("删除"), body);
     note_ = new QPushButton(QStringLiteral("编辑笔记"), body);
     auto* buttons = new QHBoxLayout;

@@ -17,6 +17,7 @@
 #include "frame/widgets/ReadingSession.h"
 #include "frame/widgets/SearchBar.h"
 #include "frame/widgets/ToolbarIcons.h"
+#include "library/Bookmarks.h"
 #include "library/ItemLookup.h"
 #include "library/LibraryTreeModel.h"
 #include "library/TxtImporter.h"
@@ -417,9 +418,11 @@ void MainWindow::buildBookmarks()
 
 void MainWindow::addBookmark()
 {
-    if (bookmarkActions_->addHere().isNull())
+    const QUuid id = bookmarkActions_->addHere();
+    const Bookmark* added = session_->bookmarks().find(id);
+    if (!added)
         return;
-    statusBar()->showMessage(BookmarkActions::addedLine(switcher_->openChapterName()), 5000);
+    statusBar()->showMessage(BookmarkActions::addedLine(added->chapter), 5000);
     bookmarkPanel_->refresh();
 }
 
