@@ -222,6 +222,16 @@ void ChapterFixer::reopen(const QString& path)
         tree_.selectItem(item);
 }
 
+// Places in the text go where it went; the pages it left are gone.
+void ChapterFixer::tellFollowers(const ChapterEditResult& result)
+{
+    if (!result.done)
+        return;
+    PlaceFollowers& followers = chapters_.placeFollowers();
+    for (const TextMove& move : result.moves)
+        followers.textMoved(move);
+}
+
 bool ChapterFixer::merge(const BookCheck& check, const ChapterFinding& finding)
 {
     if (TxtImporter::running(chapters_.view()) || finding.fix != ChapterFix::MergeIntoPrevious ||
@@ -243,6 +253,7 @@ bool ChapterFixer::merge(const BookCheck& check, const ChapterFinding& finding)
     const ChapterEditResult result = mergeChapters(check.book, names, finding.first, finding.last);
     if (!result.failure.isEmpty())
         showMessage(result.failure);
+    tellFollowers(result);
     for (const QString& gone : result.removed) {
         if (LibraryItem* item = childNamed(book, gone))
             tree_.removeItem(item);
@@ -283,6 +294,7 @@ bool ChapterFixer::split(const BookCheck& check, const ChapterFinding& finding, 
         check.book, entry, inFolder ? QFileInfo(open).fileName() : QString(), paragraph, confirm);
     if (!result.failure.isEmpty())
         showMessage(result.failure);
+    tellFollowers(result);
     LibraryItem* chapter = childNamed(book, entry);
     if (result.done && chapter) {
         tree_.insertItemAt(book, chapter->row() + 1, result.newEntry, result.newEntry);

@@ -11,6 +11,7 @@ namespace lumora {
 class ChapterSwitcher;
 class LibraryItem;
 class LibraryTreeModel;
+struct ChapterEditResult;
 
 // One book's chapter check as the window shows it.
 struct BookCheck {
@@ -68,6 +69,7 @@ private:
     bool saveAndClose();
     LibraryItem* listedBook(const QString& bookFolder);
     void reopen(const QString& path);
+    void tellFollowers(const ChapterEditResult& result);
 
     LibraryTreeModel& tree_;
     ChapterSwitcher& chapters_;

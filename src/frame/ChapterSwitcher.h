@@ -2,6 +2,7 @@
 
 #include "frame/OpenPage.h"
 #include "library/LibraryTreeModel.h"
+#include "library/PlaceFollowers.h"
 #include "platform/Result.h"
 
 #include <QString>
@@ -74,6 +75,10 @@ public:
     ReadingPlaces* readingPlaces() const { return places_; }
     // Notes the open page's reading position now.
     void keepPlace();
+    // Whatever remembers places in pages (reading places, bookmarks): the
+    // library's editing commands tell it of every rename, move, delete,
+    // merge and split.
+    PlaceFollowers& placeFollowers() { return followers_; }
 
     bool isPageOpen() const { return open_.isOpen(); }
     const OpenPage& openPage() const { return open_; }
@@ -122,6 +127,7 @@ private:
     std::function<void(const QString&)> onTitle_;
     bool reselecting_ = false;
     ReadingPlaces* places_ = nullptr;
+    PlaceFollowers followers_;
 };
 
 } // namespace lumora

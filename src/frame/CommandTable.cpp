@@ -21,6 +21,13 @@ const CommandSpec table[] = {
     {.id = FindNext, .label = u"查找下一个", .keys = {QKeyCombination(Qt::Key_F3)}},
     {.id = FindPrevious, .label = u"查找上一个", .keys = {Qt::SHIFT | Qt::Key_F3}},
     {.id = BookPacks, .label = u"书籍包", .tip = u"书籍包：从更新服务器下载整本书，放进书籍库"},
+    // Held by the window: a bookmark is taken from the page or the tree, in
+    // reading mode too (it changes nothing in the book).
+    {.id = AddBookmark,
+     .label = u"添加书签",
+     .tip = u"添加书签（Ctrl+D）：记下眼前的第一行（或选中的文字）",
+     .keys = {Qt::CTRL | Qt::Key_D}},
+    {.id = ShowBookmarks, .label = u"书签", .checkable = true},
     {.id = Exit, .label = u"退出"},
 
     {.id = NewArticle, .label = u"新建文章", .pane = Pane::Tree},
@@ -199,6 +206,8 @@ const CommandSlot pageMenu[] = {
     FontDialog, Bold, FontMenu,
     Separator,
     Preset,
+    Separator,
+    AddBookmark, ShowBookmarks,
 };
 
 const CommandSlot treeMenu[] = {

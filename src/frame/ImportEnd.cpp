@@ -32,8 +32,7 @@ bool settleCutShortBook(LibraryTreeModel& tree, ChapterSwitcher& chapters, const
     if (chapters.isPageOpen() && isBelow(chapters.currentFilePath(), book.path))
         chapters.closePage();
     TxtImporter::removeCutShortBook(tree, book);
-    if (ReadingPlaces* places = chapters.readingPlaces())
-        places->removed(book.path);
+    chapters.placeFollowers().removed(book.path);
     if (!tree.selectedItem() && parent)
         tree.selectItem(parent);
     return true;

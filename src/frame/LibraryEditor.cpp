@@ -2,7 +2,6 @@
 
 #include "frame/ChapterSwitcher.h"
 #include "library/LibraryTreeModel.h"
-#include "library/ReadingPlaces.h"
 #include "platform/Messages.h"
 #include "platform/PathResolver.h"
 
@@ -190,8 +189,7 @@ LibraryEditor::Outcome LibraryEditor::rename(LibraryItem* item, const QString& n
     }
     // An item not yet on disk (a new folder, a page not yet saved) is only
     // relabelled; it reaches the disk under its new name.
-    if (ReadingPlaces* places = chapters_.readingPlaces())
-        places->moved(oldPath, newPath);
+    chapters_.placeFollowers().moved(oldPath, newPath);
     const bool followOpen = holdsOpenPage(item);
     const int level = item->depth() + 1;
     tree_.setLabel(item, name, name);
@@ -228,8 +226,7 @@ void LibraryEditor::deleteSelected()
         QFile::remove(path);
     else
         QDir().rmdir(path);
-    if (ReadingPlaces* places = chapters_.readingPlaces())
-        places->removed(path);
+    chapters_.placeFollowers().removed(path);
 }
 
 } // namespace lumora

@@ -347,11 +347,13 @@ ChapterEditResult mergeChapters(const QString& bookFolder, const std::vector<QSt
     if (const Status loaded = loadForEdit(target, targetPages.back()); !loaded)
         return failedEdit(loaded);
     QString expected = pageModelText(target);
+    std::vector<TextMove> moves;
     for (int i = first; i <= last; ++i) {
         for (const QString& path : pagesOfEntry(bookFolder, entries[size_t(i)])) {
             PageModel source;
             if (const Status loaded = loadForEdit(source, path); !loaded)
                 return failedEdit(loaded);
+            moves.push_back({path, 0, targetPages.back(), expected.size()});
             expected += pageModelText(source);
             appendParagraphs(target, source);
         }
@@ -363,6 +365,7 @@ ChapterEditResult mergeChapters(const QString& bookFolder, const std::vector<QSt
     ChapterEditResult result;
     result.done = true;
     result.page = targetPages.back();
+    result.moves = std::move(moves);
     for (int i = first; i <= last; ++i) {
         if (const Status removed = removeEntry(bookFolder + u'/' + entries[size_t(i)]); !removed) {
             result.failure = removed.why();
@@ -394,14 +397,17 @@ ChapterEditResult splitChapter(const QString& bookFolder, const QString& entry, 
     QString expected = pageModelText(page);
     PageModel tail;
     cutParagraphs(page, paragraph, tail);
+    const QString newPath = bookFolder + u'/' + name;
+    const qsizetype cut = pageModelText(page).size();
+    std::vector<TextMove> moves{{parts[at], cut, newPath, 0}};
     for (qsizetype i = at + 1; i < parts.size(); ++i) {
         PageModel later;
         if (const Status loaded = loadForEdit(later, parts[i]); !loaded)
             return failedEdit(loaded);
+        moves.push_back({parts[i], 0, newPath, expected.size() - cut});
         expected += pageModelText(later);
         appendParagraphs(tail, later);
     }
-    const QString newPath = bookFolder + u'/' + name;
     if (const Status same = sameText(pageModelText(page) + pageModelText(tail), expected); !same)
         return failedEdit(same);
     if (const Status written = writeEdited(tail, newPath); !written)
@@ -418,6 +424,7 @@ ChapterEditResult splitChapter(const QString& bookFolder, const QString& entry, 
         return failedEdit(kept);
     }
     result.done = true;
+    result.moves = std::move(moves);
     if (isPageEmpty(page))
         result.removed << QFileInfo(parts[at]).fileName();
     for (qsizetype i = at + 1; i < parts.size(); ++i) {

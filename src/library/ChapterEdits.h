@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/PlaceFollowers.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -39,6 +41,9 @@ struct ChapterEditResult {
     QStringList removed;
     // Split: the new page's name in the book folder.
     QString newEntry;
+    // Where the text of each page that gave some went (full paths), for
+    // whatever remembers places in it.
+    std::vector<TextMove> moves;
     // Why the edit failed, or why a file it should have removed is still
     // there; empty when all went well or the reader declined. The caller
     // tells the reader.

@@ -172,4 +172,22 @@ void ReadingPlaces::removed(const QString& path)
     }
 }
 
+void ReadingPlaces::textMoved(const TextMove& move)
+{
+    const QString from = keyOf(move.fromPage);
+    const QString to = keyOf(move.toPage);
+    if (from.isEmpty() || to.isEmpty() || from == to)
+        return;
+    const auto it = places_.constFind(from);
+    if (it == places_.cend() || *it < move.fromOffset)
+        return;
+    const qsizetype offset = move.toOffset + (*it - move.fromOffset);
+    places_.erase(it);
+    if (offset > places_.value(to, 0))
+        places_.insert(to, offset);
+    if (open_ == from && move.fromOffset == 0)
+        open_ = to;
+    dirty_ = true;
+}
+
 } // namespace lumora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/PlaceFollowers.h"
+
 #include <QHash>
 #include <QString>
 
@@ -14,7 +16,7 @@ namespace lumora {
 // A missing or damaged file means every page starts at the top; a damaged
 // line costs that line only. Writes go through the atomic writer, so a crash
 // leaves the old file or the new one.
-class ReadingPlaces {
+class ReadingPlaces final : public PlaceFollower {
 public:
     ReadingPlaces(QString libraryRoot, QString file);
 
@@ -39,9 +41,12 @@ public:
 
     // A page or folder was renamed or moved: its places (those of the pages
     // below a folder) follow it.
-    void moved(const QString& from, const QString& to);
+    void moved(const QString& from, const QString& to) override;
     // A page or folder was deleted: its places go.
-    void removed(const QString& path);
+    void removed(const QString& path) override;
+    // A place in text that moved goes with it; of two places in one page
+    // the later one stays, as the one the reading got to.
+    void textMoved(const TextMove& move) override;
 
     qsizetype size() const { return places_.size(); }
 

@@ -16,6 +16,8 @@ enum class Command {
     FindNext,
     FindPrevious,
     BookPacks,
+    AddBookmark,
+    ShowBookmarks,
     Exit,
     // The library tree's.
     NewArticle,

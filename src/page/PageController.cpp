@@ -187,6 +187,7 @@ void PageController::openPage(const QString& folder, const QString& path)
 {
     syncGeometry();
     keepHistory();
+    painter_.setBookmarkOffsets({}); // the window hands the new page's over
     if (const Status opened = lumora::openPage(model_, folder, path); !opened)
         Q_EMIT problem(opened.why());
     else if (model_.damaged())
@@ -266,6 +267,31 @@ void PageController::scrollToTextOffset(qsizetype offset)
     const CellPlace place = cellAtTextOffset(model_, offset);
     if (place.block)
         display_->scrollToY(place.block->y);
+}
+
+void PageController::scrollToPlace(qsizetype offset)
+{
+    if (!hasPage())
+        return;
+    const CellPlace place = offset > 0 ? cellAtTextOffset(model_, offset) : CellPlace{};
+    display_->scrollToY(place.block ? int(place.block->y) : 0);
+}
+
+PageController::BookmarkPlace PageController::bookmarkPlace() const
+{
+    if (!hasPage())
+        return {};
+    const qsizetype selected = firstSelectedOffset(model_);
+    const qsizetype offset = selected >= 0 ? selected : readingOffset();
+    return {offset, textLineFrom(model_, offset, BookmarkTextUnits)};
+}
+
+void PageController::setBookmarkOffsets(std::vector<qsizetype> offsets)
+{
+    if (offsets == painter_.bookmarkOffsets())
+        return;
+    painter_.setBookmarkOffsets(std::move(offsets));
+    redraw();
 }
 
 bool PageController::showTextRange(qsizetype offset, qsizetype length)

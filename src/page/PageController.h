@@ -71,6 +71,21 @@ public:
     bool isPageModified() const override { return hasPage() && model_.isModified(); }
     qsizetype readingOffset() const override;
     void scrollToTextOffset(qsizetype offset) override;
+    // Scrolls so that the line holding `offset` is the first in sight (0:
+    // the page's top).
+    void scrollToPlace(qsizetype offset);
+    // Where a bookmark made now points: the first selected character, else
+    // the first character in sight; and a line of the text from there.
+    struct BookmarkPlace {
+        qsizetype offset = 0;
+        QString text;
+    };
+    static constexpr qsizetype BookmarkTextUnits = 40;
+    BookmarkPlace bookmarkPlace() const;
+    // The open page's bookmarks (page-text offsets, ascending), marked in
+    // the margin; opening a page forgets them.
+    void setBookmarkOffsets(std::vector<qsizetype> offsets);
+
     // Shows a found text: the `length` units from `offset` selected, the
     // caret before them and the page scrolled to them. False when the offset
     // is not on the open page.

@@ -84,6 +84,74 @@ CellPlace cellAtTextOffset(const PageModel& page, qsizetype offset)
     return place;
 }
 
+qsizetype firstSelectedOffset(const PageModel& page)
+{
+    if (!page.body || page.selection.empty())
+        return -1;
+    qsizetype offset = 0;
+    qsizetype found = -1;
+    auto visit = [&](Chunk*, CharCell* cell, qsizetype at) {
+        if (!cell->selected || cell->isEndOfLine())
+            return true;
+        found = at;
+        return false;
+    };
+    walk(page.body, offset, visit);
+    return found;
+}
+
+QString textLineFrom(const PageModel& page, qsizetype offset, qsizetype maxUnits)
+{
+    QString out;
+    if (!page.body)
+        return out;
+    qsizetype at = 0;
+    auto visit = [&](Chunk* block, CharCell* cell, qsizetype cellOffset) {
+        if ((cell == block->lastCell && cell->isEndOfLine()) || cellOffset < offset)
+            return true;
+        if (cell->unit == u'\n' || cell->unit == u'\r' || cell->unit == u'\t' ||
+            cell->unit == u' ' || cell->unit == 0x3000) {
+            if (out.isEmpty())
+                return true;
+            if (cell->unit == u'\n')
+                return false;
+        }
+        out += QChar(cell->unit);
+        if (cell->isHighSurrogate() && cell->low)
+            out += QChar(cell->low);
+        return out.size() < maxUnits;
+    };
+    walk(page.body, at, visit);
+    return out.trimmed();
+}
+
+std::vector<const Chunk*> blocksAtTextOffsets(const PageModel& page,
+                                              const std::vector<qsizetype>& offsets)
+{
+    std::vector<const Chunk*> out;
+    if (!page.body || offsets.empty())
+        return out;
+    size_t next = 0;
+    const Chunk* last = nullptr;
+    qsizetype at = 0;
+    auto visit = [&](Chunk* block, CharCell* cell, qsizetype cellOffset) {
+        last = block;
+        if (cell == block->lastCell && cell->isEndOfLine())
+            return true;
+        const qsizetype width = cell->isHighSurrogate() && cell->low ? 2 : 1;
+        while (next < offsets.size() && offsets[next] < cellOffset + width) {
+            if (out.empty() || out.back() != block)
+                out.push_back(block);
+            ++next;
+        }
+        return next < offsets.size();
+    };
+    walk(page.body, at, visit);
+    if (next < offsets.size() && last && (out.empty() || out.back() != last))
+        out.push_back(last);
+    return out;
+}
+
 CharCell* selectTextRange(PageModel& page, qsizetype offset, qsizetype length)
 {
     const CellPlace first = cellAtTextOffset(page, offset);

@@ -1,5 +1,7 @@
 #include "page/PagePainter.h"
 
+#include "page/PageOffsets.h"
+
 #include "page/ReadingFonts.h"
 #include "settings/ColourSchemes.h"
 #include "settings/PictureCatalogs.h"
@@ -271,10 +273,39 @@ bool PagePainter::paintPage(QPainter& painter, PageModel& page, const PaintReque
         }
         drawDecorations(painter, page, page.body->firstChild, top, bottom);
         paintBlocks(painter, page, top, bottom);
+        drawBookmarkMarks(painter, page, top, bottom);
     }
     painter.restore();
     painting_ = false;
     return true;
+}
+
+QRect PagePainter::bookmarkMarkRect(const PageModel& page, const Chunk& line)
+{
+    const int size = std::max(6, page.textSize / 2);
+    const int height = std::max(size, int(line.bottom - line.y) - page.rowSpacing);
+    const int x = std::max(1, int(page.body->x) - size - std::max(3, page.textSize / 3));
+    return QRect(x, int(line.y), size, height);
+}
+
+void PagePainter::drawBookmarkMarks(QPainter& painter, const PageModel& page, int top, int bottom)
+{
+    if (bookmarks_.empty())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    // A ribbon in a red that stands out on light and dark pages alike.
+    painter.setBrush(QColor(0xD0, 0x40, 0x30));
+    for (const Chunk* line : blocksAtTextOffsets(page, bookmarks_)) {
+        if (line->bottom < top || line->y > bottom)
+            continue;
+        const QRectF r = bookmarkMarkRect(page, *line);
+        const QPointF notch(r.center().x(), r.bottom() - r.width() / 2);
+        painter.drawPolygon(
+            QPolygonF{r.topLeft(), r.topRight(), r.bottomRight(), notch, r.bottomLeft()});
+    }
+    painter.restore();
 }
 
 void PagePainter::drawDecorations(QPainter& painter, PageModel& page, Chunk* paragraph, int top,

@@ -12,6 +12,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -66,6 +67,13 @@ public:
     // used, or -1 with fewer than two schemes.
     int pickScheme(int index);
 
+    // The page-text offsets of the open page's bookmarks (ascending): a small
+    // mark in the left margin beside each of their lines.
+    void setBookmarkOffsets(std::vector<qsizetype> offsets) { bookmarks_ = std::move(offsets); }
+    const std::vector<qsizetype>& bookmarkOffsets() const { return bookmarks_; }
+    // The mark's rectangle beside a line (logical coordinates).
+    static QRect bookmarkMarkRect(const PageModel& page, const Chunk& line);
+
     // Forgets the paragraph whose colours were chosen last (a page was
     // closed; its chunks are gone).
     void resetAlternation();
@@ -100,6 +108,7 @@ private:
     void drawSpecial(QPainter& painter, const PageModel& page, const CharCell& cell,
                      const QRectF& rect, bool highlighted);
     void drawTagMark(QPainter& painter, const CharCell& cell, const QRectF& rect, QColor text);
+    void drawBookmarkMarks(QPainter& painter, const PageModel& page, int top, int bottom);
 
     ReaderSettings& settings_;
     ColourSchemes& colours_;
@@ -114,6 +123,7 @@ private:
     int lastPicked_ = -1;
     // The bracket pair around the caret, highlighted while drawn.
     BracketPair brackets_;
+    std::vector<qsizetype> bookmarks_;
 };
 
 } // namespace lumora

@@ -321,7 +321,7 @@ private Q_SLOTS:
         QCOMPARE(items.join(u'|'),
                  QStringLiteral("全屏模式|阅读模式|自动滚动|-|上一页|下一页|-|配色设置|下一个背景|"
                                 "上一个背景|随机换竖栏|随机换横栏|-|日间|护眼|夜间|-|字体设置|粗体|"
-                                "字体|-|预设置"));
+                                "字体|-|预设置|-|添加书签|书签"));
         QVERIFY(!view()->contextMenu()->actions().at(19)->isEnabled());
     }
 

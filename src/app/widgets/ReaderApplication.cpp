@@ -7,6 +7,7 @@
 #include "platform/InstanceChannel.h"
 #include "platform/Messages.h"
 #include "platform/widgets/QtMessageSink.h"
+#include "platform/widgets/QtTextPrompt.h"
 #include "settings/ColourSchemes.h"
 #include "settings/ReaderContext.h"
 #include "settings/ReaderSettings.h"
@@ -27,6 +28,8 @@ ReaderApplication::~ReaderApplication()
     frame_.reset();
     if (sink_)
         setMessageSink(nullptr);
+    if (prompt_)
+        setTextPrompt(nullptr);
 }
 
 QString ReaderApplication::defaultLockPath()
@@ -92,6 +95,8 @@ bool ReaderApplication::initInstance()
     if (options_.installMessageBoxes && !sink_) {
         sink_ = std::make_unique<QtMessageSink>();
         setMessageSink(sink_.get());
+        prompt_ = std::make_unique<QtTextPrompt>();
+        setTextPrompt(prompt_.get());
     }
     const AppLocation location =
         locateAppDirectory(options_.exePath, options_.fallbackDir, options_.installDataRel);

@@ -13,6 +13,7 @@ namespace lumora {
 class InstanceChannel;
 class MainWindow;
 class QtMessageSink;
+class QtTextPrompt;
 
 // The application object: fixes the application directory, keeps only one
 // copy of the reader running, builds and shows the main window, and writes
@@ -69,6 +70,7 @@ private:
     // Declared before the window, which refers to it.
     ReaderContext context_;
     std::unique_ptr<QtMessageSink> sink_;
+    std::unique_ptr<QtTextPrompt> prompt_;
     std::unique_ptr<QLockFile> lock_;
     QString lockPath_; // the lock this copy holds, or the one another copy holds
     std::unique_ptr<InstanceChannel> channel_;

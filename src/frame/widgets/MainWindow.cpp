@@ -4,9 +4,11 @@
 #include "appearance/widgets/AppearanceDialog.h"
 #include "appearance/widgets/ParagraphFontDialog.h"
 #include "appearance/widgets/TextPresetDialog.h"
+#include "frame/BookmarkActions.h"
 #include "frame/ChapterSwitcher.h"
 #include "frame/CommandTable.h"
 #include "frame/OpenRequest.h"
+#include "frame/widgets/BookmarkPanel.h"
 #include "frame/widgets/ChapterCheckPanel.h"
 #include "frame/widgets/FullScreen.h"
 #include "frame/widgets/ItemNameDialog.h"
@@ -15,6 +17,7 @@
 #include "frame/widgets/ReadingSession.h"
 #include "frame/widgets/SearchBar.h"
 #include "frame/widgets/ToolbarIcons.h"
+#include "library/Bookmarks.h"
 #include "library/ItemLookup.h"
 #include "library/LibraryTreeModel.h"
 #include "library/TxtImporter.h"
@@ -87,6 +90,7 @@ MainWindow::MainWindow(ReaderContext& context, QWidget* parent)
     buildMenus();
     buildStatusBar();
     session_ = new ReadingSession(*this, context_.appDir());
+    buildBookmarks();
     setAcceptDrops(true);
 
     fullScreenNote_ = new QLabel(view_);
@@ -138,6 +142,8 @@ MainWindow::~MainWindow()
     // library model: they go first.
     delete bookPacks_;
     delete checkPanel_;
+    delete bookmarkPanel_;
+    bookmarkActions_.reset();
     delete commands_;
     delete session_;
     switcher_.reset();
@@ -303,7 +309,10 @@ void MainWindow::buildMenus()
 
 void MainWindow::runFromPageMenu(Command id)
 {
-    runOnPage(id);
+    if (commandSpec(id).pane == CommandPane::Window)
+        runOnWindow(id);
+    else
+        runOnPage(id);
     showCommandStates();
 }
 
@@ -316,6 +325,8 @@ bool MainWindow::commandOn(Command id) const
         return view_->controller().readingMode();
     case Command::AutoScroll:
         return view_->autoScroller().running();
+    case Command::ShowBookmarks:
+        return bookmarkPanel_ && bookmarkPanel_->isVisible();
     default:
         break;
     }
@@ -391,6 +402,33 @@ void MainWindow::showCommandStates()
         reading->setToolTip(commandOn(Command::ReadingMode)
                                 ? QStringLiteral("阅读模式：开（按键不改动文字）")
                                 : QStringLiteral("阅读模式：关（可以编辑）"));
+}
+
+void MainWindow::buildBookmarks()
+{
+    bookmarkActions_ = std::make_unique<BookmarkActions>(*library_, *switcher_, view_->controller(),
+                                                         session_->bookmarks());
+    bookmarkPanel_ = new BookmarkPanel(*library_, *bookmarkActions_, session_->bookmarks(), this);
+    bookmarkPanel_->hide();
+    addDockWidget(Qt::RightDockWidgetArea, bookmarkPanel_);
+    connect(bookmarkPanel_, &QDockWidget::visibilityChanged, this, &MainWindow::showCommandStates);
+    connect(bookmarkPanel_, &BookmarkPanel::bookmarkOpened, this, &MainWindow::focusPage);
+    connect(session_, &ReadingSession::placesFollowed, bookmarkPanel_, &BookmarkPanel::refreshSoon);
+}
+
+void MainWindow::addBookmark()
+{
+    const QUuid id = bookmarkActions_->addHere();
+    const Bookmark* added = session_->bookmarks().find(id);
+    if (!added)
+        return;
+    statusBar()->showMessage(BookmarkActions::addedLine(added->chapter), 5000);
+    bookmarkPanel_->refresh();
+}
+
+Bookmarks& MainWindow::bookmarks() const
+{
+    return session_->bookmarks();
 }
 
 void MainWindow::buildChapterCheck()
@@ -654,6 +692,14 @@ void MainWindow::runOnWindow(Command id)
     case Command::Find:
         searchBar_->openBar();
         break;
+    case Command::AddBookmark:
+        addBookmark();
+        break;
+    case Command::ShowBookmarks:
+        bookmarkPanel_->setVisible(!bookmarkPanel_->isVisible());
+        if (bookmarkPanel_->isVisible())
+            bookmarkPanel_->raise();
+        break;
     case Command::FindNext:
         // Without hits the keys open the bar, where the reader can type.
         if (!searchBar_->goToNext())
@@ -694,6 +740,8 @@ void MainWindow::enterFullScreen()
     tree_->hide();
     checkPanelBeforeFullScreen_ = checkPanel_->isVisible();
     checkPanel_->hide();
+    bookmarkPanelBeforeFullScreen_ = bookmarkPanel_->isVisible();
+    bookmarkPanel_->hide();
     if (searchBar_->isVisible())
         searchBar_->closeBar();
     showFullScreen();
@@ -709,6 +757,7 @@ void MainWindow::leaveFullScreen()
     statusBar()->show();
     tree_->show();
     checkPanel_->setVisible(checkPanelBeforeFullScreen_);
+    bookmarkPanel_->setVisible(bookmarkPanelBeforeFullScreen_);
     splitter_->setSizes(savedSizes_);
     if (savedState_ & Qt::WindowMaximized) {
         showMaximized();

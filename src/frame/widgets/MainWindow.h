@@ -17,6 +17,9 @@ class QToolBar;
 
 namespace lumora {
 
+class BookmarkActions;
+class BookmarkPanel;
+class Bookmarks;
 class BookPackDialog;
 class ChapterCheckPanel;
 class ChapterSwitcher;
@@ -121,6 +124,10 @@ public:
     SearchBar* searchBar() const { return searchBar_; }
     // Opens a found text's chapter, scrolled to it and highlighted.
     void showSearchHit(const SearchHit& hit, qsizetype length);
+    // "书签": the bookmarks of the book or the library (the page menu's
+    // "书签" shows and hides it; Ctrl+D adds one).
+    BookmarkPanel* bookmarkPanel() const { return bookmarkPanel_; }
+    Bookmarks& bookmarks() const;
     // Where the reader was, kept between runs, and the status bar's place.
     ReadingPlaces& places() const;
     QLabel* placeLabel() const;
@@ -140,6 +147,8 @@ private:
     void buildToolBar();
     void buildStatusBar();
     void buildChapterCheck();
+    void buildBookmarks();
+    void addBookmark();
     // The page's and the tree's right-click menus.
     void buildMenus();
     QMenu* buildMenu(std::span<const CommandSlot> layout, QWidget* parent,
@@ -193,6 +202,9 @@ private:
     BookPackDialog* bookPacks_ = nullptr;
     ChapterCheckPanel* checkPanel_ = nullptr;
     bool checkPanelBeforeFullScreen_ = false;
+    std::unique_ptr<BookmarkActions> bookmarkActions_;
+    BookmarkPanel* bookmarkPanel_ = nullptr;
+    bool bookmarkPanelBeforeFullScreen_ = false;
     SearchBar* searchBar_ = nullptr;
     ReadingSession* session_ = nullptr;
     QLabel* fullScreenNote_ = nullptr;

@@ -45,10 +45,19 @@ ReadingSession::ReadingSession(MainWindow& window, const QString& appDir)
     : QObject(&window), window_(window),
       places_(window.libraryRoot(),
               appDir + QStringLiteral("control/") + ReadingPlaces::fileName()),
+      bookmarks_(window.libraryRoot(), appDir + QStringLiteral("control/") + Bookmarks::fileName()),
       counter_(window.library())
 {
     hadPlaces_ = places_.load();
+    bookmarks_.load();
     window_.chapters().setReadingPlaces(&places_);
+    PlaceFollowers& followers = window_.chapters().placeFollowers();
+    followers.add(&places_);
+    followers.add(&bookmarks_);
+    followers.setChangeHandler([this] {
+        saveSoon();
+        Q_EMIT placesFollowed();
+    });
     window_.library().addObserver(this);
 
     label_ = new QLabel(window_.statusBar());
@@ -60,13 +69,25 @@ ReadingSession::ReadingSession(MainWindow& window, const QString& appDir)
 
     saveTimer_.setSingleShot(true);
     saveTimer_.setInterval(SaveDelayMillis);
-    connect(&saveTimer_, &QTimer::timeout, this, [this] { places_.save(); });
+    connect(&saveTimer_, &QTimer::timeout, this, [this] {
+        places_.save();
+        bookmarks_.save();
+    });
 }
 
 ReadingSession::~ReadingSession()
 {
     window_.library().removeObserver(this);
     window_.chapters().setReadingPlaces(nullptr);
+    PlaceFollowers& followers = window_.chapters().placeFollowers();
+    followers.remove(&places_);
+    followers.remove(&bookmarks_);
+    followers.setChangeHandler({});
+}
+
+bool ReadingSession::saveBookmarks()
+{
+    return bookmarks_.save();
 }
 
 void ReadingSession::restoreLibrary()
@@ -121,6 +142,7 @@ bool ReadingSession::store()
     places_.setOpenPage(chapters.isPageOpen() ? chapters.currentFilePath() : QString());
     saveTimer_.stop();
     const bool placesSaved = places_.save();
+    bookmarks_.save();
 
     ReaderSettings& stored = window_.context().settings;
     // A window closed in full screen keeps the geometry it had before.
@@ -158,7 +180,7 @@ void ReadingSession::showPlace()
 
 void ReadingSession::saveSoon()
 {
-    if (places_.isDirty() && !saveTimer_.isActive())
+    if ((places_.isDirty() || bookmarks_.isDirty()) && !saveTimer_.isActive())
         saveTimer_.start();
 }
 

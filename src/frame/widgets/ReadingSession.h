@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame/ReadingStatus.h"
+#include "library/Bookmarks.h"
 #include "library/LibraryTreeModel.h"
 #include "library/ReadingPlaces.h"
 
@@ -28,6 +29,10 @@ public:
     ~ReadingSession() override;
 
     ReadingPlaces& places() { return places_; }
+    Bookmarks& bookmarks() { return bookmarks_; }
+    // Writes the bookmarks now (after the reader changed them); false when
+    // they could not be written.
+    bool saveBookmarks();
     QLabel* placeLabel() const { return label_; }
 
     // Start: the expanded folders, then the page that was open at its place,
@@ -43,7 +48,8 @@ public:
     static constexpr int FirstTreeWidth = 240;
     static constexpr int MinTreeWidth = 80;
     // Close: the open page's place, the open page, the window's state; the
-    // places file is written now, the settings with the others at exit.
+    // places and bookmarks files are written now, the settings with the
+    // others at exit.
     bool store(); // false when the reading places could not be written
 
     // The expanded folders, relative to the library, parents first.
@@ -59,12 +65,17 @@ public:
 
     ChapterCounter& chapterCounter() { return counter_; }
 
+Q_SIGNALS:
+    // The library was edited under the places and bookmarks (they followed).
+    void placesFollowed();
+
 private:
     void showPlace();
     void saveSoon();
 
     MainWindow& window_;
     ReadingPlaces places_;
+    Bookmarks bookmarks_;
     ChapterCounter counter_;
     bool hadPlaces_ = false;
     QLabel* label_ = nullptr;
