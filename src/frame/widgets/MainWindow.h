@@ -28,6 +28,7 @@ class PageView;
 class ReaderContext;
 enum class PageLook;
 class LockKeyIndicators;
+class ReadAloudControls;
 class ReadingPlaces;
 class ReadingSession;
 class SearchBar;
@@ -124,6 +125,8 @@ public:
     // Where the reader was, kept between runs, and the status bar's place.
     ReadingPlaces& places() const;
     QLabel* placeLabel() const;
+    // "朗读": its commands, state and engine.
+    ReadAloudControls& readAloud() const { return *readAloud_; }
 
 Q_SIGNALS:
     // The close sequence has finished; the window is about to go.
@@ -195,6 +198,7 @@ private:
     bool checkPanelBeforeFullScreen_ = false;
     SearchBar* searchBar_ = nullptr;
     ReadingSession* session_ = nullptr;
+    ReadAloudControls* readAloud_ = nullptr;
     QLabel* fullScreenNote_ = nullptr;
 };
 
