@@ -180,7 +180,10 @@ private Q_SLOTS:
 
     void speaksTwoChineseSentencesWithTheMandarinVoice()
     {
-        QtSpeechEngine engine;
+        QElapsedTimer clock;
+        clock.start();
+        QtSpeechEngine engine; // what the reader's first 朗读 waits for
+        qInfo("engine made with its voices listed in %lld ms", clock.elapsed());
         QVERIFY2(engine.isWorking(),
                  qPrintable(QStringLiteral("Qt's speech engine did not answer:\n") +
                             logOf(QStringLiteral("speech-dispatcher"))));
@@ -197,9 +200,11 @@ private Q_SLOTS:
                 [&](SpeechEngine::State s) { states << s; });
         for (const QString& sentence : {QStringLiteral("你好。"), QStringLiteral("读书很好。")}) {
             states.clear();
+            clock.restart();
             engine.say(sentence);
             QTRY_VERIFY_WITH_TIMEOUT(states.contains(SpeechEngine::State::Speaking),
                                      UtteranceMillis);
+            qInfo("speaking %lld ms after it was asked", clock.elapsed());
             QTRY_VERIFY_WITH_TIMEOUT(
                 !states.isEmpty() && states.last() == SpeechEngine::State::Ready, UtteranceMillis);
             QVERIFY(!states.contains(SpeechEngine::State::Failed));
