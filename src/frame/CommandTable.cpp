@@ -208,8 +208,6 @@ const CommandSlot toolbar[] = {
 const CommandSlot pageMenu[] = {
     FullScreen, ReadingMode, AutoScroll,
     Separator,
-    ReadAloud, PauseReadAloud, ReadAloudFaster, ReadAloudSlower, ReadAloudVoice,
-    Separator,
     ViewPrevPage, ViewNextPage,
     Separator,
     Colours, NextBackground, PrevBackground, RandomBars, RandomLines,
@@ -219,6 +217,8 @@ const CommandSlot pageMenu[] = {
     FontDialog, Bold, FontMenu,
     Separator,
     Preset,
+    Separator,
+    ReadAloud, PauseReadAloud, ReadAloudFaster, ReadAloudSlower, ReadAloudVoice,
 };
 
 const CommandSlot treeMenu[] = {

@@ -108,7 +108,12 @@ struct Reading : ::testing::Test {
         QObject::connect(&page, &PageController::nextPageRequested,
                          [this] { switcher.nextChapter(); });
     }
-    void TearDown() override { page.setDisplay(nullptr); }
+    void TearDown() override
+    {
+        page.setDisplay(nullptr);
+        if (!reader.engine())
+            delete engine; // never asked for: the reader did not take it
+    }
 
     void writeChapter(const QString& name, const QString& text)
     {

@@ -26,18 +26,27 @@ ReadAloudControls::ReadAloudControls(MainWindow& window)
         window_.statusBar()->showMessage(QStringLiteral("朗读完毕：已读到最后一章的末尾"), 5000);
     });
     // Told once, then the reader can go on without it.
-    connect(&reader_, &ReadAloud::failed, this,
-            [](const QString& message) { showMessage(message); });
+    connect(&reader_, &ReadAloud::failed, this, [this](const QString& message) {
+        window_.statusBar()->clearMessage();
+        showMessage(message);
+    });
 }
 
 bool ReadAloudControls::run(Command id)
 {
     switch (id) {
     case Command::ReadAloud:
-        if (reader_.running())
+        if (reader_.running()) {
             reader_.stop();
-        else
-            reader_.start();
+            return true;
+        }
+        if (!reader_.engine()) {
+            // The first start connects to the speech service and lists its
+            // voices, which takes a few seconds: the reader sees why.
+            window_.statusBar()->showMessage(QStringLiteral("正在连接语音服务……"));
+            window_.statusBar()->repaint();
+        }
+        reader_.start();
         return true;
     case Command::PauseReadAloud:
         reader_.togglePause();
