@@ -8,7 +8,12 @@
 // repository's install script puts them on every machine that runs the
 // tests.
 
+#include "frame/ChapterSwitcher.h"
+#include "frame/ReadAloud.h"
 #include "frame/widgets/QtSpeechEngine.h"
+#include "library/LibraryTreeModel.h"
+#include "page/PageController.h"
+#include "settings/ReaderContext.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -225,6 +230,55 @@ private Q_SLOTS:
             loudest > 1000,
             qPrintable(
                 QStringLiteral("loudest sample %1 in %2 bytes").arg(loudest).arg(bytes.size())));
+    }
+
+    // The same through the reading logic: a page of two sentences read to
+    // its end, each marked while the engine speaks it.
+    void readsAPageAloudToItsEnd()
+    {
+        const QString book = path(QStringLiteral("app/书籍库/书"));
+        QVERIFY(QDir().mkpath(book));
+        ReaderContext context{path(QStringLiteral("app/"))};
+        PageController page{context};
+        page.setGeometry({800, 600, 17, 800});
+        page.initialUpdate();
+        page.openPage(book, book + QStringLiteral("/0001.xml"));
+        page.insertText(QStringLiteral("你好。读书很好。"));
+        QVERIFY(page.savePage(book, book + QStringLiteral("/0001.xml")));
+        page.clearPage();
+        LibraryTreeModel tree;
+        ChapterSwitcher switcher{tree, page};
+        connect(&page, &PageController::nextPageRequested, this, [&] { switcher.nextChapter(); });
+        tree.loadLibrary(path(QStringLiteral("app/书籍库")));
+        LibraryItem* folder =
+            LibraryTreeModel::findChildIgnoringCase(tree.root(), QStringLiteral("书"));
+        QVERIFY(folder);
+        tree.expandLibraryItem(folder);
+        tree.selectItem(
+            LibraryTreeModel::findChildIgnoringCase(folder, QStringLiteral("0001.xml")));
+        QVERIFY(page.hasPage());
+
+        ReadAloud reader{page, tree, context.settings, [] {
+                             return new QtSpeechEngine;
+                         }};
+        QStringList marked;
+        bool finished = false;
+        connect(&reader, &ReadAloud::finished, this, [&] { finished = true; });
+        QVERIFY(reader.start());
+        const QString text = PageModel::paragraphText(page.page().body);
+        QElapsedTimer clock;
+        clock.start();
+        while (!finished && clock.elapsed() < 2 * UtteranceMillis) {
+            const TextRange m = page.textMark();
+            if (!m.isEmpty() && (marked.isEmpty() || marked.last() != text.mid(m.offset, m.length)))
+                marked << text.mid(m.offset, m.length);
+            QTest::qWait(20);
+        }
+        QVERIFY2(finished, qPrintable(marked.join(u'|')));
+        QCOMPARE(marked, QStringList({"你好。", "读书很好。"}));
+        QVERIFY(!reader.running());
+        QVERIFY(page.textMark().isEmpty());
+        QVERIFY(!page.isPageModified());
     }
 };
 
