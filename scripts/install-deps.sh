@@ -13,7 +13,11 @@ set -euo pipefail
 # runtime needs of the program, not only of the build; so is libqt6svg6,
 # whose icon engine and image plugin draw the toolbar pictures and render
 # the program icon. ccache lets the builds of one CI run (and of several
-# checkouts) share what they compile.
+# checkouts) share what they compile. Reading aloud speaks through Qt's
+# text-to-speech module and its speechd plugin to speech-dispatcher with
+# espeak-ng's Mandarin voice; its test plays into a PulseAudio null sink
+# (pulseaudio, with pactl and parec from pulseaudio-utils), so it needs no
+# sound card.
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   clang clang-14 libclang-rt-14-dev llvm-14 clang-format-14
@@ -24,6 +28,8 @@ PACKAGES=(
   fonts-wqy-microhei fonts-noto-cjk fonts-lxgw-wenkai qt6-translations-l10n
   python3 xvfb xauth xdotool
   desktop-file-utils appstream
+  qt6-speech-dev qt6-speech-speechd-plugin speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
+  pulseaudio pulseaudio-utils
 )
 
 missing=()

@@ -53,6 +53,24 @@ const CommandSpec table[] = {
      .needsPage = true,
      .checkable = true,
      .keys = {QKeyCombination(Qt::Key_F9)}},
+    // The window's reading aloud runs these; Esc stops it before anything
+    // else Esc does.
+    {.id = ReadAloud,
+     .label = u"朗读",
+     .tip = u"朗读（F8）：从光标或屏幕上第一段读起，读完接着下一章；Esc 停止",
+     .pane = Pane::Page,
+     .needsPage = true,
+     .checkable = true,
+     .keys = {QKeyCombination(Qt::Key_F8)}},
+    {.id = PauseReadAloud,
+     .label = u"暂停朗读",
+     .pane = Pane::Page,
+     .checkable = true,
+     .keys = {Qt::SHIFT | Qt::Key_F8}},
+    {.id = ReadAloudFaster, .label = u"朗读加快", .pane = Pane::Page},
+    {.id = ReadAloudSlower, .label = u"朗读减慢", .pane = Pane::Page},
+    // A submenu of the voices the speech service offers.
+    {.id = ReadAloudVoice, .label = u"朗读声音", .pane = Pane::Page, .route = Route::Never},
     // On through the library tree, like the toolbar's chapter buttons.
     {.id = ViewPrevPage, .label = u"上一页"},
     {.id = ViewNextPage, .label = u"下一页"},
@@ -189,7 +207,7 @@ const CommandSlot toolbar[] = {
     NewFolder, NewArticle, Save, Bold, FontDialog,
     Separator,
     Colours, DayLook, EyeCareLook, NightLook, RandomBars, RandomLines, NextBackground,
-    PrevBackground, FullScreen, ReadingMode, AutoScroll, PrevChapter, NextChapter,
+    PrevBackground, FullScreen, ReadingMode, AutoScroll, ReadAloud, PrevChapter, NextChapter,
     Separator,
     Preset, BookPacks, Exit,
 };
@@ -208,6 +226,8 @@ const CommandSlot pageMenu[] = {
     Preset,
     Separator,
     AddBookmark, ShowBookmarks,
+    Separator,
+    ReadAloud, PauseReadAloud, ReadAloudFaster, ReadAloudSlower, ReadAloudVoice,
 };
 
 const CommandSlot treeMenu[] = {

@@ -188,6 +188,7 @@ void PageController::openPage(const QString& folder, const QString& path)
     syncGeometry();
     keepHistory();
     painter_.setBookmarkOffsets({}); // the window hands the new page's over
+    mark_ = {};
     if (const Status opened = lumora::openPage(model_, folder, path); !opened)
         Q_EMIT problem(opened.why());
     else if (model_.damaged())
@@ -243,6 +244,7 @@ void PageController::refresh()
 void PageController::clearPage()
 {
     keepHistory();
+    mark_ = {};
     model_.clearPage();
     painter_.resetAlternation();
     display_->hideCaret();
@@ -313,6 +315,45 @@ bool PageController::showTextRange(qsizetype offset, qsizetype length)
     model_.requestRepaint();
     redraw();
     return true;
+}
+
+void PageController::setTextMark(TextRange range)
+{
+    if (!hasPage())
+        range = {};
+    if (range == mark_)
+        return;
+    mark_ = range;
+    const std::vector<QRect> boxes = textRangeRects(model_, range);
+    if (!boxes.empty()) {
+        syncGeometry();
+        const int top = scrollPosition().y();
+        const int height = geometry_.clientHeight;
+        const int first = boxes.front().top();
+        const int last = boxes.back().bottom();
+        // A mark out of sight comes a third of the way down, with the lines
+        // before it to show where it stands; one taller than the screen
+        // starts near the top.
+        if (first < top || last > top + height) {
+            const int room = height - (last - first);
+            display_->scrollToY(room > height / 3 ? first - height / 3
+                                                  : first - std::max(0, room / 2));
+        }
+    }
+    redraw();
+}
+
+qsizetype PageController::readAloudStart() const
+{
+    if (!hasPage())
+        return 0;
+    const CharCell* from =
+        display_->caretInSight() && model_.caret ? model_.caret : firstVisibleCell();
+    Chunk* paragraph = from ? model_.paragraphOf(from->owner) : nullptr;
+    Chunk* firstLine = paragraph ? PageModel::firstBlock(paragraph) : nullptr;
+    if (!firstLine || !firstLine->firstCell)
+        return 0;
+    return std::max<qsizetype>(0, textOffsetOf(model_, firstLine->firstCell));
 }
 
 // ---- commands -----------------------------------------------------------------

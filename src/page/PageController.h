@@ -8,6 +8,7 @@
 #include "page/PageModel.h"
 #include "page/PagePainter.h"
 #include "page/PageViewPort.h"
+#include "page/TextMark.h"
 #include "settings/ReaderSettings.h"
 
 #include <QByteArray>
@@ -90,6 +91,14 @@ public:
     // caret before them and the page scrolled to them. False when the offset
     // is not on the open page.
     bool showTextRange(qsizetype offset, qsizetype length);
+    // A mark over the text that leaves the page as it is (the sentence read
+    // aloud): drawn by the display, scrolled into sight when it is not. An
+    // empty range takes it away; opening or clearing a page does too.
+    void setTextMark(TextRange range);
+    TextRange textMark() const { return mark_; }
+    // Where reading aloud starts: the caret's paragraph when the caret is in
+    // sight, otherwise the paragraph of the first line shown.
+    qsizetype readAloudStart() const;
     // Page files written since start, and writes that failed.
     int pageWrites() const { return writes_; }
     int failedPageWrites() const { return failedWrites_; }
@@ -224,6 +233,7 @@ private:
     // The page width the reader chose; the page is narrowed below it while
     // the client area is too small to show it whole.
     int preferredPageWidth_ = DefaultPageWidth;
+    TextRange mark_;
 };
 
 } // namespace lumora

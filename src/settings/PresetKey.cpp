@@ -80,6 +80,13 @@ const PresetKey table[] = {
      .emptyIsMissing = true,
      .low = SlowestAutoScroll,
      .high = FastestAutoScroll},
+    {.section = u"ReadAloud",
+     .key = u"Rate",
+     .field = &S::readAloudRate,
+     .emptyIsMissing = true,
+     .low = SlowestReadAloudRate,
+     .high = FastestReadAloudRate},
+    {.section = u"ReadAloud", .key = u"Voice", .field = &S::readAloudVoice},
 
     {.section = u"Window",
      .key = u"Geometry",

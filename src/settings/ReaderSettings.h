@@ -18,6 +18,9 @@ inline constexpr int DefaultPageWidth = 1000;
 inline constexpr int DefaultAutoScrollSpeed = 40;
 inline constexpr int SlowestAutoScroll = 5;
 inline constexpr int FastestAutoScroll = 600;
+// Reading aloud: speed in steps around the speech service's normal 0.
+inline constexpr int SlowestReadAloudRate = -10;
+inline constexpr int FastestReadAloudRate = 10;
 
 // The page and decoration settings of the reader, kept in memory while the
 // program runs and stored in "control/preSet.ini" (PresetKey.h names the key
@@ -45,7 +48,9 @@ struct ReaderSettings {
     // A new reader starts reading, not editing: no stray key changes a book.
     bool readingMode = true;
     int autoScrollSpeed = DefaultAutoScrollSpeed; // pixels a second
-    QString updateServer; // as the last load read it; readUpdateServer reads it afresh
+    int readAloudRate = 0;                        // SlowestReadAloudRate .. FastestReadAloudRate
+    QString readAloudVoice; // the speech service's name of it; empty: the Chinese default
+    QString updateServer;   // as the last load read it; readUpdateServer reads it afresh
     // The main window between runs; an empty geometry means none was stored
     // and the window takes its first-start sizes.
     QByteArray windowGeometry;   // QWidget::saveGeometry

@@ -58,9 +58,10 @@ TEST(CommandTable, ThePageTakesItsOwnCommandsAndNoOther)
     ReaderContext context{dir.path() + u'/'};
     PageController controller{context};
     using enum Command;
-    const std::set<Command> leftToTheWindow = {Colours,    DayLook,  EyeCareLook, NightLook,
-                                               FontDialog, Preset,   AutoScroll,  CtrlUp,
-                                               CtrlDown,   CtrlLeft, CtrlRight};
+    const std::set<Command> leftToTheWindow = {
+        Colours,        DayLook,         EyeCareLook,     NightLook,     FontDialog, Preset,
+        AutoScroll,     CtrlUp,          CtrlDown,        CtrlLeft,      CtrlRight,  ReadAloud,
+        PauseReadAloud, ReadAloudFaster, ReadAloudSlower, ReadAloudVoice};
     for (const CommandSpec& spec : commandTable()) {
         const bool pages = spec.pane == CommandPane::Page && !leftToTheWindow.contains(spec.id);
         EXPECT_EQ(controller.run(spec.id), pages) << int(spec.id);

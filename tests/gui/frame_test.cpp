@@ -119,18 +119,15 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(lib(QString())).isDir());
         QVERIFY(!frame_->menuWidget());
         QCOMPARE(frame_->windowTitle(), QStringLiteral("Lumora—"));
-        const QStringList expected = {QStringLiteral("新建目录"),   QStringLiteral("新建文章"),
-                                      QStringLiteral("保存"),       QStringLiteral("粗体"),
-                                      QStringLiteral("字体"),       QString(),
-                                      QStringLiteral("配色"),       QStringLiteral("日间"),
-                                      QStringLiteral("护眼"),       QStringLiteral("夜间"),
-                                      QStringLiteral("换竖边"),     QStringLiteral("换横线"),
-                                      QStringLiteral("下一个背景"), QStringLiteral("上一个背景"),
-                                      QStringLiteral("全屏"),       QStringLiteral("阅读模式"),
-                                      QStringLiteral("自动滚动"),   QStringLiteral("上一页"),
-                                      QStringLiteral("下一页"),     QString(),
-                                      QStringLiteral("设置"),       QStringLiteral("书籍包"),
-                                      QStringLiteral("退出")};
+        const QStringList expected = {
+            QStringLiteral("新建目录"),   QStringLiteral("新建文章"),   QStringLiteral("保存"),
+            QStringLiteral("粗体"),       QStringLiteral("字体"),       QString(),
+            QStringLiteral("配色"),       QStringLiteral("日间"),       QStringLiteral("护眼"),
+            QStringLiteral("夜间"),       QStringLiteral("换竖边"),     QStringLiteral("换横线"),
+            QStringLiteral("下一个背景"), QStringLiteral("上一个背景"), QStringLiteral("全屏"),
+            QStringLiteral("阅读模式"),   QStringLiteral("自动滚动"),   QStringLiteral("朗读"),
+            QStringLiteral("上一页"),     QStringLiteral("下一页"),     QString(),
+            QStringLiteral("设置"),       QStringLiteral("书籍包"),     QStringLiteral("退出")};
         QStringList labels;
         for (QAction* a : frame_->toolBar()->actions())
             labels << (a->isSeparator() ? QString() : a->text());
@@ -321,7 +318,7 @@ private Q_SLOTS:
         QCOMPARE(items.join(u'|'),
                  QStringLiteral("全屏模式|阅读模式|自动滚动|-|上一页|下一页|-|配色设置|下一个背景|"
                                 "上一个背景|随机换竖栏|随机换横栏|-|日间|护眼|夜间|-|字体设置|粗体|"
-                                "字体|-|预设置|-|添加书签|书签"));
+                                 "字体|-|预设置|-|添加书签|书签|-|朗读|暂停朗读|朗读加快|朗读减慢|朗读声音"));
         QVERIFY(!view()->contextMenu()->actions().at(19)->isEnabled());
     }
 

@@ -14,6 +14,7 @@
 #include "frame/widgets/ItemNameDialog.h"
 #include "frame/widgets/LibraryCommands.h"
 #include "frame/widgets/LockKeyIndicators.h"
+#include "frame/widgets/ReadAloudControls.h"
 #include "frame/widgets/ReadingSession.h"
 #include "frame/widgets/SearchBar.h"
 #include "frame/widgets/ToolbarIcons.h"
@@ -91,6 +92,9 @@ MainWindow::MainWindow(ReaderContext& context, QWidget* parent)
     buildStatusBar();
     session_ = new ReadingSession(*this, context_.appDir());
     buildBookmarks();
+    readAloud_ = new ReadAloudControls(*this);
+    readAloud_->attachVoiceMenu(view_->contextMenu());
+    connect(readAloud_, &ReadAloudControls::statesChanged, this, &MainWindow::showCommandStates);
     setAcceptDrops(true);
 
     fullScreenNote_ = new QLabel(view_);
@@ -145,6 +149,7 @@ MainWindow::~MainWindow()
     delete bookmarkPanel_;
     bookmarkActions_.reset();
     delete commands_;
+    delete readAloud_;
     delete session_;
     switcher_.reset();
     tree_->setLibrary(nullptr);
@@ -330,6 +335,8 @@ bool MainWindow::commandOn(Command id) const
     default:
         break;
     }
+    if (const std::optional<bool> on = readAloud_ ? readAloud_->isOn(id) : std::nullopt)
+        return *on;
     const std::optional<PageLook> look = lookOf(id);
     return look && showsLook(context_.colours, *look);
 }
@@ -618,6 +625,12 @@ bool MainWindow::runOnPage(Command id)
     case Command::AutoScroll:
         view_->toggleAutoScroll();
         return true;
+    case Command::ReadAloud:
+    case Command::PauseReadAloud:
+    case Command::ReadAloudFaster:
+    case Command::ReadAloudSlower:
+    case Command::ReadAloudVoice:
+        return readAloud_->run(id);
     case Command::DayLook:
     case Command::EyeCareLook:
     case Command::NightLook:
@@ -671,7 +684,10 @@ void MainWindow::runOnWindow(Command id)
         focusPage();
         break;
     case Command::LeaveFullScreen:
-        // Esc closes the search bar first, wherever the focus is.
+        // Esc silences reading aloud before anything else, then closes the
+        // search bar, wherever the focus is.
+        if (readAloud_->stopForEscape())
+            break;
         if (searchBar_->isVisible()) {
             searchBar_->closeBar();
             break;
@@ -838,6 +854,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     closing_ = true;
+    readAloud_->reader().stop();
     placesSaved_ = session_->store();
     hide();
     if (bookPacks_) {

@@ -31,6 +31,7 @@ class PageView;
 class ReaderContext;
 enum class PageLook;
 class LockKeyIndicators;
+class ReadAloudControls;
 class ReadingPlaces;
 class ReadingSession;
 class SearchBar;
@@ -131,6 +132,8 @@ public:
     // Where the reader was, kept between runs, and the status bar's place.
     ReadingPlaces& places() const;
     QLabel* placeLabel() const;
+    // "朗读": its commands, state and engine.
+    ReadAloudControls& readAloud() const { return *readAloud_; }
 
 Q_SIGNALS:
     // The close sequence has finished; the window is about to go.
@@ -207,6 +210,7 @@ private:
     bool bookmarkPanelBeforeFullScreen_ = false;
     SearchBar* searchBar_ = nullptr;
     ReadingSession* session_ = nullptr;
+    ReadAloudControls* readAloud_ = nullptr;
     QLabel* fullScreenNote_ = nullptr;
 };
 

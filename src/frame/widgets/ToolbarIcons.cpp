@@ -35,6 +35,7 @@ constexpr IconFile iconFiles[] = {
     {Command::FullScreen, "full-screen"},
     {Command::ReadingMode, "reading-mode"},
     {Command::AutoScroll, "auto-scroll"},
+    {Command::ReadAloud, "read-aloud"},
     {Command::PrevChapter, "prev-chapter"},
     {Command::NextChapter, "next-chapter"},
     {Command::Preset, "preset"},

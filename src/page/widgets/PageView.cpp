@@ -27,6 +27,9 @@ constexpr int WheelNotch = 25;                  // pixels per wheel notch
 constexpr int ReadingLineStep = 3 * WheelNotch; // an arrow key while reading
 // Wheel notches past the chapter's end that go on to the next chapter.
 constexpr int PushesToNextChapter = 3;
+// The text mark (the sentence read aloud): a light wash over the text that
+// leaves it readable on light and dark pages.
+const QColor TextMarkColour(255, 186, 0, 90);
 
 } // namespace
 
@@ -477,6 +480,7 @@ void PageView::paintEvent(QPaintEvent* event)
     }
     QPainter p(viewport());
     p.drawImage(QPoint(-scrollX(), 0), surface_);
+    drawTextMark(p);
     controller_.editing().drawFeedback(p, QPoint(scrollX(), scrollY()));
     if (caretVisible_ && caretBlinkOn_ && hasFocus()) {
         p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
@@ -484,6 +488,18 @@ void PageView::paintEvent(QPaintEvent* event)
     }
     lastPaintMicros_ = timer.nsecsElapsed() / 1000;
     painting_ = false;
+}
+
+void PageView::drawTextMark(QPainter& painter) const
+{
+    const TextRange mark = controller_.textMark();
+    if (mark.isEmpty())
+        return;
+    painter.save();
+    painter.translate(-scrollX(), -scrollY());
+    for (const QRect& box : textRangeRects(controller_.page(), mark))
+        painter.fillRect(box.adjusted(-1, -1, 1, 1), TextMarkColour);
+    painter.restore();
 }
 
 bool PageView::onlyCaretStrips(const QRegion& region) const

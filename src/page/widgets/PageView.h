@@ -10,6 +10,7 @@
 #include <QTimer>
 
 class QMenu;
+class QPainter;
 
 namespace lumora {
 
@@ -89,6 +90,7 @@ private:
 
     void readingModeChanged(bool on);
     bool onlyCaretStrips(const QRegion& region) const;
+    void drawTextMark(QPainter& painter) const;
     // Reading keys: scroll the view, never move a caret. False: not one.
     bool readingKey(const QKeyEvent& event);
     // Stops auto-scroll for a key, a click or the wheel; true when it ran.
