@@ -28,11 +28,6 @@ QByteArray corpusFile(const char* name)
     return readWholeFile(bench::corpusPath(name)).value_or(QByteArray());
 }
 
-QString bigNovelPath()
-{
-    return bench::bigNovelFile(false);
-}
-
 void splitBench(benchmark::State& state, const QByteArray& bytes)
 {
     const QString text = decodeTxtBytes(bytes);
@@ -60,10 +55,11 @@ void BM_Split20MB(benchmark::State& state)
 BENCHMARK(BM_Split20MB)->Unit(benchmark::kMillisecond);
 
 // The whole import as lumora-import runs it: decode, split, every page
-// inserted, opened, filled and written through the chapter switcher.
-void BM_Import20MB(benchmark::State& state)
+// inserted, opened, filled and written through the chapter switcher, and
+// (unless `cache` is off) the book's search cache written with its pages.
+void importBench(benchmark::State& state, bool gb18030, bool cache)
 {
-    const QString path = bigNovelPath();
+    const QString path = bench::bigNovelFile(gb18030);
     int pages = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -78,6 +74,7 @@ void BM_Import20MB(benchmark::State& state)
         LibraryTreeModel tree;
         ChapterSwitcher switcher(tree, view);
         TxtImporter importer(tree, view);
+        importer.setSearchCacheKept(cache);
         tree.loadLibrary(root);
         tree.selectItem(tree.root());
         page.beginBatch();
@@ -91,21 +88,39 @@ void BM_Import20MB(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["pages"] = pages;
-    state.SetBytesProcessed(int64_t(state.iterations()) * bigNovel().size());
+    state.counters["file_MB"] = double(QFileInfo(path).size()) / 1e6;
+}
+
+void BM_Import20MB(benchmark::State& state)
+{
+    importBench(state, false, true);
 }
 BENCHMARK(BM_Import20MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Import20MBGb18030(benchmark::State& state)
+{
+    importBench(state, true, true);
+}
+BENCHMARK(BM_Import20MBGb18030)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same without the search cache pass: what that pass costs.
+void BM_Import20MBGb18030NoCache(benchmark::State& state)
+{
+    importBench(state, true, false);
+}
+BENCHMARK(BM_Import20MBGb18030NoCache)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The floor: decode the bytes, then for the same pages encode each page's
 // text in the page file's stored form and write it. `atomic` writes each
 // file as the pages are written (temporary file, flush to disk, rename);
 // otherwise a plain write.
-void importFloor(benchmark::State& state, bool atomic)
+void importFloor(benchmark::State& state, bool atomic, bool gb18030 = false)
 {
-    const QString path = bigNovelPath();
+    const QString path = bench::bigNovelFile(gb18030);
     // The page texts of the real import, cut beforehand (not timed).
     QStringList pageTexts;
     {
-        const QString text = decodeTxtBytes(bigNovel());
+        const QString text = decodeTxtBytes(readWholeFile(path).value_or(QByteArray()));
         const ChapterSplit split = splitIntoChapters(text, QString());
         for (const BookChapter& ch : split.chapters) {
             // Over-long chapters become parts, as the import files them.
@@ -148,7 +163,7 @@ void importFloor(benchmark::State& state, bool atomic)
         state.ResumeTiming();
     }
     state.counters["pages"] = double(pageTexts.size());
-    state.SetBytesProcessed(int64_t(state.iterations()) * bigNovel().size());
+    state.counters["file_MB"] = double(QFileInfo(path).size()) / 1e6;
 }
 
 void BM_ImportFloorAtomicWrites(benchmark::State& state)
@@ -162,6 +177,12 @@ void BM_ImportFloorPlainWrites(benchmark::State& state)
     importFloor(state, false);
 }
 BENCHMARK(BM_ImportFloorPlainWrites)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ImportFloorAtomicWritesGb18030(benchmark::State& state)
+{
+    importFloor(state, true, true);
+}
+BENCHMARK(BM_ImportFloorAtomicWritesGb18030)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -1,8 +1,9 @@
 // Search of a 20 MB novel (over a thousand chapters) beside grep on the
-// same text in UTF-8, in the same run: a search that lives in the window
-// (its caches warm), the same through the window's search bar (worker,
-// batches, the results list), the first search after a start (cache file
-// read) and the very first one (every page read).
+// same text in UTF-8, in the same run: lumora-search end to end (process
+// start included), a search that lives in the window (its caches warm), the
+// same through the window's search bar (worker, batches, the results list),
+// the first search after an import or a start (the cache file the import
+// wrote read), and the very first one without any cache (every page read).
 #include "BenchCorpus.h"
 #include "frame/widgets/SearchBar.h"
 #include "library/LibraryListing.h"
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <benchmark/benchmark.h>
+#include <memory>
 
 using namespace lumora;
 
@@ -32,6 +34,15 @@ struct Library {
     QString text; // the novel in UTF-8, for grep
     QString root() const { return dir.path() + QStringLiteral("/书籍库"); }
     QString cache() const { return dir.path() + QStringLiteral("/control/search"); }
+    // The cache as the import left it.
+    QString importedCache() const { return dir.path() + QStringLiteral("/imported-cache"); }
+    void restoreImportedCache() const
+    {
+        QDir(cache()).removeRecursively();
+        QDir().mkpath(cache());
+        for (const QString& name : QDir(importedCache()).entryList(QDir::Files))
+            QFile::copy(importedCache() + u'/' + name, cache() + u'/' + name);
+    }
 };
 
 // The 20 MB novel of the import benchmarks, imported by lumora-import.
@@ -47,6 +58,8 @@ Library* library()
                      {l->dir.path(), l->text});
         if (!import.waitForFinished(300000) || import.exitCode() != 0)
             return nullptr;
+        QDir().rename(l->cache(), l->importedCache());
+        l->restoreImportedCache();
         return l;
     }();
     return lib;
@@ -76,19 +89,42 @@ bool ready(benchmark::State& state)
     return true;
 }
 
+// Every hit written out, as lumora-search writes them: GNU grep stops at
+// the first match when its output is the null device.
 void BM_Grep(benchmark::State& state)
 {
     if (!ready(state))
         return;
+    const QString out = library()->dir.path() + QStringLiteral("/grep.out");
     for (auto _ : state) {
         QProcess grep;
-        grep.setStandardOutputFile(QProcess::nullDevice());
+        grep.setStandardOutputFile(out);
         grep.start(QStringLiteral("grep"),
                    {QStringLiteral("-F"), QStringLiteral("-o"), query, library()->text});
         grep.waitForFinished();
     }
 }
 BENCHMARK(BM_Grep)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// lumora-search from its start to its exit, its cache as the import left it.
+void BM_SearchTool(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    library()->restoreImportedCache();
+    const QString out = library()->dir.path() + QStringLiteral("/search.out");
+    for (auto _ : state) {
+        QProcess tool;
+        tool.setStandardOutputFile(out);
+        tool.start(QStringLiteral(LUMORA_BINARY_DIR "/app/lumora-search"),
+                   {library()->dir.path(), query});
+        tool.waitForFinished();
+    }
+    QFile hits(out);
+    if (hits.open(QIODevice::ReadOnly))
+        state.counters["hits"] = double(hits.readAll().count('\n'));
+}
+BENCHMARK(BM_SearchTool)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SearchInWindow(benchmark::State& state)
 {
@@ -117,20 +153,21 @@ void BM_SearchInWindowExact(benchmark::State& state)
 }
 BENCHMARK(BM_SearchInWindowExact)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_SearchAfterStart(benchmark::State& state)
+// The first search of a new search object (a new window, or the window's
+// first after an import), the cache as the import wrote it.
+void BM_SearchFirstAfterImport(benchmark::State& state)
 {
     if (!ready(state))
         return;
-    {
-        LibrarySearch warm(library()->root(), library()->cache(), readPage);
-        searchAll(warm, *library());
-    }
     for (auto _ : state) {
+        state.PauseTiming();
+        library()->restoreImportedCache();
+        state.ResumeTiming();
         LibrarySearch search(library()->root(), library()->cache(), readPage);
         benchmark::DoNotOptimize(searchAll(search, *library()));
     }
 }
-BENCHMARK(BM_SearchAfterStart)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchFirstAfterImport)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SearchFirstEver(benchmark::State& state)
 {
@@ -146,40 +183,83 @@ BENCHMARK(BM_SearchFirstEver)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 
 // What the reader waits for in the window: from the search's start (the
 // open page saved, the worker told) until the bar lists the last hit.
-void BM_SearchThroughBar(benchmark::State& state)
+// `first`: a new bar each time, the cache as the import wrote it, and, when
+// `prepared`, the book read by the worker after the import as the window
+// does it (given the moment the reader takes to open the bar).
+void searchThroughBar(benchmark::State& state, bool first, bool prepared)
 {
     if (!ready(state))
         return;
-    SearchBar bar(library()->root(), library()->cache());
-    bar.resize(900, 300);
-    bar.openBar();
-    bar.scopeBox()->setCurrentIndex(SearchBar::WholeLibrary);
+    std::unique_ptr<SearchBar> bar;
     bool done = false;
     int firstHitMicros = 0;
     QElapsedTimer timer;
-    QObject::connect(&bar, &SearchBar::searchFinished, [&] { done = true; });
-    QObject::connect(&bar.engine(), &BackgroundSearch::hitsFound, [&] {
-        if (firstHitMicros == 0)
-            firstHitMicros = int(timer.nsecsElapsed() / 1000);
-    });
+    const auto makeBar = [&] {
+        library()->restoreImportedCache();
+        bar = std::make_unique<SearchBar>(library()->root(), library()->cache());
+        bar->resize(900, 300);
+        bar->openBar();
+        bar->scopeBox()->setCurrentIndex(SearchBar::WholeLibrary);
+        QObject::connect(bar.get(), &SearchBar::searchFinished, [&] { done = true; });
+        QObject::connect(&bar->engine(), &BackgroundSearch::hitsFound, [&] {
+            if (firstHitMicros == 0)
+                firstHitMicros = int(timer.nsecsElapsed() / 1000);
+        });
+        bar->field()->blockSignals(true);
+        bar->field()->setText(query);
+        bar->field()->blockSignals(false);
+        if (prepared) {
+            bar->engine().prepare({library()->root()});
+            QElapsedTimer wait;
+            wait.start();
+            while (wait.elapsed() < 3000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+    };
     const auto run = [&] {
         done = false;
         firstHitMicros = 0;
         timer.start();
-        bar.searchNow();
+        bar->searchNow();
         while (!done)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     };
-    bar.field()->blockSignals(true);
-    bar.field()->setText(query);
-    bar.field()->blockSignals(false);
-    run(); // the caches fill once
-    for (auto _ : state)
+    makeBar();
+    if (!first)
+        run(); // the caches fill once
+    for (auto _ : state) {
+        if (first) {
+            state.PauseTiming();
+            bar.reset();
+            makeBar();
+            state.ResumeTiming();
+        }
         run();
-    state.counters["hits"] = bar.resultList()->model()->rowCount();
+    }
+    state.counters["hits"] = bar->resultList()->model()->rowCount();
     state.counters["first_hit_ms"] = firstHitMicros / 1000.0;
 }
+
+void BM_SearchThroughBar(benchmark::State& state)
+{
+    searchThroughBar(state, false, false);
+}
 BENCHMARK(BM_SearchThroughBar)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SearchThroughBarFirst(benchmark::State& state)
+{
+    searchThroughBar(state, true, false);
+}
+BENCHMARK(BM_SearchThroughBarFirst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_SearchThroughBarFirstPrepared(benchmark::State& state)
+{
+    searchThroughBar(state, true, true);
+}
+BENCHMARK(BM_SearchThroughBarFirstPrepared)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 } // namespace
 

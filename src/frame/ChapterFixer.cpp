@@ -49,7 +49,7 @@ std::optional<BookCheck> ChapterFixer::checkBook(const QString& bookFolder)
     if (!chapters)
         return std::nullopt;
     BookCheck check{bookFolder, std::move(*chapters), {}};
-    check.findings = checkChapters(check.chapters);
+    check.findings = checkChapters(check.chapters, bookTextReader(bookFolder, check.chapters));
     return check;
 }
 
@@ -73,6 +73,8 @@ QString ChapterFixer::kindText(FindingKind kind)
         return QStringLiteral("目录");
     case FindingKind::Oversized:
         return QStringLiteral("过长");
+    case FindingKind::Heading:
+        return QStringLiteral("假标题");
     }
     return {};
 }
@@ -100,6 +102,8 @@ QString ChapterFixer::fixLabel(ChapterFix fix)
         return QStringLiteral("并入前一章");
     case ChapterFix::Split:
         return QStringLiteral("在光标处拆分");
+    case ChapterFix::SplitAtLine:
+        return QStringLiteral("在找到的标题处拆分");
     case ChapterFix::None:
         break;
     }
@@ -266,32 +270,38 @@ bool ChapterFixer::merge(const BookCheck& check, const ChapterFinding& finding)
 bool ChapterFixer::split(const BookCheck& check, const ChapterFinding& finding, int paragraph)
 {
     const int target = splitTarget(finding);
-    if (TxtImporter::running(chapters_.view()) || finding.fix != ChapterFix::Split || target < 0 ||
-        size_t(target) >= check.chapters.size() || !stillCurrent(check))
+    // The check found the line itself, or the reader puts the caret on it.
+    const bool found = finding.fix == ChapterFix::SplitAtLine;
+    if (TxtImporter::running(chapters_.view()) || (finding.fix != ChapterFix::Split && !found) ||
+        target < 0 || size_t(target) >= check.chapters.size() || !stillCurrent(check))
         return false;
     const QString entry = check.chapters[size_t(target)].name;
     const QString entryPath = check.book + u'/' + entry;
     const QString open = chapters_.currentFilePath();
     const bool inFolder = QFileInfo(open).path() == entryPath;
-    if (open != entryPath && !inFolder) {
+    const bool openHere = open == entryPath || inFolder;
+    if (!found && !openHere) {
         openChapter(check, target);
         showMessage(pickLineMessage(), MessageButtons::Ok, MessageIcon::Information);
         return false;
     }
-    if (!chapters_.save())
+    if (openHere && !chapters_.save())
         return false;
     // Closed only once the reader agreed: the split reads the saved file.
     bool closed = false;
     const auto confirm = [&](const QString& heading, const QString& newName) {
         if (!ask(splitQuestion(heading, newName)))
             return false;
-        chapters_.closePage();
-        closed = true;
+        if (openHere) {
+            chapters_.closePage();
+            closed = true;
+        }
         return true;
     };
     LibraryItem* book = listedBook(check.book);
-    const ChapterEditResult result = splitChapter(
-        check.book, entry, inFolder ? QFileInfo(open).fileName() : QString(), paragraph, confirm);
+    const QString part = found ? finding.part : inFolder ? QFileInfo(open).fileName() : QString();
+    const ChapterEditResult result =
+        splitChapter(check.book, entry, part, found ? finding.paragraph : paragraph, confirm);
     if (!result.failure.isEmpty())
         showMessage(result.failure);
     tellFollowers(result);
@@ -303,7 +313,8 @@ bool ChapterFixer::split(const BookCheck& check, const ChapterFinding& finding, 
                 tree_.removeItem(item);
         }
     }
-    if (closed)
+    // The new chapter opens, where the reader sees the heading begin it.
+    if (closed || (found && result.done))
         reopen(result.done ? result.page : open);
     return result.done;
 }

@@ -55,7 +55,8 @@ public:
     static int splitTarget(const ChapterFinding& finding);
     // Splits the finding's chapter at paragraph `paragraph` of the open
     // page, which must belong to that chapter (else the chapter is opened
-    // and the reader told how to pick the line). True when done.
+    // and the reader told how to pick the line); a SplitAtLine finding
+    // splits at the line it names, wherever the reader is. True when done.
     bool split(const BookCheck& check, const ChapterFinding& finding, int paragraph);
 
     static QString mergeQuestion(const BookCheck& check, const ChapterFinding& finding);

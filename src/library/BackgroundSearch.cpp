@@ -56,7 +56,7 @@ int BackgroundSearch::start(const QString& scope, const QString& query, MatchMod
         if (query.isEmpty())
             pending_.reset();
         else
-            pending_ = Job{generation_, scope, query, mode};
+            pending_ = Job{generation_, scope, query, mode, {}};
     }
     running_ = query.isEmpty() ? 0 : generation_;
     wake_.notify_one();
@@ -66,6 +66,22 @@ int BackgroundSearch::start(const QString& scope, const QString& query, MatchMod
 void BackgroundSearch::cancel()
 {
     start(QString(), QString());
+}
+
+void BackgroundSearch::prepare(const QStringList& scopes)
+{
+    if (scopes.isEmpty())
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        if (pending_)
+            return; // a search waits: it reads the pages itself
+        Job job;
+        job.generation = latest_;
+        job.prepare = scopes;
+        pending_ = std::move(job);
+    }
+    wake_.notify_one();
 }
 
 void BackgroundSearch::run()
@@ -87,6 +103,13 @@ void BackgroundSearch::run()
 
 void BackgroundSearch::runJob(const Job& job)
 {
+    if (!job.prepare.isEmpty()) {
+        for (const QString& scope : job.prepare) {
+            if (!cancel_)
+                search_.prepare(scope, &cancel_);
+        }
+        return;
+    }
     QList<SearchHit> batch;
     QElapsedTimer sinceFlush;
     sinceFlush.start();

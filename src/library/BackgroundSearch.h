@@ -25,6 +25,10 @@ public:
     // cancels. Returns the number of the new search.
     int start(const QString& scope, const QString& query, MatchMode mode = MatchMode::Loose);
     void cancel();
+    // Reads and folds the pages below these folders while nothing else is
+    // asked (a book just imported), so that its first search is as quick as
+    // any later one. A search started meanwhile goes first.
+    void prepare(const QStringList& scopes);
     bool isRunning() const { return running_ != 0; }
     int currentSearch() const { return generation_; }
 
@@ -42,6 +46,7 @@ private:
         QString scope;
         QString query;
         MatchMode mode = MatchMode::Loose;
+        QStringList prepare; // a job that only reads these folders
     };
     void run();
     void runJob(const Job& job);

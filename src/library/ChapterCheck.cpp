@@ -2,6 +2,9 @@
 
 #include "library/ChapterNumbering.h"
 #include "library/LibraryListing.h"
+#include "page/PageFile.h"
+#include "page/PageModel.h"
+#include "page/TextPosition.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -29,6 +32,21 @@ constexpr int MinEntriesForSizes = 5;
 constexpr int SoonChapters = 3;
 // Past this many missing numbers a gap is told as one range.
 constexpr size_t MaxListedMissing = 8;
+// A unit the book's headings use this rarely is no unit of the book's.
+constexpr double RareUnitShare = 0.05;
+constexpr int RareUnitCount = 2;
+// A heading line is short; a longer paragraph is body text.
+constexpr qsizetype MaxHeadingLine = 100;
+// Shown of a quoted line.
+constexpr qsizetype QuotedLine = 40;
+
+// Why an entry's heading is a body line; None when it may be a heading.
+enum class BodyLine {
+    None,
+    OddUnit,   // "第二只…": an ordinal of something that is no chapter
+    OtherUnit, // "第三章" in a book of 回
+    NoOrdinal, // "…府第…": the keyword, but no number after it
+};
 
 struct Entry {
     HeadingNumber heading;
@@ -37,6 +55,8 @@ struct Entry {
     QString key;              // what a later chapter of the same heading shares
     QString written;          // the number as the title writes it
     QString unit;
+    BodyLine body = BodyLine::None;
+    QString oddWritten; // OddUnit, OtherUnit: the ordinal as written
 };
 
 QString squeezed(QString title)
@@ -45,6 +65,77 @@ QString squeezed(QString title)
     title.remove(u' ');
     title.remove(u'\t');
     return title;
+}
+
+bool isChapterWord(QChar unit)
+{
+    return QStringView(u"章回节集篇话则传卷部").contains(unit);
+}
+
+// Body lines the heading rules took: an ordinal whose unit is no chapter's
+// or not the book's own (where that unit is rare in the book), and a title
+// that holds the keyword but no number, in a book whose chapters are
+// numbered. Such entries leave the sequence alone.
+void markBodyLines(std::vector<Entry>& entries, const std::vector<ChapterEntry>& chapters)
+{
+    const int n = int(entries.size());
+    QHash<QChar, int> units; // every leading ordinal's unit, counted
+    int numbered = 0;
+    std::vector<std::optional<LeadingOrdinal>> ordinals(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        ordinals[size_t(i)] = leadingOrdinal(titleOfEntryName(chapters[size_t(i)].name));
+        if (ordinals[size_t(i)])
+            ++units[ordinals[size_t(i)]->unit];
+        if (entries[size_t(i)].value)
+            ++numbered;
+    }
+    if (n < MinEntriesForSizes || numbered * 2 < n)
+        return;
+    QChar own;
+    for (auto it = units.cbegin(); it != units.cend(); ++it) {
+        if (own.isNull() || it.value() > units.value(own))
+            own = it.key();
+    }
+    const auto rare = [&](QChar unit) {
+        const int count = units.value(unit);
+        return count <= RareUnitCount || count < RareUnitShare * n;
+    };
+    // A neighbour counting on in the same unit: a run of chapters of their
+    // own (a story appended in another style), not a stray line.
+    const auto inRun = [&](int i) {
+        const LeadingOrdinal& o = *ordinals[size_t(i)];
+        for (int j : {i - 1, i + 1}) {
+            if (j < 0 || j >= n || !ordinals[size_t(j)])
+                continue;
+            const LeadingOrdinal& other = *ordinals[size_t(j)];
+            if (other.unit == o.unit && std::abs(other.value - o.value) == 1)
+                return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < n; ++i) {
+        Entry& e = entries[size_t(i)];
+        const std::optional<LeadingOrdinal>& o = ordinals[size_t(i)];
+        const QString title = titleOfEntryName(chapters[size_t(i)].name);
+        if (o && o->unit != own && rare(o->unit) && !inRun(i)) {
+            // A volume is a level above the chapters, not a rival unit.
+            const auto volume = [](QChar unit) {
+                return unit == u'卷' || unit == u'部';
+            };
+            if (!isChapterWord(o->unit) ||
+                (e.value && !volume(o->unit) && !volume(own) && isChapterWord(own))) {
+                e.body = isChapterWord(o->unit) ? BodyLine::OtherUnit : BodyLine::OddUnit;
+                e.oddWritten = o->written;
+            }
+        } else if (!o && !e.heading.hasNumber() && title.contains(u'第') && !hasOrdinal(title)) {
+            e.body = BodyLine::NoOrdinal;
+        }
+        if (e.body != BodyLine::None) {
+            e.value.reset();
+            e.volumeBreak = false;
+            e.key.clear();
+        }
+    }
 }
 
 std::vector<Entry> readEntries(const std::vector<ChapterEntry>& chapters)
@@ -70,6 +161,7 @@ std::vector<Entry> readEntries(const std::vector<ChapterEntry>& chapters)
             e.key = QStringLiteral("%1:%2").arg(volume).arg(*e.value);
         }
     }
+    markBodyLines(out, chapters);
     return out;
 }
 
@@ -103,9 +195,11 @@ double median(std::vector<double> values)
 
 class Checker {
 public:
-    explicit Checker(const std::vector<ChapterEntry>& chapters)
-        : chapters_(chapters), entries_(readEntries(chapters))
+    Checker(const std::vector<ChapterEntry>& chapters, const ChapterTextReader& read)
+        : chapters_(chapters), read_(read), entries_(readEntries(chapters))
     {
+        for (const Entry& e : entries_)
+            chapterLevel_ = chapterLevel_ || e.heading.chapter.has_value();
         std::vector<double> sizes;
         for (const ChapterEntry& c : chapters_)
             sizes.push_back(double(c.size));
@@ -115,6 +209,7 @@ public:
     std::vector<ChapterFinding> run()
     {
         const int start = contentsRun();
+        checkBodyLines();
         checkSequence(start);
         checkSizesWithoutNumbers(start);
         std::stable_sort(
@@ -133,7 +228,14 @@ private:
     void add(FindingKind kind, int entry, const QString& text, ChapterFix fix = ChapterFix::None,
              int first = -1, int last = -1)
     {
-        findings_.push_back({kind, entry, text, fix, first, last});
+        ChapterFinding f;
+        f.kind = kind;
+        f.entry = entry;
+        f.explanation = text;
+        f.fix = fix;
+        f.first = first;
+        f.last = last;
+        findings_.push_back(std::move(f));
     }
 
     // Leading chapters whose headings all come back later, mostly tiny: the
@@ -184,6 +286,32 @@ private:
                 .arg(shown.join(u'、')),
             ChapterFix::MergeIntoPrevious, 1, firstReturns ? k : k - 1);
         return k;
+    }
+
+    void bodyLine(int i, const QString& why)
+    {
+        add(FindingKind::Heading, i, why + QStringLiteral("：这是正文里的一行，被当成了章节标题"),
+            i >= 1 ? ChapterFix::MergeIntoPrevious : ChapterFix::None, i, i);
+    }
+
+    void checkBodyLines()
+    {
+        for (int i = 0; i < count(); ++i) {
+            const Entry& e = entries_[size_t(i)];
+            switch (e.body) {
+            case BodyLine::OddUnit:
+                bodyLine(i, QStringLiteral("“%1”不是章节的编号").arg(e.oddWritten));
+                break;
+            case BodyLine::OtherUnit:
+                bodyLine(i, QStringLiteral("本书的章节不用“%1”这样的编号").arg(e.oddWritten));
+                break;
+            case BodyLine::NoOrdinal:
+                bodyLine(i, QStringLiteral("“第”字后面没有章节的编号"));
+                break;
+            case BodyLine::None:
+                break;
+            }
+        }
     }
 
     // The next entry at or after `from` that carries a number, within the
@@ -286,9 +414,33 @@ private:
         const Entry& e = entries_[size_t(i)];
         if (isPartOfChapter(i))
             return;
+        if (quotesEarlierHeading(i)) {
+            bodyLine(i, QStringLiteral("它重复了前面%1的标题").arg(numberText(n, e.unit)));
+            return;
+        }
         add(FindingKind::Repeat, i,
             QStringLiteral("%1重复：前面已有%2").arg(e.written, numberText(n, e.unit)),
             ChapterFix::MergeIntoPrevious, i, i);
+    }
+
+    // A repeated heading that ends as a sentence goes on ("——", "…"), or
+    // that is an earlier title but for its spaces: the text quoting it.
+    bool quotesEarlierHeading(int i) const
+    {
+        static const QRegularExpression sentenceEnd(QStringLiteral("(——|—|…|⋯|”|』|」|；|;)$"));
+        const QString title = squeezed(titleOfEntryName(chapters_[size_t(i)].name));
+        if (sentenceEnd.match(title).hasMatch())
+            return true;
+        // The same title as written is a chapter posted twice.
+        const QString written = titleOfEntryName(chapters_[size_t(i)].name);
+        const QString& key = entries_[size_t(i)].key;
+        for (int j = i - 1; j >= 0; --j) {
+            if (entries_[size_t(j)].key != key)
+                continue;
+            const QString earlier = titleOfEntryName(chapters_[size_t(j)].name);
+            return earlier != written && squeezed(earlier) == title;
+        }
+        return false;
     }
 
     // "（上）", "（下）", "上", "下", "（一）" after the title: parts of one chapter
@@ -345,15 +497,63 @@ private:
                 parts << numberText(m, e.unit);
             text = parts.join(u'、');
         }
-        add(FindingKind::Gap, i,
-            QStringLiteral("%1与%2之间缺少%3").arg(entries_[size_t(prev)].written, e.written, text),
-            ChapterFix::Split, prev, prev);
+        const QString said =
+            QStringLiteral("%1与%2之间缺少%3").arg(entries_[size_t(prev)].written, e.written, text);
+        if (const std::optional<LineFound> found = findHeadingLine(prev, missing.front(), e)) {
+            add(FindingKind::Gap, i,
+                said + QStringLiteral("：它的标题在上一章里，没有被认出来：“%1”")
+                           .arg(quoted(found->line)),
+                ChapterFix::SplitAtLine, prev, prev);
+            findings_.back().part = found->part;
+            findings_.back().paragraph = found->paragraph;
+            findings_.back().line = found->line;
+            return;
+        }
+        add(FindingKind::Gap, i, said, ChapterFix::Split, prev, prev);
         if (ratio(prev) >= SwallowedRatio)
             add(FindingKind::Oversized, prev,
                 QStringLiteral("本章长度约为本书一般章节的%1倍，可能含有%2，漏掉了它的标题")
                     .arg(ratio(prev), 0, 'f', 1)
                     .arg(text),
                 ChapterFix::Split, prev, prev);
+    }
+
+    struct LineFound {
+        QString part;
+        int paragraph = -1;
+        QString line;
+    };
+
+    static QString quoted(const QString& line)
+    {
+        return line.size() <= QuotedLine ? line : line.left(QuotedLine) + QChar(0x2026);
+    }
+
+    // The heading of chapter `number` inside chapter `chapter`: a short
+    // line that begins, after any quote or mark, with that number written
+    // with the same unit as `like`'s. Not the chapter's own first line.
+    std::optional<LineFound> findHeadingLine(int chapter, int number, const Entry& like) const
+    {
+        if (!read_)
+            return std::nullopt;
+        const std::vector<ChapterPageText> pages = read_(chapter);
+        for (size_t p = 0; p < pages.size(); ++p) {
+            const QStringList& paragraphs = pages[p].paragraphs;
+            for (qsizetype k = p == 0 ? 1 : 0; k < paragraphs.size(); ++k) {
+                const QString line = paragraphs[k].trimmed();
+                if (line.isEmpty() || line.size() > MaxHeadingLine)
+                    continue;
+                const QStringView rest = QStringView(line).sliced(leadingMarks(line));
+                if (!rest.startsWith(u'第') && !rest.startsWith(u'卷') &&
+                    !rest.startsWith(QLatin1String("chapter"), Qt::CaseInsensitive))
+                    continue;
+                const HeadingNumber h = readHeadingNumber(rest);
+                const std::optional<int> value = chapterLevel_ ? h.chapter : h.volume;
+                if (value == number && h.unit == like.unit)
+                    return LineFound{pages[p].part, int(k), line};
+            }
+        }
+        return std::nullopt;
     }
 
     // Chapters without a number (or books without numbers): only their size
@@ -376,7 +576,8 @@ private:
         const double spread = 1.4826 * median(deviations);
         const double limit = std::max(OversizedRatio, std::exp(OversizedSpread * spread));
         for (int i = start; i < count(); ++i) {
-            if (entries_[size_t(i)].value || ratio(i) < limit)
+            if (entries_[size_t(i)].value || entries_[size_t(i)].body != BodyLine::None ||
+                ratio(i) < limit)
                 continue;
             add(FindingKind::Oversized, i,
                 QStringLiteral("本章长度约为本书一般章节的%1倍，可能漏掉了一个章节标题")
@@ -386,6 +587,8 @@ private:
     }
 
     const std::vector<ChapterEntry>& chapters_;
+    const ChapterTextReader& read_;
+    bool chapterLevel_ = false;
     std::vector<Entry> entries_;
     double typical_ = 0;
     std::vector<ChapterFinding> findings_;
@@ -406,13 +609,44 @@ QString findingKindName(FindingKind kind)
         return QStringLiteral("contents");
     case FindingKind::Oversized:
         return QStringLiteral("oversized");
+    case FindingKind::Heading:
+        return QStringLiteral("heading");
     }
     return {};
 }
 
-std::vector<ChapterFinding> checkChapters(const std::vector<ChapterEntry>& entries)
+std::vector<ChapterFinding> checkChapters(const std::vector<ChapterEntry>& entries,
+                                          const ChapterTextReader& read)
 {
-    return Checker(entries).run();
+    return Checker(entries, read).run();
+}
+
+ChapterTextReader bookTextReader(const QString& bookFolder,
+                                 const std::vector<ChapterEntry>& entries)
+{
+    std::vector<QString> names;
+    for (const ChapterEntry& e : entries)
+        names.push_back(e.name);
+    return [bookFolder, names](int entry) {
+        std::vector<ChapterPageText> out;
+        if (entry < 0 || size_t(entry) >= names.size())
+            return out;
+        const QString path = bookFolder + u'/' + names[size_t(entry)];
+        const bool folder = QFileInfo(path).isDir();
+        for (const PageFileInfo& file : pagesBelow(path)) {
+            PageModel page;
+            if (!readPageFile(page, file.path) || !page.body)
+                return std::vector<ChapterPageText>{};
+            ChapterPageText text;
+            if (folder)
+                text.part = QFileInfo(file.path).fileName();
+            const int count = paragraphCount(page);
+            for (int k = 0; k < count; ++k)
+                text.paragraphs << PageModel::paragraphText(paragraphAt(page, k));
+            out.push_back(std::move(text));
+        }
+        return out;
+    };
 }
 
 std::optional<std::vector<ChapterEntry>> listBookChapters(const QString& bookFolder)

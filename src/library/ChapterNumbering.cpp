@@ -350,6 +350,40 @@ HeadingNumber readHeadingNumber(QStringView title)
     return out;
 }
 
+qsizetype leadingMarks(QStringView line)
+{
+    static const QString marks = QStringLiteral(" \t\r\n\u3000\"'“‘「『【〖〔［[（(《〈<*#·•-—=~");
+    qsizetype i = 0;
+    while (i < line.size() && marks.contains(line[i]))
+        ++i;
+    return i;
+}
+
+std::optional<LeadingOrdinal> leadingOrdinal(QStringView title)
+{
+    const qsizetype i = leadingMarks(title);
+    if (i >= title.size() || title[i] != u'第')
+        return std::nullopt;
+    const NumeralAt n = numeralAt(title, i + 1, false);
+    if (n.end < 0 || n.end >= title.size())
+        return std::nullopt;
+    const std::optional<int> value = parseNumeral(n.digits);
+    if (!value)
+        return std::nullopt;
+    const QChar unit = title[n.end];
+    return LeadingOrdinal{*value, unit, u'第' + n.digits + unit};
+}
+
+bool hasOrdinal(QStringView title)
+{
+    for (qsizetype i = title.indexOf(u'第'); i >= 0; i = title.indexOf(u'第', i + 1)) {
+        const NumeralAt n = numeralAt(title, i + 1, false);
+        if (n.end >= 0 && parseNumeral(n.digits))
+            return true;
+    }
+    return false;
+}
+
 QString titleOfEntryName(QStringView name)
 {
     QStringView title = name;

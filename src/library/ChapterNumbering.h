@@ -34,6 +34,23 @@ struct HeadingNumber {
 // (第一卷 第三章) gives both.
 HeadingNumber readHeadingNumber(QStringView title);
 
+// "第" + numeral + the character after it, where the title begins (after
+// spaces and opening quotes or brackets): "第二只牌名" gives 2, "只" and
+// "第二只". Says nothing of whether that character is a chapter's unit.
+struct LeadingOrdinal {
+    int value = 0;
+    QChar unit;
+    QString written;
+};
+std::optional<LeadingOrdinal> leadingOrdinal(QStringView title);
+
+// Whether "第" stands before a numeral anywhere in the title.
+bool hasOrdinal(QStringView title);
+
+// Spaces, quotes, brackets and marks a line may begin with before its
+// heading word: "“第十二章", "【第十二章】", "  第十二章".
+qsizetype leadingMarks(QStringView line);
+
 // The chapter title inside a page or folder name of a book: the name without
 // ".xml" and without the "0001_" the importer puts before it (or "0001b_" of
 // a page split off a chapter). Empty when the name carries no title

@@ -19,26 +19,28 @@ constexpr quint32 CacheMagic = 0x4C53'4331; // "LSC1"
 // 3: the page's inode change time, inode and device, and a checksum per page.
 constexpr quint32 CacheVersion = 3;
 
-// Every occurrence of `needle` in `text`, in order: memmem over the UTF-16
-// bytes, keeping the matches that start on a code unit.
+// Every occurrence of `needle` in `text`, in order: the first unit found by
+// Qt's vectorised scan for one character, the rest compared where it is.
 template <typename Visit> bool forEachOccurrence(QStringView text, QStringView needle, Visit visit)
 {
-    const char* const base = reinterpret_cast<const char*>(text.utf16());
-    const size_t bytes = size_t(text.size()) * 2;
-    const size_t needleBytes = size_t(needle.size()) * 2;
-    size_t from = 0;
-    while (from + needleBytes <= bytes) {
-        const void* hit = memmem(base + from, bytes - from, needle.utf16(), needleBytes);
-        if (!hit)
+    if (needle.isEmpty())
+        return true;
+    const QChar first = needle.front();
+    const QStringView rest = needle.sliced(1);
+    const char16_t* base = text.utf16();
+    const qsizetype last = text.size() - needle.size();
+    qsizetype from = 0;
+    while (from <= last) {
+        const qsizetype at = text.indexOf(first, from);
+        if (at < 0 || at > last)
             break;
-        const size_t at = size_t(static_cast<const char*>(hit) - base);
-        if (at % 2 != 0) {
+        if (std::memcmp(base + at + 1, rest.utf16(), size_t(rest.size()) * 2) != 0) {
             from = at + 1;
             continue;
         }
-        if (!visit(qsizetype(at / 2)))
+        if (!visit(at))
             return false;
-        from = at + needleBytes;
+        from = at + needle.size();
     }
     return true;
 }
@@ -175,6 +177,10 @@ void LibrarySearch::store(BookCache& cache)
     if (!cache.dirty)
         return;
     QByteArray bytes;
+    qsizetype size = 12;
+    for (auto it = cache.pages.cbegin(); it != cache.pages.cend(); ++it)
+        size += (it.key().size() + it->text.size()) * 2 + 64;
+    bytes.reserve(size); // written once, not grown by doubling
     {
         QDataStream out(&bytes, QIODevice::WriteOnly);
         out.setVersion(QDataStream::Qt_6_0);
@@ -190,6 +196,44 @@ void LibrarySearch::store(BookCache& cache)
     // A cache that cannot be written costs the next search a re-read only.
     if (writeFileAtomically(cache.file, bytes))
         cache.dirty = false;
+}
+
+void LibrarySearch::prepare(const QString& folder, const std::atomic_bool* cancel)
+{
+    // A loose search for a unit no text holds: every page is read, checked
+    // against its file and folded on the way, and nothing is found.
+    static const QString nothing(QChar(0xFFFF));
+    search(
+        folder, nothing, MatchMode::Loose, [](const SearchHit&) { return true; }, cancel);
+}
+
+void LibrarySearch::storePageTexts(const std::vector<std::pair<QString, QString>>& pages)
+{
+    const QString prefix = libraryRoot_ + u'/';
+    BookCache* cache = nullptr;
+    QString cacheBook;
+    for (const auto& [path, text] : pages) {
+        const QString clean = QDir::cleanPath(path);
+        if (!clean.startsWith(prefix))
+            continue;
+        const QString relative = clean.mid(prefix.size());
+        const QString book = relative.section(u'/', 0, 0);
+        if (!cache || book != cacheBook) {
+            if (cache)
+                store(*cache);
+            cache = &cacheFor(book);
+            cacheBook = book;
+        }
+        const PageStamp stamp = pageStampOf(clean);
+        if (stamp.size < 0) {
+            cache->dirty = cache->pages.remove(relative) > 0 || cache->dirty;
+            continue;
+        }
+        cache->pages.insert(relative, {stamp, text, nullptr});
+        cache->dirty = true;
+    }
+    if (cache)
+        store(*cache);
 }
 
 QString LibrarySearch::contextAround(QStringView text, qsizetype offset, qsizetype length,

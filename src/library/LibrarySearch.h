@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace lumora {
 
@@ -63,6 +65,15 @@ public:
     {
         return search(folder, query, MatchMode::Loose, onHit, cancel);
     }
+
+    // Reads (from the cache, or the page) and folds every page below
+    // `folder`, as a loose search would, so the next search only compares.
+    void prepare(const QString& folder, const std::atomic_bool* cancel = nullptr);
+
+    // Takes texts known to be what page files hold (the pages an import
+    // has just written: full paths below the library, with their texts) into
+    // the cache as the files stand now, so the first search reads no page.
+    void storePageTexts(const std::vector<std::pair<QString, QString>>& pages);
 
     // The context of a hit: up to `before` units of its paragraph before it
     // and `after` units after its start, on one line, with "…" where cut. A

@@ -2,12 +2,15 @@
 
 #include "library/ItemLookup.h"
 #include "library/LibraryListing.h"
+#include "library/LibrarySearch.h"
 #include "library/LibraryTreeModel.h"
+#include "library/PageText.h"
 #include "library/TxtDecoder.h"
 #include "page/PageModel.h"
 #include "page/PageViewPort.h"
 #include "platform/PathResolver.h"
 #include "platform/SafeFile.h"
+#include "settings/ReaderContext.h"
 
 #include <QDir>
 #include <QFile>
@@ -373,6 +376,7 @@ LibraryItem* TxtImporter::insertPage(const QString& label, QStringView text)
     if (stopped())
         return nullptr;
     const QString saved = view_.openPagePath();
+    keepFiledText();
     noteInMarker(label);
     LibraryItem* page = tree_.insertLibraryItem(label);
     if (!page)
@@ -387,8 +391,68 @@ LibraryItem* TxtImporter::insertPage(const QString& label, QStringView text)
     }
     ++pages_;
     view_.insertText(text);
+    lastFiled_ = view_.openPagePath();
+    lastFiledText_ = text;
     report(text);
     return page;
+}
+
+namespace {
+
+// What reading a page filled with `inserted` back gives: the text without
+// its carriage returns. Nullopt for a text the page keeps otherwise (a
+// vertical tab, a lone surrogate), which a decoded file never holds.
+std::optional<QString> pageTextOf(QStringView inserted)
+{
+    QString out(inserted.size(), Qt::Uninitialized);
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    const char16_t* src = inserted.utf16();
+    const qsizetype n = inserted.size();
+    qsizetype w = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = src[i];
+        if (c == u'\r')
+            continue;
+        if (c == 0x0B || (c >= 0xD800 && c <= 0xDFFF &&
+                          (c > 0xDBFF || i + 1 >= n || src[i + 1] < 0xDC00 || src[i + 1] > 0xDFFF)))
+            return std::nullopt;
+        if (c >= 0xD800 && c <= 0xDBFF)
+            dst[w++] = src[i++];
+        dst[w++] = src[i];
+    }
+    out.truncate(w);
+    return out;
+}
+
+} // namespace
+
+void TxtImporter::keepFiledText()
+{
+    // The page's text as reading its file back gives it; its stamp is taken
+    // once the file is written.
+    if (keepSearchCache_ && !lastFiled_.isEmpty() && view_.openPagePath() == lastFiled_) {
+        std::optional<QString> text = pageTextOf(lastFiledText_);
+        filedTexts_.emplace_back(lastFiled_, text ? std::move(*text) : pageModelText(view_.page()));
+    }
+    lastFiled_.clear();
+    lastFiledText_ = {};
+}
+
+void TxtImporter::storeFiledTexts()
+{
+    // A page that could not be written may have left an older file of its
+    // name: nothing of such an import is trusted to the cache.
+    const LibraryItem* root = tree_.root();
+    const QString library = root ? tree_.libraryItemPath(root) : QString();
+    const QFileInfo libraryInfo(library);
+    if (stop_ != ImportStatus::WriteFailed && !filedTexts_.empty() &&
+        libraryInfo.fileName() == libraryFolderName()) {
+        ReaderContext where(libraryInfo.path());
+        LibrarySearch(library, where.searchCachePath(), {}).storePageTexts(filedTexts_);
+    }
+    filedTexts_.clear();
+    lastFiled_.clear();
+    lastFiledText_ = {};
 }
 
 void TxtImporter::report(QStringView filed)
@@ -515,6 +579,7 @@ bool TxtImporter::finishBook()
             fail(folder);
             return false;
         }
+        keepFiledText();
         touchMarker();
     }
     return step_.done == step_.total;
@@ -548,6 +613,7 @@ ImportStatus TxtImporter::importBookText(const QString& bookName, const QString&
         if (item)
             books_.append({label, tree_.libraryItemPath(item), true, CutStrategy::FixedSize, pages_,
                            whole, 1, whole ? 1 : 0, false});
+        storeFiledTexts();
         return whole ? ImportStatus::Imported : stop_;
     }
 
@@ -595,6 +661,7 @@ ImportStatus TxtImporter::importBookText(const QString& bookName, const QString&
     markerPath_.clear();
     books_.append({name, bookPath, false, split.strategy, pages_, whole, step_.chapters,
                    whole ? step_.chapters : filed, !whole && stop_ == ImportStatus::Cancelled});
+    storeFiledTexts();
     return whole ? ImportStatus::Imported : stop_;
 }
 

@@ -10,6 +10,7 @@
 #include <set>
 #include <sys/types.h>
 #include <utility>
+#include <vector>
 
 namespace lumora {
 
@@ -130,6 +131,9 @@ public:
     void importDroppedPaths(const QStringList& paths, const QString& userKeyword);
 
     void setFolderFileLimit(int files) { folderFileLimit_ = files; }
+    // Each book's search cache is written with its pages (unless turned off
+    // here), when the library lies below an application folder.
+    void setSearchCacheKept(bool kept) { keepSearchCache_ = kept; }
 
     // Told after every page; returning false stops the import after it.
     void setWatcher(std::function<bool(const ImportStep&)> watcher)
@@ -203,6 +207,10 @@ private:
     void touchMarker();
     void fail(const QString& folder);
     void report(QStringView filed);
+    // The search cache learns each page's text as it is written, so the
+    // first search of a new book reads none of its pages.
+    void keepFiledText();
+    void storeFiledTexts();
 
     LibraryTreeModel& tree_;
     PageViewPort& view_;
@@ -214,6 +222,10 @@ private:
     QStringView bookText_;
     int pages_ = 0;
     QString markerPath_; // of the book being filed, while it has one
+    bool keepSearchCache_ = true;
+    QString lastFiled_;         // the page the import filled last, while open
+    QStringView lastFiledText_; // what it was filled with (a piece of the book)
+    std::vector<std::pair<QString, QString>> filedTexts_; // written pages' texts
     int folderFileLimit_ = MaxFolderTxtFiles;
     struct FolderWalk {
         QString top;

@@ -178,9 +178,13 @@ TEST(ChapterFixer, SplittingAtTheCaretFilesTheMissedChapterAfterIt)
     w.open(u("0002_第2章.xml"));
     const QString before = w.bookText();
     const BookCheck check = w.check();
-    const ChapterFinding* f = w.finding(check, FindingKind::Gap);
-    ASSERT_TRUE(f);
-    ASSERT_EQ(f->fix, ChapterFix::Split);
+    const ChapterFinding* found = w.finding(check, FindingKind::Gap);
+    ASSERT_TRUE(found);
+    // The check found the line itself; the reader's way is taken when it
+    // cannot (a heading it does not read), as here.
+    ChapterFinding manual = *found;
+    manual.fix = ChapterFix::Split;
+    const ChapterFinding* f = &manual;
 
     // Another chapter is open: the split opens the one it concerns and says
     // how to pick the line.
@@ -205,5 +209,44 @@ TEST(ChapterFixer, SplittingAtTheCaretFilesTheMissedChapterAfterIt)
     EXPECT_EQ(w.shown(), w.onDisk());
     EXPECT_EQ(w.shown().indexOf(u("0004b_第5章 风.xml")), 4);
     w.expectOpen(w.book() + u("/0004b_第5章 风.xml"));
+    EXPECT_TRUE(ChapterFixer::checkBook(w.book())->findings.empty());
+}
+
+TEST(ChapterFixer, AHeadingTheCheckFoundIsSplitOffInOneClickSavingTheOpenPageFirst)
+{
+    World w;
+    for (int i = 1; i <= 8; ++i) {
+        if (i == 5)
+            continue; // its heading, quoted, hides in chapter 4
+        QString text = chapter(u("第%1章").arg(i), 8);
+        if (i == 4)
+            text += chapter(u("\"第5章 \"我今异物"), 8);
+        w.writePage(QString::asprintf("%04d_", i) + u("第%1章.xml").arg(i), text);
+    }
+    w.tree.loadLibrary(w.lib.root());
+    w.open(u("0004_第4章.xml"));
+    w.view.insertText(u("读者刚打的字"));
+    const BookCheck check = w.check();
+    const ChapterFinding* f = w.finding(check, FindingKind::Gap);
+    ASSERT_TRUE(f);
+    ASSERT_EQ(f->fix, ChapterFix::SplitAtLine);
+    EXPECT_EQ(f->line, u("\"第5章 \"我今异物"));
+    EXPECT_TRUE(f->explanation.contains(f->line)) << qPrintable(f->explanation);
+
+    // Declined: nothing changes, the page stays open with what was typed.
+    w.messages.answers.push_back(MessageAnswer::No);
+    EXPECT_FALSE(w.fixer.split(check, *f, -1));
+    EXPECT_TRUE(w.onDisk().contains(u("0004_第4章.xml")));
+    EXPECT_EQ(w.onDisk().size(), 7);
+    w.messages.texts.clear();
+
+    ASSERT_TRUE(w.fixer.split(check, *f, -1));
+
+    const QString newName = u("0004b_\"第5章 \"我今异物.xml");
+    EXPECT_EQ(w.messages.texts, QStringList{ChapterFixer::splitQuestion(f->line, newName)});
+    EXPECT_TRUE(w.bookText().contains(u("读者刚打的字"))); // saved before the split
+    EXPECT_EQ(w.shown(), w.onDisk());
+    EXPECT_EQ(w.shown().indexOf(newName), 4);
+    w.expectOpen(w.book() + u'/' + newName);
     EXPECT_TRUE(ChapterFixer::checkBook(w.book())->findings.empty());
 }

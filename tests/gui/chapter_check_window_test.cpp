@@ -221,11 +221,12 @@ private Q_SLOTS:
 
     void theTreeMenuChecksABookAndTheSplitFilesTheMissedChapter()
     {
-        // Chapter 5's heading is written so that no heading rule reads it.
+        // Chapter 5's heading is written so that no heading rule reads it,
+        // nor the check: a line too long for a heading.
+        const QString hidden = QStringLiteral("第5章:") + QStringLiteral("风起").repeated(60);
         QString text;
         for (int n = 1; n <= 8; ++n) {
-            text += n == 5 ? chapter(QStringLiteral("第5章:风起"), 150)
-                           : chapter(QStringLiteral("第%1章").arg(n), 150);
+            text += n == 5 ? chapter(hidden, 60) : chapter(QStringLiteral("第%1章").arg(n), 150);
         }
         importBook(QStringLiteral("网文"), text);
         makeFrame();
@@ -272,13 +273,49 @@ private Q_SLOTS:
         messages_.texts.clear();
         QTest::mouseClick(panel()->fixButton(), Qt::LeftButton);
 
-        QCOMPARE(messages_.texts,
-                 QStringList{ChapterFixer::splitQuestion(QStringLiteral("第5章:风起"),
-                                                         QStringLiteral("0004b_第5章:风起.xml"))});
+        const QString newName = splitPageName(QStringLiteral("0004_第4章.xml"),
+                                              QStringLiteral("0005_第6章.xml"), hidden);
+        QCOMPARE(messages_.texts, QStringList{ChapterFixer::splitQuestion(hidden, newName)});
         QCOMPARE(bookText(QStringLiteral("网文")), before);
         QCOMPARE(shown(QStringLiteral("网文")), onDisk(QStringLiteral("网文")));
-        QCOMPARE(shown(QStringLiteral("网文")).indexOf(QStringLiteral("0004b_第5章:风起.xml")), 4);
-        verifyOpen(QStringLiteral("网文"), QStringLiteral("0004b_第5章:风起.xml"));
+        QCOMPARE(shown(QStringLiteral("网文")).indexOf(newName), 4);
+        verifyOpen(QStringLiteral("网文"), newName);
+        QCOMPARE(status(), QStringLiteral("检查章节：没有发现问题"));
+    }
+
+    void aHeadingTheCheckFindsIsSplitOffWithOneClick()
+    {
+        // Chapter 5's heading starts with a quote and holds a colon: the
+        // heading rules pass it over, the check finds it in chapter 4.
+        QString text;
+        for (int n = 1; n <= 8; ++n) {
+            text += n == 5 ? chapter(QStringLiteral("“第5章:风起”"), 150)
+                           : chapter(QStringLiteral("第%1章").arg(n), 150);
+        }
+        const QString txt = input(QStringLiteral("网文.txt"), text);
+        makeFrame();
+        library().selectItem(library().root());
+        QVERIFY(frame_->libraryCommands()->importDropNow({QUrl::fromLocalFile(txt)}, QString()));
+
+        QCOMPARE(status(), QStringLiteral("检查章节：发现 1 处可能有误"));
+        QTreeWidgetItem* row = findingRow(0, 0);
+        QCOMPARE(row->text(0), QStringLiteral("缺章"));
+        QVERIFY2(row->text(2).contains(QStringLiteral("“第5章:风起”")),
+                 qUtf8Printable(row->text(2)));
+        panel()->list()->setFocus();
+        panel()->list()->setCurrentItem(row);
+        QCOMPARE(panel()->fixButton()->text(), QStringLiteral("在找到的标题处拆分"));
+        const QString before = bookText(QStringLiteral("网文"));
+
+        QTest::mouseClick(panel()->fixButton(), Qt::LeftButton);
+
+        const QString newName = QStringLiteral("0004b_“第5章:风起”.xml");
+        QCOMPARE(messages_.texts,
+                 QStringList{ChapterFixer::splitQuestion(QStringLiteral("“第5章:风起”"), newName)});
+        QCOMPARE(bookText(QStringLiteral("网文")), before);
+        QCOMPARE(shown(QStringLiteral("网文")), onDisk(QStringLiteral("网文")));
+        QCOMPARE(shown(QStringLiteral("网文")).indexOf(newName), 4);
+        verifyOpen(QStringLiteral("网文"), newName);
         QCOMPARE(status(), QStringLiteral("检查章节：没有发现问题"));
     }
 };

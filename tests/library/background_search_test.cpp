@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,26 @@ protected:
         });
     }
 };
+
+TEST_F(Background, APreparedBookReportsNothingAndASearchStartedMeanwhileIsWhole)
+{
+    for (int i = 1; i <= 30; ++i)
+        writePage(QStringLiteral("书/%1_章.xml").arg(i, 4, 10, QChar(u'0')),
+                  u("宝玉") + QString(u'文').repeated(3000));
+    search.prepare({lib.root() + u("/书")});
+    const int id = search.start(lib.root(), u("宝玉"));
+    ASSERT_TRUE(waitFor(id));
+    EXPECT_EQ(finishedTotal, 30);
+    EXPECT_EQ(hits.size(), 30);
+    EXPECT_EQ(QSet<int>(deliveredFor.begin(), deliveredFor.end()), QSet<int>{id});
+
+    // Prepared while idle: nothing arrives, and the next search is whole.
+    hits.clear();
+    search.prepare({lib.root() + u("/书")});
+    const int next = search.start(lib.root() + u("/书"), u("宝玉"));
+    ASSERT_TRUE(waitFor(next));
+    EXPECT_EQ(hits.size(), 30);
+}
 
 TEST_F(Background, HitsArriveInTreeOrderAndOnlyForTheLatestSearch)
 {

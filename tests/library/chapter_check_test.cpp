@@ -5,6 +5,7 @@
 #include "library/ChapterNumbering.h"
 
 #include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -241,6 +242,17 @@ TEST(ChapterCheck, CleanBooksInManyStylesHaveNoFinding)
                          }
                          return b;
                      }()});
+    books.push_back({"days are this book's chapters",
+                     Book().chapters(1, 100, [&](int n) { return title(chinese(n), "天"); })});
+    books.push_back({"话 are this book's chapters", Book().chapters(1, 100, [&](int n) {
+                         return title(QString::number(n), "话");
+                     })});
+    books.push_back({"a side story with an ordinal inside", [&] {
+                         Book b;
+                         b.chapters(1, 60, [&](int n) { return title(chinese(n), "章"); });
+                         b.add(u("番外 第一次见面"), 30000);
+                         return b;
+                     }()});
     books.push_back({"no numbers", [] {
                          Book b;
                          for (int n = 1; n <= 100; ++n)
@@ -283,7 +295,39 @@ TEST(ChapterCheck, FindsEachPlantedFault)
                  .add(u("第三十八章说到这里——"), 30000)
                  .chapters(39, 60, zhang);
          },
-         {u("repeat 0039_第三十八章说到这里——.xml")}},
+         {u("heading 0039_第三十八章说到这里——.xml")}},
+        {"an earlier title quoted word for word",
+         [&] {
+             return Book()
+                 .chapters(1, 38, zhang)
+                 .add(u("第三十八章某某"), 30000)
+                 .chapters(39, 60, zhang);
+         },
+         {u("heading 0039_第三十八章某某.xml")}},
+        {"an ordinal of something else",
+         [&] {
+             return Book()
+                 .chapters(1, 20, zhang)
+                 .add(u("第二只牌名是“泣颜回”"), 3000)
+                 .chapters(21, 60, zhang);
+         },
+         {u("heading 0021_第二只牌名是“泣颜回”.xml")}},
+        {"the keyword without a number",
+         [&] {
+             return Book()
+                 .chapters(1, 20, zhang)
+                 .add(u("居外第外臣岂容于与官妃往还此皆大亵国体之事"), 3000)
+                 .chapters(21, 60, zhang);
+         },
+         {u("heading 0021_居外第外臣岂容于与官妃往还此皆大亵国体之事.xml")}},
+        {"another book's unit",
+         [&] {
+             return Book()
+                 .chapters(1, 20, [](int n) { return u("第") + chinese(n) + u("回 某某"); })
+                 .add(u("第三章 他说"), 3000)
+                 .chapters(21, 60, [](int n) { return u("第") + chinese(n) + u("回 某某"); });
+         },
+         {u("heading 0021_第三章 他说.xml")}},
         {"real duplicate",
          [&] { return Book().chapters(1, 30, zhang).chapters(30, 60, zhang); },
          {u("repeat 0031_第三十章 某某.xml")}},
@@ -348,6 +392,88 @@ TEST(ChapterCheck, FindingsOfferTheFixThatMendsThem)
         EXPECT_EQ(f.fix, ChapterFix::Split);
         EXPECT_EQ(f.first, 9); // the chapter that holds the missing one
         EXPECT_TRUE(f.explanation.contains(u("第11章"))) << qPrintable(f.explanation);
+    }
+}
+
+// A book's chapters as pages of paragraphs, for the checks that read them.
+struct Texts {
+    std::map<int, std::vector<ChapterPageText>> pages;
+    ChapterTextReader reader()
+    {
+        return [this](int entry) {
+            const auto it = pages.find(entry);
+            return it == pages.end() ? std::vector<ChapterPageText>{} : it->second;
+        };
+    }
+};
+
+QStringList paragraphs(const QString& heading, std::initializer_list<const char*> lines)
+{
+    QStringList out{heading};
+    for (const char* line : lines)
+        out << u'\n' + u(line);
+    return out;
+}
+
+TEST(ChapterCheck, FindsTheMissedHeadingInsideTheChapterBefore)
+{
+    const auto zhang = [](int n) {
+        return QStringLiteral("第%1章 某某").arg(n);
+    };
+    const Book book = Book().chapters(1, 11, zhang).add(zhang(12), 150000).chapters(14, 40, zhang);
+    const int swallowing = 11; // entry of 第12章
+    const struct {
+        const char* name;
+        std::vector<ChapterPageText> pages;
+        QString part; // empty: no exact place
+        int paragraph;
+        const char* line;
+    } cases[] = {
+        {"a quote before the heading",
+         {{QString(),
+           paragraphs(zhang(12), {"　　正文。", "\"第13章 \"我今异物，父母觌面", "正文"})}},
+         QString(),
+         2,
+         "\"第13章 \"我今异物，父母觌面"},
+        {"a bracket and indentation, in the second part of a split chapter",
+         {{u("0012_第12章 某某_0001.xml"), paragraphs(zhang(12), {"正文"})},
+          {u("0012_第12章 某某_0002.xml"),
+           paragraphs(u("正文"), {"正文", "　　【第十三章】 风起"})}},
+         u("0012_第12章 某某_0002.xml"),
+         2,
+         "【第十三章】 风起"},
+        {"only mentioned inside a sentence",
+         {{QString(), paragraphs(zhang(12), {"他翻到第13章，看了很久", "正文"})}},
+         QString(),
+         -1,
+         ""},
+        {"another unit's number",
+         {{QString(), paragraphs(zhang(12), {"第13回 风起", "正文"})}},
+         QString(),
+         -1,
+         ""},
+    };
+    for (const auto& c : cases) {
+        Texts texts;
+        texts.pages[swallowing] = c.pages;
+        const auto found = checkChapters(book.entries, texts.reader());
+        ASSERT_FALSE(found.empty()) << c.name;
+        if (c.paragraph < 0) {
+            EXPECT_EQ(describe(found, book), (QStringList{u("oversized 0012_第12章 某某.xml"),
+                                                          u("gap 0013_第14章 某某.xml")}))
+                << c.name;
+            EXPECT_EQ(found.back().fix, ChapterFix::Split) << c.name;
+            continue;
+        }
+        // One finding, naming the line and where it lies.
+        ASSERT_EQ(describe(found, book), QStringList{u("gap 0013_第14章 某某.xml")}) << c.name;
+        const ChapterFinding& f = found[0];
+        EXPECT_EQ(f.fix, ChapterFix::SplitAtLine) << c.name;
+        EXPECT_EQ(f.first, swallowing) << c.name;
+        EXPECT_EQ(f.part, c.part) << c.name;
+        EXPECT_EQ(f.paragraph, c.paragraph) << c.name;
+        EXPECT_EQ(f.line, u(c.line)) << c.name;
+        EXPECT_TRUE(f.explanation.contains(u(c.line).left(10))) << qPrintable(f.explanation);
     }
 }
 

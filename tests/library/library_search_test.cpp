@@ -150,6 +150,20 @@ TEST_F(Search, CacheFollowsSavesRenamesAndDeletes)
     EXPECT_EQ(hits, 2);
 }
 
+TEST_F(Search, PreparingABookReadsItOnceAndFindsNothing)
+{
+    writePage(u("书/0001_一.xml"), u("宝玉一"));
+    writePage(u("书/0002_二.xml"), u("宝玉\n二"));
+    writePage(u("别的书/0001_一.xml"), u("宝玉"));
+    search.prepare(lib.root() + u("/书"));
+    EXPECT_EQ(reads, 2);
+    // Held in memory now: the cache file may go, the pages are not read.
+    QDir(lib.appDir() + QStringLiteral("control/search")).removeRecursively();
+    EXPECT_EQ(places(find(u("宝玉"), u("书"))),
+              expected(u("宝玉"), {u("书/0001_一.xml"), u("书/0002_二.xml")}));
+    EXPECT_EQ(reads, 2);
+}
+
 TEST_F(Search, APageSavedDuringTheSearchIsNeverAnsweredFromOldText)
 {
     writePage(u("书/0001_一.xml"), u("宝玉"));

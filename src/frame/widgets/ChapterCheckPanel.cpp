@@ -205,7 +205,8 @@ void ChapterCheckPanel::fixCurrent()
     const bool done = finding.fix == ChapterFix::MergeIntoPrevious ? fixer_.merge(check, finding)
                       : finding.fix == ChapterFix::Split
                           ? fixer_.split(check, finding, caretParagraph_ ? caretParagraph_() : -1)
-                          : false;
+                      : finding.fix == ChapterFix::SplitAtLine ? fixer_.split(check, finding, -1)
+                                                               : false;
     // After a fix, or when the book changed under the list, the list follows
     // the book as it is now.
     std::optional<BookCheck> now = ChapterFixer::checkBook(check.book);

@@ -463,6 +463,14 @@ void MainWindow::buildChapterCheck()
     connect(checkPanel_, &ChapterCheckPanel::chapterOpened, this, &MainWindow::focusPage);
     // An import ends with its book open: the reader reads on with the keys.
     connect(commands_, &LibraryCommands::booksImported, this, &MainWindow::focusPage);
+    // Meanwhile the search reads the new books, so their first search is quick.
+    connect(commands_, &LibraryCommands::booksImported, this,
+            [this](const QList<ImportedBook>& books) {
+                QStringList scopes;
+                for (const ImportedBook& book : books)
+                    scopes << book.path;
+                searchBar_->engine().prepare(scopes);
+            });
 }
 
 void MainWindow::buildStatusBar()
