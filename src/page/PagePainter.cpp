@@ -282,9 +282,9 @@ bool PagePainter::paintPage(QPainter& painter, PageModel& page, const PaintReque
 
 QRect PagePainter::bookmarkMarkRect(const PageModel& page, const Chunk& line)
 {
-    const int size = std::max(6, page.textSize / 2);
-    const int height = std::max(size, int(line.bottom - line.y) - page.rowSpacing);
-    const int x = std::max(1, int(page.body->x) - size - std::max(3, page.textSize / 3));
+    const int size = std::max(6, page.textSize() / 2);
+    const int height = std::max(size, int(line.bottom - line.y) - page.rowSpacing());
+    const int x = std::max(1, int(page.body->x) - size - std::max(3, page.textSize() / 3));
     return QRect(x, int(line.y), size, height);
 }
 

@@ -40,7 +40,7 @@ QString chapter(const QString& heading, int lines)
 struct World {
     World()
     {
-        page.bodyWidth = 1300;
+        page.setBodyWidth(1300);
         switcher.setReadingPlaces(&places);
         switcher.placeFollowers().add(&places);
         switcher.placeFollowers().add(&marks);

@@ -316,9 +316,10 @@ private Q_SLOTS:
         for (QAction* a : view()->contextMenu()->actions())
             items << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(items.join(u'|'),
-                 QStringLiteral("全屏模式|阅读模式|自动滚动|-|上一页|下一页|-|配色设置|下一个背景|"
-                                "上一个背景|随机换竖栏|随机换横栏|-|日间|护眼|夜间|-|字体设置|粗体|"
-                                 "字体|-|预设置|-|添加书签|书签|-|朗读|暂停朗读|朗读加快|朗读减慢|朗读声音"));
+                 QStringLiteral(
+                     "全屏模式|阅读模式|自动滚动|-|上一页|下一页|-|配色设置|下一个背景|"
+                     "上一个背景|随机换竖栏|随机换横栏|-|日间|护眼|夜间|-|字体设置|粗体|"
+                     "字体|-|预设置|-|添加书签|书签|-|朗读|暂停朗读|朗读加快|朗读减慢|朗读声音"));
         QVERIFY(!view()->contextMenu()->actions().at(19)->isEnabled());
     }
 
