@@ -1,5 +1,6 @@
 #include "library/TxtImporter.h"
 
+#include "library/BlankLines.h"
 #include "library/ItemLookup.h"
 #include "library/LibraryListing.h"
 #include "library/LibraryTreeModel.h"
@@ -387,7 +388,10 @@ LibraryItem* TxtImporter::insertPage(const QString& label, QStringView text)
         return nullptr;
     }
     ++pages_;
-    view_.insertText(text);
+    if (foldBlankLines_)
+        view_.insertText(foldBlankLines(text));
+    else
+        view_.insertText(text);
     report(text);
     return page;
 }

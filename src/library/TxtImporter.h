@@ -120,6 +120,9 @@ public:
     void importDroppedPaths(const QStringList& paths, const QString& userKeyword);
 
     void setFolderFileLimit(int files) { folderFileLimit_ = files; }
+    // A run of empty source lines becomes one paragraph break in the pages
+    // (chapters are still found in the text as it is).
+    void setFoldBlankLines(bool fold) { foldBlankLines_ = fold; }
 
     // Told after every page; returning false stops the import after it.
     void setWatcher(std::function<bool(const ImportStep&)> watcher)
@@ -200,6 +203,7 @@ private:
     int pages_ = 0;
     QString markerPath_; // of the book being filed, while it has one
     int folderFileLimit_ = MaxFolderTxtFiles;
+    bool foldBlankLines_ = false;
     struct FolderWalk {
         QString top;
         QString realTop; // without links

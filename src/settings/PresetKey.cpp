@@ -80,6 +80,11 @@ const PresetKey table[] = {
      .emptyIsMissing = true,
      .low = SlowestAutoScroll,
      .high = FastestAutoScroll},
+    {.section = u"Import",
+     .key = u"FoldBlankLines",
+     .field = &S::foldBlankLines,
+     .number = 1,
+     .emptyIsMissing = true},
 
     {.section = u"Window",
      .key = u"Geometry",

@@ -45,6 +45,9 @@ struct ReaderSettings {
     // A new reader starts reading, not editing: no stray key changes a book.
     bool readingMode = true;
     int autoScrollSpeed = DefaultAutoScrollSpeed; // pixels a second
+    // An import shows a run of empty source lines as one paragraph break,
+    // not as empty ruled lines.
+    bool foldBlankLines = true;
     QString updateServer; // as the last load read it; readUpdateServer reads it afresh
     // The main window between runs; an empty geometry means none was stored
     // and the window takes its first-start sizes.

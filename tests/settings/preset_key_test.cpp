@@ -52,6 +52,7 @@ TEST_F(PresetKeyTest, EveryKeyRoundTripsThroughLoadAndItsWrite)
         {u"Page", u"nPageWidth", "1234"},
         {u"Page", u"bReadMode", "0"},
         {u"Page", u"AutoScrollSpeed", "90"},
+        {u"Import", u"FoldBlankLines", "0"},
         {u"Window", u"Geometry", QString::fromLatin1(QByteArray("\x01geometry").toBase64())},
         {u"Window", u"TreeWidth", "310"},
         {u"Window", u"Expanded", "甲\t甲/乙"},
@@ -83,6 +84,7 @@ TEST_F(PresetKeyTest, EveryKeyRoundTripsThroughLoadAndItsWrite)
     ASSERT_TRUE(loadReaderSettings(app, settings, view, catalogs));
     EXPECT_FALSE(settings.readingMode); // stored 0: the reader chose editing
     EXPECT_EQ(settings.autoScrollSpeed, 90);
+    EXPECT_FALSE(settings.foldBlankLines); // stored 0: empty lines stay as they are
     EXPECT_EQ(settings.updateServer, "http://books.example");
     EXPECT_EQ(view.backgroundPicture, own);
     EXPECT_EQ(readUpdateServer(app), "http://books.example");
@@ -135,7 +137,10 @@ TEST_F(PresetKeyTest, EachWriteStoresItsKeysInTheirOrder)
                              "[Page]\n"
                              "nPageWidth=1000\n"
                              "bReadMode=1\n"
-                             "AutoScrollSpeed=40\n";
+                             "AutoScrollSpeed=40\n"
+                             "\n"
+                             "[Import]\n"
+                             "FoldBlankLines=1\n";
     ReaderSettings settings;
     ASSERT_TRUE(saveReaderSettings(app, settings, "2.0"));
     EXPECT_EQ(fileBytes(), saved);
