@@ -36,6 +36,12 @@ CleanPreviewDialog::CleanPreviewDialog(const CleanPreview& preview, const CleanR
                                  .arg(source),
                              this);
     intro->setWordWrap(true);
+    // Rules the reader wrote wrong are named, so they can be mended.
+    QLabel* mistakes = nullptr;
+    if (!rules.errors().empty()) {
+        mistakes = new QLabel(rules.errorSummary(), this);
+        mistakes->setWordWrap(true);
+    }
 
     rules_ = new QTreeWidget(this);
     rules_->setHeaderLabels({QStringLiteral("规则"), QStringLiteral("处数")});
@@ -87,6 +93,8 @@ CleanPreviewDialog::CleanPreviewDialog(const CleanPreview& preview, const CleanR
     split->setStretchFactor(1, 3);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);
+    if (mistakes)
+        layout->addWidget(mistakes);
     layout->addWidget(split, 1);
     layout->addWidget(summary_);
     layout->addWidget(buttons);
