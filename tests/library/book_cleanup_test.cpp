@@ -408,6 +408,36 @@ TEST(BookCleanupFolders, AFolderWithoutChaptersIsNoBook)
     EXPECT_FALSE(undoCleanup(app.root() + u("/空")));
 }
 
+// The defaults on whole downloads, each filed as one page: every change
+// they find, and nothing else.
+TEST(BookCleanupFixtures, DefaultsOnDownloadedTexts)
+{
+    const std::pair<const char*, QStringList> cases[] = {
+        {"webnovel-junk.utf8.txt",
+         {u("整行：本书由某某小说网(www.example-novels.com)整理收藏，仅供试读"),
+          u("整行：（本章未完，请翻页）"), u("小说下载网+example-novels.com"),
+          u("求月票！求推荐！"), u("整行：新书上传，求收藏，求推荐，谢谢大家！"),
+          u("整行：更多精彩好书，请访问 http://www.example-novels.com/book/42.html"),
+          u("整行：亦凡图书馆扫校")}},
+        {"suitangyanyi-ch1-2.utf8.txt",
+         {u("整行：《 笔下文学 》整理收藏  Http://Www.Bxwx.Org"), u("整行：    亦凡图书馆扫校"),
+          u("整行：    亦凡图书馆扫校"), u("整行：    亦凡图书馆扫校")}},
+    };
+    const CleanRules rules = CleanRules::parse(CleanRules::defaultText());
+    for (const auto& [file, expected] : cases) {
+        test::LibraryFolder app;
+        const auto bytes = readWholeFile(test::novelPath(file));
+        ASSERT_TRUE(bytes) << file;
+        writePage(app.root() + u("/书/0001.xml"), QString::fromUtf8(*bytes));
+        const Result<CleanPreview> p = previewCleanup(app.root() + u("/书"), rules);
+        ASSERT_TRUE(p) << file;
+        QStringList got;
+        for (const CleanChange& c : p->changes)
+            got << QString(c.wholeLine ? u("整行：") + c.line : c.removedText()).remove(u'\r');
+        EXPECT_EQ(got, expected) << file;
+    }
+}
+
 // ---- the command-line tool --------------------------------------------------
 
 class CleanTool : public testing::Test {
