@@ -4,7 +4,9 @@
 // as a drop on the library's root item would, and saves the last page. One
 // line per book: its folder or page name, the strategy and the pages written,
 // and "incomplete" when the import stopped inside it. A write that fails
-// stops everything with one line on standard error and exit status 1.
+// stops everything with one line on standard error and exit status 1. Runs of
+// empty lines become one paragraph break unless the settings file of APPDIR
+// says otherwise ([Import] FoldBlankLines=0), as in the window.
 #include "frame/ChapterSwitcher.h"
 #include "library/LibraryTreeModel.h"
 #include "library/TxtDecoder.h"
@@ -102,6 +104,7 @@ int main(int argc, char** argv)
     LibraryTreeModel tree;
     ChapterSwitcher switcher(tree, view);
     TxtImporter importer(tree, view);
+    importer.setFoldBlankLines(context.settings.foldBlankLines);
     LibraryItem* root = tree.loadLibrary(libraryRoot);
 
     int status = 0;

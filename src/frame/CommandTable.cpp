@@ -36,6 +36,11 @@ const CommandSpec table[] = {
     {.id = Delete, .label = u"删除", .pane = Pane::Tree},
     {.id = ImportNovel, .label = u"导入小说", .pane = Pane::Tree},
     {.id = CheckChapters, .label = u"检查章节", .pane = Pane::Tree},
+    {.id = CleanBook,
+     .label = u"净化本书",
+     .tip = u"净化本书：删去章末提示、求票、扫校署名和网址等杂项，先预览再改",
+     .pane = Pane::Tree},
+    {.id = UndoClean, .label = u"撤销净化", .pane = Pane::Tree},
 
     {.id = FullScreen,
      .label = u"全屏模式",
@@ -236,6 +241,8 @@ const CommandSlot treeMenu[] = {
     Rename, Delete,
     Separator,
     ImportNovel, CheckChapters,
+    Separator,
+    CleanBook, UndoClean,
 };
 // clang-format on
 

@@ -1,6 +1,7 @@
 #include "frame/LibraryEditor.h"
 
 #include "frame/ChapterSwitcher.h"
+#include "library/BookCleanup.h"
 #include "library/LibraryTreeModel.h"
 #include "platform/Messages.h"
 #include "platform/PathResolver.h"
@@ -222,10 +223,16 @@ void LibraryEditor::deleteSelected()
     const bool page = item->isPage();
     tree_.removeItem(item);
     // A folder is removed only when empty on disk too; failures are silent.
-    if (page)
+    if (page) {
         QFile::remove(path);
-    else
+    } else {
+        // The record of a cleanup goes with the last of its book.
+        const QStringList left =
+            QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (left == QStringList{QFileInfo(cleanupRecordPath(path)).fileName()})
+            QFile::remove(cleanupRecordPath(path));
         QDir().rmdir(path);
+    }
     chapters_.placeFollowers().removed(path);
 }
 

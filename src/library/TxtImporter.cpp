@@ -1,5 +1,6 @@
 #include "library/TxtImporter.h"
 
+#include "library/BlankLines.h"
 #include "library/ItemLookup.h"
 #include "library/LibraryListing.h"
 #include "library/LibrarySearch.h"
@@ -390,9 +391,16 @@ LibraryItem* TxtImporter::insertPage(const QString& label, QStringView text)
         return nullptr;
     }
     ++pages_;
-    view_.insertText(text);
+    if (foldBlankLines_) {
+        // The search cache takes what the page was filled with.
+        foldedText_ = foldBlankLines(text);
+        view_.insertText(foldedText_);
+        lastFiledText_ = foldedText_;
+    } else {
+        view_.insertText(text);
+        lastFiledText_ = text;
+    }
     lastFiled_ = view_.openPagePath();
-    lastFiledText_ = text;
     report(text);
     return page;
 }

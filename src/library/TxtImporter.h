@@ -134,6 +134,9 @@ public:
     // Each book's search cache is written with its pages (unless turned off
     // here), when the library lies below an application folder.
     void setSearchCacheKept(bool kept) { keepSearchCache_ = kept; }
+    // A run of empty source lines becomes one paragraph break in the pages
+    // (chapters are still found in the text as it is).
+    void setFoldBlankLines(bool fold) { foldBlankLines_ = fold; }
 
     // Told after every page; returning false stops the import after it.
     void setWatcher(std::function<bool(const ImportStep&)> watcher)
@@ -225,8 +228,10 @@ private:
     bool keepSearchCache_ = true;
     QString lastFiled_;         // the page the import filled last, while open
     QStringView lastFiledText_; // what it was filled with (a piece of the book)
+    QString foldedText_;        // that piece with its empty lines folded
     std::vector<std::pair<QString, QString>> filedTexts_; // written pages' texts
     int folderFileLimit_ = MaxFolderTxtFiles;
+    bool foldBlankLines_ = false;
     struct FolderWalk {
         QString top;
         QString realTop; // without links

@@ -26,6 +26,8 @@ enum class Command {
     Delete,
     ImportNovel,
     CheckChapters,
+    CleanBook,
+    UndoClean,
     // The page's.
     FullScreen,
     ReadingMode,

@@ -87,6 +87,11 @@ const PresetKey table[] = {
      .low = SlowestReadAloudRate,
      .high = FastestReadAloudRate},
     {.section = u"ReadAloud", .key = u"Voice", .field = &S::readAloudVoice},
+    {.section = u"Import",
+     .key = u"FoldBlankLines",
+     .field = &S::foldBlankLines,
+     .number = 1,
+     .emptyIsMissing = true},
 
     {.section = u"Window",
      .key = u"Geometry",

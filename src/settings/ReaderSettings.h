@@ -50,7 +50,10 @@ struct ReaderSettings {
     int autoScrollSpeed = DefaultAutoScrollSpeed; // pixels a second
     int readAloudRate = 0;                        // SlowestReadAloudRate .. FastestReadAloudRate
     QString readAloudVoice; // the speech service's name of it; empty: the Chinese default
-    QString updateServer;   // as the last load read it; readUpdateServer reads it afresh
+    // An import shows a run of empty source lines as one paragraph break,
+    // not as empty ruled lines.
+    bool foldBlankLines = true;
+    QString updateServer; // as the last load read it; readUpdateServer reads it afresh
     // The main window between runs; an empty geometry means none was stored
     // and the window takes its first-start sizes.
     QByteArray windowGeometry;   // QWidget::saveGeometry

@@ -143,8 +143,9 @@ void importWithSizeLimit(const QString& appDir, const QString& txt, rlim_t limit
 // pages as a complete import writes them, and a file size limit between the
 // small and the large page.
 struct SizeLimitCase {
-    SizeLimitCase()
+    explicit SizeLimitCase(bool foldBlankLines = false)
     {
+        reference.importer.setFoldBlankLines(foldBlankLines);
         txt = reference.writeText(QStringLiteral("书.txt"),
                                   novel(8, {3000, 3000, 3000, 15000, 3000}));
         EXPECT_EQ(reference.importer.importTxtFile(txt, QString()), ImportStatus::Imported);
@@ -189,7 +190,8 @@ TEST(ImportFaults, TheCommandLineImportStopsWithOneLineAndFails)
     const QString tool = appBin + QStringLiteral("lumora-import");
     if (!QFileInfo::exists(tool))
         GTEST_SKIP() << "build lumora-import first";
-    SizeLimitCase c;
+    // The tool folds runs of empty lines, as the window does by default.
+    SizeLimitCase c(true);
     test::LibraryFolder lib;
     QProcess p;
     const rlim_t limit = c.limit;

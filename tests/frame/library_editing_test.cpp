@@ -252,6 +252,8 @@ TEST(LibraryEditing, DeleteRefusesAFolderThatShowsChildrenAndRemovesEmptyOnes)
     EXPECT_EQ(l.messages.texts, QStringList{LibraryEditor::notEmptyMessage()});
     EXPECT_TRUE(l.lib.exists(QStringLiteral("书/0001_a.xml")));
 
+    // The record of a cleanup is no reason to keep a folder the reader emptied.
+    l.lib.add(QStringLiteral("空/.lumora-cleanup"), "{}");
     l.select(QStringLiteral("空"));
     l.editor.deleteSelected();
     EXPECT_FALSE(l.lib.exists(QStringLiteral("空")));

@@ -45,6 +45,10 @@ TEST_F(Tools, ImportedNovelsReadBackAsTheirText)
 {
     LUMORA_SKIP_WITHOUT_NOVEL("hongloumeng.gbk.txt");
     LUMORA_SKIP_WITHOUT_NOVEL("hongloumeng.utf8.txt");
+    // Empty lines kept, so that the pages hold the text as it was.
+    QDir().mkpath(app.filePath(QStringLiteral("control")));
+    ASSERT_TRUE(lumora::writeFileAtomically(app.filePath(QStringLiteral("control/preSet.ini")),
+                                            "[Import]\nFoldBlankLines=0\n"));
     const ToolRun r =
         runTool(QStringLiteral("lumora-import"), {app.path(), novelPath("hongloumeng.gbk.txt"),
                                                   novelPath("aqzhengzhuan.utf16le-bom.txt"),

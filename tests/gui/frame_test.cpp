@@ -412,7 +412,7 @@ private Q_SLOTS:
             QVERIFY(a->isEnabled());
         }
         QCOMPARE(texts, QStringList({"新建文章", "新建目录", "-", "更改名称", "删除", "-",
-                                     "导入小说", "检查章节"}));
+                                     "导入小说", "检查章节", "-", "净化本书", "撤销净化"}));
     }
 
     void readingModeButtonShowsTheMode()

@@ -54,6 +54,7 @@ TEST_F(PresetKeyTest, EveryKeyRoundTripsThroughLoadAndItsWrite)
         {u"Page", u"AutoScrollSpeed", "90"},
         {u"ReadAloud", u"Rate", "-3"},
         {u"ReadAloud", u"Voice", "Chinese (Mandarin, latin as Pinyin)"},
+        {u"Import", u"FoldBlankLines", "0"},
         {u"Window", u"Geometry", QString::fromLatin1(QByteArray("\x01geometry").toBase64())},
         {u"Window", u"TreeWidth", "310"},
         {u"Window", u"Expanded", "甲\t甲/乙"},
@@ -86,6 +87,7 @@ TEST_F(PresetKeyTest, EveryKeyRoundTripsThroughLoadAndItsWrite)
     EXPECT_FALSE(settings.readingMode); // stored 0: the reader chose editing
     EXPECT_EQ(settings.autoScrollSpeed, 90);
     EXPECT_EQ(settings.readAloudRate, -3);
+    EXPECT_FALSE(settings.foldBlankLines); // stored 0: empty lines stay as they are
     EXPECT_EQ(settings.updateServer, "http://books.example");
     EXPECT_EQ(view.backgroundPicture, own);
     EXPECT_EQ(readUpdateServer(app), "http://books.example");
@@ -142,7 +144,10 @@ TEST_F(PresetKeyTest, EachWriteStoresItsKeysInTheirOrder)
                              "\n"
                              "[ReadAloud]\n"
                              "Rate=0\n"
-                             "Voice=\n";
+                             "Voice=\n"
+                             "\n"
+                             "[Import]\n"
+                             "FoldBlankLines=1\n";
     ReaderSettings settings;
     ASSERT_TRUE(saveReaderSettings(app, settings, "2.0"));
     EXPECT_EQ(fileBytes(), saved);

@@ -5,10 +5,12 @@
 #include "frame/OpenRequest.h"
 #include "frame/widgets/ItemNameDialog.h"
 #include "library/TxtImporter.h"
+#include "library/widgets/CleanPreviewDialog.h"
 #include "library/widgets/ImportNovelDialog.h"
 #include "library/widgets/ImportProgress.h"
 #include "page/PageModel.h"
 #include "page/PageViewPort.h"
+#include "settings/ReaderSettings.h"
 
 #include <QMenu>
 #include <QTimer>
@@ -18,8 +20,24 @@ namespace lumora {
 LibraryCommands::LibraryCommands(LibraryTreeModel& tree, ChapterSwitcher& chapters,
                                  PageViewPort& view, QWidget* window)
     : QObject(window), tree_(tree), chapters_(chapters), view_(view), window_(window),
-      editor_(tree, chapters)
-{}
+      editor_(tree, chapters), cleaner_(tree, chapters),
+      dialogChooser_(std::make_unique<DialogCleanupChooser>(window))
+{
+    cleaner_.setChooser(dialogChooser_.get());
+}
+
+void LibraryCommands::setReaderSettings(const QString& appDir, ReaderSettings* settings)
+{
+    cleaner_.setAppDir(appDir);
+    settings_ = settings;
+    if (importDialog_)
+        importDialog_->setSettings(settings);
+}
+
+void LibraryCommands::setCleanupChooser(CleanupChooser* chooser)
+{
+    cleaner_.setChooser(chooser ? chooser : dialogChooser_.get());
+}
 
 LibraryCommands::~LibraryCommands()
 {
@@ -64,6 +82,7 @@ void LibraryCommands::run(Command command)
         if (!importDialog_) {
             importDialog_ = new ImportNovelDialog(tree_, view_, window_);
             importDialog_->setFileChooser(chooser_);
+            importDialog_->setSettings(settings_);
             connect(importDialog_, &ImportNovelDialog::imported, this,
                     &LibraryCommands::importEnded);
             importDialog_->show();
@@ -73,6 +92,12 @@ void LibraryCommands::run(Command command)
         return;
     case CheckChapters:
         Q_EMIT checkChaptersRequested();
+        return;
+    case CleanBook:
+        cleaner_.cleanSelected();
+        return;
+    case UndoClean:
+        cleaner_.undoSelected();
         return;
     default:
         return; // another pane's
@@ -121,6 +146,7 @@ bool LibraryCommands::runImport(const std::function<bool(TxtImporter&)>& job)
         ImportProgress progress(tree_, window_);
         TxtImporter importer(tree_, view_);
         importer.setWatcher([&progress](const ImportStep& step) { return progress.step(step); });
+        importer.setFoldBlankLines(!settings_ || settings_->foldBlankLines);
         started = job(importer);
         outcome = importer.outcome();
     }
@@ -132,6 +158,9 @@ bool LibraryCommands::runImport(const std::function<bool(TxtImporter&)>& job)
 void LibraryCommands::importEnded(ImportOutcome outcome)
 {
     LibraryItem* opened = finishImport(tree_, chapters_, outcome);
+    // The dialog's 导入后净化: on what was filed and kept.
+    if (importDialog_ && importDialog_->cleanAfterImport() && sender() == importDialog_)
+        cleaner_.cleanImported(outcome.books);
     // The chapter check runs on whatever was filed and kept.
     Q_EMIT booksImported(outcome.books);
     if (opened)

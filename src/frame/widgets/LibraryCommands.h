@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame/BookCleaner.h"
 #include "frame/LibraryEditor.h"
 #include "library/TxtImporter.h"
 #include "page/Command.h"
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <functional>
+#include <memory>
 
 class QMenu;
 class QWidget;
@@ -22,6 +24,8 @@ class LibraryTreeModel;
 class PageViewPort;
 class TxtImporter;
 class ImportNovelDialog;
+class DialogCleanupChooser;
+struct ReaderSettings;
 
 // What the library tree's context menu starts: the name dialog, the
 // delete command and the import dialog; also the window's file drops.
@@ -50,6 +54,12 @@ public:
     void importAndOpenFiles(const QStringList& paths, const QString& titleKeyword);
 
     LibraryEditor& editor() { return editor_; }
+    BookCleaner& cleaner() { return cleaner_; }
+    // Where the cleanup rules are (control/ below it) and the import's
+    // stored options; without them the defaults apply.
+    void setReaderSettings(const QString& appDir, ReaderSettings* settings);
+    // Tests script the cleanup preview; nullptr restores the dialog.
+    void setCleanupChooser(CleanupChooser* chooser);
     ItemNameDialog* nameDialog() const;
     ImportNovelDialog* importDialog() const;
     // Tests script the import dialog's choosers, also before it exists.
@@ -77,6 +87,9 @@ private:
     PageViewPort& view_;
     QWidget* window_;
     LibraryEditor editor_;
+    BookCleaner cleaner_;
+    std::unique_ptr<DialogCleanupChooser> dialogChooser_;
+    ReaderSettings* settings_ = nullptr;
     QMenu* menu_ = nullptr;
     QPointer<ItemNameDialog> nameDialog_;
     QPointer<ImportNovelDialog> importDialog_;

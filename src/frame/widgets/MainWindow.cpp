@@ -198,6 +198,7 @@ void MainWindow::buildClientArea()
     buildSearchBar(pane);
 
     commands_ = new LibraryCommands(*library_, *switcher_, *page, this);
+    commands_->setReaderSettings(context_.appDir(), &context_.settings);
     buildChapterCheck();
     connect(tree_, &LibraryTreeView::contextMenuRequested, commands_, &LibraryCommands::showMenu);
 

@@ -7,7 +7,9 @@
 #include "page/PageModel.h"
 #include "page/PageViewPort.h"
 #include "platform/Messages.h"
+#include "settings/ReaderSettings.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGuiApplication>
@@ -42,6 +44,13 @@ ImportNovelDialog::ImportNovelDialog(LibraryTreeModel& tree, PageViewPort& view,
     progress_->hide();
     progressLabel_ = new QLabel(this);
     progressLabel_->hide();
+    foldBlankLines_ = new QCheckBox(QStringLiteral("连续空行只算一个段落"), this);
+    foldBlankLines_->setToolTip(
+        QStringLiteral("原文中一连几个空行，在书中只是两段之间的分段，不再画成带横线的空行"));
+    foldBlankLines_->setChecked(ReaderSettings{}.foldBlankLines);
+    clean_ =
+        new QCheckBox(QStringLiteral("导入后净化（删去章末提示、求票、扫校署名和网址）"), this);
+    clean_->setToolTip(QStringLiteral("按净化规则删去作者没写的杂项；用“撤销净化”可以原样恢复"));
 
     auto* pathRow = new QHBoxLayout;
     pathRow->addWidget(path_, 1);
@@ -49,6 +58,8 @@ ImportNovelDialog::ImportNovelDialog(LibraryTreeModel& tree, PageViewPort& view,
     pathRow->addWidget(source_);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("章节包含字符："), keyword_);
+    form->addRow(foldBlankLines_);
+    form->addRow(clean_);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(import_);
@@ -64,6 +75,22 @@ ImportNovelDialog::ImportNovelDialog(LibraryTreeModel& tree, PageViewPort& view,
     connect(browse_, &QPushButton::clicked, this, &ImportNovelDialog::browse);
     connect(import_, &QPushButton::clicked, this, &ImportNovelDialog::startImport);
     connect(cancel_, &QPushButton::clicked, this, &ImportNovelDialog::reject);
+    connect(foldBlankLines_, &QCheckBox::toggled, this, [this](bool on) {
+        if (settings_)
+            settings_->foldBlankLines = on;
+    });
+}
+
+void ImportNovelDialog::setSettings(ReaderSettings* settings)
+{
+    settings_ = settings;
+    if (settings_)
+        foldBlankLines_->setChecked(settings_->foldBlankLines);
+}
+
+bool ImportNovelDialog::cleanAfterImport() const
+{
+    return clean_->isChecked();
 }
 
 ImportNovelDialog::~ImportNovelDialog() = default;
@@ -104,6 +131,8 @@ void ImportNovelDialog::setBusy(bool busy)
 {
     busy_ = busy;
     browse_->setEnabled(!busy);
+    foldBlankLines_->setEnabled(!busy);
+    clean_->setEnabled(!busy);
     import_->setEnabled(!busy);
     source_->setEnabled(!busy);
     path_->setReadOnly(busy);
@@ -142,6 +171,7 @@ void ImportNovelDialog::startImport()
         running_ = &progress;
         TxtImporter importer(tree_, view_);
         importer.setWatcher([&progress](const ImportStep& step) { return progress.step(step); });
+        importer.setFoldBlankLines(foldBlankLines_->isChecked());
         started = choice_.import(tree_, importer, view_);
         running_ = nullptr;
         outcome = importer.outcome();

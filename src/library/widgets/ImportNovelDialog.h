@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <memory>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -17,6 +18,7 @@ namespace lumora {
 class ImportProgress;
 class LibraryTreeModel;
 class PageViewPort;
+struct ReaderSettings;
 
 // "导入小说": chooses TXT files or a folder and the chapter keyword, and
 // imports into the folder selected in the library tree. Modeless; created
@@ -31,6 +33,8 @@ public:
     void showAgain();
     // Tests script the choosers; nullptr restores the platform's.
     void setFileChooser(FileChooser* chooser);
+    // The stored import options (连续空行); nullptr: the defaults, not kept.
+    void setSettings(ReaderSettings* settings);
 
     void browse();
     void startImport();
@@ -45,6 +49,11 @@ public:
     // Cancels the dialog, or during an import stops it after the page.
     QPushButton* cancelButton() const { return cancel_; }
     QLabel* progressLabel() const { return progressLabel_; }
+    // "连续空行只算一个段落", stored in the settings.
+    QCheckBox* foldBlankLinesBox() const { return foldBlankLines_; }
+    // "导入后净化": the books just filed are cleaned with every rule.
+    QCheckBox* cleanBox() const { return clean_; }
+    bool cleanAfterImport() const;
 
     void reject() override;
 
@@ -70,6 +79,9 @@ private:
     QPushButton* cancel_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* progressLabel_ = nullptr;
+    QCheckBox* foldBlankLines_ = nullptr;
+    QCheckBox* clean_ = nullptr;
+    ReaderSettings* settings_ = nullptr;
     bool busy_ = false;
     ImportProgress* running_ = nullptr; // during an import
 };
