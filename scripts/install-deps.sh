@@ -13,13 +13,16 @@ set -euo pipefail
 # runtime needs of the program, not only of the build; so is libqt6svg6,
 # whose icon engine and image plugin draw the toolbar pictures and render
 # the program icon. ccache lets the builds of one CI run (and of several
-# checkouts) share what they compile.
+# checkouts) share what they compile. libopencc-dev is OpenCC's library and
+# dictionaries (libopencc1.1 and libopencc-data at run time), for the 简繁
+# view; opencc is its command, which the tests compare the view with.
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   clang clang-14 libclang-rt-14-dev llvm-14 clang-format-14
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libqt6svg6
   libgl-dev
   libpugixml-dev libminizip-dev zlib1g-dev libcurl4-openssl-dev libsodium-dev
+  libopencc-dev opencc
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei fonts-noto-cjk fonts-lxgw-wenkai qt6-translations-l10n
   python3 xvfb xauth xdotool

@@ -25,6 +25,9 @@ public:
     // cancels. Returns the number of the new search.
     int start(const QString& scope, const QString& query, MatchMode mode = MatchMode::Loose);
     void cancel();
+    // Before the first start: simplified and traditional characters find
+    // each other (see LibrarySearch::setConverter).
+    void setConverter(const TextConverter* converter) { search_.setConverter(converter); }
     bool isRunning() const { return running_ != 0; }
     int currentSearch() const { return generation_; }
 

@@ -2,6 +2,7 @@
 
 #include "page/Clipboard.h"
 #include "page/Layout.h"
+#include "page/PageConversion.h"
 #include "page/PageFile.h"
 #include "page/PageHistory.h"
 #include "page/PageOffsets.h"
@@ -13,6 +14,7 @@
 #include "settings/ReaderContext.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <sys/stat.h>
@@ -144,6 +146,7 @@ void PageController::initialUpdate()
     // A small window narrows the page shown, never the width the reader
     // chose: the settings keep that one.
     updateMarginAtStart(model_, geometry_);
+    script_ = ChineseScript(std::clamp(settings.chineseScript, 0, 2));
     setReadingMode(settings.readingMode);
     display_->updateScrollRange();
 }
@@ -187,12 +190,15 @@ void PageController::restoreHistory()
 void PageController::openPage(const QString& folder, const QString& path)
 {
     syncGeometry();
+    showOwnText();
     keepHistory();
     if (const Status opened = lumora::openPage(model_, folder, path); !opened)
         showMessage(opened.why());
     else if (model_.damaged)
         showMessage(damagedPageMessage(path));
     restoreHistory();
+    if (showConversion())
+        layoutPage(model_);
     display_->updateScrollRange();
     // A page opens at its top; a remembered place is the caller's to scroll
     // to.
@@ -203,7 +209,17 @@ void PageController::openPage(const QString& folder, const QString& path)
 
 Status PageController::savePage(const QString& /*folder*/, const QString& path)
 {
+    // Only the page's own text is ever written: a page that will be written
+    // shows it for the write, and its conversion again after.
+    const bool reconvert =
+        shown_ && (model_.isModified() || !QFileInfo::exists(path) || model_.damaged);
+    if (reconvert && showOwnText())
+        layoutPage(model_);
     const Result<SaveOutcome> saved = savePageFile(model_, path);
+    if (reconvert && showConversion()) {
+        layoutPage(model_);
+        pageLaidOut();
+    }
     if (!saved) {
         ++failedWrites_;
         return Status::failure(saved.why());
@@ -221,6 +237,8 @@ void PageController::insertText(QStringView text)
 {
     if (!hasPage())
         return;
+    // Text comes in as it is (an import): into the page's own text.
+    showOwnText();
     {
         EditScope edit(model_, EditKind::Insert, caretParagraph(model_));
         model_.insertText(text);
@@ -235,6 +253,7 @@ void PageController::refresh()
 {
     if (!hasPage())
         return;
+    showConversion();
     layoutPage(model_);
     model_.notifySurface();
     pageLaidOut();
@@ -242,6 +261,7 @@ void PageController::refresh()
 
 void PageController::clearPage()
 {
+    showOwnText();
     keepHistory();
     model_.clearPage();
     painter_.resetAlternation();
@@ -257,14 +277,14 @@ void PageController::setInputEnabled(bool enabled)
 qsizetype PageController::readingOffset() const
 {
     const CharCell* first = hasPage() && scrollPosition().y() > 0 ? firstVisibleCell() : nullptr;
-    return first ? std::max<qsizetype>(0, textOffsetOf(model_, first)) : 0;
+    return first ? std::max<qsizetype>(0, originalOffset(textOffsetOf(model_, first))) : 0;
 }
 
 void PageController::scrollToTextOffset(qsizetype offset)
 {
     if (offset <= 0 || !hasPage())
         return;
-    const CellPlace place = cellAtTextOffset(model_, offset);
+    const CellPlace place = cellAtTextOffset(model_, shownOffset(offset));
     if (place.block)
         display_->scrollToY(place.block->y);
 }
@@ -273,7 +293,9 @@ bool PageController::showTextRange(qsizetype offset, qsizetype length)
 {
     if (!hasPage())
         return false;
-    const CharCell* first = selectTextRange(model_, offset, length);
+    const qsizetype shownStart = shownOffset(offset);
+    const CharCell* first =
+        selectTextRange(model_, shownStart, shownOffset(offset + length) - shownStart);
     if (!first)
         return false;
     syncGeometry();
@@ -311,7 +333,7 @@ bool PageController::run(Command command)
         return true;
     case Bold:
         // Reading changes nothing, however the command comes.
-        if (!readingMode_)
+        if (!editingLocked())
             boldParagraph();
         return true;
     case WiderPage:
@@ -333,6 +355,15 @@ bool PageController::run(Command command)
         return true;
     case ReadingMode:
         setReadingMode(!readingMode_);
+        return true;
+    case OriginalScript:
+        setChineseScript(ChineseScript::Original);
+        return true;
+    case SimplifiedScript:
+        setChineseScript(ChineseScript::Simplified);
+        return true;
+    case TraditionalScript:
+        setChineseScript(ChineseScript::Traditional);
         return true;
     case ExtendLeft:
     case ExtendRight:
@@ -391,8 +422,60 @@ void PageController::setReadingMode(bool on)
 {
     readingMode_ = on;
     context_.settings.readingMode = on;
-    editing_.setReadingMode(on);
+    lockEditing();
     Q_EMIT readingModeChanged(on);
+}
+
+void PageController::setChineseScript(ChineseScript script)
+{
+    context_.settings.chineseScript = int(script);
+    if (script == script_)
+        return;
+    script_ = script;
+    lockEditing();
+    if (hasPage()) {
+        keepingPlace([this] {
+            model_.clearSelection();
+            showOwnText();
+            showConversion();
+            layoutPage(model_);
+            model_.notifySurface();
+        });
+    }
+    Q_EMIT chineseScriptChanged(script);
+}
+
+bool PageController::showConversion()
+{
+    const std::optional<ConversionDirection> direction = conversionFor(script_);
+    if (shown_ || !direction || !converter_ || !model_.body)
+        return false;
+    const QString own = PageModel::paragraphText(model_.body);
+    ConvertedText converted = converter_->convert(own, *direction);
+    if (converted.text == own)
+        return false; // nothing to show differently
+    const bool recut = replacePageText(model_, converted.text, converted.map);
+    shown_ = ShownConversion{own, std::move(converted.map)};
+    return recut;
+}
+
+bool PageController::showOwnText()
+{
+    if (!shown_)
+        return false;
+    const ShownConversion shown = std::move(*shown_);
+    shown_.reset();
+    return model_.body && replacePageText(model_, shown.ownText, shown.map.inverted());
+}
+
+qsizetype PageController::originalOffset(qsizetype shownOffset) const
+{
+    return shown_ ? shown_->map.toOriginal(shownOffset) : shownOffset;
+}
+
+qsizetype PageController::shownOffset(qsizetype originalOffset) const
+{
+    return shown_ ? shown_->map.toConverted(originalOffset) : originalOffset;
 }
 
 void PageController::fitPageWidth()
@@ -578,7 +661,7 @@ bool PageController::keyPress(const QKeyEvent& event)
     }
     // A key that would type into the page types nothing while reading, and
     // goes nowhere else either.
-    return readingMode_ && hasPage() &&
+    return editingLocked() && hasPage() &&
            !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
            (!event.text().isEmpty() || key == Qt::Key_Backspace || key == Qt::Key_Delete);
 }

@@ -80,6 +80,12 @@ const PresetKey table[] = {
      .emptyIsMissing = true,
      .low = SlowestAutoScroll,
      .high = FastestAutoScroll},
+    {.section = u"Page",
+     .key = u"ChineseScript",
+     .field = &S::chineseScript,
+     .emptyIsMissing = true,
+     .low = 0,
+     .high = 2},
 
     {.section = u"Window",
      .key = u"Geometry",

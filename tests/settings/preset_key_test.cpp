@@ -52,6 +52,7 @@ TEST_F(PresetKeyTest, EveryKeyRoundTripsThroughLoadAndItsWrite)
         {u"Page", u"nPageWidth", "1234"},
         {u"Page", u"bReadMode", "0"},
         {u"Page", u"AutoScrollSpeed", "90"},
+        {u"Page", u"ChineseScript", "2"},
         {u"Window", u"Geometry", QString::fromLatin1(QByteArray("\x01geometry").toBase64())},
         {u"Window", u"TreeWidth", "310"},
         {u"Window", u"Expanded", "甲\t甲/乙"},
@@ -83,6 +84,7 @@ TEST_F(PresetKeyTest, EveryKeyRoundTripsThroughLoadAndItsWrite)
     ASSERT_TRUE(loadReaderSettings(app, settings, view, catalogs));
     EXPECT_FALSE(settings.readingMode); // stored 0: the reader chose editing
     EXPECT_EQ(settings.autoScrollSpeed, 90);
+    EXPECT_EQ(settings.chineseScript, 2);
     EXPECT_EQ(settings.updateServer, "http://books.example");
     EXPECT_EQ(view.backgroundPicture, own);
     EXPECT_EQ(readUpdateServer(app), "http://books.example");
@@ -135,7 +137,8 @@ TEST_F(PresetKeyTest, EachWriteStoresItsKeysInTheirOrder)
                              "[Page]\n"
                              "nPageWidth=1000\n"
                              "bReadMode=1\n"
-                             "AutoScrollSpeed=40\n";
+                             "AutoScrollSpeed=40\n"
+                             "ChineseScript=0\n";
     ReaderSettings settings;
     ASSERT_TRUE(saveReaderSettings(app, settings, "2.0"));
     EXPECT_EQ(fileBytes(), saved);
@@ -180,6 +183,10 @@ TEST_F(PresetKeyTest, BoundsApplyOnLoad)
         {"[Window]\nTreeWidth=-5\n", &S::treeWidth, nullptr, 0},
         {"[Window]\nTreeWidth=\n", &S::treeWidth, nullptr, 0},
         {"[Window]\nTreeWidth=250\n", &S::treeWidth, nullptr, 250},
+        // A view that does not exist reads as the original text.
+        {"[Page]\nChineseScript=-1\n", &S::chineseScript, nullptr, 0},
+        {"[Page]\nChineseScript=\n", &S::chineseScript, nullptr, 0},
+        {"[Page]\nChineseScript=1\n", &S::chineseScript, nullptr, 1},
         // Decoration numbers have no bounds: the painter copes with any.
         {"[Color]\nnVertical=-20\n", &S::barInsetPercent, nullptr, -20},
         {"[Color]\nnVerticalWidth=99999\n", &S::pairedBarMaxWidth, nullptr, 99999},

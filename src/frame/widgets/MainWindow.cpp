@@ -21,6 +21,7 @@
 #include "library/widgets/ImportNovelDialog.h"
 #include "library/widgets/LibraryTreeView.h"
 #include "page/PageHistory.h"
+#include "page/opencc/OpenCcConverter.h"
 #include "page/widgets/PageView.h"
 #include "settings/ReaderContext.h"
 #include "update/UpdateCheck.h"
@@ -70,6 +71,20 @@ std::optional<PageLook> lookOf(Command id)
     }
 }
 
+std::optional<ChineseScript> scriptOf(Command id)
+{
+    switch (id) {
+    case Command::OriginalScript:
+        return ChineseScript::Original;
+    case Command::SimplifiedScript:
+        return ChineseScript::Simplified;
+    case Command::TraditionalScript:
+        return ChineseScript::Traditional;
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 QString MainWindow::windowBanner()
@@ -78,7 +93,7 @@ QString MainWindow::windowBanner()
 }
 
 MainWindow::MainWindow(ReaderContext& context, QWidget* parent)
-    : QMainWindow(parent), context_(context)
+    : QMainWindow(parent), context_(context), converter_(std::make_unique<OpenCcConverter>())
 {
     setWindowIcon(lumora::windowIcon());
     buildClientArea();
@@ -114,7 +129,8 @@ void MainWindow::showFullScreenNote()
     }
     // Called for every scroll step (auto-scroll: every frame); most leave
     // the text as it was, and a label laid out again costs a font lookup.
-    const QString text = switcher_->openChapterName() + QStringLiteral("  ") + placeLabel()->text();
+    const QString text =
+        shownText(switcher_->openChapterName()) + QStringLiteral("  ") + placeLabel()->text();
     if (text != fullScreenNote_->text()) {
         fullScreenNote_->setText(text);
         fullScreenNote_->adjustSize();
@@ -160,6 +176,8 @@ void MainWindow::buildClientArea()
     setCentralWidget(splitter_);
 
     PageController* page = &view_->controller();
+    page->setConverter(converter_.get());
+    connect(page, &PageController::chineseScriptChanged, this, &MainWindow::showChineseScript);
     connect(page, &PageController::enterFullScreenRequested, this, &MainWindow::enterFullScreen);
     connect(page, &PageController::leaveFullScreenRequested, this, &MainWindow::leaveFullScreen);
     connect(page, &PageController::closeRequested, this, &QWidget::close, Qt::QueuedConnection);
@@ -175,7 +193,7 @@ void MainWindow::buildClientArea()
     QDir().mkpath(libraryRoot_);
     library_ = std::make_unique<LibraryTreeModel>();
     switcher_ = std::make_unique<ChapterSwitcher>(*library_, *page);
-    switcher_->setTitleHandler([this](const QString& title) { setWindowTitle(title); });
+    switcher_->setTitleHandler([this](const QString& title) { setWindowTitle(shownText(title)); });
     library_->loadLibrary(libraryRoot_);
     tree_->setLibrary(library_.get());
     connect(page, &PageController::nextPageRequested, this, [this] { switcher_->nextChapter(); });
@@ -319,6 +337,8 @@ bool MainWindow::commandOn(Command id) const
     default:
         break;
     }
+    if (const std::optional<ChineseScript> script = scriptOf(id))
+        return view_->controller().chineseScript() == *script;
     const std::optional<PageLook> look = lookOf(id);
     return look && showsLook(context_.colours, *look);
 }
@@ -364,7 +384,7 @@ void MainWindow::showPageColours()
 
 void MainWindow::showEnabledStates()
 {
-    const bool reading = view_->controller().readingMode();
+    const bool reading = view_->controller().editingLocked();
     for (const auto& [id, action] : editItems_)
         action->setEnabled(!reading && !commandSpec(id).disabled);
 }
@@ -438,6 +458,7 @@ void MainWindow::initialUpdate(bool show)
     splitter_->setSizes(ReadingSession::firstSplitterSizes(splitter_->width()));
     layOutPagePane();
     view_->initialUpdate();
+    showChineseScript();
     setWindowTitle(windowBanner());
     // The window as the reader left it; the first start keeps the
     // maximised window.
@@ -463,6 +484,27 @@ void MainWindow::showAsLeft()
     focusPage();
 }
 
+// ---- 原文 / 简体 / 繁体 ----------------------------------------------------------
+
+QString MainWindow::shownText(const QString& text) const
+{
+    return convertForView(converter_.get(), view_->controller().chineseScript(), text);
+}
+
+void MainWindow::showChineseScript()
+{
+    std::function<QString(const QString&)> display;
+    if (view_->controller().chineseScript() != ChineseScript::Original)
+        display = [this](const QString& text) {
+            return shownText(text);
+        };
+    tree_->setNameDisplay(display);
+    searchBar_->setTextDisplay(display);
+    switcher_->refreshTitle();
+    showFullScreenNote();
+    showCommandStates();
+}
+
 // ---- search and the reader's place ------------------------------------------
 
 void MainWindow::buildSearchBar(QWidget* pane)
@@ -473,6 +515,7 @@ void MainWindow::buildSearchBar(QWidget* pane)
     column->setSpacing(0);
     column->addWidget(searchBar_);
     column->addWidget(view_, 1);
+    searchBar_->engine().setConverter(converter_.get());
     searchBar_->setBookProvider([this] { return openBook(); });
     // The search reads the files: what is on screen must be in them.
     searchBar_->setBeforeSearch([this] { saveOpenPage(); });
@@ -561,7 +604,7 @@ bool MainWindow::runOnPage(Command id)
 {
     // Reading mode protects the book from every way in: keys, buttons and
     // menus alike.
-    if (commandSpec(id).editsText && view_->controller().readingMode())
+    if (commandSpec(id).editsText && view_->controller().editingLocked())
         return true;
     switch (id) {
     case Command::Colours:
@@ -585,6 +628,14 @@ bool MainWindow::runOnPage(Command id)
     case Command::NightLook:
         chooseLook(*lookOf(id));
         return true;
+    case Command::SimplifiedScript:
+    case Command::TraditionalScript:
+        // Without OpenCC's dictionaries the page stays as it is, and says so.
+        if (const Status ready = converter_->ready(*conversionFor(*scriptOf(id))); !ready) {
+            statusBar()->showMessage(ready.why(), 5000);
+            return true;
+        }
+        break;
     default:
         break;
     }

@@ -36,6 +36,8 @@ PageView::PageView(ReaderContext& context, QWidget* parent)
     controller_.setDisplay(this);
     controller_.setClipboard(clipboard_);
     connect(&controller_, &PageController::readingModeChanged, this, &PageView::readingModeChanged);
+    connect(&controller_, &PageController::chineseScriptChanged, this,
+            [this] { readingModeChanged(controller_.readingMode()); });
     setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -137,9 +139,10 @@ bool PageView::caretInSight() const
     return caretVisible_ && viewport()->rect().intersects(caretRect_);
 }
 
-void PageView::readingModeChanged(bool on)
+void PageView::readingModeChanged(bool)
 {
-    setAttribute(Qt::WA_InputMethodEnabled, !on);
+    // Reading mode and a converted view both keep the input method away.
+    setAttribute(Qt::WA_InputMethodEnabled, !controller_.editingLocked());
     if (hasFocus())
         QGuiApplication::inputMethod()->update(Qt::ImEnabled);
 }
@@ -355,7 +358,7 @@ QVariant PageView::inputMethodQuery(Qt::InputMethodQuery query) const
     if (query == Qt::ImCursorRectangle)
         return QRectF(caretRect_.translated(viewport()->pos()));
     if (query == Qt::ImEnabled)
-        return controller_.hasPage() && !controller_.readingMode();
+        return controller_.hasPage() && !controller_.editingLocked();
     return QAbstractScrollArea::inputMethodQuery(query);
 }
 
