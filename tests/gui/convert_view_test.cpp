@@ -201,7 +201,8 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
         SearchBar* bar = window()->searchBar();
         QVERIFY(bar->isVisible());
-        QTest::keyClicks(bar->field(), u8("后来发展"));
+        QVERIFY(bar->field()->hasFocus());
+        bar->field()->insert(u8("后来发展")); // as the input method commits it
         bar->searchNow();
         QTRY_VERIFY(!bar->isSearching());
         QVERIFY(!bar->hits().isEmpty());

@@ -410,6 +410,8 @@ void MainWindow::showCommandStates()
     if (QAction* reading = commandAction(Command::ReadingMode))
         reading->setToolTip(commandOn(Command::ReadingMode)
                                 ? QStringLiteral("阅读模式：开（按键不改动文字）")
+                            : view_->controller().editingLocked()
+                                ? QStringLiteral("阅读模式：关（简体、繁体显示时不能编辑）")
                                 : QStringLiteral("阅读模式：关（可以编辑）"));
 }
 
