@@ -190,7 +190,7 @@ void PageController::restoreHistory()
 void PageController::openPage(const QString& folder, const QString& path)
 {
     syncGeometry();
-    showOwnText();
+    leaveConversion();
     keepHistory();
     if (const Status opened = lumora::openPage(model_, folder, path); !opened)
         showMessage(opened.why());
@@ -261,7 +261,7 @@ void PageController::refresh()
 
 void PageController::clearPage()
 {
-    showOwnText();
+    leaveConversion();
     keepHistory();
     model_.clearPage();
     painter_.resetAlternation();
@@ -450,12 +450,14 @@ bool PageController::showConversion()
     const std::optional<ConversionDirection> direction = conversionFor(script_);
     if (shown_ || !direction || !converter_ || !model_.body)
         return false;
-    const QString own = PageModel::paragraphText(model_.body);
-    ConvertedText converted = converter_->convert(own, *direction);
-    if (converted.text == own)
+    PageCells own = pageCells(model_);
+    ConvertedText converted = converter_->convert(own.text, *direction);
+    if (converted.text == own.text)
         return false; // nothing to show differently
-    const bool recut = replacePageText(model_, converted.text, converted.map);
-    shown_ = ShownConversion{own, std::move(converted.map)};
+    const bool recut =
+        !(converted.map.keepsLengths() && replaceUnitsInPlace(own, converted.text)) &&
+        replacePageText(model_, converted.text, converted.map);
+    shown_ = ShownConversion{std::move(own.text), std::move(converted.map)};
     return recut;
 }
 
@@ -465,7 +467,21 @@ bool PageController::showOwnText()
         return false;
     const ShownConversion shown = std::move(*shown_);
     shown_.reset();
-    return model_.body && replacePageText(model_, shown.ownText, shown.map.inverted());
+    if (!model_.body)
+        return false;
+    if (shown.map.keepsLengths() && replaceUnitsInPlace(pageCells(model_), shown.ownText))
+        return false;
+    return replacePageText(model_, shown.ownText, shown.map.inverted());
+}
+
+void PageController::leaveConversion()
+{
+    // A page that goes keeps only its history, which was made from its own
+    // text: the cells go back to it only when there is a history to keep.
+    if (model_.history().canUndo() || model_.history().canRedo())
+        showOwnText();
+    else
+        shown_.reset();
 }
 
 qsizetype PageController::originalOffset(qsizetype shownOffset) const

@@ -200,6 +200,8 @@ private:
     // own text again; true when lines were cut anew.
     bool showConversion();
     bool showOwnText();
+    // Before the page closes: its conversion is forgotten.
+    void leaveConversion();
     void lockEditing() { editing_.setReadingMode(editingLocked()); }
     void showCaret();
 

@@ -44,6 +44,14 @@ Chunk* lastBlock(Chunk* paragraph)
     return last;
 }
 
+// Han characters are all alike to the line-breaking rules: swapping one
+// for another cannot break them.
+bool isHan(uint16_t unit)
+{
+    return (unit >= 0x3400 && unit <= 0x9FFF) || (unit >= 0xF900 && unit <= 0xFAFF) ||
+           (unit >= 0xD800 && unit <= 0xDFFF);
+}
+
 struct Character {
     uint16_t unit = 0;
     uint16_t low = 0;
@@ -113,15 +121,20 @@ bool replacePageText(PageModel& page, QStringView text, const OffsetMap& map)
             fitCells(page, p, cells, shown.size());
         }
         bool widthChanged = false;
+        bool ruleMayBreak = false;
         for (size_t i = 0; i < cells.size() && i < shown.size(); ++i) {
-            widthChanged = widthChanged || (cells[i]->unit >= 256) != (shown[i].unit >= 256);
-            cells[i]->unit = shown[i].unit;
-            cells[i]->low = shown[i].low;
+            CharCell* cell = cells[i];
+            if (cell->unit == shown[i].unit && cell->low == shown[i].low)
+                continue;
+            widthChanged = widthChanged || (cell->unit >= 256) != (shown[i].unit >= 256);
+            ruleMayBreak = ruleMayBreak || !isHan(cell->unit) || !isHan(shown[i].unit);
+            cell->unit = shown[i].unit;
+            cell->low = shown[i].low;
         }
         if (resized || (widthChanged && !p->isCode())) {
             rewrap(page, p, false);
             recut = true;
-        } else if (!p->isCode()) {
+        } else if (ruleMayBreak && !p->isCode()) {
             recut = repairLines(page, p) || recut;
         }
     }
@@ -136,6 +149,49 @@ bool replacePageText(PageModel& page, QStringView text, const OffsetMap& map)
         page.current = first ? first->owner : nullptr;
     }
     return recut;
+}
+
+PageCells pageCells(const PageModel& page)
+{
+    PageCells out;
+    if (!page.body)
+        return out;
+    // Every live cell is a character or a line's end.
+    out.cells.reserve(page.cellCount());
+    out.text.reserve(qsizetype(page.cellCount()));
+    forEachBlock(page.body, [&out](Chunk* block) {
+        if (!block->isText())
+            return true;
+        for (CharCell* c = block->firstCell; c; c = c->next) {
+            if (c == block->lastCell && c->isEndOfLine())
+                break;
+            out.cells.push_back(c);
+            out.text.append(QChar(c->unit));
+            if (c->isHighSurrogate() && c->low)
+                out.text.append(QChar(c->low));
+        }
+        return true;
+    });
+    return out;
+}
+
+bool replaceUnitsInPlace(const PageCells& page, QStringView text)
+{
+    if (text.size() != qsizetype(page.cells.size()))
+        return false;
+    const char16_t* units = text.utf16();
+    for (size_t i = 0; i < page.cells.size(); ++i) {
+        const CharCell* cell = page.cells[i];
+        const char16_t unit = units[i];
+        if (unit == cell->unit && cell->low == 0)
+            continue;
+        if (cell->low != 0 || !isHan(cell->unit) || !isHan(unit) ||
+            (unit >= 0xD800 && unit <= 0xDFFF))
+            return false;
+    }
+    for (size_t i = 0; i < page.cells.size(); ++i)
+        page.cells[i]->unit = units[i];
+    return true;
 }
 
 } // namespace lumora

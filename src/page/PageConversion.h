@@ -3,6 +3,8 @@
 #include "page/PageModel.h"
 #include "page/TextConversion.h"
 
+#include <vector>
+
 namespace lumora {
 
 // Puts `text` into the page's cells in place of the page's text (the
@@ -15,5 +17,18 @@ namespace lumora {
 // line-breaking rules. Nothing goes into the undo history. True when
 // anything was cut anew (the caller lays the page out).
 bool replacePageText(PageModel& page, QStringView text, const OffsetMap& map);
+
+// The page's text and its cells, one cell a character, in one walk.
+struct PageCells {
+    QString text;
+    std::vector<CharCell*> cells;
+};
+PageCells pageCells(const PageModel& page);
+
+// The quick way for a text of the same length, unit for unit: every
+// character of the basic plane, and each one that changes a Han character
+// for a Han character, so that no line can break a rule. Puts the units in
+// place and returns true; changes nothing and returns false otherwise.
+bool replaceUnitsInPlace(const PageCells& page, QStringView text);
 
 } // namespace lumora

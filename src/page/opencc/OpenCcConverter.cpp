@@ -54,8 +54,16 @@ public:
     {
         if (key.isEmpty())
             return;
-        if (first_.empty())
+        if (first_.empty()) {
             first_.assign(0x10000, -1);
+            pairs_.assign(PairBits / 64, 0);
+        }
+        if (key.size() > 1 && !(key.size() == 2 && key[0].isHighSurrogate()))
+            longKeys_ = true;
+        if (key.size() > 1) {
+            const size_t bit = pairBit(key[0].unicode(), key[1].unicode());
+            pairs_[bit / 64] |= quint64(1) << (bit % 64);
+        }
         int node = first_[key[0].unicode()];
         if (node < 0) {
             node = newNode();
@@ -72,6 +80,8 @@ public:
     }
 
     bool empty() const { return first_.empty(); }
+    // Whether any key is longer than one character.
+    bool hasLongKeys() const { return longKeys_; }
 
     // The longest key that `s` (of `left` units) starts with.
     Match longest(const char16_t* s, qsizetype left) const
@@ -85,6 +95,13 @@ public:
                 best = {i, values_[size_t(node)]};
             if (i >= left)
                 break;
+            if (i == 1) {
+                // Most characters start no key of two or more: a small
+                // bitmap of first pairs says so without the big table.
+                const size_t bit = pairBit(s[0], s[1]);
+                if (!(pairs_[bit / 64] & (quint64(1) << (bit % 64))))
+                    break;
+            }
             node = find(node, s[i]);
         }
         // A key ends on a whole character; a text cut inside a pair never
@@ -105,6 +122,12 @@ private:
     {
         values_.push_back(-1);
         return int(values_.size() - 1);
+    }
+
+    static constexpr size_t PairBits = size_t(1) << 20; // 128 KiB
+    static size_t pairBit(char16_t a, char16_t b)
+    {
+        return size_t((quint32(a) * 0x9E37'79B1u) ^ (quint32(b) * 0x85EB'CA6Bu)) >> 12;
     }
 
     static quint64 edgeKey(int node, char16_t unit) { return (quint64(node) << 16) | unit; }
@@ -167,10 +190,12 @@ private:
         }
     }
 
-    std::vector<int> first_;    // first unit -> node
-    std::vector<int> values_;   // node -> value index, -1 none
-    std::vector<quint64> keys_; // edges: (node, unit)
-    std::vector<int> children_; // edges: child node, -1 an empty slot
+    bool longKeys_ = false;
+    std::vector<int> first_;     // first unit -> node
+    std::vector<quint64> pairs_; // the first two units of keys, hashed
+    std::vector<int> values_;    // node -> value index, -1 none
+    std::vector<quint64> keys_;  // edges: (node, unit)
+    std::vector<int> children_;  // edges: child node, -1 an empty slot
     size_t edgeCount_ = 0;
     std::vector<char16_t> text_; // the values one after another
     std::vector<qsizetype> starts_;
@@ -182,11 +207,23 @@ QString fromUtf8(const std::string& s)
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
-void addDict(PhraseTrie& trie, const opencc::DictPtr& dict)
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+// A dictionary's keys, each with its first value.
+Entries entriesOf(const opencc::DictPtr& dict)
 {
+    Entries out;
     const opencc::LexiconPtr lexicon = dict->GetLexicon();
+    out.reserve(lexicon->Length());
     for (const std::unique_ptr<opencc::DictEntry>& entry : *lexicon)
-        trie.add(fromUtf8(entry->Key()), fromUtf8(entry->GetDefault()));
+        out.emplace_back(entry->Key(), entry->GetDefault());
+    return out;
+}
+
+void addEntries(PhraseTrie& trie, const Entries& entries)
+{
+    for (const auto& [key, value] : entries)
+        trie.add(fromUtf8(key), fromUtf8(value));
 }
 
 // A group's dictionaries in order, groups within it opened up: the first
@@ -205,6 +242,12 @@ void flatten(const opencc::DictPtr& dict, std::vector<opencc::DictPtr>& out)
 
 struct OpenCcConverter::Tables {
     PhraseTrie segmentation;
+    // One conversion whose first dictionary is the segmentation's and whose
+    // others hold single characters (as s2t and t2s): a phrase segment is
+    // converted by that first dictionary whole, and between phrases only
+    // the characters' dictionaries can match, so cutting and converting
+    // run as one pass.
+    bool fused = false;
     // The conversions in order, each its dictionaries in order.
     std::vector<std::vector<PhraseTrie>> chain;
 
@@ -300,18 +343,27 @@ const OpenCcConverter::Tables* OpenCcConverter::tablesFor(ConversionDirection di
         auto tables = std::make_unique<Tables>();
         auto segmentation =
             std::dynamic_pointer_cast<opencc::MaxMatchSegmentation>(converter->GetSegmentation());
-        if (segmentation)
-            addDict(tables->segmentation, segmentation->GetDict());
-        for (const opencc::ConversionPtr& conversion :
-             converter->GetConversionChain()->GetConversions()) {
+        Entries segmentationEntries;
+        if (segmentation) {
+            segmentationEntries = entriesOf(segmentation->GetDict());
+            addEntries(tables->segmentation, segmentationEntries);
+        }
+        const auto conversions = converter->GetConversionChain()->GetConversions();
+        for (const opencc::ConversionPtr& conversion : conversions) {
             std::vector<opencc::DictPtr> dicts;
             flatten(conversion->GetDict(), dicts);
             std::vector<PhraseTrie> tries(dicts.size());
             for (size_t i = 0; i < dicts.size(); ++i) {
-                addDict(tries[i], dicts[i]);
+                const Entries entries = entriesOf(dicts[i]);
+                if (conversions.size() == 1 && i == 0 && segmentation &&
+                    entries == segmentationEntries)
+                    tables->fused = true;
+                addEntries(tries[i], entries);
             }
             tables->chain.push_back(std::move(tries));
         }
+        for (size_t i = 1; tables->fused && i < tables->chain.front().size(); ++i)
+            tables->fused = !tables->chain.front()[i].hasLongKeys();
         tables_[index] = std::move(tables);
     } catch (const opencc::Exception& e) {
         failure_[index] = QStringLiteral("简繁转换不可用：%1").arg(QString::fromUtf8(e.what()));
@@ -364,6 +416,24 @@ ConvertedText OpenCcConverter::convert(QStringView text, ConversionDirection dir
         appendPiece(out.map, s + from, length, QStringView(current).utf16(), current.size());
         out.text += current;
     };
+    if (tables->fused) {
+        // The segmentation's values are the first dictionary's.
+        const PhraseTrie& phrases = tables->segmentation;
+        for (qsizetype at = 0; at < n;) {
+            const PhraseTrie::Match phrase = tables->segmentation.longest(s + at, n - at);
+            if (phrase.length > 0) {
+                const QStringView value = phrases.value(phrase.value);
+                out.text.append(value);
+                appendPiece(out.map, s + at, phrase.length, value.utf16(), value.size());
+                at += phrase.length;
+                continue;
+            }
+            const qsizetype length = characterLength(s + at, n - at);
+            convertSegment(at, length);
+            at += length;
+        }
+        return out;
+    }
     // Runs no phrase starts in are one segment; each phrase is its own.
     qsizetype run = 0;
     for (qsizetype at = 0; at < n;) {
