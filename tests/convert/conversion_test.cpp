@@ -34,6 +34,20 @@ QString u8(const char* s)
     return QString::fromUtf8(s);
 }
 
+// Fonts need a GUI application. This one is never destroyed: a key event
+// made a keyboard device that must not outlive it at exit.
+void startGuiApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "test_convert";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);
+}
+
 const OpenCcConverter& openCc()
 {
     static const OpenCcConverter converter;
@@ -205,7 +219,7 @@ class ConvertedPage : public testing::Test {
 protected:
     void SetUp() override
     {
-        ensureGuiApplication();
+        startGuiApplication();
         controller.setDisplay(&display);
         controller.setClipboard(clipboard);
         controller.initialUpdate();
@@ -390,7 +404,7 @@ void writePage(const QString& path, const QString& text)
 
 TEST(ScriptSearch, FindsAPassageWhicheverFormTheQueryOrTheBookUses)
 {
-    ensureGuiApplication();
+    startGuiApplication();
     QTemporaryDir dir;
     const QString root = dir.filePath(QStringLiteral("书籍库"));
     const QString simplified = u8("\n他的头发很长，后来发展成一门学问。");
@@ -429,7 +443,7 @@ TEST(ScriptSearch, FindsAPassageWhicheverFormTheQueryOrTheBookUses)
 
 TEST(PageTool, CatConvertPrintsWhatOpenccGives)
 {
-    ensureGuiApplication();
+    startGuiApplication();
     QTemporaryDir dir;
     const QString text = readNovel("liaozhai-partial.utf8.txt").left(6000);
     PageModel model;
