@@ -9,6 +9,7 @@
 #include "library/LibraryListing.h"
 #include "library/LibrarySearch.h"
 #include "library/PageText.h"
+#include "page/opencc/OpenCcConverter.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -80,6 +81,14 @@ int searchAll(LibrarySearch& search, const Library& lib, MatchMode mode = MatchM
     return int(hits.size());
 }
 
+// As the window searches: simplified and traditional characters find each
+// other.
+const OpenCcConverter& converter()
+{
+    static const OpenCcConverter c;
+    return c;
+}
+
 bool ready(benchmark::State& state)
 {
     if (!library()) {
@@ -139,6 +148,28 @@ void BM_SearchInWindow(benchmark::State& state)
 }
 BENCHMARK(BM_SearchInWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same as the window searches, simplified and traditional characters
+// folded together (exact: the query in its three forms).
+void BM_SearchInWindowBothScripts(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    const auto mode = MatchMode(state.range(0));
+    LibrarySearch search(library()->root(), library()->cache(), readPage);
+    search.setConverter(&converter());
+    searchAll(search, *library(), mode); // the caches and the fold fill once
+    int hits = 0;
+    for (auto _ : state)
+        hits = searchAll(search, *library(), mode);
+    state.counters["hits"] = hits;
+    state.SetLabel(mode == MatchMode::Exact ? "exact" : "loose");
+}
+BENCHMARK(BM_SearchInWindowBothScripts)
+    ->Arg(int(MatchMode::Loose))
+    ->Arg(int(MatchMode::Exact))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The same with "精确匹配": the page texts as they are, nothing folded.
 void BM_SearchInWindowExact(benchmark::State& state)
 {
@@ -197,6 +228,7 @@ void searchThroughBar(benchmark::State& state, bool first, bool prepared)
     const auto makeBar = [&] {
         library()->restoreImportedCache();
         bar = std::make_unique<SearchBar>(library()->root(), library()->cache());
+        bar->engine().setConverter(&converter()); // as the window's bar
         bar->resize(900, 300);
         bar->openBar();
         bar->scopeBox()->setCurrentIndex(SearchBar::WholeLibrary);

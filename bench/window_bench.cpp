@@ -15,6 +15,7 @@
 #include "library/ReadingPlaces.h"
 #include "page/Layout.h"
 #include "page/PageFile.h"
+#include "page/TextConversion.h"
 #include "page/widgets/PageView.h"
 #include "settings/ReaderContext.h"
 #include "settings/ReaderSettings.h"
@@ -100,7 +101,8 @@ struct OneChapterWindow {
 // window's command or by PageDown as the reader presses it (to whatever has
 // the focus: the key's way through the shortcut, the switch, and the focus
 // back on the page).
-void nextChapters(benchmark::State& state, bool byKey)
+void nextChapters(benchmark::State& state, bool byKey,
+                  ChineseScript script = ChineseScript::Original)
 {
     auto dir = makeAppDir();
     const QString text = corpusText();
@@ -117,6 +119,9 @@ void nextChapters(benchmark::State& state, bool byKey)
         if (!QTest::qWaitForWindowActive(frame.get()))
             std::abort();
     }
+    // A converted view reads OpenCC's dictionaries with its first page,
+    // before the clock runs.
+    frame->pageView()->controller().setChineseScript(script);
     LibraryTreeModel& library = frame->library();
     LibraryItem* book = library.root()->firstChild();
     library.selectItem(book->firstChild());
@@ -144,6 +149,16 @@ void BM_NextChapter(benchmark::State& state)
     nextChapters(state, false);
 }
 BENCHMARK(BM_NextChapter)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
+
+// The same in the 繁体 view: each chapter converted as it opens.
+void BM_NextChapterTraditional(benchmark::State& state)
+{
+    nextChapters(state, false, ChineseScript::Traditional);
+}
+BENCHMARK(BM_NextChapterTraditional)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
 
 void BM_NextChapterByKey(benchmark::State& state)
 {

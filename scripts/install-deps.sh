@@ -17,13 +17,16 @@ set -euo pipefail
 # text-to-speech module and its speechd plugin to speech-dispatcher with
 # espeak-ng's Mandarin voice; its test plays into a PulseAudio null sink
 # (pulseaudio, with pactl and parec from pulseaudio-utils), so it needs no
-# sound card.
+# sound card. libopencc-dev is OpenCC's library and dictionaries
+# (libopencc1.1 and libopencc-data at run time), for the 简繁 view; opencc is
+# its command, which the tests compare the view with.
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   clang clang-14 libclang-rt-14-dev llvm-14 clang-format-14
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libqt6svg6
   libgl-dev
   libpugixml-dev libminizip-dev zlib1g-dev libcurl4-openssl-dev libsodium-dev
+  libopencc-dev opencc
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei fonts-noto-cjk fonts-lxgw-wenkai qt6-translations-l10n
   python3 xvfb xauth xdotool

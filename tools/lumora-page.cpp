@@ -1,8 +1,11 @@
-// lumora-page cat FILE
+// lumora-page cat FILE [--convert s2t|t2s]
 // lumora-page lines FILE [--width PX] [--size PX]
 //
 // cat prints the characters of a page file in order, without the
-// end-of-line marks, as UTF-8.
+// end-of-line marks, as UTF-8. With --convert, converted to traditional
+// (s2t) or simplified (t2s) characters as the reader's 繁体 and 简体 views
+// show the page: opened by the same controller, with OpenCC's standard
+// configurations.
 //
 // lines prints the page's lines as the reader's window lays them out, one
 // output line per laid-out line, with the characters of the text only (the
@@ -15,6 +18,7 @@
 #include "library/PageText.h"
 #include "page/PageController.h"
 #include "page/TextPosition.h"
+#include "page/opencc/OpenCcConverter.h"
 #include "settings/ReaderContext.h"
 
 #include <QDir>
@@ -29,7 +33,7 @@ namespace {
 
 void usage()
 {
-    std::fprintf(stderr, "usage: lumora-page cat FILE\n"
+    std::fprintf(stderr, "usage: lumora-page cat FILE [--convert s2t|t2s]\n"
                          "       lumora-page lines FILE [--width PX] [--size PX]\n");
 }
 
@@ -49,6 +53,8 @@ int cat(const QString& path)
     write(*text);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
+
+int catConverted(const QString& file, ConversionDirection direction);
 
 // The application folder whose library holds `page`, or this program's.
 QString appDirFor(const QString& page)
@@ -158,6 +164,37 @@ int lines(const LinesOptions& options)
     return std::fflush(stdout) == 0 && ok ? 0 : 1;
 }
 
+int catConverted(const QString& file, ConversionDirection direction)
+{
+    const QString path = QFileInfo(file).absoluteFilePath();
+    if (!QFileInfo(path).isFile()) {
+        std::fprintf(stderr, "%s\n",
+                     QStringLiteral("未能打开：%1").arg(file).toLocal8Bit().constData());
+        return 1;
+    }
+    const OpenCcConverter converter;
+    if (const Status ready = converter.ready(direction); !ready) {
+        std::fprintf(stderr, "%s\n", ready.why().toLocal8Bit().constData());
+        return 1;
+    }
+    ReaderContext context(appDirFor(path));
+    PageController controller(context);
+    PageGeometry geometry;
+    geometry.clientWidth = geometry.outerWidth = 200000;
+    geometry.clientHeight = 1000;
+    controller.setGeometry(geometry);
+    controller.initialUpdate();
+    controller.setConverter(&converter);
+    controller.setChineseScript(direction == ConversionDirection::SimplifiedToTraditional
+                                    ? ChineseScript::Traditional
+                                    : ChineseScript::Simplified);
+    controller.openPage(QFileInfo(path).absolutePath(), path);
+    if (!controller.hasPage())
+        return 1;
+    write(pageModelText(controller.page()));
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -165,6 +202,19 @@ int main(int argc, char** argv)
     const QString command = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (command == QLatin1String("cat") && argc == 3)
         return cat(QString::fromLocal8Bit(argv[2]));
+    if (command == QLatin1String("cat") && argc == 5 &&
+        QString::fromLocal8Bit(argv[3]) == QLatin1String("--convert")) {
+        const std::optional<ConversionDirection> direction =
+            conversionNamed(QString::fromLocal8Bit(argv[4]));
+        if (!direction) {
+            usage();
+            return 2;
+        }
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        return catConverted(QString::fromLocal8Bit(argv[2]), *direction);
+    }
     if (command != QLatin1String("lines")) {
         usage();
         return 2;

@@ -29,6 +29,9 @@ public:
     // asked (a book just imported), so that its first search is as quick as
     // any later one. A search started meanwhile goes first.
     void prepare(const QStringList& scopes);
+    // Before the first start: simplified and traditional characters find
+    // each other (see LibrarySearch::setConverter).
+    void setConverter(const TextConverter* converter) { search_.setConverter(converter); }
     bool isRunning() const { return running_ != 0; }
     int currentSearch() const { return generation_; }
 

@@ -25,9 +25,11 @@ bool spacesItsWords(char16_t folded)
     return folded > u' ' && folded < 0x2000;
 }
 
+} // namespace
+
 // foldUnit for every unit: one load per unit instead of branches that a
 // page mixing Han characters, full-width commas and quotes mispredicts.
-const char16_t* foldTable()
+const char16_t* FoldedText::foldTable()
 {
     static const std::unique_ptr<char16_t[]> table = [] {
         auto t = std::make_unique<char16_t[]>(0x10000);
@@ -38,13 +40,15 @@ const char16_t* foldTable()
     return table.get();
 }
 
+namespace {
+
 // Copies `text`, joining its line breaks and folding every unit when `fold`
 // is set. `skip(written, original)` hears where the copy leaves out units or
 // adds a space: from `written` on, the copy continues with unit `original`.
-template <bool Fold, typename Skip> QString join(QStringView text, Skip skip)
+template <bool Fold, typename Skip>
+QString join(QStringView text, Skip skip, const char16_t* fold = nullptr)
 {
     const char16_t* src = text.utf16();
-    const char16_t* fold = Fold ? foldTable() : nullptr;
     const qsizetype n = text.size();
     // The copy is never longer: a joined break of one unit or more becomes
     // at most one space.
@@ -78,14 +82,20 @@ template <bool Fold, typename Skip> QString join(QStringView text, Skip skip)
 
 } // namespace
 
-FoldedText::FoldedText(QStringView text)
+FoldedText::FoldedText(QStringView text) : FoldedText(text, foldTable())
+{}
+
+FoldedText::FoldedText(QStringView text, const char16_t* table)
 {
     jumps_.push_back({0, 0});
-    folded_ = join<true>(text, [this](qsizetype written, qsizetype original) {
-        const Jump& last = jumps_.back();
-        if (last.original + (written - last.folded) != original)
-            jumps_.push_back({written, original});
-    });
+    folded_ = join<true>(
+        text,
+        [this](qsizetype written, qsizetype original) {
+            const Jump& last = jumps_.back();
+            if (last.original + (written - last.folded) != original)
+                jumps_.push_back({written, original});
+        },
+        table);
 }
 
 qsizetype FoldedText::originalOf(qsizetype folded) const

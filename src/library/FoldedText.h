@@ -22,6 +22,13 @@ class FoldedText {
 public:
     FoldedText() = default;
     explicit FoldedText(QStringView text);
+    // Folded by `table` (a unit for each of the 65536 units) instead of
+    // foldUnit alone: the library search's table also folds traditional
+    // characters into simplified ones.
+    FoldedText(QStringView text, const char16_t* table);
+
+    // foldUnit for every unit, as a table.
+    static const char16_t* foldTable();
 
     const QString& text() const { return folded_; }
 

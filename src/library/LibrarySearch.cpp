@@ -2,6 +2,7 @@
 
 #include "library/FoldedText.h"
 #include "library/LibraryListing.h"
+#include "page/TextConversion.h"
 #include "platform/SafeFile.h"
 
 #include <QCryptographicHash>
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QIODevice>
 #include <QSet>
+#include <algorithm>
 #include <cstring>
 
 namespace lumora {
@@ -137,6 +139,68 @@ LibrarySearch::LibrarySearch(QString libraryRoot, QString cacheFolder, PageTextR
 {}
 
 LibrarySearch::~LibrarySearch() = default;
+
+void LibrarySearch::setConverter(const TextConverter* converter)
+{
+    converter_ = converter;
+    foldTable_.reset();
+    // Texts folded before were folded without it.
+    for (const std::shared_ptr<BookCache>& book : std::as_const(books_)) {
+        for (BookCache::Page& page : book->pages)
+            page.folded.reset();
+    }
+}
+
+const char16_t* LibrarySearch::looseFold()
+{
+    if (!converter_)
+        return FoldedText::foldTable();
+    if (foldTable_)
+        return foldTable_.get();
+    foldTable_ = std::make_unique<char16_t[]>(0x10000);
+    char16_t* table = foldTable_.get();
+    std::copy_n(FoldedText::foldTable(), 0x10000, table);
+    // Every character from the CJK radicals on, each on a line of its own so
+    // that no phrase joins two of them, converted to simplified at once.
+    constexpr char16_t first = 0x2E80;
+    QString all;
+    all.reserve(2 * (0x10000 - first));
+    for (char32_t c = first; c < 0x10000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        all += QChar(char16_t(c));
+        all += u'\n';
+    }
+    const QString simplified =
+        converter_->convert(all, ConversionDirection::TraditionalToSimplified).text;
+    qsizetype at = 0;
+    for (char32_t c = first; c < 0x10000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        const qsizetype end = simplified.indexOf(u'\n', at);
+        if (end < 0)
+            break;
+        // A character that becomes one unit folds; anything else stays.
+        if (end == at + 1)
+            table[c] = table[simplified[at].unicode()];
+        at = end + 1;
+    }
+    return table;
+}
+
+QList<QString> LibrarySearch::exactForms(QStringView query) const
+{
+    QList<QString> forms{query.toString()};
+    if (!converter_)
+        return forms;
+    for (const ConversionDirection direction : {ConversionDirection::SimplifiedToTraditional,
+                                                ConversionDirection::TraditionalToSimplified}) {
+        QString form = converter_->convert(query, direction).text;
+        if (!forms.contains(form))
+            forms.append(std::move(form));
+    }
+    return forms;
+}
 
 LibrarySearch::BookCache& LibrarySearch::cacheFor(const QString& book)
 {
@@ -277,7 +341,10 @@ int LibrarySearch::search(const QString& folder, QStringView query, MatchMode mo
         return scope == libraryRoot_ || !relative.contains(u'/');
     }();
     const bool loose = mode == MatchMode::Loose;
-    const QString looseQuery = loose ? FoldedText(query).text() : QString();
+    const char16_t* fold = loose ? looseFold() : nullptr;
+    const QString looseQuery = loose ? FoldedText(query, fold).text() : QString();
+    const QList<QString> exactQueries = loose ? QList<QString>() : exactForms(query);
+    std::vector<std::pair<qsizetype, qsizetype>> found; // offset, length
     int hits = 0;
     BookCache* cache = nullptr;
     QString cacheBook;
@@ -307,13 +374,30 @@ int LibrarySearch::search(const QString& folder, QStringView query, MatchMode mo
     // Reports the hits of one page; false once the search must stop. A page
     // is folded once, by the first loose search that reads it.
     const auto scan = [&](const QString& relative, BookCache::Page& page) {
-        if (!loose) {
+        if (!loose && exactQueries.size() == 1) {
             return forEachOccurrence(page.text, query, [&](qsizetype at) {
                 return report(relative, page.text, at, query.size());
             });
         }
+        if (!loose) {
+            // The query in each of its forms, the hits in page order.
+            found.clear();
+            for (const QString& form : exactQueries) {
+                forEachOccurrence(page.text, form, [&](qsizetype at) {
+                    found.emplace_back(at, form.size());
+                    return true;
+                });
+            }
+            std::sort(found.begin(), found.end());
+            found.erase(std::unique(found.begin(), found.end()), found.end());
+            for (const auto& [at, length] : found) {
+                if (!report(relative, page.text, at, length))
+                    return false;
+            }
+            return true;
+        }
         if (!page.folded)
-            page.folded = std::make_shared<const FoldedText>(page.text);
+            page.folded = std::make_shared<const FoldedText>(page.text, fold);
         const FoldedText& folded = *page.folded;
         return forEachOccurrence(folded.text(), looseQuery, [&](qsizetype at) {
             const FoldedText::Range range = folded.originalRange(at, looseQuery.size());

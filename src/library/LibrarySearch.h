@@ -3,6 +3,7 @@
 #include "platform/Result.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringView>
 #include <atomic>
@@ -15,6 +16,7 @@
 namespace lumora {
 
 struct PageFileInfo;
+class TextConverter;
 
 // One occurrence of the searched text.
 struct SearchHit {
@@ -58,6 +60,13 @@ public:
     int search(const QString& folder, QStringView query, MatchMode mode,
                const std::function<bool(const SearchHit&)>& onHit,
                const std::atomic_bool* cancel = nullptr);
+    // With a converter a search finds a text whether the query or the
+    // page has it in simplified or in traditional characters: a loose
+    // search folds both, character by character, into simplified ones; an
+    // exact one looks for the query as typed and in both conversions. None:
+    // characters as they are. Not while a search runs.
+    void setConverter(const TextConverter* converter);
+
     // A loose search.
     int search(const QString& folder, QStringView query,
                const std::function<bool(const SearchHit&)>& onHit,
@@ -90,6 +99,13 @@ private:
     QString cacheFolder_;
     PageTextReader reader_;
     QHash<QString, std::shared_ptr<BookCache>> books_;
+    const TextConverter* converter_ = nullptr;
+    // The loose search's fold, simplified characters included; made by the
+    // first search with a converter.
+    std::unique_ptr<char16_t[]> foldTable_;
+    const char16_t* looseFold();
+    // The query and its conversions, each once.
+    QList<QString> exactForms(QStringView query) const;
 };
 
 } // namespace lumora

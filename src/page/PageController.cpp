@@ -2,6 +2,7 @@
 
 #include "page/Clipboard.h"
 #include "page/Layout.h"
+#include "page/PageConversion.h"
 #include "page/PageFile.h"
 #include "page/PageHistory.h"
 #include "page/PageOffsets.h"
@@ -12,6 +13,7 @@
 #include "settings/ReaderContext.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <sys/stat.h>
@@ -143,6 +145,7 @@ void PageController::initialUpdate()
     // A small window narrows the page shown, never the width the reader
     // chose: the settings keep that one.
     updateMarginAtStart(model_, geometry_);
+    script_ = ChineseScript(std::clamp(settings.chineseScript, 0, 2));
     setReadingMode(settings.readingMode);
     display_->updateScrollRange();
 }
@@ -186,6 +189,7 @@ void PageController::restoreHistory()
 void PageController::openPage(const QString& folder, const QString& path)
 {
     syncGeometry();
+    leaveConversion();
     keepHistory();
     painter_.setBookmarkOffsets({}); // the window hands the new page's over
     mark_ = {};
@@ -194,6 +198,8 @@ void PageController::openPage(const QString& folder, const QString& path)
     else if (model_.damaged())
         Q_EMIT problem(damagedPageMessage(path));
     restoreHistory();
+    if (showConversion())
+        layoutPage(model_);
     display_->updateScrollRange();
     // A page opens at its top; a remembered place is the caller's to scroll
     // to.
@@ -204,7 +210,17 @@ void PageController::openPage(const QString& folder, const QString& path)
 
 Status PageController::savePage(const QString& /*folder*/, const QString& path)
 {
+    // Only the page's own text is ever written: a page that will be written
+    // shows it for the write, and its conversion again after.
+    const bool reconvert =
+        shown_ && (model_.isModified() || !QFileInfo::exists(path) || model_.damaged());
+    if (reconvert && showOwnText())
+        layoutPage(model_);
     const Result<SaveOutcome> saved = savePageFile(model_, path);
+    if (reconvert && showConversion()) {
+        layoutPage(model_);
+        pageLaidOut();
+    }
     if (!saved) {
         ++failedWrites_;
         return Status::failure(saved.why());
@@ -222,6 +238,8 @@ void PageController::insertText(QStringView text)
 {
     if (!hasPage())
         return;
+    // Text comes in as it is (an import): into the page's own text.
+    showOwnText();
     {
         EditScope edit(model_, EditKind::Insert, caretParagraph(model_));
         model_.insertText(text);
@@ -236,6 +254,7 @@ void PageController::refresh()
 {
     if (!hasPage())
         return;
+    showConversion();
     layoutPage(model_);
     model_.notifySurface();
     pageLaidOut();
@@ -243,6 +262,7 @@ void PageController::refresh()
 
 void PageController::clearPage()
 {
+    leaveConversion();
     keepHistory();
     mark_ = {};
     model_.clearPage();
@@ -259,14 +279,14 @@ void PageController::setInputEnabled(bool enabled)
 qsizetype PageController::readingOffset() const
 {
     const CharCell* first = hasPage() && scrollPosition().y() > 0 ? firstVisibleCell() : nullptr;
-    return first ? std::max<qsizetype>(0, textOffsetOf(model_, first)) : 0;
+    return first ? std::max<qsizetype>(0, originalOffset(textOffsetOf(model_, first))) : 0;
 }
 
 void PageController::scrollToTextOffset(qsizetype offset)
 {
     if (offset <= 0 || !hasPage())
         return;
-    const CellPlace place = cellAtTextOffset(model_, offset);
+    const CellPlace place = cellAtTextOffset(model_, shownOffset(offset));
     if (place.block)
         display_->scrollToY(place.block->y);
 }
@@ -300,7 +320,9 @@ bool PageController::showTextRange(qsizetype offset, qsizetype length)
 {
     if (!hasPage())
         return false;
-    const CharCell* first = selectTextRange(model_, offset, length);
+    const qsizetype shownStart = shownOffset(offset);
+    const CharCell* first =
+        selectTextRange(model_, shownStart, shownOffset(offset + length) - shownStart);
     if (!first)
         return false;
     syncGeometry();
@@ -377,7 +399,7 @@ bool PageController::run(Command command)
         return true;
     case Bold:
         // Reading changes nothing, however the command comes.
-        if (!readingMode_)
+        if (!editingLocked())
             boldParagraph();
         return true;
     case WiderPage:
@@ -399,6 +421,15 @@ bool PageController::run(Command command)
         return true;
     case ReadingMode:
         setReadingMode(!readingMode_);
+        return true;
+    case OriginalScript:
+        setChineseScript(ChineseScript::Original);
+        return true;
+    case SimplifiedScript:
+        setChineseScript(ChineseScript::Simplified);
+        return true;
+    case TraditionalScript:
+        setChineseScript(ChineseScript::Traditional);
         return true;
     case ExtendLeft:
     case ExtendRight:
@@ -457,8 +488,76 @@ void PageController::setReadingMode(bool on)
 {
     readingMode_ = on;
     context_.settings.readingMode = on;
-    editing_.setReadingMode(on);
+    lockEditing();
     Q_EMIT readingModeChanged(on);
+}
+
+void PageController::setChineseScript(ChineseScript script)
+{
+    context_.settings.chineseScript = int(script);
+    if (script == script_)
+        return;
+    script_ = script;
+    lockEditing();
+    if (hasPage()) {
+        keepingPlace([this] {
+            model_.clearSelection();
+            showOwnText();
+            showConversion();
+            layoutPage(model_);
+            model_.notifySurface();
+        });
+    }
+    Q_EMIT chineseScriptChanged(script);
+}
+
+bool PageController::showConversion()
+{
+    const std::optional<ConversionDirection> direction = conversionFor(script_);
+    if (shown_ || !direction || !converter_ || !model_.body)
+        return false;
+    PageCells own = pageCells(model_);
+    ConvertedText converted = converter_->convert(own.text, *direction);
+    if (converted.text == own.text)
+        return false; // nothing to show differently
+    const bool recut =
+        !(converted.map.keepsLengths() && replaceUnitsInPlace(own, converted.text)) &&
+        replacePageText(model_, converted.text, converted.map);
+    shown_ = ShownConversion{std::move(own.text), std::move(converted.map)};
+    return recut;
+}
+
+bool PageController::showOwnText()
+{
+    if (!shown_)
+        return false;
+    const ShownConversion shown = std::move(*shown_);
+    shown_.reset();
+    if (!model_.body)
+        return false;
+    if (shown.map.keepsLengths() && replaceUnitsInPlace(pageCells(model_), shown.ownText))
+        return false;
+    return replacePageText(model_, shown.ownText, shown.map.inverted());
+}
+
+void PageController::leaveConversion()
+{
+    // A page that goes keeps only its history, which was made from its own
+    // text: the cells go back to it only when there is a history to keep.
+    if (model_.history().canUndo() || model_.history().canRedo())
+        showOwnText();
+    else
+        shown_.reset();
+}
+
+qsizetype PageController::originalOffset(qsizetype shownOffset) const
+{
+    return shown_ ? shown_->map.toOriginal(shownOffset) : shownOffset;
+}
+
+qsizetype PageController::shownOffset(qsizetype originalOffset) const
+{
+    return shown_ ? shown_->map.toConverted(originalOffset) : originalOffset;
 }
 
 void PageController::fitPageWidth()
@@ -644,7 +743,7 @@ bool PageController::keyPress(const QKeyEvent& event)
     }
     // A key that would type into the page types nothing while reading, and
     // goes nowhere else either.
-    return readingMode_ && hasPage() &&
+    return editingLocked() && hasPage() &&
            !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
            (!event.text().isEmpty() || key == Qt::Key_Backspace || key == Qt::Key_Delete);
 }

@@ -8,6 +8,7 @@
 #include "page/PageModel.h"
 #include "page/PagePainter.h"
 #include "page/PageViewPort.h"
+#include "page/TextConversion.h"
 #include "page/TextMark.h"
 #include "settings/ReaderSettings.h"
 
@@ -17,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QInputMethodEvent;
 class QKeyEvent;
@@ -118,6 +120,26 @@ public:
     bool readingMode() const { return readingMode_; }
     void setReadingMode(bool on);
 
+    // ---- 原文 / 简体 / 繁体 ----------------------------------------------------
+    // The page shows its text as the file holds it or converted by
+    // `converter` (none: as it is); the file keeps its own characters. While
+    // a converted view is on the page takes no edits, as in reading mode.
+    // The view is remembered in the settings.
+    void setConverter(const TextConverter* converter) { converter_ = converter; }
+    const TextConverter* converter() const { return converter_; }
+    ChineseScript chineseScript() const { return script_; }
+    void setChineseScript(ChineseScript script);
+    // Nothing the reader does changes the page's text: reading mode or a
+    // converted view.
+    bool editingLocked() const { return readingMode_ || script_ != ChineseScript::Original; }
+    // An offset of the page text as shown, as an offset of the page's own
+    // text (its file's), and back: reading places, bookmarks and search hits
+    // keep the page's own offsets whatever the view.
+    qsizetype originalOffset(qsizetype shownOffset) const;
+    qsizetype shownOffset(qsizetype originalOffset) const;
+    // Whether the page shows a conversion of its text now.
+    bool showsConversion() const { return shown_.has_value(); }
+
     // "增大页面宽度" (+50) and "减小页面宽度" (-50), within the client area
     // and never below the narrowest page.
     void changePageWidth(int delta);
@@ -184,6 +206,7 @@ Q_SIGNALS:
     // The open page came to differ from its file, or matches it again.
     void pageModifiedChanged(bool modified);
     void readingModeChanged(bool on);
+    void chineseScriptChanged(lumora::ChineseScript script);
 
 private:
     // PageObserver
@@ -203,6 +226,13 @@ private:
     void changeBackground(bool forward);
     const CharCell* firstVisibleCell() const;
     void apply(const EditOutcome& outcome);
+    // The open page's cells take the converted text of the view, or their
+    // own text again; true when lines were cut anew.
+    bool showConversion();
+    bool showOwnText();
+    // Before the page closes: its conversion is forgotten.
+    void leaveConversion();
+    void lockEditing() { editing_.setReadingMode(editingLocked()); }
     void showCaret();
 
     ReaderContext& context_;
@@ -217,6 +247,15 @@ private:
     ViewTextSettings text_;
     bool fullScreen_ = false;
     bool readingMode_ = false;
+    const TextConverter* converter_ = nullptr;
+    ChineseScript script_ = ChineseScript::Original;
+    // While the page shows a conversion: its own text and the map from it
+    // to what is shown.
+    struct ShownConversion {
+        QString ownText;
+        OffsetMap map;
+    };
+    std::optional<ShownConversion> shown_;
     // The histories of pages closed in this session, by file, with what the
     // file was when its page closed: a history comes back only to that file.
     struct KeptHistory {

@@ -53,6 +53,9 @@ struct ReaderSettings {
     // An import shows a run of empty source lines as one paragraph break,
     // not as empty ruled lines.
     bool foldBlankLines = true;
+    // How the page shows its text: 0 as the file holds it (原文), 1 in
+    // simplified characters (简体), 2 in traditional ones (繁体).
+    int chineseScript = 0;
     QString updateServer; // as the last load read it; readUpdateServer reads it afresh
     // The main window between runs; an empty geometry means none was stored
     // and the window takes its first-start sizes.

@@ -315,12 +315,13 @@ private Q_SLOTS:
         QStringList items;
         for (QAction* a : view()->contextMenu()->actions())
             items << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(items.join(u'|'),
-                 QStringLiteral(
-                     "全屏模式|阅读模式|自动滚动|-|上一页|下一页|-|配色设置|下一个背景|"
-                     "上一个背景|随机换竖栏|随机换横栏|-|日间|护眼|夜间|-|字体设置|粗体|"
-                     "字体|-|预设置|-|添加书签|书签|-|朗读|暂停朗读|朗读加快|朗读减慢|朗读声音"));
-        QVERIFY(!view()->contextMenu()->actions().at(19)->isEnabled());
+        QCOMPARE(
+            items.join(u'|'),
+            QStringLiteral("全屏模式|阅读模式|自动滚动|-|上一页|下一页|-|配色设置|下一个背景|"
+                           "上一个背景|随机换竖栏|随机换横栏|-|日间|护眼|夜间|-|原文|简体|繁体|-|"
+                           "字体设置|粗体|字体|-|预设置|-|添加书签|书签|-|朗读|暂停朗读|朗读加快|"
+                           "朗读减慢|朗读声音"));
+        QVERIFY(!view()->contextMenu()->actions().at(23)->isEnabled()); // 字体
     }
 
     void changedPageIsMarkedAndTheUndoKeysWork()
@@ -439,7 +440,7 @@ private Q_SLOTS:
         for (const Command c : edits)
             QVERIFY2(!frame_->commandAction(c)->isEnabled(),
                      qPrintable(commandSpec(c).label.toString()));
-        QVERIFY(!view()->contextMenu()->actions().at(18)->isEnabled()); // 粗体
+        QVERIFY(!view()->contextMenu()->actions().at(22)->isEnabled()); // 粗体
         frame_->onCommand(Command::Bold);
         QVERIFY(!view()->controller().page().body->firstChild->fontName.has_value());
         // The context menu switches it back; the button follows.

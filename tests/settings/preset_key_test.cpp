@@ -55,6 +55,7 @@ TEST_F(PresetKeyTest, EveryKeyRoundTripsThroughLoadAndItsWrite)
         {u"ReadAloud", u"Rate", "-3"},
         {u"ReadAloud", u"Voice", "Chinese (Mandarin, latin as Pinyin)"},
         {u"Import", u"FoldBlankLines", "0"},
+        {u"Page", u"ChineseScript", "2"},
         {u"Window", u"Geometry", QString::fromLatin1(QByteArray("\x01geometry").toBase64())},
         {u"Window", u"TreeWidth", "310"},
         {u"Window", u"Expanded", "甲\t甲/乙"},
@@ -88,6 +89,7 @@ TEST_F(PresetKeyTest, EveryKeyRoundTripsThroughLoadAndItsWrite)
     EXPECT_EQ(settings.autoScrollSpeed, 90);
     EXPECT_EQ(settings.readAloudRate, -3);
     EXPECT_FALSE(settings.foldBlankLines); // stored 0: empty lines stay as they are
+    EXPECT_EQ(settings.chineseScript, 2);
     EXPECT_EQ(settings.updateServer, "http://books.example");
     EXPECT_EQ(view.backgroundPicture, own);
     EXPECT_EQ(readUpdateServer(app), "http://books.example");
@@ -141,6 +143,7 @@ TEST_F(PresetKeyTest, EachWriteStoresItsKeysInTheirOrder)
                              "nPageWidth=1000\n"
                              "bReadMode=1\n"
                              "AutoScrollSpeed=40\n"
+                             "ChineseScript=0\n"
                              "\n"
                              "[ReadAloud]\n"
                              "Rate=0\n"
@@ -192,6 +195,10 @@ TEST_F(PresetKeyTest, BoundsApplyOnLoad)
         {"[Window]\nTreeWidth=-5\n", &S::treeWidth, nullptr, 0},
         {"[Window]\nTreeWidth=\n", &S::treeWidth, nullptr, 0},
         {"[Window]\nTreeWidth=250\n", &S::treeWidth, nullptr, 250},
+        // A view that does not exist reads as the original text.
+        {"[Page]\nChineseScript=-1\n", &S::chineseScript, nullptr, 0},
+        {"[Page]\nChineseScript=\n", &S::chineseScript, nullptr, 0},
+        {"[Page]\nChineseScript=1\n", &S::chineseScript, nullptr, 1},
         // Decoration numbers have no bounds: the painter copes with any.
         {"[Color]\nnVertical=-20\n", &S::barInsetPercent, nullptr, -20},
         {"[Color]\nnVerticalWidth=99999\n", &S::pairedBarMaxWidth, nullptr, 99999},

@@ -25,6 +25,7 @@
 #include "library/widgets/ImportNovelDialog.h"
 #include "library/widgets/LibraryTreeView.h"
 #include "page/PageHistory.h"
+#include "page/opencc/OpenCcConverter.h"
 #include "page/widgets/PageView.h"
 #include "settings/ReaderContext.h"
 #include "update/UpdateCheck.h"
@@ -74,6 +75,20 @@ std::optional<PageLook> lookOf(Command id)
     }
 }
 
+std::optional<ChineseScript> scriptOf(Command id)
+{
+    switch (id) {
+    case Command::OriginalScript:
+        return ChineseScript::Original;
+    case Command::SimplifiedScript:
+        return ChineseScript::Simplified;
+    case Command::TraditionalScript:
+        return ChineseScript::Traditional;
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 QString MainWindow::windowBanner()
@@ -82,7 +97,7 @@ QString MainWindow::windowBanner()
 }
 
 MainWindow::MainWindow(ReaderContext& context, QWidget* parent)
-    : QMainWindow(parent), context_(context)
+    : QMainWindow(parent), context_(context), converter_(std::make_unique<OpenCcConverter>())
 {
     setWindowIcon(lumora::windowIcon());
     buildClientArea();
@@ -122,7 +137,8 @@ void MainWindow::showFullScreenNote()
     }
     // Called for every scroll step (auto-scroll: every frame); most leave
     // the text as it was, and a label laid out again costs a font lookup.
-    const QString text = switcher_->openChapterName() + QStringLiteral("  ") + placeLabel()->text();
+    const QString text =
+        shownText(switcher_->openChapterName()) + QStringLiteral("  ") + placeLabel()->text();
     if (text != fullScreenNote_->text()) {
         fullScreenNote_->setText(text);
         fullScreenNote_->adjustSize();
@@ -171,6 +187,8 @@ void MainWindow::buildClientArea()
     setCentralWidget(splitter_);
 
     PageController* page = &view_->controller();
+    page->setConverter(converter_.get());
+    connect(page, &PageController::chineseScriptChanged, this, &MainWindow::showChineseScript);
     connect(page, &PageController::enterFullScreenRequested, this, &MainWindow::enterFullScreen);
     connect(page, &PageController::leaveFullScreenRequested, this, &MainWindow::leaveFullScreen);
     connect(page, &PageController::closeRequested, this, &QWidget::close, Qt::QueuedConnection);
@@ -186,7 +204,7 @@ void MainWindow::buildClientArea()
     QDir().mkpath(libraryRoot_);
     library_ = std::make_unique<LibraryTreeModel>();
     switcher_ = std::make_unique<ChapterSwitcher>(*library_, *page);
-    switcher_->setTitleHandler([this](const QString& title) { setWindowTitle(title); });
+    switcher_->setTitleHandler([this](const QString& title) { setWindowTitle(shownText(title)); });
     library_->loadLibrary(libraryRoot_);
     tree_->setLibrary(library_.get());
     connect(page, &PageController::nextPageRequested, this, [this] { switcher_->nextChapter(); });
@@ -338,6 +356,8 @@ bool MainWindow::commandOn(Command id) const
     }
     if (const std::optional<bool> on = readAloud_ ? readAloud_->isOn(id) : std::nullopt)
         return *on;
+    if (const std::optional<ChineseScript> script = scriptOf(id))
+        return view_->controller().chineseScript() == *script;
     const std::optional<PageLook> look = lookOf(id);
     return look && showsLook(context_.colours, *look);
 }
@@ -383,7 +403,7 @@ void MainWindow::showPageColours()
 
 void MainWindow::showEnabledStates()
 {
-    const bool reading = view_->controller().readingMode();
+    const bool reading = view_->controller().editingLocked();
     for (const auto& [id, action] : editItems_)
         action->setEnabled(!reading && !commandSpec(id).disabled);
 }
@@ -409,6 +429,8 @@ void MainWindow::showCommandStates()
     if (QAction* reading = commandAction(Command::ReadingMode))
         reading->setToolTip(commandOn(Command::ReadingMode)
                                 ? QStringLiteral("阅读模式：开（按键不改动文字）")
+                            : view_->controller().editingLocked()
+                                ? QStringLiteral("阅读模式：关（简体、繁体显示时不能编辑）")
                                 : QStringLiteral("阅读模式：关（可以编辑）"));
 }
 
@@ -492,6 +514,7 @@ void MainWindow::initialUpdate(bool show)
     splitter_->setSizes(ReadingSession::firstSplitterSizes(splitter_->width()));
     layOutPagePane();
     view_->initialUpdate();
+    showChineseScript();
     setWindowTitle(windowBanner());
     // The window as the reader left it; the first start keeps the
     // maximised window.
@@ -517,6 +540,27 @@ void MainWindow::showAsLeft()
     focusPage();
 }
 
+// ---- 原文 / 简体 / 繁体 ----------------------------------------------------------
+
+QString MainWindow::shownText(const QString& text) const
+{
+    return convertForView(converter_.get(), view_->controller().chineseScript(), text);
+}
+
+void MainWindow::showChineseScript()
+{
+    std::function<QString(const QString&)> display;
+    if (view_->controller().chineseScript() != ChineseScript::Original)
+        display = [this](const QString& text) {
+            return shownText(text);
+        };
+    tree_->setNameDisplay(display);
+    searchBar_->setTextDisplay(display);
+    switcher_->refreshTitle();
+    showFullScreenNote();
+    showCommandStates();
+}
+
 // ---- search and the reader's place ------------------------------------------
 
 void MainWindow::buildSearchBar(QWidget* pane)
@@ -527,6 +571,7 @@ void MainWindow::buildSearchBar(QWidget* pane)
     column->setSpacing(0);
     column->addWidget(searchBar_);
     column->addWidget(view_, 1);
+    searchBar_->engine().setConverter(converter_.get());
     searchBar_->setBookProvider([this] { return openBook(); });
     // The search reads the files: what is on screen must be in them.
     searchBar_->setBeforeSearch([this] { saveOpenPage(); });
@@ -615,7 +660,7 @@ bool MainWindow::runOnPage(Command id)
 {
     // Reading mode protects the book from every way in: keys, buttons and
     // menus alike.
-    if (commandSpec(id).editsText && view_->controller().readingMode())
+    if (commandSpec(id).editsText && view_->controller().editingLocked())
         return true;
     switch (id) {
     case Command::Colours:
@@ -645,6 +690,14 @@ bool MainWindow::runOnPage(Command id)
     case Command::NightLook:
         chooseLook(*lookOf(id));
         return true;
+    case Command::SimplifiedScript:
+    case Command::TraditionalScript:
+        // Without OpenCC's dictionaries the page stays as it is, and says so.
+        if (const Status ready = converter_->ready(*conversionFor(*scriptOf(id))); !ready) {
+            statusBar()->showMessage(ready.why(), 5000);
+            return true;
+        }
+        break;
     default:
         break;
     }

@@ -35,6 +35,7 @@ class ReadAloudControls;
 class ReadingPlaces;
 class ReadingSession;
 class SearchBar;
+class TextConverter;
 struct SearchHit;
 
 // The main window: the library tree and the page view side by side, a
@@ -95,6 +96,13 @@ public:
     // The window around the page in the page's colours: dark around a dark
     // page, the platform's own palette around a light one.
     void showPageColours();
+
+    // The page's 原文 / 简体 / 繁体 view reaches the chapter names of the
+    // tree, the title, the full-screen note and the search hits.
+    void showChineseScript();
+    // A text of the library as the view shows it.
+    QString shownText(const QString& text) const;
+    const TextConverter& converter() const { return *converter_; }
 
     // Saves the open page (no page open: nothing happens).
     void saveOpenPage();
@@ -175,6 +183,8 @@ private:
     void showFullScreenNote();
 
     ReaderContext& context_;
+    // 简繁: OpenCC's dictionaries, read when a view first needs them.
+    std::unique_ptr<TextConverter> converter_;
     std::unique_ptr<LibraryTreeModel> library_;
     std::unique_ptr<ChapterSwitcher> switcher_;
     QSplitter* splitter_ = nullptr;

@@ -50,12 +50,18 @@ public:
         const bool singlePage = !hit.page.contains(u'/');
         switch (index.column()) {
         case BookColumn:
-            return readableChapterName(hit.page.section(u'/', 0, 0));
+            return shown(readableChapterName(hit.page.section(u'/', 0, 0)));
         case ChapterColumn:
-            return singlePage ? QString() : readableChapterName(hit.page.section(u'/', -1));
+            return singlePage ? QString() : shown(readableChapterName(hit.page.section(u'/', -1)));
         default:
-            return hit.context;
+            return shown(hit.context);
         }
+    }
+    void setDisplay(std::function<QString(const QString&)> display)
+    {
+        display_ = std::move(display);
+        if (shown_ > 0)
+            Q_EMIT dataChanged(index(0, 0), index(int(shown_ - 1), ColumnCount - 1));
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
@@ -83,9 +89,17 @@ public:
     }
 
 private:
+    QString shown(const QString& text) const { return display_ ? display_(text) : text; }
+
     const QList<SearchHit>& hits_;
     qsizetype shown_ = 0;
+    std::function<QString(const QString&)> display_;
 };
+
+void SearchBar::setTextDisplay(std::function<QString(const QString&)> display)
+{
+    model_->setDisplay(std::move(display));
+}
 
 QString SearchBar::searchingText()
 {

@@ -38,6 +38,9 @@ public:
     // Runs before every search: the window saves the open page, so that the
     // search finds what the reader sees.
     void setBeforeSearch(std::function<void()> before) { beforeSearch_ = std::move(before); }
+    // How the list shows names and contexts (the page's 简繁 view); the
+    // hits keep the pages' own text and offsets.
+    void setTextDisplay(std::function<QString(const QString&)> display);
 
     // Ctrl+F: shows the bar with the field focused and its text selected.
     void openBar();

@@ -92,13 +92,23 @@ bool LibraryItemModel::hasChildren(const QModelIndex& parent) const
     return rowCount(parent) > 0;
 }
 
+void LibraryItemModel::setNameDisplay(std::function<QString(const QString&)> display)
+{
+    Q_EMIT layoutAboutToBeChanged();
+    display_ = std::move(display);
+    Q_EMIT layoutChanged();
+}
+
 QVariant LibraryItemModel::data(const QModelIndex& index, int role) const
 {
     const LibraryItem* item = itemAt(index);
     if (!item)
         return {};
-    if (role == Qt::DisplayRole)
-        return item->isIncomplete() ? shownName(*item) + incompleteSuffix() : shownName(*item);
+    if (role == Qt::DisplayRole) {
+        const QString name =
+            display_ && !item->isRoot() ? display_(shownName(*item)) : shownName(*item);
+        return item->isIncomplete() ? name + incompleteSuffix() : name;
+    }
     if (role == Qt::ToolTipRole && item->isRoot())
         return item->label();
     if (role == Qt::ToolTipRole && item->isIncomplete())

@@ -3,6 +3,7 @@
 #include "library/LibraryTreeModel.h"
 
 #include <QAbstractItemModel>
+#include <functional>
 
 namespace lumora {
 
@@ -23,6 +24,8 @@ public:
     // without the import's "0001_" and without ".xml".
     static QString shownName(const LibraryItem& item);
     static QString rootName(); // "书籍库"
+    // How names are shown (the page's 简繁 view); the items keep theirs.
+    void setNameDisplay(std::function<QString(const QString&)> display);
     LibraryItem* itemAt(const QModelIndex& index) const;
     QModelIndex indexOf(const LibraryItem* item) const;
 
@@ -54,6 +57,7 @@ private:
     void libraryBulkChange(bool running) override;
 
     LibraryTreeModel& library_;
+    std::function<QString(const QString&)> display_;
 };
 
 } // namespace lumora

@@ -55,6 +55,8 @@ void LibraryTreeView::setLibrary(LibraryTreeModel* library)
 {
     auto* old = adapter_;
     adapter_ = library ? new LibraryItemModel(*library, this) : nullptr;
+    if (adapter_ && nameDisplay_)
+        adapter_->setNameDisplay(nameDisplay_);
     setModel(adapter_);
     delete old;
     if (!adapter_)
@@ -169,6 +171,17 @@ void LibraryTreeView::contextMenuEvent(QContextMenuEvent* event)
 {
     Q_EMIT contextMenuRequested(event->globalPos());
     event->accept();
+}
+
+} // namespace lumora
+
+namespace lumora {
+
+void LibraryTreeView::setNameDisplay(std::function<QString(const QString&)> display)
+{
+    nameDisplay_ = std::move(display);
+    if (adapter_)
+        adapter_->setNameDisplay(nameDisplay_);
 }
 
 } // namespace lumora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTreeView>
+#include <functional>
 
 namespace lumora {
 
@@ -23,6 +24,8 @@ public:
     LibraryTreeModel* library() const;
     LibraryItem* itemAt(const QModelIndex& index) const;
     QModelIndex indexOf(const LibraryItem* item) const;
+    // How the tree shows names (the page's 简繁 view); the files keep theirs.
+    void setNameDisplay(std::function<QString(const QString&)> display);
 
 Q_SIGNALS:
     // A right click: the library menu opens at `globalPos` for the selected
@@ -43,6 +46,7 @@ private:
     void hold(bool holding);
 
     LibraryItemModel* adapter_ = nullptr;
+    std::function<QString(const QString&)> nameDisplay_;
     bool syncing_ = false;
     bool holding_ = false;
     QPersistentModelIndex heldSelection_;

@@ -46,6 +46,8 @@ PageView::PageView(ReaderContext& context, QWidget* parent)
         showMessage(QStringLiteral("程序发生异常，查看错误日志并联系管理员"),
                     MessageButtons::OkCancel, MessageIcon::Critical);
     });
+    connect(&controller_, &PageController::chineseScriptChanged, this,
+            [this] { readingModeChanged(controller_.readingMode()); });
     setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -147,9 +149,10 @@ bool PageView::caretInSight() const
     return caretVisible_ && viewport()->rect().intersects(caretRect_);
 }
 
-void PageView::readingModeChanged(bool on)
+void PageView::readingModeChanged(bool)
 {
-    setAttribute(Qt::WA_InputMethodEnabled, !on);
+    // Reading mode and a converted view both keep the input method away.
+    setAttribute(Qt::WA_InputMethodEnabled, !controller_.editingLocked());
     if (hasFocus())
         QGuiApplication::inputMethod()->update(Qt::ImEnabled);
 }
@@ -365,7 +368,7 @@ QVariant PageView::inputMethodQuery(Qt::InputMethodQuery query) const
     if (query == Qt::ImCursorRectangle)
         return QRectF(caretRect_.translated(viewport()->pos()));
     if (query == Qt::ImEnabled)
-        return controller_.hasPage() && !controller_.readingMode();
+        return controller_.hasPage() && !controller_.editingLocked();
     return QAbstractScrollArea::inputMethodQuery(query);
 }
 
