@@ -13,7 +13,11 @@ set -euo pipefail
 # runtime needs of the program, not only of the build; so is libqt6svg6,
 # whose icon engine and image plugin draw the toolbar pictures and render
 # the program icon. ccache lets the builds of one CI run (and of several
-# checkouts) share what they compile.
+# checkouts) share what they compile. The sync keeps its password in the
+# desktop keyring through QtKeychain (qtkeychain-qt6-dev, libqt6keychain1 at
+# run time); its tests run a real WebDAV server (apache2 with mod_dav and
+# mod_ssl, htpasswd from apache2-utils, certificates made with openssl) and
+# one test asks a real keyring (gnome-keyring in a private dbus session).
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   clang clang-14 libclang-rt-14-dev llvm-14 clang-format-14
@@ -24,6 +28,8 @@ PACKAGES=(
   fonts-wqy-microhei fonts-noto-cjk fonts-lxgw-wenkai qt6-translations-l10n
   python3 xvfb xauth xdotool
   desktop-file-utils appstream
+  qtkeychain-qt6-dev libqt6keychain1 apache2 apache2-utils openssl
+  gnome-keyring dbus dbus-x11 libsecret-tools
 )
 
 missing=()
