@@ -54,6 +54,7 @@ SyncSettings SyncSettings::load(const QString& appDir)
 bool SyncSettings::save(const QString& appDir) const
 {
     const QString path = settingsFilePath(QDir::cleanPath(appDir) + u'/');
+    QDir().mkpath(QDir::cleanPath(appDir) + QStringLiteral("/control"));
     IniFile ini = IniFile::load(path);
     if (ini.isUnreadable())
         return false;
