@@ -21,6 +21,10 @@ const CommandSpec table[] = {
     {.id = FindNext, .label = u"查找下一个", .keys = {QKeyCombination(Qt::Key_F3)}},
     {.id = FindPrevious, .label = u"查找上一个", .keys = {Qt::SHIFT | Qt::Key_F3}},
     {.id = BookPacks, .label = u"书籍包", .tip = u"书籍包：从更新服务器下载整本书，放进书籍库"},
+    {.id = Sync,
+     .label = u"同步",
+     .tip = u"同步：书籍库、阅读位置和书签经自己的 WebDAV 服务器与其他电脑保持一致"},
+    {.id = SyncSettings, .label = u"同步设置"},
     {.id = Exit, .label = u"退出"},
 
     {.id = NewArticle, .label = u"新建文章", .pane = Pane::Tree},
@@ -184,7 +188,7 @@ const CommandSlot toolbar[] = {
     Colours, DayLook, EyeCareLook, NightLook, RandomBars, RandomLines, NextBackground,
     PrevBackground, FullScreen, ReadingMode, AutoScroll, PrevChapter, NextChapter,
     Separator,
-    Preset, BookPacks, Exit,
+    Preset, BookPacks, Sync, Exit,
 };
 
 const CommandSlot pageMenu[] = {
@@ -207,6 +211,8 @@ const CommandSlot treeMenu[] = {
     Rename, Delete,
     Separator,
     ImportNovel, CheckChapters,
+    Separator,
+    Sync, SyncSettings,
 };
 // clang-format on
 

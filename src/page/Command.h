@@ -16,6 +16,8 @@ enum class Command {
     FindNext,
     FindPrevious,
     BookPacks,
+    Sync,
+    SyncSettings,
     Exit,
     // The library tree's.
     NewArticle,

@@ -130,7 +130,7 @@ private Q_SLOTS:
                                       QStringLiteral("自动滚动"),   QStringLiteral("上一页"),
                                       QStringLiteral("下一页"),     QString(),
                                       QStringLiteral("设置"),       QStringLiteral("书籍包"),
-                                      QStringLiteral("退出")};
+                                      QStringLiteral("同步"),       QStringLiteral("退出")};
         QStringList labels;
         for (QAction* a : frame_->toolBar()->actions())
             labels << (a->isSeparator() ? QString() : a->text());
@@ -413,7 +413,7 @@ private Q_SLOTS:
             QVERIFY(a->isEnabled());
         }
         QCOMPARE(texts, QStringList({"新建文章", "新建目录", "-", "更改名称", "删除", "-",
-                                     "导入小说", "检查章节"}));
+                                     "导入小说", "检查章节", "-", "同步", "同步设置"}));
     }
 
     void readingModeButtonShowsTheMode()

@@ -14,6 +14,7 @@
 #include "frame/widgets/LockKeyIndicators.h"
 #include "frame/widgets/ReadingSession.h"
 #include "frame/widgets/SearchBar.h"
+#include "frame/widgets/SyncControl.h"
 #include "frame/widgets/ToolbarIcons.h"
 #include "library/ItemLookup.h"
 #include "library/LibraryTreeModel.h"
@@ -32,6 +33,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -87,6 +89,7 @@ MainWindow::MainWindow(ReaderContext& context, QWidget* parent)
     buildMenus();
     buildStatusBar();
     session_ = new ReadingSession(*this, context_.appDir());
+    sync_ = new SyncControl(*this);
     setAcceptDrops(true);
 
     fullScreenNote_ = new QLabel(view_);
@@ -136,6 +139,7 @@ MainWindow::~MainWindow()
     }
     // The switcher, the library commands and the tree's adapter refer to the
     // library model: they go first.
+    delete sync_;
     delete bookPacks_;
     delete checkPanel_;
     delete commands_;
@@ -461,6 +465,8 @@ void MainWindow::showAsLeft()
     else
         showMaximized();
     focusPage();
+    // The library as the other computers left it, once the window is up.
+    QTimer::singleShot(0, sync_, &SyncControl::syncAutomatically);
 }
 
 // ---- search and the reader's place ------------------------------------------
@@ -651,6 +657,12 @@ void MainWindow::runOnWindow(Command id)
         }
         bookPacks_->activate();
         break;
+    case Command::Sync:
+        sync_->syncNow();
+        break;
+    case Command::SyncSettings:
+        sync_->openSettings();
+        break;
     case Command::Find:
         searchBar_->openBar();
         break;
@@ -769,6 +781,28 @@ void MainWindow::bringToFront()
 
 // ---- close ------------------------------------------------------------------
 
+void MainWindow::reloadLibraryAfterSync()
+{
+    if (closing_ || view_->controller().isPageModified())
+        return;
+    const QString open = switcher_->isPageOpen() ? switcher_->currentFilePath() : QString();
+    session_->store();
+    session_->places().load();
+    // The page that was open stays open when the sync left it; else the one
+    // read last on either computer opens.
+    const QString page = !open.isEmpty() && QFileInfo::exists(open) ? open : places().openPage();
+    switcher_->closePage();
+    library_->loadLibrary(libraryRoot_);
+    for (const QString& folder : context_.settings.expandedFolders) {
+        LibraryItem* item = findLibraryItem(*library_, libraryRoot_ + u'/' + folder);
+        if (item && !item->isPage())
+            tree_->expand(tree_->indexOf(item));
+    }
+    LibraryItem* item = page.isEmpty() ? nullptr : findLibraryItem(*library_, page);
+    if (item && item->isPage())
+        library_->selectItem(item);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (closing_) {
@@ -791,6 +825,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
     closing_ = true;
     placesSaved_ = session_->store();
     hide();
+    // What was read and written here goes out, for a few seconds at most.
+    sync_->finishAtExit(std::chrono::seconds(3));
     if (bookPacks_) {
         bookPacks_->cancelDownload();
         bookPacks_->hide();

@@ -32,6 +32,7 @@ class ReadingPlaces;
 class ReadingSession;
 class SearchBar;
 struct SearchHit;
+class SyncControl;
 
 // The main window: the library tree and the page view side by side, a
 // toolbar above, a status bar below and no menu bar. Routes commands to the
@@ -125,6 +126,13 @@ public:
     ReadingPlaces& places() const;
     QLabel* placeLabel() const;
 
+    // "同步" and its settings, progress line and automatic runs.
+    SyncControl* syncControl() const { return sync_; }
+    // A sync brought changes: the tree is listed again and the page that
+    // was open opens again at its place (the merged places read anew). A
+    // page with unsaved changes stays as it is.
+    void reloadLibraryAfterSync();
+
 Q_SIGNALS:
     // The close sequence has finished; the window is about to go.
     void closed();
@@ -196,6 +204,7 @@ private:
     SearchBar* searchBar_ = nullptr;
     ReadingSession* session_ = nullptr;
     QLabel* fullScreenNote_ = nullptr;
+    SyncControl* sync_ = nullptr;
 };
 
 } // namespace lumora
