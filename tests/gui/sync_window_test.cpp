@@ -27,6 +27,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QToolButton>
 #include <QtTest>
 #include <map>
 #include <memory>
@@ -127,8 +128,8 @@ private Q_SLOTS:
         QSignalSpy done(window_->syncControl(), &SyncControl::syncFinished);
         clickSync();
         // The window does not wait: the progress line shows while it runs.
-        QVERIFY(window_->syncControl()->isRunning() || done.count() > 0);
-        QVERIFY(window_->syncControl()->progressLine()->isVisible() || done.count() > 0);
+        QVERIFY(window_->syncControl()->progressLine()->isVisible());
+        QVERIFY(window_->syncControl()->cancelButton()->isVisible());
         QVERIFY(waitForSync(done));
         QCOMPARE(done.front().front().toBool(), true);
         QVERIFY(!window_->syncControl()->progressLine()->isVisible());
