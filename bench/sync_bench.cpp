@@ -150,8 +150,11 @@ void BM_NoChangeSync2000BooksInWindow(benchmark::State& state)
     for (auto _ : state) {
         QSignalSpy done(window->syncControl(), &SyncControl::syncFinished);
         QTest::mouseClick(button, Qt::LeftButton);
-        if (!done.wait(60000) || !done.front().front().toBool())
+        if (!done.wait(60000) || !done.front().front().toBool()) {
+            std::fprintf(stderr, "sync failed: %s\n",
+                         qPrintable(window->syncControl()->lastReport().message));
             std::abort();
+        }
         state.counters["requests"] = window->syncControl()->lastReport().requests;
     }
 }
