@@ -50,12 +50,12 @@ bool BackgroundSync::start(const QString& appDir, const SyncSettings& settings,
                 result.serverCertificate = probe.fetchServerCertificate();
             }
         }
-        // The object outlives the thread (its destructor joins), so the
-        // queued call finds it; running_ drops first so a handler may start
-        // the next sync.
+        // running_ drops before the report is posted, so that its handler
+        // may start the next sync; the object outlives the thread (its
+        // destructor joins), so the queued call finds it.
+        running_.store(false);
         QMetaObject::invokeMethod(
             this, [this, result] { Q_EMIT finished(result); }, Qt::QueuedConnection);
-        running_.store(false);
     });
     return true;
 }
