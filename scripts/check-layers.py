@@ -17,7 +17,7 @@ import re
 import sys
 
 # Bottom up.
-LAYERS = ["platform", "settings", "page", "library", "appearance", "update", "frame", "app"]
+LAYERS = ["platform", "settings", "page", "library", "appearance", "update", "sync", "frame", "app"]
 WIDGETS = "widgets"
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".cxx")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')

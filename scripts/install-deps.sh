@@ -20,6 +20,11 @@ set -euo pipefail
 # sound card. libopencc-dev is OpenCC's library and dictionaries
 # (libopencc1.1 and libopencc-data at run time), for the 简繁 view; opencc is
 # its command, which the tests compare the view with.
+# The sync keeps its password in the
+# desktop keyring through QtKeychain (qtkeychain-qt6-dev, libqt6keychain1 at
+# run time); its tests run a real WebDAV server (apache2 with mod_dav and
+# mod_ssl, htpasswd from apache2-utils, certificates made with openssl) and
+# one test asks a real keyring (gnome-keyring in a private dbus session).
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   clang clang-14 libclang-rt-14-dev llvm-14 clang-format-14
@@ -33,6 +38,8 @@ PACKAGES=(
   desktop-file-utils appstream
   qt6-speech-dev qt6-speech-speechd-plugin speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
   pulseaudio pulseaudio-utils
+  qtkeychain-qt6-dev libqt6keychain1 apache2 apache2-utils openssl
+  gnome-keyring dbus dbus-x11 libsecret-tools
 )
 
 missing=()

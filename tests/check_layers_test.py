@@ -29,7 +29,7 @@ class CheckLayersTest(unittest.TestCase):
         self.assertEqual(code, 1)
         self.assertEqual(findings, [
             "src/tools/Tool.cpp: folder 'tools' is no layer (layers, bottom up: platform, "
-            "settings, page, library, appearance, update, frame, app)",
+            "settings, page, library, appearance, update, sync, frame, app)",
             "src/page/Other.cpp:1: page includes ../frame/Commands.h from the higher layer frame",
             "src/page/Page.cpp:3: page includes frame/Commands.h from the higher layer frame",
             "src/settings/Settings.cpp:2: settings is no widgets code but includes the widgets "

@@ -28,6 +28,10 @@ const CommandSpec table[] = {
      .tip = u"添加书签（Ctrl+D）：记下眼前的第一行（或选中的文字）",
      .keys = {Qt::CTRL | Qt::Key_D}},
     {.id = ShowBookmarks, .label = u"书签", .checkable = true},
+    {.id = Sync,
+     .label = u"同步",
+     .tip = u"同步：书籍库、阅读位置和书签经自己的 WebDAV 服务器与其他电脑保持一致"},
+    {.id = SyncSettings, .label = u"同步设置"},
     {.id = Exit, .label = u"退出"},
 
     {.id = NewArticle, .label = u"新建文章", .pane = Pane::Tree},
@@ -231,7 +235,7 @@ const CommandSlot toolbar[] = {
     Colours, DayLook, EyeCareLook, NightLook, RandomBars, RandomLines, NextBackground,
     PrevBackground, FullScreen, ReadingMode, AutoScroll, ReadAloud, PrevChapter, NextChapter,
     Separator,
-    Preset, BookPacks, Exit,
+    Preset, BookPacks, Sync, Exit,
 };
 
 const CommandSlot pageMenu[] = {
@@ -262,6 +266,8 @@ const CommandSlot treeMenu[] = {
     ImportNovel, CheckChapters,
     Separator,
     CleanBook, UndoClean,
+    Separator,
+    Sync, SyncSettings,
 };
 // clang-format on
 

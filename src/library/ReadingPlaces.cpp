@@ -2,6 +2,7 @@
 
 #include "platform/SafeFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
@@ -14,11 +15,23 @@ namespace {
 const QString header = QStringLiteral("Lumora reading places 1");
 const QString openTag = QStringLiteral("open");
 
+qint64 systemClock()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+qint64 (*placeClock)() = systemClock;
+
 } // namespace
 
 ReadingPlaces::ReadingPlaces(QString libraryRoot, QString file)
     : root_(QDir::cleanPath(libraryRoot)), file_(std::move(file))
 {}
+
+void ReadingPlaces::setClockForTests(qint64 (*now)())
+{
+    placeClock = now ? now : systemClock;
+}
 
 QString ReadingPlaces::fileName()
 {
@@ -43,36 +56,78 @@ bool ReadingPlaces::isBelow(const QString& key, const QString& folderKey)
                                 key[folderKey.size()] == u'/');
 }
 
-bool ReadingPlaces::load()
+bool ReadingPlaces::parse(const QByteArray& bytes, PlaceTable& places, QString& open,
+                          qint64& openTime)
 {
-    places_.clear();
-    open_.clear();
-    dirty_ = false;
-    const std::optional<QByteArray> bytes = readWholeFile(file_);
-    if (!bytes)
-        return false;
-    const QStringList lines = QString::fromUtf8(*bytes).split(u'\n');
+    places.clear();
+    open.clear();
+    openTime = 0;
+    const QStringList lines = QString::fromUtf8(bytes).split(u'\n');
     if (lines.isEmpty() || lines.front().trimmed() != header)
         return false;
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QString& line = lines[i];
+        QString line = lines[i];
+        if (line.endsWith(u'\r'))
+            line.chop(1);
         const qsizetype tab = line.indexOf(u'\t');
         if (tab <= 0)
             continue;
-        const QString key = QDir::cleanPath(line.mid(tab + 1));
+        QString rest = line.mid(tab + 1);
+        qint64 time = 0;
+        const qsizetype last = rest.lastIndexOf(u'\t');
+        if (last > 0) {
+            bool isTime = false;
+            const qint64 t = QStringView(rest).mid(last + 1).toLongLong(&isTime);
+            if (isTime && t >= 0) {
+                time = t;
+                rest.truncate(last);
+            }
+        }
+        const QString key = QDir::cleanPath(rest);
         // A key leading out of the library could make a rename follow it
         // anywhere; it is no place of ours.
         if (key.isEmpty() || !QDir::isRelativePath(key) || key.startsWith(QStringLiteral("..")))
             continue;
         const QStringView head = QStringView(line).left(tab);
         if (head == openTag) {
-            open_ = key;
+            open = key;
+            openTime = time;
             continue;
         }
         bool number = false;
         const qsizetype offset = head.toLongLong(&number);
         if (number && offset > 0)
-            places_.insert(key, offset);
+            places.insert(key, Place{offset, time});
+    }
+    return true;
+}
+
+QByteArray ReadingPlaces::serialize(const PlaceTable& places, const QString& open, qint64 openTime)
+{
+    QStringList keys = places.keys();
+    std::sort(keys.begin(), keys.end()); // a stable file diffs and reads well
+    QString text = header + u'\n';
+    if (!open.isEmpty())
+        text += openTag + u'\t' + open +
+                (openTime > 0 ? u'\t' + QString::number(openTime) : QString()) + u'\n';
+    for (const QString& key : keys) {
+        const Place& place = places.value(key);
+        text += QString::number(place.offset) + u'\t' + key;
+        if (place.time > 0)
+            text += u'\t' + QString::number(place.time);
+        text += u'\n';
+    }
+    return text.toUtf8();
+}
+
+bool ReadingPlaces::load()
+{
+    dirty_ = false;
+    const std::optional<QByteArray> bytes = readWholeFile(file_);
+    if (!bytes || !parse(*bytes, places_, open_, openTime_)) {
+        places_.clear();
+        open_.clear();
+        return false;
     }
     return true;
 }
@@ -81,23 +136,38 @@ bool ReadingPlaces::save()
 {
     if (!dirty_)
         return true;
-    QStringList keys = places_.keys();
-    std::sort(keys.begin(), keys.end()); // a stable file diffs and reads well
-    QString text = header + u'\n';
-    if (!open_.isEmpty())
-        text += openTag + u'\t' + open_ + u'\n';
-    for (const QString& key : keys)
-        text += QString::number(places_.value(key)) + u'\t' + key + u'\n';
     QDir().mkpath(QFileInfo(file_).absolutePath());
-    if (!writeFileAtomically(file_, text.toUtf8()))
+    if (!writeFileAtomically(file_, serialize(places_, open_, openTime_)))
         return false;
     dirty_ = false;
     return true;
 }
 
+QByteArray ReadingPlaces::merge(const QByteArray& local, const QByteArray& remote)
+{
+    PlaceTable mine;
+    PlaceTable theirs;
+    QString open;
+    QString theirOpen;
+    qint64 openTime = 0;
+    qint64 theirOpenTime = 0;
+    parse(local, mine, open, openTime);
+    parse(remote, theirs, theirOpen, theirOpenTime);
+    if (!theirOpen.isEmpty() && (open.isEmpty() || theirOpenTime > openTime)) {
+        open = theirOpen;
+        openTime = theirOpenTime;
+    }
+    for (auto it = theirs.cbegin(); it != theirs.cend(); ++it) {
+        const auto held = mine.constFind(it.key());
+        if (held == mine.cend() || it->time > held->time)
+            mine.insert(it.key(), *it);
+    }
+    return serialize(mine, open, openTime);
+}
+
 qsizetype ReadingPlaces::placeOf(const QString& page) const
 {
-    return places_.value(keyOf(page), 0);
+    return places_.value(keyOf(page)).offset;
 }
 
 void ReadingPlaces::setPlace(const QString& page, qsizetype offset)
@@ -110,9 +180,9 @@ void ReadingPlaces::setPlace(const QString& page, qsizetype offset)
         return;
     }
     auto it = places_.find(key);
-    if (it != places_.end() && *it == offset)
+    if (it != places_.end() && it->offset == offset)
         return;
-    places_.insert(key, offset);
+    places_.insert(key, Place{offset, placeClock()});
     dirty_ = true;
 }
 
@@ -127,6 +197,7 @@ void ReadingPlaces::setOpenPage(const QString& page)
     if (key == open_)
         return;
     open_ = key;
+    openTime_ = placeClock();
     dirty_ = true;
 }
 
@@ -136,7 +207,7 @@ void ReadingPlaces::moved(const QString& from, const QString& to)
     const QString toKey = keyOf(to);
     if (fromKey.isEmpty() || toKey.isEmpty() || fromKey == toKey)
         return;
-    QHash<QString, qsizetype> kept;
+    PlaceTable kept;
     kept.reserve(places_.size());
     for (auto it = places_.cbegin(); it != places_.cend(); ++it) {
         if (isBelow(it.key(), fromKey)) {

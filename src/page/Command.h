@@ -18,6 +18,8 @@ enum class Command {
     BookPacks,
     AddBookmark,
     ShowBookmarks,
+    Sync,
+    SyncSettings,
     Exit,
     // The library tree's.
     NewArticle,

@@ -2,6 +2,7 @@
 
 #include "platform/SafeFile.h"
 #include "update/ByteSize.h"
+#include "update/CurlTransfer.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QThread>
 #include <curl/curl.h>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -41,12 +41,6 @@ void DownloadProgress::onProgress(qint64 received, qint64 total)
 static_assert(kDownloadTooLarge == -CURLE_FILESIZE_EXCEEDED);
 
 namespace {
-
-void initCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct Transfer {
     CURL* curl = nullptr;
@@ -94,44 +88,6 @@ int transferInfo(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, c
         return 1;
     t->report(dlnow, dltotal);
     return 0;
-}
-
-// curl_easy_perform, but a raised cancel flag ends the transfer within a
-// tenth of a second even while the server sends nothing (libcurl's progress
-// callback alone comes only about once a second then).
-CURLcode performCancellable(CURL* curl, const std::atomic<bool>* cancel)
-{
-    CURLM* multi = curl_multi_init();
-    if (!multi)
-        return CURLE_OUT_OF_MEMORY;
-    CURLcode result = CURLE_OK;
-    if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
-        curl_multi_cleanup(multi);
-        return CURLE_FAILED_INIT;
-    }
-    for (;;) {
-        int running = 0;
-        if (curl_multi_perform(multi, &running) != CURLM_OK) {
-            result = CURLE_RECV_ERROR;
-            break;
-        }
-        if (running == 0) {
-            int left = 0;
-            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
-                if (msg->msg == CURLMSG_DONE)
-                    result = msg->data.result;
-            }
-            break;
-        }
-        if (cancel && cancel->load()) {
-            result = CURLE_ABORTED_BY_CALLBACK;
-            break;
-        }
-        curl_multi_poll(multi, nullptr, 0, 100, nullptr);
-    }
-    curl_multi_remove_handle(multi, curl);
-    curl_multi_cleanup(multi);
-    return result;
 }
 
 int runTransfer(const QString& url, const QString& localPath, DownloadProgress* progress,

@@ -41,9 +41,10 @@ TEST(CommandTable, LayoutsNameEachCommandOnce)
             }
         }
     }
-    // The tree's menu holds only the tree's commands.
+    // The tree's menu holds the tree's commands, and the window's sync,
+    // which acts on the whole library.
     for (const CommandSlot& slot : treeMenuLayout()) {
-        if (slot) {
+        if (slot && *slot != Command::Sync && *slot != Command::SyncSettings) {
             EXPECT_EQ(commandSpec(*slot).pane, CommandPane::Tree);
         }
     }

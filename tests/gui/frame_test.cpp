@@ -127,7 +127,8 @@ private Q_SLOTS:
             QStringLiteral("下一个背景"), QStringLiteral("上一个背景"), QStringLiteral("全屏"),
             QStringLiteral("阅读模式"),   QStringLiteral("自动滚动"),   QStringLiteral("朗读"),
             QStringLiteral("上一页"),     QStringLiteral("下一页"),     QString(),
-            QStringLiteral("设置"),       QStringLiteral("书籍包"),     QStringLiteral("退出")};
+            QStringLiteral("设置"),       QStringLiteral("书籍包"),     QStringLiteral("同步"),
+            QStringLiteral("退出")};
         QStringList labels;
         for (QAction* a : frame_->toolBar()->actions())
             labels << (a->isSeparator() ? QString() : a->text());
@@ -412,8 +413,9 @@ private Q_SLOTS:
             texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
             QVERIFY(a->isEnabled());
         }
-        QCOMPARE(texts, QStringList({"新建文章", "新建目录", "-", "更改名称", "删除", "-",
-                                     "导入小说", "检查章节", "-", "净化本书", "撤销净化"}));
+        QCOMPARE(texts,
+                 QStringList({"新建文章", "新建目录", "-", "更改名称", "删除", "-", "导入小说",
+                              "检查章节", "-", "净化本书", "撤销净化", "-", "同步", "同步设置"}));
     }
 
     void readingModeButtonShowsTheMode()

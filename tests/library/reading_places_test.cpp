@@ -4,7 +4,10 @@
 #include "LibraryFixture.h"
 #include "library/ReadingPlaces.h"
 
+#include "platform/SafeFile.h"
+
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -146,3 +149,20 @@ TEST_F(Places, PathsOutsideTheLibraryAreIgnored)
 }
 
 } // namespace
+
+TEST(ReadingPlacesFormat, FilesWithoutTimesStillRead)
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/ReadingPlaces.txt");
+    ASSERT_TRUE(writeFileAtomically(
+        file,
+        "Lumora reading places 1\nopen\t书/1.xml\n42\t书/1.xml\n7\t书/2.xml\t1700000000000\n"));
+    ReadingPlaces places(dir.path(), file);
+    ASSERT_TRUE(places.load());
+    EXPECT_EQ(places.placeOf(QStringLiteral("书/1.xml")), 42);
+    EXPECT_EQ(places.placeOf(QStringLiteral("书/2.xml")), 7);
+    // A place without a time is older than any with one.
+    const QByteArray merged = ReadingPlaces::merge("Lumora reading places 1\n42\t书/1.xml\n",
+                                                   "Lumora reading places 1\n9\t书/1.xml\t5\n");
+    EXPECT_EQ(merged, "Lumora reading places 1\n9\t书/1.xml\t5\n");
+}

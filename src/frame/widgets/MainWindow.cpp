@@ -17,6 +17,7 @@
 #include "frame/widgets/ReadAloudControls.h"
 #include "frame/widgets/ReadingSession.h"
 #include "frame/widgets/SearchBar.h"
+#include "frame/widgets/SyncControl.h"
 #include "frame/widgets/ToolbarIcons.h"
 #include "library/Bookmarks.h"
 #include "library/ItemLookup.h"
@@ -37,6 +38,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -110,6 +112,7 @@ MainWindow::MainWindow(ReaderContext& context, QWidget* parent)
     readAloud_ = new ReadAloudControls(*this);
     readAloud_->attachVoiceMenu(view_->contextMenu());
     connect(readAloud_, &ReadAloudControls::statesChanged, this, &MainWindow::showCommandStates);
+    sync_ = new SyncControl(*this);
     setAcceptDrops(true);
 
     fullScreenNote_ = new QLabel(view_);
@@ -160,6 +163,7 @@ MainWindow::~MainWindow()
     }
     // The switcher, the library commands and the tree's adapter refer to the
     // library model: they go first.
+    delete sync_;
     delete bookPacks_;
     delete checkPanel_;
     delete bookmarkPanel_;
@@ -538,6 +542,8 @@ void MainWindow::showAsLeft()
     else
         showMaximized();
     focusPage();
+    // The library as the other computers left it, once the window is up.
+    QTimer::singleShot(0, sync_, &SyncControl::syncAutomatically);
 }
 
 // ---- 原文 / 简体 / 繁体 ----------------------------------------------------------
@@ -767,6 +773,12 @@ void MainWindow::runOnWindow(Command id)
         }
         bookPacks_->activate();
         break;
+    case Command::Sync:
+        sync_->syncNow();
+        break;
+    case Command::SyncSettings:
+        sync_->openSettings();
+        break;
     case Command::Find:
         searchBar_->openBar();
         break;
@@ -896,6 +908,28 @@ void MainWindow::bringToFront()
 
 // ---- close ------------------------------------------------------------------
 
+void MainWindow::reloadLibraryAfterSync()
+{
+    if (closing_ || view_->controller().isPageModified())
+        return;
+    const QString open = switcher_->isPageOpen() ? switcher_->currentFilePath() : QString();
+    session_->store();
+    session_->places().load();
+    // The page that was open stays open when the sync left it; else the one
+    // read last on either computer opens.
+    const QString page = !open.isEmpty() && QFileInfo::exists(open) ? open : places().openPage();
+    switcher_->closePage();
+    library_->loadLibrary(libraryRoot_);
+    for (const QString& folder : context_.settings.expandedFolders) {
+        LibraryItem* item = findLibraryItem(*library_, libraryRoot_ + u'/' + folder);
+        if (item && !item->isPage())
+            tree_->expand(tree_->indexOf(item));
+    }
+    LibraryItem* item = page.isEmpty() ? nullptr : findLibraryItem(*library_, page);
+    if (item && item->isPage())
+        library_->selectItem(item);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (closing_) {
@@ -919,6 +953,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
     readAloud_->reader().stop();
     placesSaved_ = session_->store();
     hide();
+    // What was read and written here goes out, for a few seconds at most.
+    sync_->finishAtExit(std::chrono::seconds(3));
     if (bookPacks_) {
         bookPacks_->cancelDownload();
         bookPacks_->hide();

@@ -37,6 +37,7 @@ class ReadingSession;
 class SearchBar;
 class TextConverter;
 struct SearchHit;
+class SyncControl;
 
 // The main window: the library tree and the page view side by side, a
 // toolbar above, a status bar below and no menu bar. Routes commands to the
@@ -143,6 +144,13 @@ public:
     // "朗读": its commands, state and engine.
     ReadAloudControls& readAloud() const { return *readAloud_; }
 
+    // "同步" and its settings, progress line and automatic runs.
+    SyncControl* syncControl() const { return sync_; }
+    // A sync brought changes: the tree is listed again and the page that
+    // was open opens again at its place (the merged places read anew). A
+    // page with unsaved changes stays as it is.
+    void reloadLibraryAfterSync();
+
 Q_SIGNALS:
     // The close sequence has finished; the window is about to go.
     void closed();
@@ -222,6 +230,7 @@ private:
     ReadingSession* session_ = nullptr;
     ReadAloudControls* readAloud_ = nullptr;
     QLabel* fullScreenNote_ = nullptr;
+    SyncControl* sync_ = nullptr;
 };
 
 } // namespace lumora

@@ -40,6 +40,7 @@ constexpr IconFile iconFiles[] = {
     {Command::NextChapter, "next-chapter"},
     {Command::Preset, "preset"},
     {Command::BookPacks, "book-packs"},
+    {Command::Sync, "sync"},
     {Command::Exit, "exit"},
 };
 
