@@ -250,14 +250,16 @@ void ReadingPlaces::textMoved(const TextMove& move)
     if (from.isEmpty() || to.isEmpty() || from == to)
         return;
     const auto it = places_.constFind(from);
-    if (it == places_.cend() || *it < move.fromOffset)
+    if (it == places_.cend() || it->offset < move.fromOffset)
         return;
-    const qsizetype offset = move.toOffset + (*it - move.fromOffset);
+    const qsizetype offset = move.toOffset + (it->offset - move.fromOffset);
     places_.erase(it);
-    if (offset > places_.value(to, 0))
-        places_.insert(to, offset);
-    if (open_ == from && move.fromOffset == 0)
+    if (offset > places_.value(to).offset)
+        places_.insert(to, Place{offset, placeClock()});
+    if (open_ == from && move.fromOffset == 0) {
         open_ = to;
+        openTime_ = placeClock();
+    }
     dirty_ = true;
 }
 

@@ -9,27 +9,23 @@ namespace {
 
 struct Records {
     QList<QByteArray> header;
-    QMap<QByteArray, QByteArray> byId;
+    QMap<QByteArray, std::pair<RecordStamp, QByteArray>> byId;
 };
 
-bool isRecord(const QByteArray& line)
+bool wins(const RecordStamp& candidate, const RecordStamp& held)
 {
-    const qsizetype tab = line.indexOf('\t');
-    if (tab <= 0)
-        return false;
-    const qsizetype next = line.indexOf('\t', tab + 1);
-    bool number = false;
-    line.mid(tab + 1, next < 0 ? -1 : next - tab - 1).toLongLong(&number);
-    return number;
+    return candidate.time > held.time ||
+           (candidate.time == held.time && candidate.tombstone && !held.tombstone);
 }
 
-qint64 timeOf(const QByteArray& line)
+void keep(Records& records, const RecordStamp& stamp, const QByteArray& line)
 {
-    const QList<QByteArray> f = line.split('\t');
-    return f.size() > 1 ? f[1].toLongLong() : 0;
+    const auto held = records.byId.constFind(stamp.id);
+    if (held == records.byId.cend() || wins(stamp, held->first))
+        records.byId.insert(stamp.id, {stamp, line});
 }
 
-Records read(const QByteArray& bytes, const TombstoneTest& isTombstone)
+Records read(const QByteArray& bytes, const RecordReader& readRecord)
 {
     Records r;
     bool inRecords = false;
@@ -38,17 +34,14 @@ Records read(const QByteArray& bytes, const TombstoneTest& isTombstone)
             line.chop(1);
         if (line.isEmpty())
             continue;
-        if (!isRecord(line)) {
+        const std::optional<RecordStamp> stamp = readRecord(line);
+        if (!stamp || stamp->id.isEmpty()) {
             if (!inRecords)
                 r.header.append(line);
             continue;
         }
         inRecords = true;
-        const QByteArray id = line.left(line.indexOf('\t'));
-        const auto held = r.byId.constFind(id);
-        if (held == r.byId.cend() || timeOf(line) > timeOf(*held) ||
-            (timeOf(line) == timeOf(*held) && isTombstone(line)))
-            r.byId.insert(id, line);
+        keep(r, *stamp, line);
     }
     return r;
 }
@@ -56,32 +49,39 @@ Records read(const QByteArray& bytes, const TombstoneTest& isTombstone)
 } // namespace
 
 QByteArray mergeRecordLines(const QByteArray& local, const QByteArray& remote,
-                            const TombstoneTest& isTombstone)
+                            const RecordReader& readRecord)
 {
-    Records mine = read(local, isTombstone);
-    const Records theirs = read(remote, isTombstone);
+    Records mine = read(local, readRecord);
+    const Records theirs = read(remote, readRecord);
     if (mine.header.isEmpty())
         mine.header = theirs.header;
-    for (auto it = theirs.byId.cbegin(); it != theirs.byId.cend(); ++it) {
-        const auto held = mine.byId.constFind(it.key());
-        if (held == mine.byId.cend() || timeOf(*it) > timeOf(*held) ||
-            (timeOf(*it) == timeOf(*held) && isTombstone(*it) && !isTombstone(*held)))
-            mine.byId.insert(it.key(), *it);
-    }
+    for (auto it = theirs.byId.cbegin(); it != theirs.byId.cend(); ++it)
+        keep(mine, it->first, it->second);
     QByteArray out;
-    for (const QByteArray& line : mine.header)
+    for (const QByteArray& line : std::as_const(mine.header))
         out += line + '\n';
-    for (const QByteArray& line : mine.byId)
-        out += line + '\n';
+    for (const auto& record : std::as_const(mine.byId))
+        out += record.second + '\n';
     return out;
 }
 
 QByteArray mergeBookmarks(const QByteArray& local, const QByteArray& remote)
 {
-    return mergeRecordLines(local, remote, [](const QByteArray& line) {
-        const QList<QByteArray> f = line.split('\t');
-        return f.size() > 2 && f[2] == "deleted";
-    });
+    return mergeRecordLines(local, remote,
+                            [](const QByteArray& line) -> std::optional<RecordStamp> {
+                                const QList<QByteArray> f = line.split('\t');
+                                bool number = false;
+                                if (f.size() >= 4 && f[0] == "B") {
+                                    const qint64 modified = f[3].toLongLong(&number);
+                                    if (number)
+                                        return RecordStamp{f[1], modified, false};
+                                } else if (f.size() >= 3 && f[0] == "D") {
+                                    const qint64 deleted = f[2].toLongLong(&number);
+                                    if (number)
+                                        return RecordStamp{f[1], deleted, true};
+                                }
+                                return std::nullopt;
+                            });
 }
 
 } // namespace lumora

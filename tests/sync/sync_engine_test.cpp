@@ -2,6 +2,7 @@
 // 127.0.0.1, as two computers of one reader would.
 
 #include "SyncWorld.h"
+#include "library/Bookmarks.h"
 #include "library/ReadingPlaces.h"
 #include "sync/BookmarkMerge.h"
 
@@ -246,20 +247,41 @@ TEST_F(SyncWorld, ReadingPlacesNewestWinsAndBookmarksUnite)
         ASSERT_TRUE(pb.save());
     }
     ReadingPlaces::setClockForTests(nullptr);
-    // Bookmarks: id, time, then the bookmark or "deleted".
-    a.write(QStringLiteral("control/Bookmarks.txt"),
-            "Lumora bookmarks 1\nb1\t100\tpage1\t5\nb2\t100\tpage2\t9\nb3\t300\tdeleted\n");
+    // Bookmarks as their store writes them: the union, the later change
+    // winning, a delete winning over an entry of its own time.
+    const QByteArray id1 = "00000000-0000-4000-8000-000000000001";
+    const QByteArray id2 = "00000000-0000-4000-8000-000000000002";
+    const QByteArray id3 = "00000000-0000-4000-8000-000000000003";
+    const QByteArray id4 = "00000000-0000-4000-8000-000000000004";
+    const auto mark = [](const QByteArray& id, int modified, int offset, const QString& page) {
+        return "B\t" + id + "\t50\t" + QByteArray::number(modified) + '\t' +
+               QByteArray::number(offset) + '\t' + page.toUtf8() + "\t第一回\t正文\t\n";
+    };
+    const auto tomb = [](const QByteArray& id, int deleted) {
+        return "D\t" + id + '\t' + QByteArray::number(deleted) + '\n';
+    };
+    const QString p1 = page1.mid(4), p2 = page2.mid(4), p3 = page3.mid(4);
+    a.write(QStringLiteral("control/Bookmarks.txt"), "Lumora bookmarks 1\n" +
+                                                         mark(id1, 100, 5, p1) +
+                                                         mark(id2, 100, 9, p2) + tomb(id3, 300));
     b.write(QStringLiteral("control/Bookmarks.txt"),
-            "Lumora bookmarks "
-            "1\nb1\t200\tpage1\t7\nb2\t100\tdeleted\nb3\t200\tpage3\t1\nb4\t50\tpage3\t2\n");
+            "Lumora bookmarks 1\n" + mark(id1, 200, 7, p1) + tomb(id2, 100) +
+                mark(id3, 200, 1, p3) + mark(id4, 50, 2, p3));
     settle();
     ReadingPlaces merged(a.library(), a.appDir() + placesFile);
     ASSERT_TRUE(merged.load());
-    EXPECT_EQ(merged.placeOf(page1.mid(4)), 111);
-    EXPECT_EQ(merged.placeOf(page2.mid(4)), 20);
+    EXPECT_EQ(merged.placeOf(p1), 111);
+    EXPECT_EQ(merged.placeOf(p2), 20);
     // The page opened last, on either computer, opens on both.
-    EXPECT_EQ(merged.openPage(), a.library() + u'/' + page3.mid(4));
-    EXPECT_EQ(a.read(QStringLiteral("control/Bookmarks.txt")),
-              "Lumora bookmarks "
-              "1\nb1\t200\tpage1\t7\nb2\t100\tdeleted\nb3\t300\tdeleted\nb4\t50\tpage3\t2\n");
+    EXPECT_EQ(merged.openPage(), a.library() + u'/' + p3);
+    const QByteArray united = "Lumora bookmarks 1\n" + mark(id1, 200, 7, p1) + tomb(id2, 100) +
+                              tomb(id3, 300) + mark(id4, 50, 2, p3);
+    EXPECT_EQ(a.read(QStringLiteral("control/Bookmarks.txt")), united);
+    EXPECT_EQ(b.read(QStringLiteral("control/Bookmarks.txt")), united);
+    // The store reads what the sync wrote.
+    Bookmarks marks(a.library(), a.appDir() + QStringLiteral("control/Bookmarks.txt"));
+    ASSERT_TRUE(marks.load());
+    ASSERT_EQ(marks.size(), 2);
+    EXPECT_EQ(marks.find(QUuid(id1))->offset, 7);
+    EXPECT_EQ(marks.tombstones().size(), 2u);
 }

@@ -161,6 +161,11 @@ MainWindow::~MainWindow()
         updateCheck_->requestStop();
         updateCheck_->wait();
     }
+    // The search worker may be folding with the converter, which goes with
+    // the window's members, before its children: the bar (and its worker)
+    // goes first.
+    delete searchBar_;
+    searchBar_ = nullptr;
     // The switcher, the library commands and the tree's adapter refer to the
     // library model: they go first.
     delete sync_;
@@ -910,11 +915,12 @@ void MainWindow::bringToFront()
 
 void MainWindow::reloadLibraryAfterSync()
 {
-    if (closing_ || view_->controller().isPageModified())
+    if (closing_)
+        return;
+    session_->takeSynced();
+    if (view_->controller().isPageModified())
         return;
     const QString open = switcher_->isPageOpen() ? switcher_->currentFilePath() : QString();
-    session_->store();
-    session_->places().load();
     // The page that was open stays open when the sync left it; else the one
     // read last on either computer opens.
     const QString page = !open.isEmpty() && QFileInfo::exists(open) ? open : places().openPage();

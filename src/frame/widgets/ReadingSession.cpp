@@ -5,8 +5,10 @@
 #include "library/ItemLookup.h"
 #include "library/widgets/LibraryTreeView.h"
 #include "page/widgets/PageView.h"
+#include "platform/SafeFile.h"
 #include "settings/ReaderContext.h"
 #include "settings/ReaderSettings.h"
+#include "sync/BookmarkMerge.h"
 
 #include <QLabel>
 #include <QScrollBar>
@@ -43,9 +45,9 @@ QString ReadingSession::guideBookName()
 
 ReadingSession::ReadingSession(MainWindow& window, const QString& appDir)
     : QObject(&window), window_(window),
-      places_(window.libraryRoot(),
-              appDir + QStringLiteral("control/") + ReadingPlaces::fileName()),
-      bookmarks_(window.libraryRoot(), appDir + QStringLiteral("control/") + Bookmarks::fileName()),
+      placesFile_(appDir + QStringLiteral("control/") + ReadingPlaces::fileName()),
+      bookmarksFile_(appDir + QStringLiteral("control/") + Bookmarks::fileName()),
+      places_(window.libraryRoot(), placesFile_), bookmarks_(window.libraryRoot(), bookmarksFile_),
       counter_(window.library())
 {
     hadPlaces_ = places_.load();
@@ -133,6 +135,33 @@ QList<int> ReadingSession::firstSplitterSizes(int total)
     const int tree = std::clamp(std::max(FirstTreeWidth, total / 5), MinTreeWidth,
                                 std::max(MinTreeWidth, total - MinPagePane));
     return {tree, std::max(MinPagePane, total - tree)};
+}
+
+namespace {
+
+// Writes what a store holds unsaved into its file without losing what the
+// file came to hold meanwhile, then reads the two joined.
+template <typename Store>
+void rejoin(Store& store, const QString& file,
+            QByteArray (*merge)(const QByteArray&, const QByteArray&))
+{
+    if (store.isDirty()) {
+        const std::optional<QByteArray> synced = readWholeFile(file);
+        if (store.save() && synced) {
+            if (const std::optional<QByteArray> ours = readWholeFile(file))
+                writeFileAtomically(file, merge(*ours, *synced));
+        }
+    }
+    store.load();
+}
+
+} // namespace
+
+void ReadingSession::takeSynced()
+{
+    rejoin(places_, placesFile_, &ReadingPlaces::merge);
+    rejoin(bookmarks_, bookmarksFile_, &mergeBookmarks);
+    Q_EMIT placesFollowed();
 }
 
 bool ReadingSession::store()

@@ -51,6 +51,10 @@ public:
     // places and bookmarks files are written now, the settings with the
     // others at exit.
     bool store(); // false when the reading places could not be written
+    // A sync wrote the places and bookmarks files: what changed here since
+    // it began joins what it brought (nothing of either is written over),
+    // and both are read again.
+    void takeSynced();
 
     // The expanded folders, relative to the library, parents first.
     QStringList expandedFolders() const;
@@ -74,6 +78,8 @@ private:
     void saveSoon();
 
     MainWindow& window_;
+    QString placesFile_;
+    QString bookmarksFile_;
     ReadingPlaces places_;
     Bookmarks bookmarks_;
     ChapterCounter counter_;
