@@ -295,7 +295,8 @@ void PageController::scrollToPlace(qsizetype offset)
 {
     if (!hasPage())
         return;
-    const CellPlace place = offset > 0 ? cellAtTextOffset(model_, offset) : CellPlace{};
+    const CellPlace place =
+        offset > 0 ? cellAtTextOffset(model_, shownOffset(offset)) : CellPlace{};
     display_->scrollToY(place.block ? int(place.block->y) : 0);
 }
 
@@ -303,13 +304,17 @@ PageController::BookmarkPlace PageController::bookmarkPlace() const
 {
     if (!hasPage())
         return {};
+    // Bookmarks keep offsets in the file's own text; the page may show it
+    // converted.
     const qsizetype selected = firstSelectedOffset(model_);
-    const qsizetype offset = selected >= 0 ? selected : readingOffset();
-    return {offset, textLineFrom(model_, offset, BookmarkTextUnits)};
+    const qsizetype shown = selected >= 0 ? selected : shownOffset(readingOffset());
+    return {originalOffset(shown), textLineFrom(model_, shown, BookmarkTextUnits)};
 }
 
 void PageController::setBookmarkOffsets(std::vector<qsizetype> offsets)
 {
+    for (qsizetype& offset : offsets)
+        offset = shownOffset(offset);
     if (offsets == painter_.bookmarkOffsets())
         return;
     painter_.setBookmarkOffsets(std::move(offsets));

@@ -383,6 +383,8 @@ TEST_F(ConvertedPage, PlacesAndHitsKeepThePagesOwnOffsets)
     for (const CharCell* c : controller.page().selection)
         selected += QChar(c->unit);
     EXPECT_EQ(selected, u8("五六七"));
+    // A bookmark taken on the selection points at those words in the file.
+    EXPECT_EQ(controller.bookmarkPlace().offset, hit);
 
     // Back to the original: every character as it was, the file untouched.
     controller.setChineseScript(ChineseScript::Original);
