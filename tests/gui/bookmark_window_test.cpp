@@ -18,6 +18,7 @@
 #include "page/widgets/PageView.h"
 #include "platform/TextPrompt.h"
 #include "settings/ReaderContext.h"
+#include "support/BooksBeforeStart.h"
 #include "support/FilesBelow.h"
 #include "support/Pixels.h"
 #include "support/ReaderWindow.h"
@@ -113,16 +114,7 @@ class BookmarkWindowTest : public QObject {
 
     void importBook(const QString& name, const QString& text)
     {
-        LibraryTreeModel tree;
-        ReaderContext pageContext;
-        PageController controller{pageContext};
-        ChapterSwitcher switcher(tree, controller);
-        TxtImporter importer(tree, controller);
-        QDir().mkpath(root());
-        tree.loadLibrary(root());
-        tree.selectItem(tree.root());
-        PageBatch batch(controller.page());
-        QCOMPARE(importer.importBookText(name, text, QString()), ImportStatus::Imported);
+        QCOMPARE(test::importBooksBeforeStart(root(), {{name, text}}), ImportStatus::Imported);
     }
 
     void makeFrame()

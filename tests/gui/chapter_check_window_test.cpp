@@ -19,6 +19,7 @@
 #include "page/widgets/PageView.h"
 #include "platform/SafeFile.h"
 #include "settings/ReaderContext.h"
+#include "support/BooksBeforeStart.h"
 #include "support/ReaderWindow.h"
 #include "support/RecordingMessages.h"
 
@@ -88,17 +89,7 @@ class ChapterCheckWindowTest : public QObject {
     // A book imported before the window starts, as lumora-import would.
     void importBook(const QString& name, const QString& text)
     {
-        LibraryTreeModel tree;
-        ReaderContext pageContext;
-        PageController view{pageContext};
-        PageModel& page = view.page();
-        ChapterSwitcher switcher(tree, view);
-        TxtImporter importer(tree, view);
-        QDir().mkpath(root());
-        tree.loadLibrary(root());
-        tree.selectItem(tree.root());
-        PageBatch batch(page);
-        QCOMPARE(importer.importBookText(name, text, QString()), ImportStatus::Imported);
+        QCOMPARE(test::importBooksBeforeStart(root(), {{name, text}}), ImportStatus::Imported);
     }
 
     QString bookText(const QString& book) const

@@ -21,6 +21,7 @@
 #include "page/widgets/PageView.h"
 #include "platform/SafeFile.h"
 #include "settings/ReaderContext.h"
+#include "support/BooksBeforeStart.h"
 #include "support/ReaderWindow.h"
 #include "support/RecordingMessages.h"
 
@@ -128,16 +129,7 @@ class CleanWindowTest : public QObject {
     // A book imported before the window starts, as lumora-import would.
     void importBook(const QString& name, const QString& text)
     {
-        LibraryTreeModel tree;
-        ReaderContext pageContext;
-        PageController view{pageContext};
-        ChapterSwitcher switcher(tree, view);
-        TxtImporter importer(tree, view);
-        QDir().mkpath(root());
-        tree.loadLibrary(root());
-        tree.selectItem(tree.root());
-        PageBatch batch(view.page());
-        QCOMPARE(importer.importBookText(name, text, QString()), ImportStatus::Imported);
+        QCOMPARE(test::importBooksBeforeStart(root(), {{name, text}}), ImportStatus::Imported);
     }
 
     LibraryItem* book(const QString& name) const
@@ -279,7 +271,7 @@ private Q_SLOTS:
         files.files = {txt};
         frame_->libraryCommands()->setFileChooser(&files);
         library().selectItem(library().root());
-        frame_->libraryCommands()->run(Command::ImportNovel);
+        runMenu(QStringLiteral("导入小说"));
         ImportNovelDialog* dlg = frame_->libraryCommands()->importDialog();
         QVERIFY(dlg->foldBlankLinesBox()->isChecked()); // on for a new reader
         QVERIFY(!dlg->cleanBox()->isChecked());
@@ -301,7 +293,7 @@ private Q_SLOTS:
         QVERIFY(!context_->settings.foldBlankLines);
         dlg->cleanBox()->setChecked(false);
         library().selectItem(library().root());
-        frame_->libraryCommands()->run(Command::ImportNovel);
+        runMenu(QStringLiteral("导入小说"));
         QTest::mouseClick(dlg->browseButton(), Qt::LeftButton);
         QTest::mouseClick(dlg->importButton(), Qt::LeftButton);
         const QString kept = pageAt(QStringLiteral("灯市 (2)/0001_第1章 标题.xml"));

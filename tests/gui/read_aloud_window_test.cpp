@@ -178,7 +178,10 @@ private Q_SLOTS:
         QCOMPARE(names, QStringList({"甲", "乙"}));
         voices->actions().at(1)->trigger();
         QCOMPARE(app_->context().settings.readAloudVoice, QStringLiteral("乙"));
-        window()->onCommand(Command::ReadAloudFaster);
+        for (QAction* a : menu->actions()) {
+            if (a->text() == QStringLiteral("朗读加快"))
+                a->trigger();
+        }
         QCOMPARE(app_->context().settings.readAloudRate, 1);
     }
 

@@ -23,6 +23,7 @@
 #include "page/widgets/PageView.h"
 #include "platform/SafeFile.h"
 #include "settings/ReaderContext.h"
+#include "support/BooksBeforeStart.h"
 #include "support/GeneratedBooks.h"
 #include "support/ReaderWindow.h"
 #include "support/RecordingMessages.h"
@@ -71,20 +72,7 @@ class WindowImportTest : public QObject {
     // Books imported as lumora-import would, before the window starts.
     void importBooks(const QList<std::pair<QString, QString>>& books)
     {
-        LibraryTreeModel tree;
-        ReaderContext pageContext;
-        PageController view{pageContext};
-        PageModel& page = view.page();
-        ChapterSwitcher switcher(tree, view);
-        TxtImporter importer(tree, view);
-        QDir().mkpath(root());
-        tree.loadLibrary(root());
-        page.beginBatch();
-        for (const auto& [name, text] : books) {
-            tree.selectItem(tree.root());
-            QCOMPARE(importer.importBookText(name, text, QString()), ImportStatus::Imported);
-        }
-        page.endBatch();
+        QCOMPARE(test::importBooksBeforeStart(root(), books), ImportStatus::Imported);
     }
 
     void makeFrame()
