@@ -2,6 +2,7 @@
 
 #include "frame/ChapterSwitcher.h"
 #include "frame/widgets/MainWindow.h"
+#include "library/Bookmarks.h"
 #include "library/ReadingPlaces.h"
 #include "platform/Messages.h"
 #include "settings/ReaderContext.h"
@@ -77,6 +78,7 @@ bool SyncControl::start(bool manual)
     window_.saveOpenPage();
     window_.chapters().keepPlace();
     window_.places().save();
+    window_.bookmarks().save();
     manual_ = manual;
     const SyncSettings settings = SyncSettings::load(window_.context().appDir());
     if (!worker_.start(window_.context().appDir(), settings, *store_))
