@@ -27,6 +27,21 @@
 
 using namespace lumora;
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMORA_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(LUMORA_ASAN)
+// libspeechd hands strstr a reply buffer without its final NUL; the address
+// sanitizer's strstr check reads past it and brings the test down inside the
+// speech library. Our own code keeps every other check.
+extern "C" const char* __asan_default_options()
+{
+    return "intercept_strstr=0";
+}
+#endif
+
 namespace {
 
 constexpr int ServiceStartMillis = 30000;
