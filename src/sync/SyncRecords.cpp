@@ -106,7 +106,9 @@ std::optional<SyncRecords> parseManifest(QByteArrayView bytes)
         const QString path = QString::fromUtf8(f[3]);
         if (!ok || size < 0 || !isSyncedPath(path) || path.toUtf8() != f[3])
             continue;
-        records.insert(path, SyncRecord{f[0], size, f[2]});
+        // An ETag no server could send (a CR inside) counts as unknown, as
+        // the writer would leave it.
+        records.insert(path, SyncRecord{f[0], size, isPlainEtag(f[2]) ? f[2] : QByteArray()});
     }
     return records;
 }
