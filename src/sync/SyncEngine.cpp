@@ -4,6 +4,7 @@
 #include "platform/SafeFile.h"
 #include "settings/ReaderContext.h"
 #include "sync/BookmarkMerge.h"
+#include "sync/ServerLock.h"
 #include "sync/SyncDecisions.h"
 
 #include <QCryptographicHash>
@@ -24,6 +25,14 @@ using Kind = SyncDecision::Kind;
 QByteArray hashOf(QByteArrayView bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+DavReply failedReply(int status, DavError error)
+{
+    DavReply reply;
+    reply.status = status;
+    reply.error = error;
+    return reply;
 }
 
 bool sameStamp(const PageStamp& a, const PageStamp& b)
@@ -50,7 +59,8 @@ class SyncRun {
 public:
     SyncRun(const SyncSetup& setup)
         : setup_(setup), dav_(setup.account, setup.options),
-          appDir_(QDir::cleanPath(setup.appDir) + u'/')
+          appDir_(QDir::cleanPath(setup.appDir) + u'/'),
+          lock_(setup.account, setup.options, appDir_ + QStringLiteral("control/SyncLock.txt"))
     {}
 
     SyncReport run();
@@ -60,6 +70,9 @@ private:
     void scanLocal();
     void scanFile(const QString& rel);
     bool fetchManifest();
+    // Takes the server's lock; false when the round cannot go on (failed_
+    // says whether it is over or to be run again).
+    bool takeLock();
     void carryOut(const SyncDecision& d);
 
     void upload(const QString& path);
@@ -95,6 +108,7 @@ private:
     const SyncSetup& setup_;
     WebDavClient dav_;
     QString appDir_;
+    ServerLock lock_;
     SyncReport report_;
     SyncState state_;
     QMap<QString, LocalFile> local_;
@@ -111,6 +125,7 @@ private:
 
 void SyncRun::progress(const QString& verb, const QString& path)
 {
+    fatal(lock_.keepAlive());
     ++done_;
     if (setup_.progress) {
         setup_.progress(
@@ -207,7 +222,7 @@ bool SyncRun::fetchManifest()
     if (fatal(got))
         return false;
     if (!got.ok()) {
-        fatal(DavReply{got.status, 0, DavError::Server, {}, {}});
+        fatal(failedReply(got.status, DavError::Server));
         return false;
     }
     const std::optional<SyncRecords> records = parseManifest(got.body);
@@ -220,6 +235,23 @@ bool SyncRun::fetchManifest()
     remote_ = *records;
     remoteEtag_ = got.etag;
     return true;
+}
+
+bool SyncRun::takeLock()
+{
+    const DavReply taken = lock_.acquire(setup_.lockWait, [this] {
+        if (setup_.progress)
+            setup_.progress({0, total_, QStringLiteral("等待另一台电脑完成同步……")});
+    });
+    if (fatal(taken))
+        return false;
+    // What the server shows may have changed while this sync waited.
+    const DavReply now = dav_.get(manifestPath(), remoteEtag_);
+    if (now.status == 304 || (remoteEtag_.isEmpty() && now.error == DavError::NotFound))
+        return true;
+    fatal(now);
+    again_ = true;
+    return false;
 }
 
 bool SyncRun::unchangedSinceScan(const QString& path) const
@@ -288,14 +320,14 @@ bool SyncRun::ensureFolders(const QString& folder)
 DavReply SyncRun::putInFolder(const QString& path, const QByteArray& bytes, const DavCondition& c)
 {
     if (!ensureFolders(parentOf(path)))
-        return DavReply{0, 0, report_.error, {}, {}};
+        return failedReply(0, report_.error);
     DavReply put = dav_.put(path, bytes, c);
     if (put.error == DavError::Conflict) {
         // A folder the sync thought was there went meanwhile.
         for (QString f = parentOf(path); !f.isEmpty(); f = parentOf(f))
             folders_.remove(f);
         if (!ensureFolders(parentOf(path)))
-            return DavReply{0, 0, report_.error, {}, {}};
+            return failedReply(0, report_.error);
         put = dav_.put(path, bytes, c);
     }
     return put;
@@ -328,7 +360,7 @@ void SyncRun::upload(const QString& path)
     } else if (put.error == DavError::Precondition) {
         settleRace(path, *bytes);
     } else if (!fatal(put)) {
-        fatal(DavReply{put.status, 0, DavError::Server, {}, {}});
+        fatal(failedReply(put.status, DavError::Server));
     }
 }
 
@@ -593,6 +625,8 @@ RoundEnd SyncRun::round()
     total_ = 0;
     for (const SyncDecision& d : decisions)
         total_ += d.kind != Kind::Agree;
+    if ((total_ > 0 || remoteEtag_.isEmpty()) && !lock_.settled() && !takeLock())
+        return failed_ ? RoundEnd::Failed : RoundEnd::Again;
     for (const SyncDecision& d : decisions) {
         carryOut(d);
         if (failed_)
@@ -608,7 +642,7 @@ RoundEnd SyncRun::round()
         if (fatal(put))
             return RoundEnd::Failed;
         if (!put.ok()) {
-            fatal(DavReply{put.status, 0, DavError::Server, {}, {}});
+            fatal(failedReply(put.status, DavError::Server));
             return RoundEnd::Failed;
         }
         remoteEtag_ = etagAfterWrite(manifestPath());
@@ -662,10 +696,11 @@ SyncReport SyncRun::run()
         // The state stays as it was: the next round decides against the
         // last complete sync again, with what changed meanwhile.
     }
+    lock_.release();
     if (!report_.agreed && report_.message.isEmpty())
         report_.message =
             QStringLiteral("同步未能完成：服务器或本地的文件在同步时不断变化，请稍后再试");
-    report_.requests = dav_.requestCount();
+    report_.requests = dav_.requestCount() + lock_.requestCount();
     return report_;
 }
 

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 
 namespace lumora {
@@ -33,6 +34,9 @@ struct SyncSetup {
     // Rounds before giving up when the server or the folder keeps changing
     // under the sync (another computer syncing, the reader editing).
     int maxRounds = 4;
+    // How long a sync that has something to write waits while another
+    // computer's sync holds the server.
+    std::chrono::milliseconds lockWait = std::chrono::minutes(2);
 };
 
 struct SyncReport {
@@ -61,7 +65,8 @@ struct SyncReport {
 // while the sync ran is left for the next round; server writes are
 // conditional on the ETag the sync knows. A sync cut off anywhere leaves
 // both sides whole and the next one finishes the job: the state of the last
-// complete sync is replaced only at the end.
+// complete sync is replaced only at the end. A sync that writes holds the
+// server's lock (ServerLock) while it does, so two computers write in turn.
 SyncReport runSync(const SyncSetup& setup);
 
 // The state file of an application folder.

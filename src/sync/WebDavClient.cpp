@@ -24,6 +24,7 @@ struct WebDavClient::Request {
     // Filled while the answer arrives.
     QByteArray body;
     QByteArray etag;
+    QByteArray lockToken;
     qint64 maxBytes = 0;
     bool tooLarge = false;
 };
@@ -53,10 +54,17 @@ size_t onHeader(char* data, size_t size, size_t count, void* user)
     const size_t n = size * count;
     const QByteArray line = QByteArray(data, static_cast<qsizetype>(n)).trimmed();
     // A new status line (after 100 Continue or a redirect) starts afresh.
-    if (line.startsWith("HTTP/"))
+    if (line.startsWith("HTTP/")) {
         r->etag.clear();
-    else if (line.size() > 5 && line.left(5).toLower() == "etag:")
+        r->lockToken.clear();
+    } else if (line.size() > 5 && line.left(5).toLower() == "etag:") {
         r->etag = line.mid(5).trimmed();
+    } else if (line.size() > 11 && line.left(11).toLower() == "lock-token:") {
+        QByteArray token = line.mid(11).trimmed();
+        if (token.startsWith('<') && token.endsWith('>'))
+            token = token.mid(1, token.size() - 2);
+        r->lockToken = token;
+    }
     return n;
 }
 
@@ -83,6 +91,8 @@ DavError errorOfStatus(long status)
         return DavError::Conflict;
     case 412:
         return DavError::Precondition;
+    case 423:
+        return DavError::Locked;
     default:
         return status >= 400 ? DavError::Server : DavError::None;
     }
@@ -153,6 +163,7 @@ DavReply WebDavClient::performOnce(Request& r)
     curl_easy_reset(curl);
     r.body.clear();
     r.etag.clear();
+    r.lockToken.clear();
     r.uploaded = 0;
     r.tooLarge = false;
     r.maxBytes = options_.maxBytes;
@@ -215,6 +226,7 @@ DavReply WebDavClient::performOnce(Request& r)
     reply.curlCode = rc;
     reply.body = std::move(r.body);
     reply.etag = r.etag;
+    reply.lockToken = r.lockToken;
     if (r.tooLarge)
         reply.error = DavError::TooLarge;
     else if (rc == CURLE_ABORTED_BY_CALLBACK)
@@ -318,6 +330,43 @@ DavReply WebDavClient::move(const QString& from, const QString& to, const DavCon
     return perform(r);
 }
 
+namespace {
+
+QByteArray timeoutHeader(std::chrono::seconds timeout)
+{
+    return "Timeout: Second-" + QByteArray::number(qint64(timeout.count()));
+}
+
+} // namespace
+
+DavReply WebDavClient::lock(const QString& path, std::chrono::seconds timeout)
+{
+    static const QByteArray body =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<D:lockinfo xmlns:D=\"DAV:\"><D:lockscope><D:exclusive/></D:lockscope>"
+        "<D:locktype><D:write/></D:locktype><D:owner>Lumora</D:owner></D:lockinfo>\n";
+    Request r{"LOCK", path};
+    r.upload = body;
+    r.headers = {"Depth: 0", timeoutHeader(timeout),
+                 "Content-Type: application/xml; charset=utf-8"};
+    return perform(r);
+}
+
+DavReply WebDavClient::refreshLock(const QString& path, const QByteArray& token,
+                                   std::chrono::seconds timeout)
+{
+    Request r{"LOCK", path};
+    r.headers = {"If: (<" + token + ">)", timeoutHeader(timeout)};
+    return perform(r);
+}
+
+DavReply WebDavClient::unlock(const QString& path, const QByteArray& token)
+{
+    Request r{"UNLOCK", path};
+    r.headers = {"Lock-Token: <" + token + ">"};
+    return perform(r);
+}
+
 QByteArray WebDavClient::fetchServerCertificate()
 {
     CURL* curl = curl_easy_init();
@@ -377,6 +426,8 @@ QString davErrorText(const DavReply& reply)
     case DavError::Precondition:
     case DavError::Server:
         return QStringLiteral("同步服务器出错（HTTP %1）").arg(reply.status);
+    case DavError::Locked:
+        return QStringLiteral("另一台电脑正在同步，请稍后再试");
     case DavError::Cancelled:
         return QStringLiteral("同步已取消");
     case DavError::TooLarge:

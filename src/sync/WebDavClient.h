@@ -36,6 +36,7 @@ enum class DavError {
     NotFound,     // 404
     Conflict,     // 409: a parent folder is missing
     Precondition, // 412: the resource is not the version we expected
+    Locked,       // 423: someone else holds the resource's lock
     Server,       // any other status of 400 or more
     Cancelled,
     TooLarge,
@@ -46,7 +47,8 @@ struct DavReply {
     int curlCode = 0;
     DavError error = DavError::None;
     QByteArray body;
-    QByteArray etag; // the ETag header, when the answer had one
+    QByteArray etag;      // the ETag header, when the answer had one
+    QByteArray lockToken; // the Lock-Token header, without its <>
 
     bool ok() const { return error == DavError::None; }
 };
@@ -81,6 +83,13 @@ public:
     DavReply remove(const QString& path, const DavCondition& condition = {});
     // Never replaces an existing `to`.
     DavReply move(const QString& from, const QString& to, const DavCondition& condition = {});
+
+    // An exclusive write lock on `path` (an unmapped path becomes an empty
+    // resource) for `timeout`; the token comes in the reply.
+    DavReply lock(const QString& path, std::chrono::seconds timeout);
+    DavReply refreshLock(const QString& path, const QByteArray& token,
+                         std::chrono::seconds timeout);
+    DavReply unlock(const QString& path, const QByteArray& token);
 
     // Requests sent since construction.
     int requestCount() const { return requests_; }

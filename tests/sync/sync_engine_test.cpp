@@ -5,6 +5,7 @@
 #include "library/Bookmarks.h"
 #include "library/ReadingPlaces.h"
 #include "sync/BookmarkMerge.h"
+#include "sync/ServerLock.h"
 
 #include <QDirIterator>
 #include <atomic>
@@ -176,6 +177,56 @@ TEST_F(SyncWorld, TwoComputersSyncingAtOnceLoseNothing)
     EXPECT_EQ(versions, QStringList({QStringLiteral("<page>A 同时改</page>"),
                                      QStringLiteral("<page>B 同时改</page>")}));
     EXPECT_EQ(files.size(), 3 + 40 + 1 + 1); // pages, new books, a conflict copy, colours
+}
+
+// Another computer in the middle of its sync holds the server's lock.
+TEST_F(SyncWorld, ASyncWaitsWhileAnotherComputerWrites)
+{
+    fillLibrary(a);
+    settle();
+    WebDavClient other(account());
+    const DavReply held = other.lock(ServerLock::resourcePath(), std::chrono::seconds(60));
+    ASSERT_TRUE(held.ok() && !held.lockToken.isEmpty()) << held.status;
+
+    b.write(page2, "<page>B 改了第二章</page>");
+    SyncSetup impatient;
+    impatient.appDir = b.appDir();
+    impatient.account = account();
+    impatient.lockWait = std::chrono::milliseconds(300);
+    const SyncReport refused = runSync(impatient);
+    EXPECT_FALSE(refused.agreed);
+    EXPECT_EQ(refused.error, DavError::Locked);
+    EXPECT_EQ(refused.message, QStringLiteral("另一台电脑正在同步，请稍后再试"));
+    EXPECT_EQ(readWholeFile(server.filesFolder() + u'/' + page2).value_or(QByteArray()),
+              a.read(page2));
+
+    // Reading goes on without the lock: a sync with nothing to write takes none.
+    EXPECT_TRUE(sync(a).agreed);
+
+    std::thread done([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        other.unlock(ServerLock::resourcePath(), held.lockToken);
+    });
+    QStringList lines;
+    const SyncReport waited = sync(b, [&](const SyncProgress& p) { lines << p.text; });
+    done.join();
+    EXPECT_TRUE(waited.agreed) << waited.message.toStdString();
+    EXPECT_EQ(waited.uploaded, 1);
+    EXPECT_TRUE(lines.contains(QStringLiteral("等待另一台电脑完成同步……")));
+
+    // A sync killed while it held the lock frees it when it runs again.
+    const DavReply left = other.lock(ServerLock::resourcePath(), std::chrono::seconds(60));
+    ASSERT_TRUE(left.ok());
+    b.write(QStringLiteral("control/SyncLock.txt"), server.url().toUtf8() + '\n' + left.lockToken);
+    a.write(page2, "<page>A 又改了</page>");
+    impatient.appDir = a.appDir();
+    EXPECT_FALSE(runSync(impatient).agreed); // not a's lock
+    impatient.appDir = b.appDir();
+    b.write(page3, "<page>B 改了</page>");
+    const SyncReport freed = runSync(impatient);
+    EXPECT_TRUE(freed.agreed) << freed.message.toStdString();
+    EXPECT_FALSE(b.has(QStringLiteral("control/SyncLock.txt")));
+    settle();
 }
 
 TEST_F(SyncWorld, AServerKilledMidSyncLosesNothing)
