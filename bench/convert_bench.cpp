@@ -118,7 +118,7 @@ void BM_OpenChapter(benchmark::State& state)
     for (auto _ : state) {
         controller.clearPage();
         controller.openPage(c.dir.path(), page);
-        benchmark::DoNotOptimize(controller.page().body);
+        benchmark::DoNotOptimize(controller.page().body());
     }
     static const char* const names[] = {"original", "simplified", "traditional"};
     state.SetLabel(names[state.range(0)]);

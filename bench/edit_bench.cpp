@@ -70,12 +70,12 @@ void BM_TypeInMiddleOfChapter(benchmark::State& state)
     // The caret in the middle of the page, in sight.
     PageModel& page = view.controller().page();
     std::vector<Chunk*> lines;
-    for (Chunk* p = page.body->firstChild; p; p = p->following())
+    for (Chunk* p = page.body()->firstChild; p; p = p->following())
         for (Chunk* l = p->firstChild; l; l = l->following())
             lines.push_back(l);
     Chunk* line = lines[lines.size() / 2];
-    page.current = line;
-    page.caret = line->firstCell;
+    page.setCurrent(line);
+    page.setCaret(line->firstCell);
     view.showCaret();
     QApplication::processEvents();
 
@@ -109,8 +109,8 @@ struct PasteView {
         view.controller().setInputEnabled(true);
         view.controller().insertText(QStringLiteral("前文后文"));
         PageModel& page = view.controller().page();
-        page.current = PageModel::firstBlock(page.body);
-        page.caret = page.current->firstCell->next->next;
+        page.setCurrent(PageModel::firstBlock(page.body()));
+        page.setCaret(page.current()->firstCell->next->next);
         view.controller().editing().setClipboard(clipboard);
         QApplication::processEvents();
     }
@@ -163,7 +163,7 @@ void BM_UndoPaste200000(benchmark::State& state)
         samples.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
         state.PauseTiming();
-        if (PageModel::paragraphText(v->view.controller().page().body) !=
+        if (PageModel::paragraphText(v->view.controller().page().body()) !=
             QStringLiteral("前文后文"))
             state.SkipWithError("undo did not restore the page");
         v.reset();

@@ -76,7 +76,7 @@ void BM_OpenPage(benchmark::State& state)
     for (auto _ : state) {
         page.clearPage();
         openPage(page, c.dir.path(), c.path);
-        benchmark::DoNotOptimize(page.body);
+        benchmark::DoNotOptimize(page.body());
     }
     state.counters["model_bytes_per_char"] =
         double(page.allocatedBytes()) / double(ChapterCharacters);

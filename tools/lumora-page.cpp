@@ -155,7 +155,7 @@ int lines(const LinesOptions& options)
     if (!controller.hasPage())
         return 1;
     bool ok = true;
-    for (Chunk* p = page.body->firstChild; p; p = p->following()) {
+    for (Chunk* p = page.body()->firstChild; p; p = p->following()) {
         forEachBlock(p, [&ok](Chunk* line) {
             ok = write(lineText(line) + u'\n') && ok;
             return true;

@@ -10,8 +10,8 @@ namespace lumora {
 bool paragraphFontTarget(PageModel& page, ParagraphFontTarget& target)
 {
     target = ParagraphFontTarget{};
-    if (page.selection.empty()) {
-        Chunk* block = page.current;
+    if (page.selection().empty()) {
+        Chunk* block = page.current();
         if (!block || !block->isText())
             return false;
         Chunk* paragraph = page.paragraphOf(block);
@@ -22,7 +22,7 @@ bool paragraphFontTarget(PageModel& page, ParagraphFontTarget& target)
     } else {
         // A selection is contiguous, so comparing with the last paragraph
         // added collects each one once.
-        for (auto it = page.selection.rbegin(); it != page.selection.rend(); ++it) {
+        for (auto it = page.selection().rbegin(); it != page.selection().rend(); ++it) {
             Chunk* paragraph = (*it && (*it)->owner) ? page.paragraphOf((*it)->owner) : nullptr;
             if (paragraph && (target.paragraphs.empty() || target.paragraphs.back() != paragraph))
                 target.paragraphs.push_back(paragraph);
@@ -30,7 +30,7 @@ bool paragraphFontTarget(PageModel& page, ParagraphFontTarget& target)
         if (target.paragraphs.empty())
             return false;
     }
-    Chunk* shown = page.current ? page.paragraphOf(page.current) : nullptr;
+    Chunk* shown = page.current() ? page.paragraphOf(page.current()) : nullptr;
     if (!shown)
         shown = target.paragraphs.front();
     target.height = shown->size;
@@ -52,7 +52,7 @@ void applyParagraphFont(PageModel& page, const ParagraphFontTarget& target, int 
             paragraph->fontName = fontName;
         resizeParagraph(page, paragraph, height);
     }
-    if (page.body) {
+    if (page.body()) {
         layoutPage(page);
         page.notifySurface();
     }

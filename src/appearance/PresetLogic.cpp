@@ -113,7 +113,7 @@ void relayoutAfterPreset(PageController& page, bool textSizeChanged)
         // Another face gives Latin letters other widths: the lines are cut
         // again for it.
         if (!textSizeChanged)
-            for (Chunk* p = model.body->firstChild; p; p = p->following())
+            for (Chunk* p = model.body()->firstChild; p; p = p->following())
                 cutLines(model, p);
         layoutPage(model);
         // Every character takes the new size before the lines are cut

@@ -132,7 +132,7 @@ bool ReadAloud::takePage()
 {
     pagePath_ = page_.openPagePath();
     const PageModel& page = page_.page();
-    text_ = page.body ? PageModel::paragraphText(page.body) : QString();
+    text_ = page.body() ? PageModel::paragraphText(page.body()) : QString();
     pieces_ = spokenSentences(text_);
     current_ = 0;
     return !pieces_.empty();
@@ -181,7 +181,7 @@ void ReadAloud::next()
         return;
     }
     const PageModel& page = page_.page();
-    const QString now = PageModel::paragraphText(page.body);
+    const QString now = PageModel::paragraphText(page.body());
     if (now != text_) {
         const qsizetype after = pieces_[current_].end();
         text_ = now;

@@ -142,7 +142,7 @@ Status loadPage(PageModel& page, const QByteArray& bytes, const QString& path)
 {
     if (const Status read = readPageFileBytes(page, bytes); !read)
         return read;
-    if (!page.body)
+    if (!page.body())
         return Status::failure(cannotOpenMessage());
     if (page.damaged())
         return Status::failure(QStringLiteral("页面文件已损坏，不能净化：%1").arg(shown(path)));
@@ -152,10 +152,7 @@ Status loadPage(PageModel& page, const QByteArray& bytes, const QString& path)
 void resetCaret(PageModel& page)
 {
     page.clearSelection();
-    page.current = PageModel::firstBlock(page.body);
-    if (page.current && !page.current->isText())
-        page.current = nullptr;
-    page.caret = page.current ? page.current->firstCell : nullptr;
+    page.caretToStart();
 }
 
 // The page's new bytes, or why it stays as it is.
@@ -381,7 +378,7 @@ Result<CleanPreview> previewCleanup(const QString& bookFolder, const CleanRules&
         const int pageIndex = int(preview.pages.size());
         bool any = false;
         int index = 0;
-        for (const Chunk* para = page.body->firstChild; para; para = para->following(), ++index) {
+        for (const Chunk* para = page.body()->firstChild; para; para = para->following(), ++index) {
             const QString line = lineOf(PageModel::paragraphText(para));
             // A line that goes whole is one change, by the first rule that
             // takes it; else each part rule that matches is one.

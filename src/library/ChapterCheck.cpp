@@ -635,7 +635,7 @@ ChapterTextReader bookTextReader(const QString& bookFolder,
         const bool folder = QFileInfo(path).isDir();
         for (const PageFileInfo& file : pagesBelow(path)) {
             PageModel page;
-            if (!readPageFile(page, file.path) || !page.body)
+            if (!readPageFile(page, file.path) || !page.body())
                 return std::vector<ChapterPageText>{};
             ChapterPageText text;
             if (folder)

@@ -24,7 +24,7 @@ constexpr uint16_t LineFeed = 0x0A;
 
 Chunk* lastParagraph(const PageModel& page)
 {
-    Chunk* p = page.body ? page.body->firstChild : nullptr;
+    Chunk* p = page.body() ? page.body()->firstChild : nullptr;
     while (p && p->following())
         p = p->following();
     return p;
@@ -79,10 +79,7 @@ Chunk* copyChunk(PageModel& into, const Chunk* src, const PageModel::Links& link
 void resetCaret(PageModel& page)
 {
     page.clearSelection();
-    page.current = PageModel::firstBlock(page.body);
-    if (page.current && !page.current->isText())
-        page.current = nullptr;
-    page.caret = page.current ? page.current->firstCell : nullptr;
+    page.caretToStart();
 }
 
 // ---- files ------------------------------------------------------------------
@@ -107,7 +104,7 @@ Status loadForEdit(PageModel& page, const QString& path)
 {
     if (Status read = readPageFile(page, path); !read)
         return read;
-    if (!page.body)
+    if (!page.body())
         return Status::failure(cannotOpenMessage());
     if (page.damaged())
         return Status::failure(damagedForEditMessage(path));
@@ -270,7 +267,7 @@ Result<SplitPoint> splitPointOf(const PageModel& page, int paragraph, bool first
 
 void appendParagraphs(PageModel& into, const PageModel& from, int first)
 {
-    if (!into.body)
+    if (!into.body())
         return;
     Chunk* last = lastParagraph(into);
     const Chunk* src = paragraphAt(from, first);
@@ -279,7 +276,7 @@ void appendParagraphs(PageModel& into, const PageModel& from, int first)
                               ? last
                               : nullptr;
     for (; src; src = src->following())
-        last = copyChunk(into, src, {into.body, last});
+        last = copyChunk(into, src, {into.body(), last});
     if (!lineFeedOnly)
         return;
     // The line feed moves to the start of the paragraph that followed it.
@@ -295,18 +292,18 @@ void appendParagraphs(PageModel& into, const PageModel& from, int first)
 void cutParagraphs(PageModel& page, int at, PageModel& tail)
 {
     Chunk* split = paragraphAt(page, at);
-    if (!split || tail.body)
+    if (!split || tail.body())
         return;
     tail.clearPage();
     tail.setPageVersion(page.pageVersion());
     tail.setColumnDis(page.columnDis());
-    tail.body = copyChunk(tail, page.body, {}, false);
+    tail.setBody(copyChunk(tail, page.body(), {}, false));
     appendParagraphs(tail, page, at);
 
     const bool feed = startsWithLineFeed(split);
     if (feed) {
         // The copy begins with its heading; the line feed stays behind.
-        Chunk* line = tail.body->firstChild->firstChild;
+        Chunk* line = tail.body()->firstChild->firstChild;
         tail.removeCell(line->firstCell);
         if (line->firstCell && line->firstCell->isEndOfLine() && line->following())
             tail.removeChunk(line);

@@ -9,7 +9,7 @@ namespace lumora {
 
 QString pageModelText(const PageModel& page)
 {
-    return page.body ? PageModel::paragraphText(page.body) : QString();
+    return page.body() ? PageModel::paragraphText(page.body()) : QString();
 }
 
 namespace {
@@ -17,7 +17,7 @@ Result<QString> textOf(const PageModel& page, const Status& read)
 {
     if (!read)
         return Result<QString>::failure(read.why());
-    if (!page.body)
+    if (!page.body())
         return Result<QString>::failure(cannotOpenMessage());
     return pageModelText(page);
 }

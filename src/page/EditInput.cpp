@@ -10,7 +10,7 @@ namespace {
 
 bool canEdit(const PageModel& page)
 {
-    return page.body && page.current && page.current->isText() && page.caret;
+    return page.body() && page.current() && page.current()->isText() && page.caret();
 }
 
 bool isHigh(char16_t u)
@@ -32,7 +32,7 @@ EditOutcome edited(const PageModel& page)
 // Typing over a selection does not replace it: the selection just ends.
 void endSelection(PageModel& page)
 {
-    if (!page.selection.empty())
+    if (!page.selection().empty())
         page.clearSelection();
 }
 
@@ -50,12 +50,12 @@ EditOutcome handleEditKey(PageModel& page, int key, Qt::KeyboardModifiers modifi
     case Qt::Key_Delete:
         if (command)
             return {};
-        if (!page.selection.empty()) {
+        if (!page.selection().empty()) {
             EditScope edit(page, EditKind::deleteSelection, selectionParagraphs(page));
             page.deleteSelection();
         } else if (key == Qt::Key_Backspace) {
             // At a line start the caret may go back into the paragraph before.
-            const bool lineStart = !page.caret->prev;
+            const bool lineStart = !page.caret()->prev;
             EditScope edit(page, EditKind::Backspace,
                            lineStart ? caretParagraphAndPrevious(page) : caretParagraph(page));
             page.deleteBeforeCaret();

@@ -42,7 +42,7 @@ int widthByVersion(const PageModel& page, const Chunk* chunk, bool forAncestor)
 
 void finishBody(PageModel& page, Chunk* chunk)
 {
-    if (chunk != page.body)
+    if (chunk != page.body())
         return;
     const QSize extent(page.marginLeft() + chunk->width + 20, chunk->height + page.marginTop() + 5);
     if (extent != page.scrollExtent()) {
@@ -88,10 +88,10 @@ bool hasPlainLines(const Chunk* paragraph)
 void flattenParagraph(PageModel& page, Chunk* paragraph)
 {
     const bool caretInside =
-        page.caret && page.caret->owner && page.paragraphOf(page.caret->owner) == paragraph;
-    const TextPos caretPos = caretInside ? positionOf(page, page.caret) : TextPos{};
-    Chunk* current = page.current;
-    CharCell* caret = page.caret;
+        page.caret() && page.caret()->owner && page.paragraphOf(page.caret()->owner) == paragraph;
+    const TextPos caretPos = caretInside ? positionOf(page, page.caret()) : TextPos{};
+    Chunk* current = page.current();
+    CharCell* caret = page.caret();
     std::vector<CellText> cells;
     collectParagraph(paragraph, cells);
     while (paragraph->firstChild)
@@ -102,8 +102,8 @@ void flattenParagraph(PageModel& page, Chunk* paragraph)
     if (caretInside) {
         placeCaretAt(page, caretPos);
     } else {
-        page.current = current;
-        page.caret = caret;
+        page.setCurrent(current);
+        page.setCaret(caret);
     }
 }
 
@@ -273,8 +273,8 @@ void place(PageModel& page, Chunk* chunk)
     }
     if (chunk->level == 2) {
         chunk->y += indentPixels(chunk);
-        if (page.body)
-            chunk->width = page.body->width;
+        if (page.body())
+            chunk->width = page.body()->width;
     }
     chunk->right = chunk->x + chunk->width;
     chunk->bottom = chunk->y + chunk->height;
@@ -288,10 +288,10 @@ void place(PageModel& page, Chunk* chunk)
 
 void layoutPage(PageModel& page)
 {
-    if (!page.body)
+    if (!page.body())
         return;
-    measure(page, page.body, false);
-    place(page, page.body);
+    measure(page, page.body(), false);
+    place(page, page.body());
 }
 
 bool lineFits(const PageModel& page, const Chunk* line)
@@ -314,13 +314,13 @@ bool lineFits(const PageModel& page, const Chunk* line)
 
 void reflow(PageModel& page, Chunk* paragraph)
 {
-    Chunk* line = page.current;
+    Chunk* line = page.current();
     if (!paragraph || !line || !line->isText() || line->parent != paragraph)
         return;
     // The line before may take a closing mark typed at this line's start.
     cutLines(page, paragraph, line->prev ? line->prev : line);
-    measure(page, page.body, true);
-    place(page, page.body);
+    measure(page, page.body(), true);
+    place(page, page.body());
 }
 
 namespace {
@@ -346,7 +346,7 @@ LineCut gatherLines(PageModel& page, Chunk* from)
             cut.cells.push_back(c);
             cut.chars.push_back({c->unit, widths(c)});
         }
-        if (page.caret == line->lastCell)
+        if (page.caret() == line->lastCell)
             cut.caretAtMark = cut.cells.size();
     }
     const CharCell* mark = from->lastCell;
@@ -410,8 +410,8 @@ bool cutLines(PageModel& page, Chunk* paragraph, Chunk* from)
     if (linesAsCut(cut))
         return false;
 
-    Chunk* const current = page.current;
-    CharCell* const caret = page.caret;
+    Chunk* const current = page.current();
+    CharCell* const caret = page.caret();
     const size_t count = cut.starts.size();
     for (size_t i = 0; i < count; ++i) {
         if (i == cut.lines.size()) {
@@ -424,8 +424,8 @@ bool cutLines(PageModel& page, Chunk* paragraph, Chunk* from)
         const size_t end = i + 1 < count ? cut.starts[i + 1] : cut.cells.size();
         fillLine(cut.lines[i], cut.cells.data() + cut.starts[i], cut.cells.data() + end);
     }
-    page.current = current;
-    page.caret = caret;
+    page.setCurrent(current);
+    page.setCaret(caret);
     for (size_t i = count; i < cut.lines.size(); ++i) {
         // Only its mark is left in a line no longer needed.
         Chunk* gone = cut.lines[i];
@@ -436,17 +436,17 @@ bool cutLines(PageModel& page, Chunk* paragraph, Chunk* from)
         // The place in the text, not the mark: the end of the line it ends
         // now, or the character after it.
         const size_t at = *cut.caretAtMark;
-        page.caret = nullptr;
-        for (size_t i = 0; i < count && !page.caret; ++i) {
+        page.setCaret(nullptr);
+        for (size_t i = 0; i < count && !page.caret(); ++i) {
             const size_t end = i + 1 < count ? cut.starts[i + 1] : cut.cells.size();
             if (end == at)
-                page.caret = cut.lines[i]->lastCell;
+                page.setCaret(cut.lines[i]->lastCell);
         }
-        if (!page.caret && at < cut.cells.size())
-            page.caret = cut.cells[at];
+        if (!page.caret() && at < cut.cells.size())
+            page.setCaret(cut.cells[at]);
     }
-    if (page.caret && page.caret->owner)
-        page.current = page.caret->owner;
+    if (page.caret() && page.caret()->owner)
+        page.setCurrent(page.caret()->owner);
     return true;
 }
 
@@ -499,25 +499,21 @@ void rewrap(PageModel& page, Chunk* paragraph, bool layout)
 
 void rewrapAll(PageModel& page)
 {
-    if (!page.body)
+    if (!page.body())
         return;
     // The caret keeps its character, so the reader keeps the place.
-    const TextPos caretPos = positionOf(page, page.caret);
-    for (Chunk* para = page.body->firstChild; para; para = para->following()) {
+    const TextPos caretPos = positionOf(page, page.caret());
+    for (Chunk* para = page.body()->firstChild; para; para = para->following()) {
         Chunk* first = para->firstChild;
         if (first && first->isCode())
             para->code = first->code;
         else if (!para->isCode())
             rewrapParagraph(page, para);
     }
-    measure(page, page.body, true);
-    place(page, page.body);
+    measure(page, page.body(), true);
+    place(page, page.body());
     if (!placeCaretAt(page, caretPos)) {
-        Chunk* firstPara = page.body->firstChild;
-        page.current = firstPara ? PageModel::firstBlock(firstPara) : nullptr;
-        if (page.current && !page.current->isText())
-            page.current = nullptr;
-        page.caret = page.current ? page.current->firstCell : nullptr;
+        page.caretToStart();
     }
     page.requestRepaint();
 }
@@ -550,9 +546,9 @@ void resizeParagraph(PageModel& page, Chunk* paragraph, int size)
 void resizeAllText(PageModel& page, int size)
 {
     page.setTextSize(size);
-    if (!page.body)
+    if (!page.body())
         return;
-    resizeChunk(page.body, size);
+    resizeChunk(page.body(), size);
     rewrapAll(page);
 }
 

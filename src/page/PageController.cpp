@@ -375,7 +375,7 @@ qsizetype PageController::readAloudStart() const
     if (!hasPage())
         return 0;
     const CharCell* from =
-        display_->caretInSight() && model_.caret ? model_.caret : firstVisibleCell();
+        display_->caretInSight() && model_.caret() ? model_.caret() : firstVisibleCell();
     Chunk* paragraph = from ? model_.paragraphOf(from->owner) : nullptr;
     Chunk* firstLine = paragraph ? PageModel::firstBlock(paragraph) : nullptr;
     if (!firstLine || !firstLine->firstCell)
@@ -519,7 +519,7 @@ void PageController::setChineseScript(ChineseScript script)
 bool PageController::showConversion()
 {
     const std::optional<ConversionDirection> direction = conversionFor(script_);
-    if (shown_ || !direction || !converter_ || !model_.body)
+    if (shown_ || !direction || !converter_ || !model_.body())
         return false;
     PageCells own = pageCells(model_);
     ConvertedText converted = converter_->convert(own.text, *direction);
@@ -538,7 +538,7 @@ bool PageController::showOwnText()
         return false;
     const ShownConversion shown = std::move(*shown_);
     shown_.reset();
-    if (!model_.body)
+    if (!model_.body())
         return false;
     if (shown.map.keepsLengths() && replaceUnitsInPlace(pageCells(model_), shown.ownText))
         return false;
@@ -601,7 +601,7 @@ const CharCell* PageController::firstVisibleCell() const
 {
     const CharCell* found = nullptr;
     const int top = scrollPosition().y();
-    forEachBlock(model_.body, [&](Chunk* line) {
+    forEachBlock(model_.body(), [&](Chunk* line) {
         if (line->bottom <= top || !line->firstCell)
             return true;
         found = line->firstCell;
@@ -626,7 +626,7 @@ void PageController::keepingPlace(const std::function<void()>& change)
         display_->scrollToY(int(again->y) - offset);
     if (caretInSight) {
         display_->showCaret();
-    } else if (display_->caretShown() || model_.caret) {
+    } else if (display_->caretShown() || model_.caret()) {
         display_->placeCaret();
     }
     redraw();
@@ -637,7 +637,7 @@ void PageController::randomBars()
     if (!hasPage())
         return;
     context_.settings.commonBarIndex = -1;
-    forEachParagraph(model_.body, [](Chunk* p) { p->barIndex = -1; });
+    forEachParagraph(model_.body(), [](Chunk* p) { p->barIndex = -1; });
     redraw();
 }
 
@@ -652,7 +652,7 @@ void PageController::randomLines()
         s.commonLineIndex = -1;
     if (separators)
         s.commonSeparatorIndex = -1;
-    forEachParagraph(model_.body, [&](Chunk* p) {
+    forEachParagraph(model_.body(), [&](Chunk* p) {
         if (lines)
             p->linePictureIndex = -1;
         if (separators)
@@ -663,9 +663,9 @@ void PageController::randomLines()
 
 void PageController::boldParagraph()
 {
-    if (!model_.current)
+    if (!model_.current())
         return;
-    Chunk* paragraph = model_.paragraphOf(model_.current);
+    Chunk* paragraph = model_.paragraphOf(model_.current());
     if (!paragraph) {
         reportInternalError(1);
         return;
@@ -728,7 +728,7 @@ bool PageController::keyPress(const QKeyEvent& event)
     const bool caretKey =
         key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
     if (caretKey && mods == Qt::NoModifier) {
-        if (!model_.selection.empty()) {
+        if (!model_.selection().empty()) {
             model_.clearSelection();
             redraw();
         }
@@ -792,8 +792,8 @@ void PageController::placeCaretAt(QPoint pagePoint)
     if (!cell)
         return;
     const BracketPair before = bracketPairAround(model_);
-    model_.current = block;
-    model_.caret = cell;
+    model_.setCurrent(block);
+    model_.setCaret(cell);
     if (bracketPairAround(model_) != before)
         redraw();
     showCaret();

@@ -59,7 +59,7 @@ public:
     PageModel& page() override { return model_; }
     const PageModel& page() const { return model_; }
     // A page counts as open when the model holds a page.
-    bool hasPage() const { return model_.body != nullptr; }
+    bool hasPage() const { return model_.body() != nullptr; }
     PagePainter& painter() { return painter_; }
     PageEditing& editing() { return editing_; }
 

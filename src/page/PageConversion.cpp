@@ -100,13 +100,13 @@ void fitCells(PageModel& page, Chunk* paragraph, std::vector<CharCell*>& cells, 
 
 bool replacePageText(PageModel& page, QStringView text, const OffsetMap& map)
 {
-    if (!page.body)
+    if (!page.body())
         return false;
     bool recut = false;
     std::vector<CharCell*> cells;
     std::vector<Character> shown;
     qsizetype at = 0; // where the paragraph starts in the page's text
-    for (Chunk* p = page.body->firstChild; p; p = p->following()) {
+    for (Chunk* p = page.body()->firstChild; p; p = p->following()) {
         collectCells(p, cells);
         qsizetype units = 0;
         for (const CharCell* c : cells)
@@ -138,15 +138,15 @@ bool replacePageText(PageModel& page, QStringView text, const OffsetMap& map)
             recut = repairLines(page, p) || recut;
         }
     }
-    if (!page.caret) {
+    if (!page.caret()) {
         // Its character went: the caret goes to the page's start.
         CharCell* first = nullptr;
-        forEachBlock(page.body, [&first](Chunk* block) {
+        forEachBlock(page.body(), [&first](Chunk* block) {
             first = block->isText() ? block->firstCell : nullptr;
             return first == nullptr;
         });
-        page.caret = first;
-        page.current = first ? first->owner : nullptr;
+        page.setCaret(first);
+        page.setCurrent(first ? first->owner : nullptr);
     }
     return recut;
 }
@@ -154,12 +154,12 @@ bool replacePageText(PageModel& page, QStringView text, const OffsetMap& map)
 PageCells pageCells(const PageModel& page)
 {
     PageCells out;
-    if (!page.body)
+    if (!page.body())
         return out;
     // Every live cell is a character or a line's end.
     out.cells.reserve(page.cellCount());
     out.text.reserve(qsizetype(page.cellCount()));
-    forEachBlock(page.body, [&out](Chunk* block) {
+    forEachBlock(page.body(), [&out](Chunk* block) {
         if (!block->isText())
             return true;
         for (CharCell* c = block->firstCell; c; c = c->next) {

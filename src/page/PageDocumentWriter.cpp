@@ -80,7 +80,7 @@ QString PageDocumentWriter::write(int* countedOut)
 {
     QString body;
     body.reserve(4096);
-    const Chunk* b = page_.body;
+    const Chunk* b = page_.body();
     body += QLatin1String("<Body");
     appendAttribute(body, "Type", groupType(b));
     appendAttribute(body, "Right", b->x);

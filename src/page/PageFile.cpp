@@ -219,7 +219,7 @@ public:
         const PageModel::Links none;
         Chunk* body = page_.newChunk(ChunkGroup, 1, page_.textSize(), page_.marginTop(),
                                      page_.marginLeft(), page_.bodyWidth(), page_.textSize(), none);
-        page_.body = body;
+        page_.setBody(body);
         body->line = int16_t(intAttr(bodyElement, "Line", 0));
         Chunk* previous = nullptr;
         for (pugi::xml_node e = bodyElement.child("Chunk"); e; e = e.next_sibling("Chunk")) {
@@ -406,7 +406,7 @@ DecodedPage decodePageFileBytes(QByteArrayView bytes)
 
 QString pageDocumentText(const PageModel& page, int* counted)
 {
-    if (!page.body) {
+    if (!page.body()) {
         if (counted)
             *counted = 0;
         return {};
@@ -443,10 +443,7 @@ Status readPageDocument(PageModel& page, QStringView document, bool* whole)
     reader.readBody(pageElement.child("Body"));
     if (whole && reader.leftSomethingOut())
         *whole = false;
-    page.current = PageModel::firstBlock(page.body);
-    page.caret = page.current && page.current->isText() ? page.current->firstCell : nullptr;
-    if (page.current && !page.current->isText())
-        page.current = nullptr;
+    page.caretToStart();
     layoutPage(page);
     page.requestRepaint();
     page.enableInput(true);
@@ -473,7 +470,7 @@ Status readPageFileBytes(PageModel& page, QByteArrayView bytes)
     const DecodedPage decoded = decodePageFileBytes(bytes);
     bool whole = true;
     Status read = readPageDocument(page, decoded.text, &whole);
-    page.setDamaged(read && page.body && !(decoded.complete && whole));
+    page.setDamaged(read && page.body() && !(decoded.complete && whole));
     return read;
 }
 
@@ -540,7 +537,7 @@ QString damagedPageMessage(const QString& path)
 
 Result<SaveOutcome> savePageFile(PageModel& page, const QString& path)
 {
-    if (!page.body)
+    if (!page.body())
         return SaveOutcome::Skipped;
     const bool modified = page.isModified();
     const bool exists = QFileInfo::exists(path);
@@ -577,15 +574,15 @@ Status openPage(PageModel& page, const QString& folder, const QString& path)
         return {};
     }
     Status read = readPageFile(page, path);
-    if (!read || !page.body)
+    if (!read || !page.body())
         return read;
-    if (std::abs(page.body->width - page.pageWidth()) > 100) {
+    if (std::abs(page.body()->width - page.pageWidth()) > 100) {
         rewrapAll(page);
     } else {
         // Lines as the file has them, unless a break does not keep the
         // line-breaking rules (pages cut before they were kept).
         bool recut = false;
-        for (Chunk* p = page.body->firstChild; p; p = p->following())
+        for (Chunk* p = page.body()->firstChild; p; p = p->following())
             recut = repairLines(page, p) || recut;
         if (recut) {
             layoutPage(page);
@@ -597,7 +594,7 @@ Status openPage(PageModel& page, const QString& folder, const QString& path)
 
 bool isPageEmpty(const PageModel& page)
 {
-    const Chunk* body = page.body;
+    const Chunk* body = page.body();
     if (!body || !body->firstChild)
         return true;
     const Chunk* para = body->firstChild;

@@ -22,7 +22,7 @@ ParagraphRange clampRange(const PageModel& page, ParagraphRange r)
 
 int caretParagraphIndex(const PageModel& page)
 {
-    const Chunk* block = page.caret && page.caret->owner ? page.caret->owner : page.current;
+    const Chunk* block = page.caret() && page.caret()->owner ? page.caret()->owner : page.current();
     return paragraphIndex(page, page.paragraphOf(const_cast<Chunk*>(block)));
 }
 
@@ -46,7 +46,8 @@ ParagraphRange rangeOf(const PageModel& page, const std::vector<Chunk*>& paragra
     const int caret = caretParagraphIndex(page);
     int lo = caret, hi = caret;
     int i = 0;
-    for (const Chunk* p = page.body ? page.body->firstChild : nullptr; p; p = p->following(), ++i) {
+    for (const Chunk* p = page.body() ? page.body()->firstChild : nullptr; p;
+         p = p->following(), ++i) {
         if (!wanted.count(p))
             continue;
         lo = lo < 0 ? i : std::min(lo, i);
@@ -59,7 +60,7 @@ ParagraphRange selectionParagraphs(const PageModel& page)
 {
     std::vector<Chunk*> paragraphs;
     const Chunk* last = nullptr;
-    for (const CharCell* c : page.selection) {
+    for (const CharCell* c : page.selection()) {
         if (!c->owner || c->owner == last)
             continue;
         last = c->owner;
@@ -174,7 +175,7 @@ struct PageHistory::Snapshot {
         size_t node = 0, cell = 0;
         Chunk* previous = before;
         for (int i = 0; i < paragraphs; ++i) {
-            previous = build(page, page.body, previous, false, after, node, cell);
+            previous = build(page, page.body(), previous, false, after, node, cell);
             built.push_back(previous);
         }
         return built;
@@ -287,10 +288,10 @@ void PageHistory::begin(EditKind kind, ParagraphRange range)
         return;
     merging_ = false;
     pending_.reset();
-    if (!page_.body)
+    if (!page_.body())
         return;
     range = clampRange(page_, range);
-    const TextPos caret = positionOf(page_, page_.caret);
+    const TextPos caret = positionOf(page_, page_.caret());
     totalBefore_ = paragraphCount(page_);
     if (mergeable(kind) && !groupBroken_ && index_ > 0 && index_ == steps_.size()) {
         const Step& top = *steps_.back();
@@ -314,10 +315,10 @@ void PageHistory::end()
 {
     if (depth_ == 0 || --depth_ > 0)
         return;
-    if (!page_.body)
+    if (!page_.body())
         return;
     const int delta = paragraphCount(page_) - totalBefore_;
-    const TextPos caret = positionOf(page_, page_.caret);
+    const TextPos caret = positionOf(page_, page_.caret());
     if (merging_) {
         merging_ = false;
         Step& top = *steps_.back();
@@ -367,8 +368,8 @@ bool PageHistory::unchanged(const Step& step) const
 void PageHistory::apply(Step& step, bool forward)
 {
     page_.clearSelection();
-    page_.current = nullptr;
-    page_.caret = nullptr;
+    page_.setCurrent(nullptr);
+    page_.setCaret(nullptr);
     const int removeCount = forward ? step.beforeCount : step.afterCount;
     Held& out = forward ? step.before : step.after;
     Held& in = forward ? step.after : step.before;
@@ -385,11 +386,11 @@ void PageHistory::apply(Step& step, bool forward)
         leaving = following;
     }
     Chunk* before = step.first > 0 ? paragraphAt(page_, step.first - 1) : nullptr;
-    Chunk* after = before ? before->next : page_.body->firstChild;
+    Chunk* after = before ? before->next : page_.body()->firstChild;
     std::vector<Chunk*> built;
     if (!in.detached.empty()) {
         for (Chunk* p : in.detached) {
-            page_.attachChunk(p, page_.body, before, after);
+            page_.attachChunk(p, page_.body(), before, after);
             before = p;
         }
         built = std::move(in.detached);
@@ -410,8 +411,9 @@ void PageHistory::apply(Step& step, bool forward)
     in.copy.clear();
 
     if (!placeCaretAt(page_, forward ? step.caretAfter : step.caretBefore)) {
-        page_.current = PageModel::firstBlock(page_.body);
-        page_.caret = page_.current && page_.current->isText() ? page_.current->firstCell : nullptr;
+        page_.setCurrent(PageModel::firstBlock(page_.body()));
+        page_.setCaret(page_.current() && page_.current()->isText() ? page_.current()->firstCell
+                                                                    : nullptr);
     }
     if (!page_.inBatch())
         layoutPage(page_);
@@ -420,7 +422,7 @@ void PageHistory::apply(Step& step, bool forward)
 
 bool PageHistory::undo()
 {
-    if (!canUndo() || !page_.body || depth_ > 0)
+    if (!canUndo() || !page_.body() || depth_ > 0)
         return false;
     --index_;
     apply(*steps_[index_], false);
@@ -431,7 +433,7 @@ bool PageHistory::undo()
 
 bool PageHistory::redo()
 {
-    if (!canRedo() || !page_.body || depth_ > 0)
+    if (!canRedo() || !page_.body() || depth_ > 0)
         return false;
     apply(*steps_[index_], true);
     ++index_;

@@ -100,9 +100,9 @@ size_t PageModel::chunkCount() const
 
 Chunk* PageModel::paragraphOf(Chunk* chunk) const
 {
-    while (chunk && chunk->parent && chunk->parent != body)
+    while (chunk && chunk->parent && chunk->parent != body_)
         chunk = chunk->parent;
-    return chunk && chunk->parent == body ? chunk : nullptr;
+    return chunk && chunk->parent == body_ ? chunk : nullptr;
 }
 
 // ---- building --------------------------------------------------------------
@@ -196,12 +196,12 @@ void PageModel::newEmptyPage()
 {
     clearPage();
     pageVersion_ = 2;
-    body = newChunk(ChunkGroup, 1, textSize_, marginTop_, marginLeft_, bodyWidth_, textSize_, {});
+    body_ = newChunk(ChunkGroup, 1, textSize_, marginTop_, marginLeft_, bodyWidth_, textSize_, {});
     Chunk* para =
-        newChunk(ChunkGroup, 2, textSize_, marginTop_, marginLeft_, textSize_, textSize_, {body});
+        newChunk(ChunkGroup, 2, textSize_, marginTop_, marginLeft_, textSize_, textSize_, {body_});
     Chunk* line = newChunk(ChunkText, 3, textSize_, marginTop_, marginLeft_, 0, 0, {para});
-    current = line;
-    caret = appendCell(line, EndOfLineMark, 0);
+    current_ = line;
+    caret_ = appendCell(line, EndOfLineMark, 0);
     requestRepaint();
     enableInput(true);
 }
@@ -224,20 +224,20 @@ Chunk* PageModel::newLine(Chunk* paragraph, Chunk* afterLine)
         newChunk(ChunkText, paragraph->level + 1, paragraph->size, y, paragraph->x, 0, 0, links);
     line->code = paragraph->code;
     line->size = paragraph->size;
-    current = line;
-    caret = appendCell(line, EndOfLineMark, 0);
+    current_ = line;
+    caret_ = appendCell(line, EndOfLineMark, 0);
     return line;
 }
 
 void PageModel::breakParagraph(bool layout, bool split)
 {
-    Chunk* para = paragraphOf(current);
+    Chunk* para = paragraphOf(current_);
     if (!para) {
         reportInternalError(1);
         return;
     }
     Chunk* fresh = newChunk(ChunkGroup, 2, textSize_, para->bottom, para->x, textSize_, textSize_,
-                            {body, para, para->next});
+                            {body_, para, para->next});
     if (split) {
         // The second half of a split paragraph keeps the paragraph's look.
         fresh->size = para->size;
@@ -257,16 +257,16 @@ void PageModel::newParagraph()
 
 void PageModel::insertCell(uint16_t unit, uint16_t low)
 {
-    if (!current || !current->isText() || !caret) {
+    if (!current_ || !current_->isText() || !caret_) {
         reportInternalError(1);
         return;
     }
-    if (width(*this, current) > pageWidth_) {
-        Chunk* para = current->parent;
-        if (!newLine(para, current))
+    if (width(*this, current_) > pageWidth_) {
+        Chunk* para = current_->parent;
+        if (!newLine(para, current_))
             return;
     }
-    newCell(unit, low, caret->prev, caret, current);
+    newCell(unit, low, caret_->prev, caret_, current_);
 }
 
 void PageModel::insertCells(const std::vector<CellText>& cells, bool cut)
@@ -275,15 +275,15 @@ void PageModel::insertCells(const std::vector<CellText>& cells, bool cut)
         if (cut)
             insertCell(d.unit, d.low);
         else
-            newCell(d.unit, d.low, caret->prev, caret, current);
-        CharCell* c = caret ? caret->prev : nullptr;
+            newCell(d.unit, d.low, caret_->prev, caret_, current_);
+        CharCell* c = caret_ ? caret_->prev : nullptr;
         if (!c)
             continue;
         c->frameStyle = d.frameStyle;
         c->tag = d.tag;
         if (d.selected) {
             c->selected = 1;
-            selection.push_back(c);
+            selection_.push_back(c);
         }
     }
 }
@@ -294,11 +294,11 @@ void PageModel::insertCells(const std::vector<CellText>& cells, bool cut)
 std::vector<CellText> PageModel::takeTail()
 {
     std::vector<CellText> tail;
-    Chunk* line = current;
+    Chunk* line = current_;
     CharCell* mark = line->lastCell;
     if (!mark || !mark->isEndOfLine())
         return tail;
-    for (CharCell* c = caret; c && c != mark; c = c->next)
+    for (CharCell* c = caret_; c && c != mark; c = c->next)
         tail.push_back(CellText::of(c));
     for (Chunk* l = line->next; l; l = l->next) {
         if (!l->isText())
@@ -309,8 +309,8 @@ std::vector<CellText> PageModel::takeTail()
     }
     if (tail.empty())
         return tail;
-    CharCell* c = caret;
-    caret = mark;
+    CharCell* c = caret_;
+    caret_ = mark;
     while (c && c != mark) {
         CharCell* next = c->next;
         removeCell(c);
@@ -323,13 +323,13 @@ std::vector<CellText> PageModel::takeTail()
 
 void PageModel::insertText(QStringView text)
 {
-    if (!current || !current->isText() || !caret)
+    if (!current_ || !current_->isText() || !caret_)
         return;
     // What follows the caret steps aside and comes back after the text, so
     // the text lands exactly at the caret and the rest of the paragraph is
     // cut into lines anew behind it.
-    Chunk* firstParagraph = paragraphOf(current);
-    Chunk* firstLine = current->prev ? current->prev : current;
+    Chunk* firstParagraph = paragraphOf(current_);
+    Chunk* firstLine = current_->prev ? current_->prev : current_;
     const std::vector<CellText> tail = takeTail();
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -339,7 +339,7 @@ void PageModel::insertText(QStringView text)
         if (u == 0x0A) {
             // The paragraph is laid out once at the end, not per line feed.
             breakParagraph(false, true);
-            if (!current)
+            if (!current_)
                 return;
         }
         uint16_t low = 0;
@@ -348,24 +348,24 @@ void PageModel::insertText(QStringView text)
             ++i;
         }
         // One long line for now: the paragraph is cut into lines below.
-        newCell(u, low, caret->prev, caret, current);
+        newCell(u, low, caret_->prev, caret_, current_);
     }
     if (!tail.empty()) {
-        Chunk* line = current;
-        CharCell* before = caret ? caret->prev : nullptr;
+        Chunk* line = current_;
+        CharCell* before = caret_ ? caret_->prev : nullptr;
         insertCells(tail, false);
         // The caret goes back to the first character that followed it.
         CharCell* resume = before ? before->next : line->firstCell;
         if (resume && isLineEnd(resume) && resume->owner && resume->owner->next)
             resume = resume->owner->next->firstCell;
         if (resume) {
-            current = resume->owner;
-            caret = resume;
+            current_ = resume->owner;
+            caret_ = resume;
         }
     }
     // Now into lines by the line-breaking rules, from the line before the
     // caret's (it may take a closing mark that begins the text).
-    Chunk* lastParagraph = paragraphOf(current);
+    Chunk* lastParagraph = paragraphOf(current_);
     for (Chunk* p = firstParagraph; p; p = p->following()) {
         cutLines(*this, p, p == firstParagraph ? firstLine : nullptr);
         if (p == lastParagraph)
@@ -380,30 +380,30 @@ void PageModel::insertText(QStringView text)
 // Lays out the paragraph holding `chunk` and moves everything after it.
 static void layoutAround(PageModel& page, Chunk* chunk)
 {
-    if (page.inBatch() || !page.body)
+    if (page.inBatch() || !page.body())
         return;
     Chunk* para = page.paragraphOf(chunk);
     if (para)
         measure(page, para, true);
     else
-        measure(page, page.body, false);
-    place(page, page.body);
+        measure(page, page.body(), false);
+    place(page, page.body());
 }
 
 void PageModel::typeCharacter(uint16_t unit, uint16_t low)
 {
     if (unit == 8 || unit == 10)
         return;
-    if (!current || !current->isText() || !caret)
+    if (!current_ || !current_->isText() || !caret_)
         return;
     if (unit == 13) {
-        if (!current->isCode()) {
+        if (!current_->isCode()) {
             breakParagraph(false);
             for (int i = 0; i < 4; ++i)
                 insertCell(' ');
-        } else if (current->next) {
+        } else if (current_->next) {
             // Auto-indent: as many spaces as the line above has leading blanks.
-            Chunk* above = current;
+            Chunk* above = current_;
             int lead = 0;
             for (CharCell* c = above->firstCell; c && c->unit <= 32 && !c->isEndOfLine();
                  c = c->next)
@@ -414,36 +414,36 @@ void PageModel::typeCharacter(uint16_t unit, uint16_t low)
         } else {
             breakParagraph(false);
         }
-        if (!inBatch() && body) {
+        if (!inBatch() && body_) {
             layoutPage(*this);
         }
         requestRepaint();
         return;
     }
 
-    Chunk* para = paragraphOf(current);
-    const bool code = current->isCode() || (para && para->isCode());
+    Chunk* para = paragraphOf(current_);
+    const bool code = current_->isCode() || (para && para->isCode());
     if (code) {
         // Code is never cut: a full code line goes on in the line below.
         const int limit = marginLeft_ + pageWidth_;
-        if (current->right >= limit && caret == current->lastCell) {
-            if (current->next && current->next->isText() && current->next->firstCell) {
-                current = current->next;
-                caret = current->firstCell;
-            } else if (!newLine(current->parent, current)) {
+        if (current_->right >= limit && caret_ == current_->lastCell) {
+            if (current_->next && current_->next->isText() && current_->next->firstCell) {
+                current_ = current_->next;
+                caret_ = current_->firstCell;
+            } else if (!newLine(current_->parent, current_)) {
                 return;
             }
         }
     }
-    newCell(unit, low, caret->prev, caret, current);
+    newCell(unit, low, caret_->prev, caret_, current_);
     // The paragraph is cut anew at once, so that no line runs past the page
     // and none starts with a closing mark, just as a whole new layout cuts it.
     if (!code && para && !inBatch())
         reflow(*this, para);
     else if (!code && para)
-        cutLines(*this, para, current->prev ? current->prev : current);
+        cutLines(*this, para, current_->prev ? current_->prev : current_);
     else
-        layoutAround(*this, current);
+        layoutAround(*this, current_);
     requestRepaint();
 }
 
@@ -457,9 +457,31 @@ static bool contains(const Chunk* ancestor, const Chunk* chunk)
     return false;
 }
 
+void PageModel::caretToStart()
+{
+    current_ = firstBlock(body_);
+    if (current_ && !current_->isText())
+        current_ = nullptr;
+    caret_ = current_ ? current_->firstCell : nullptr;
+}
+
+void PageModel::select(CharCell* cell)
+{
+    cell->selected = 1;
+    selection_.push_back(cell);
+}
+
+void PageModel::unselect(CharCell* cell)
+{
+    cell->selected = 0;
+    const auto it = std::find(selection_.rbegin(), selection_.rend(), cell);
+    if (it != selection_.rend())
+        selection_.erase(std::next(it).base());
+}
+
 void PageModel::dropFromSelection(CharCell* cell)
 {
-    selection.erase(std::remove(selection.begin(), selection.end(), cell), selection.end());
+    selection_.erase(std::remove(selection_.begin(), selection_.end(), cell), selection_.end());
 }
 
 void PageModel::removeCell(CharCell* cell)
@@ -477,8 +499,8 @@ void PageModel::removeCell(CharCell* cell)
         block->lastCell = cell->prev;
     if (cell->selected)
         dropFromSelection(cell);
-    if (caret == cell)
-        caret = nullptr;
+    if (caret_ == cell)
+        caret_ = nullptr;
     cells_->destroy(cell);
 }
 
@@ -497,14 +519,14 @@ void PageModel::freeSubtree(Chunk* chunk, std::vector<CharCell*>& unselected)
             CharCell* n = cell->next;
             if (cell->selected)
                 unselected.push_back(cell);
-            if (caret == cell)
-                caret = nullptr;
+            if (caret_ == cell)
+                caret_ = nullptr;
             cells_->destroy(cell);
             cell = n;
         }
     }
-    if (current == chunk)
-        current = nullptr;
+    if (current_ == chunk)
+        current_ = nullptr;
     chunks_->destroy(chunk);
 }
 
@@ -522,8 +544,8 @@ void PageModel::detachChunk(Chunk* chunk)
         chunk->rowNext->rowPrev = chunk->rowPrev;
     if (chunk->parent && chunk->parent->firstChild == chunk)
         chunk->parent->firstChild = chunk->rowNext ? chunk->rowNext : chunk->next;
-    if (chunk == body)
-        body = nullptr;
+    if (chunk == body_)
+        body_ = nullptr;
     chunk->prev = chunk->next = chunk->rowPrev = chunk->rowNext = chunk->parent = nullptr;
 }
 
@@ -559,7 +581,7 @@ void PageModel::removeChunk(Chunk* chunk)
     // One pass over the selection, however many of its cells went.
     if (!unselected.empty()) {
         const std::unordered_set<CharCell*> gone(unselected.begin(), unselected.end());
-        std::erase_if(selection, [&gone](CharCell* c) { return gone.count(c) != 0; });
+        std::erase_if(selection_, [&gone](CharCell* c) { return gone.count(c) != 0; });
     }
 }
 
@@ -576,12 +598,12 @@ void PageModel::releaseFontNames(Chunk* chunk)
 void PageModel::clearPage()
 {
     clearSelection();
-    releaseFontNames(body);
+    releaseFontNames(body_);
     // Paragraphs kept for redo live in the same pools.
     history_->clear();
-    body = nullptr;
-    current = nullptr;
-    caret = nullptr;
+    body_ = nullptr;
+    current_ = nullptr;
+    caret_ = nullptr;
     damaged_ = false;
     cells_->releaseAll();
     chunks_->releaseAll();
@@ -589,7 +611,7 @@ void PageModel::clearPage()
 
 void PageModel::pullUp()
 {
-    Chunk* line = current;
+    Chunk* line = current_;
     if (!line || !line->isText())
         return;
     CharCell* mark = line->lastCell;
@@ -606,55 +628,55 @@ void PageModel::pullUp()
         mark = line->lastCell;
     }
     if (!inBatch())
-        layoutAround(*this, current);
+        layoutAround(*this, current_);
 }
 
 void PageModel::deleteBeforeCaret()
 {
-    if (!current || !current->isText())
+    if (!current_ || !current_->isText())
         return;
-    if (!current->firstCell) {
-        Chunk* gone = current;
+    if (!current_->firstCell) {
+        Chunk* gone = current_;
         Chunk* prev = prevInOrder(gone);
         removeChunk(gone);
-        current = lastLeaf(prev);
-        caret = lastCell(current);
-        layoutAround(*this, current);
+        current_ = lastLeaf(prev);
+        caret_ = lastCell(current_);
+        layoutAround(*this, current_);
         requestRepaint();
         return;
     }
-    if (!caret)
+    if (!caret_)
         return;
-    if (caret->prev) {
-        removeCell(caret->prev);
-        if (current->next && current->next->isText()) {
-            const bool atEnd = caret == current->lastCell;
-            CharCell* before = caret->prev;
+    if (caret_->prev) {
+        removeCell(caret_->prev);
+        if (current_->next && current_->next->isText()) {
+            const bool atEnd = caret_ == current_->lastCell;
+            CharCell* before = caret_->prev;
             pullUp();
-            if (atEnd && caret->prev != before && caret->prev)
-                caret = caret->prev;
+            if (atEnd && caret_->prev != before && caret_->prev)
+                caret_ = caret_->prev;
         }
         // Pulling characters up may have brought a closing mark to a line's
         // start.
-        repairLines(*this, paragraphOf(current));
-    } else if (Chunk* prev = prevInOrder(current)) {
-        Chunk* left = current;
+        repairLines(*this, paragraphOf(current_));
+    } else if (Chunk* prev = prevInOrder(current_)) {
+        Chunk* left = current_;
         Chunk* target = lastLeaf(prev);
         if (!target || !target->isText() || !target->lastCell)
             return;
-        current = target;
-        caret = target->lastCell;
+        current_ = target;
+        caret_ = target->lastCell;
         if (isEmptyChunk(left)) {
             // Remove the left line and the ancestors it leaves empty, but
             // never one that holds the line the caret moved to.
             Chunk* gone = left;
-            while (gone->parent && gone->parent != body && isEmptyChunk(gone->parent) &&
+            while (gone->parent && gone->parent != body_ && isEmptyChunk(gone->parent) &&
                    !contains(gone->parent, target))
                 gone = gone->parent;
             removeChunk(gone);
         }
     }
-    if (!inBatch() && body) {
+    if (!inBatch() && body_) {
         layoutPage(*this);
     }
     requestRepaint();
@@ -662,38 +684,38 @@ void PageModel::deleteBeforeCaret()
 
 void PageModel::deleteAtCaret()
 {
-    if (!current || !caret || !caret->next)
+    if (!current_ || !caret_ || !caret_->next)
         return;
-    CharCell* next = caret->next;
-    removeCell(caret);
-    caret = next;
-    repairLines(*this, paragraphOf(current));
-    layoutAround(*this, current);
+    CharCell* next = caret_->next;
+    removeCell(caret_);
+    caret_ = next;
+    repairLines(*this, paragraphOf(current_));
+    layoutAround(*this, current_);
     requestRepaint();
 }
 
 void PageModel::deleteSelection()
 {
-    if (selection.empty())
+    if (selection_.empty())
         return;
     auto removable = [](const CharCell* c) {
         return c->selected && !c->isEndOfLine() && c->x >= 0;
     };
     // The caret first: it must land on a cell that survives.
-    if (caret && removable(caret)) {
-        CharCell* after = selection.front()->next;
+    if (caret_ && removable(caret_)) {
+        CharCell* after = selection_.front()->next;
         if (after && !after->selected)
-            caret = after;
+            caret_ = after;
         else
-            caret = current ? current->firstCell : nullptr;
-        while (caret && removable(caret))
-            caret = caret->next;
-        if (caret)
-            current = caret->owner;
+            caret_ = current_ ? current_->firstCell : nullptr;
+        while (caret_ && removable(caret_))
+            caret_ = caret_->next;
+        if (caret_)
+            current_ = caret_->owner;
     }
     std::vector<CharCell*> doomed;
     std::vector<CharCell*> kept;
-    for (CharCell* c : selection) {
+    for (CharCell* c : selection_) {
         if (!c->selected)
             continue;
         if (!removable(c)) {
@@ -703,7 +725,7 @@ void PageModel::deleteSelection()
         c->selected = 0; // later entries of the same cell are dropped
         doomed.push_back(c);
     }
-    selection = std::move(kept);
+    selection_ = std::move(kept);
     std::vector<Chunk*> touched;
     for (CharCell* c : doomed) {
         Chunk* para = c->owner ? paragraphOf(c->owner) : nullptr;
@@ -715,7 +737,7 @@ void PageModel::deleteSelection()
     touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
     for (Chunk* para : touched)
         repairLines(*this, para);
-    if (!inBatch() && body) {
+    if (!inBatch() && body_) {
         layoutPage(*this);
     }
     requestRepaint();
@@ -725,9 +747,9 @@ void PageModel::deleteSelection()
 
 void PageModel::clearSelection()
 {
-    for (auto it = selection.rbegin(); it != selection.rend(); ++it)
+    for (auto it = selection_.rbegin(); it != selection_.rend(); ++it)
         (*it)->selected = 0;
-    selection.clear();
+    selection_.clear();
 }
 
 void PageModel::selectChunk(Chunk* chunk)
@@ -737,7 +759,7 @@ void PageModel::selectChunk(Chunk* chunk)
     if (chunk->isText()) {
         for (CharCell* c = chunk->firstCell; c; c = c->next) {
             c->selected = 1;
-            selection.push_back(c);
+            selection_.push_back(c);
         }
         return;
     }

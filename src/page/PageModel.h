@@ -69,11 +69,24 @@ public:
     void setObserver(PageObserver* observer) { observer_ = observer; }
     PageObserver* observer() const { return observer_; }
 
-    // ---- state -----------------------------------------------------------
-    Chunk* body = nullptr;
-    Chunk* current = nullptr;         // the character block holding the caret
-    CharCell* caret = nullptr;        // typing inserts before this cell
-    std::vector<CharCell*> selection; // selected cells, in the order selected
+    // ---- the tree, the caret and the selection -----------------------------
+    Chunk* body() const { return body_; }
+    void setBody(Chunk* body) { body_ = body; }
+    // The character block holding the caret.
+    Chunk* current() const { return current_; }
+    void setCurrent(Chunk* block) { current_ = block; }
+    // Typing inserts before this cell.
+    CharCell* caret() const { return caret_; }
+    void setCaret(CharCell* cell) { caret_ = cell; }
+    // The caret before the first character of the page, or none on a page
+    // without text.
+    void caretToStart();
+    // Selected cells, in the order selected.
+    const std::vector<CharCell*>& selection() const { return selection_; }
+    // Marks a cell selected and adds it at the end.
+    void select(CharCell* cell);
+    // Unmarks it and takes out its latest entry.
+    void unselect(CharCell* cell);
 
     // ---- view settings and the file shown ----------------------------------
     // Read by layout, painting and saving; changed only through these
@@ -211,6 +224,10 @@ private:
     std::vector<CellText> takeTail();
 
     PageObserver* observer_ = nullptr;
+    Chunk* body_ = nullptr;
+    Chunk* current_ = nullptr;
+    CharCell* caret_ = nullptr;
+    std::vector<CharCell*> selection_;
     int batchDepth_ = 0;
     int pageVersion_ = 2;
     int columnDis_ = 50;

@@ -51,7 +51,7 @@ Chunk* nextTextBlock(Chunk* body, Chunk* block)
 
 qsizetype textOffsetOf(const PageModel& page, const CharCell* cell)
 {
-    if (!page.body || !cell)
+    if (!page.body() || !cell)
         return -1;
     qsizetype offset = 0;
     qsizetype found = -1;
@@ -61,14 +61,14 @@ qsizetype textOffsetOf(const PageModel& page, const CharCell* cell)
         found = at;
         return false;
     };
-    walk(page.body, offset, visit);
+    walk(page.body(), offset, visit);
     return found;
 }
 
 CellPlace cellAtTextOffset(const PageModel& page, qsizetype offset)
 {
     CellPlace place;
-    if (!page.body)
+    if (!page.body())
         return place;
     qsizetype at = 0;
     // The last cell visited before the walk stops: the character covering
@@ -80,13 +80,13 @@ CellPlace cellAtTextOffset(const PageModel& page, qsizetype offset)
         const qsizetype width = cell->isHighSurrogate() && cell->low ? 2 : 1;
         return cellOffset + width <= offset;
     };
-    walk(page.body, at, visit);
+    walk(page.body(), at, visit);
     return place;
 }
 
 qsizetype firstSelectedOffset(const PageModel& page)
 {
-    if (!page.body || page.selection.empty())
+    if (!page.body() || page.selection().empty())
         return -1;
     qsizetype offset = 0;
     qsizetype found = -1;
@@ -96,14 +96,14 @@ qsizetype firstSelectedOffset(const PageModel& page)
         found = at;
         return false;
     };
-    walk(page.body, offset, visit);
+    walk(page.body(), offset, visit);
     return found;
 }
 
 QString textLineFrom(const PageModel& page, qsizetype offset, qsizetype maxUnits)
 {
     QString out;
-    if (!page.body)
+    if (!page.body())
         return out;
     qsizetype at = 0;
     auto visit = [&](Chunk* block, CharCell* cell, qsizetype cellOffset) {
@@ -121,7 +121,7 @@ QString textLineFrom(const PageModel& page, qsizetype offset, qsizetype maxUnits
             out += QChar(cell->low);
         return out.size() < maxUnits;
     };
-    walk(page.body, at, visit);
+    walk(page.body(), at, visit);
     return out.trimmed();
 }
 
@@ -129,7 +129,7 @@ std::vector<const Chunk*> blocksAtTextOffsets(const PageModel& page,
                                               const std::vector<qsizetype>& offsets)
 {
     std::vector<const Chunk*> out;
-    if (!page.body || offsets.empty())
+    if (!page.body() || offsets.empty())
         return out;
     size_t next = 0;
     const Chunk* last = nullptr;
@@ -146,7 +146,7 @@ std::vector<const Chunk*> blocksAtTextOffsets(const PageModel& page,
         }
         return next < offsets.size();
     };
-    walk(page.body, at, visit);
+    walk(page.body(), at, visit);
     if (next < offsets.size() && last && (out.empty() || out.back() != last))
         out.push_back(last);
     return out;
@@ -164,17 +164,16 @@ CharCell* selectTextRange(PageModel& page, qsizetype offset, qsizetype length)
     while (cell && left > 0) {
         if (cell->isEndOfLine()) {
             // The text goes on in the next display line of the page.
-            block = nextTextBlock(page.body, block);
+            block = nextTextBlock(page.body(), block);
             cell = block ? block->firstCell : nullptr;
             continue;
         }
-        cell->selected = 1;
-        page.selection.push_back(cell);
+        page.select(cell);
         left -= cell->isHighSurrogate() && cell->low ? 2 : 1;
         cell = cell->next;
     }
-    page.current = first.block;
-    page.caret = first.cell;
+    page.setCurrent(first.block);
+    page.setCaret(first.cell);
     return first.cell;
 }
 

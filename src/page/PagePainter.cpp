@@ -258,7 +258,7 @@ bool PagePainter::paintPage(QPainter& painter, PageModel& page, const PaintReque
     const int bottom = top + request.surface.height();
     painter.save();
     painter.translate(0, -top);
-    if (page.body) {
+    if (page.body()) {
         if (colours_.alternate) {
             // Schemes are chosen before anything is drawn, so that each
             // paragraph lies on its own scheme's background.
@@ -267,11 +267,11 @@ bool PagePainter::paintPage(QPainter& painter, PageModel& page, const PaintReque
             // every scheme's text stands on its own background and the
             // picture still shows beside it.
             const int pad = page.textSize();
-            const int left = pictureShown ? int(page.body->x) - pad : 0;
+            const int left = pictureShown ? int(page.body()->x) - pad : 0;
             const int right = pictureShown ? decorationRight(page) + pad : request.surface.width();
             fillSchemeBands(painter, page, top, bottom, left, right);
         }
-        drawDecorations(painter, page, page.body->firstChild, top, bottom);
+        drawDecorations(painter, page, page.body()->firstChild, top, bottom);
         paintBlocks(painter, page, top, bottom);
         drawBookmarkMarks(painter, page, top, bottom);
     }
@@ -284,7 +284,7 @@ QRect PagePainter::bookmarkMarkRect(const PageModel& page, const Chunk& line)
 {
     const int size = std::max(6, page.textSize() / 2);
     const int height = std::max(size, int(line.bottom - line.y) - page.rowSpacing());
-    const int x = std::max(1, int(page.body->x) - size - std::max(3, page.textSize() / 3));
+    const int x = std::max(1, int(page.body()->x) - size - std::max(3, page.textSize() / 3));
     return QRect(x, int(line.y), size, height);
 }
 
@@ -311,7 +311,7 @@ void PagePainter::drawBookmarkMarks(QPainter& painter, const PageModel& page, in
 void PagePainter::drawDecorations(QPainter& painter, PageModel& page, Chunk* paragraph, int top,
                                   int bottom)
 {
-    const Chunk* body = page.body;
+    const Chunk* body = page.body();
     if (!body)
         return;
     while (paragraph && paragraph->level > 2 && paragraph->parent)
@@ -362,7 +362,7 @@ void PagePainter::drawDecorations(QPainter& painter, PageModel& page, Chunk* par
 void PagePainter::paintBlocks(QPainter& painter, PageModel& page, int top, int bottom)
 {
     brackets_ = bracketPairAround(page);
-    for (Chunk* p = page.body->firstChild; p; p = p->next) {
+    for (Chunk* p = page.body()->firstChild; p; p = p->next) {
         if (p->bottom < top - DrawnAbove && p->isGroup())
             continue;
         if (p->y > bottom)
@@ -385,7 +385,7 @@ void PagePainter::chooseVisibleColours(PageModel& page, int top, int bottom)
 {
     // The paragraphs paintBlocks draws, in its order, so that the running
     // count of lines is the same.
-    for (Chunk* p = page.body->firstChild; p; p = p->next) {
+    for (Chunk* p = page.body()->firstChild; p; p = p->next) {
         if (p->bottom < top - DrawnAbove && p->isGroup())
             continue;
         if (p->y > bottom)
@@ -403,7 +403,7 @@ void PagePainter::chooseVisibleColours(PageModel& page, int top, int bottom)
 
 int PagePainter::decorationRight(const PageModel& page)
 {
-    return std::max(page.marginLeft() + page.pageWidth() + 20, page.body->right);
+    return std::max(page.marginLeft() + page.pageWidth() + 20, page.body()->right);
 }
 
 std::optional<PictureTint> PagePainter::paragraphTint(const Chunk* paragraph,
@@ -420,7 +420,7 @@ void PagePainter::fillSchemeBands(QPainter& painter, const PageModel& page, int 
                                   int left, int right)
 {
     const auto& schemes = colours_.schemes;
-    const Chunk* first = page.body->firstChild;
+    const Chunk* first = page.body()->firstChild;
     for (const Chunk* p = first; p; p = p->next) {
         if (p->y > bottom)
             break;
@@ -483,8 +483,8 @@ void PagePainter::resetAlternation()
 BracketPair bracketPairAround(const PageModel& page)
 {
     BracketPair pair;
-    const CharCell* caret = page.caret;
-    if (!caret || !page.current)
+    const CharCell* caret = page.caret();
+    if (!caret || !page.current())
         return pair;
     int depth = 0;
     for (const CharCell* c = caret->prev; c; c = c->prev) {

@@ -81,16 +81,10 @@ const Chunk* paragraphOf(const Chunk* chunk)
 // picks up a cell the reader unselected.
 void toggle(PageModel& page, CharCell* cell)
 {
-    if (cell->selected) {
-        cell->selected = 0;
-        auto& sel = page.selection;
-        auto it = std::find(sel.rbegin(), sel.rend(), cell);
-        if (it != sel.rend())
-            sel.erase(std::next(it).base());
-    } else {
-        cell->selected = 1;
-        page.selection.push_back(cell);
-    }
+    if (cell->selected)
+        page.unselect(cell);
+    else
+        page.select(cell);
 }
 
 // The block after `block` in document order.
@@ -103,7 +97,7 @@ Chunk* nextBlock(PageModel& page, Chunk* block)
 
 bool onlyCharacters(const PageModel& page)
 {
-    return std::all_of(page.selection.begin(), page.selection.end(),
+    return std::all_of(page.selection().begin(), page.selection().end(),
                        [](const CharCell* c) { return c->owner && c->owner->isText(); });
 }
 
@@ -133,7 +127,7 @@ Status putOnClipboard(Clipboard& clipboard, const QString& text)
 
 Chunk* hitBlock(const PageModel& page, QPoint point)
 {
-    return page.body ? hitIn(page.body, point.y()) : nullptr;
+    return page.body() ? hitIn(page.body(), point.y()) : nullptr;
 }
 
 CharCell* hitCell(const PageModel& page, const Chunk* block, int x)
@@ -154,28 +148,28 @@ CharCell* hitCell(const PageModel& page, const Chunk* block, int x)
 
 bool selectParagraph(PageModel& page)
 {
-    if (!page.current)
+    if (!page.current())
         return false;
-    Chunk* para = page.paragraphOf(page.current);
-    page.selectChunk(para ? para : page.current);
+    Chunk* para = page.paragraphOf(page.current());
+    page.selectChunk(para ? para : page.current());
     return true;
 }
 
 bool extendSelectionBackward(PageModel& page)
 {
-    if (!page.current || !page.current->isText() || !page.caret || !page.caret->prev)
+    if (!page.current() || !page.current()->isText() || !page.caret() || !page.caret()->prev)
         return false;
-    page.caret = page.caret->prev;
-    toggle(page, page.caret);
+    page.setCaret(page.caret()->prev);
+    toggle(page, page.caret());
     return true;
 }
 
 bool extendSelectionForward(PageModel& page)
 {
-    if (!page.current || !page.current->isText() || !page.caret || !page.caret->next)
+    if (!page.current() || !page.current()->isText() || !page.caret() || !page.caret()->next)
         return false;
-    toggle(page, page.caret);
-    page.caret = page.caret->next;
+    toggle(page, page.caret());
+    page.setCaret(page.caret()->next);
     return true;
 }
 
@@ -184,14 +178,14 @@ bool extendSelectionForward(PageModel& page)
 SelectionFeedback mousePress(PageModel& page, QPoint logical)
 {
     SelectionFeedback fb;
-    if (!page.body)
+    if (!page.body())
         return fb;
     Chunk* block = hitBlock(page, logical);
     if (block) {
-        page.current = block;
-        page.caret = hitCell(page, block, logical.x());
+        page.setCurrent(block);
+        page.setCaret(hitCell(page, block, logical.x()));
     }
-    fb.repaint = !page.selection.empty();
+    fb.repaint = !page.selection().empty();
     page.clearSelection();
     if (block)
         fb.showCaret = fb.repaint = true;
@@ -201,18 +195,18 @@ SelectionFeedback mousePress(PageModel& page, QPoint logical)
 SelectionFeedback mouseDrag(PageModel& page, QPoint logical)
 {
     SelectionFeedback fb;
-    Chunk* block = page.current;
-    if (!page.body || !block || !block->isText() || !page.caret || page.caret->owner != block)
+    Chunk* block = page.current();
+    if (!page.body() || !block || !block->isText() || !page.caret() || page.caret()->owner != block)
         return fb;
     if (!holdsPoint(block, logical)) {
         fb.guide = QLineF(block->x, block->y, block->x, logical.y());
         return fb;
     }
-    CharCell* old = page.caret;
+    CharCell* old = page.caret();
     CharCell* now = hitCell(page, block, logical.x());
     if (!now)
         return fb;
-    page.caret = now;
+    page.setCaret(now);
     fb.showCaret = now != old;
     if (now == old->next) {
         toggle(page, old);
@@ -224,8 +218,8 @@ SelectionFeedback mouseDrag(PageModel& page, QPoint logical)
         fb.repaint = true;
         return fb;
     }
-    fb.underlines.reserve(page.selection.size());
-    for (const CharCell* c : page.selection) {
+    fb.underlines.reserve(page.selection().size());
+    for (const CharCell* c : page.selection()) {
         const double left = drawnLeft(c);
         fb.underlines.emplace_back(left, c->bottom, left + drawnWidth(c), c->bottom);
     }
@@ -236,7 +230,7 @@ SelectionFeedback mouseRelease(PageModel& page, QPoint logical)
 {
     SelectionFeedback fb;
     Chunk* r = hitBlock(page, logical);
-    Chunk* c = page.current;
+    Chunk* c = page.current();
     if (!r || !c)
         return fb;
     if (r->next || r->prev) {
@@ -271,12 +265,12 @@ SelectionFeedback mouseDoubleClick(PageModel& page, QPoint logical)
     SelectionFeedback fb;
     page.clearSelection();
     fb.repaint = true;
-    if (!page.body || !page.current)
+    if (!page.body() || !page.current())
         return fb;
-    if (holdsPoint(page.body, logical))
-        page.selectChunk(page.current);
-    else if (logical.x() < page.body->x)
-        page.selectChunk(page.paragraphOf(page.current));
+    if (holdsPoint(page.body(), logical))
+        page.selectChunk(page.current());
+    else if (logical.x() < page.body()->x)
+        page.selectChunk(page.paragraphOf(page.current()));
     return fb;
 }
 
@@ -285,17 +279,17 @@ SelectionFeedback mouseDoubleClick(PageModel& page, QPoint logical)
 std::vector<const CharCell*> selectionInOrder(const PageModel& page)
 {
     std::vector<const CharCell*> out;
-    if (page.selection.empty() || !page.body)
+    if (page.selection().empty() || !page.body())
         return out;
     // Document order, whatever order the cells were selected in: the lines
     // holding selected cells, walked from the top of the page.
     std::unordered_set<const Chunk*> lines;
-    for (const CharCell* c : page.selection)
+    for (const CharCell* c : page.selection())
         if (c->selected && c->owner)
             lines.insert(c->owner);
-    out.reserve(page.selection.size());
+    out.reserve(page.selection().size());
     size_t left = lines.size();
-    forEachBlock(page.body, [&](Chunk* block) {
+    forEachBlock(page.body(), [&](Chunk* block) {
         if (!lines.count(block))
             return true;
         for (const CharCell* c = block->firstCell; c; c = c->next)
@@ -337,7 +331,7 @@ QString cutText(const PageModel& page)
 
 Status copySelection(PageModel& page, Clipboard& clipboard)
 {
-    if (page.selection.empty())
+    if (page.selection().empty())
         return Status::failure(QString());
     if (!onlyCharacters(page))
         return Status::failure(clipmsg::copyNotText());
@@ -346,7 +340,7 @@ Status copySelection(PageModel& page, Clipboard& clipboard)
 
 Status cutSelection(PageModel& page, Clipboard& clipboard)
 {
-    if (page.selection.empty())
+    if (page.selection().empty())
         return Status::failure(QString());
     if (!onlyCharacters(page))
         return Status::failure(clipmsg::cutNotText());
@@ -360,7 +354,7 @@ Status cutSelection(PageModel& page, Clipboard& clipboard)
 
 Status pasteClipboard(PageModel& page, Clipboard& clipboard)
 {
-    if (!page.current || !page.current->isText() || !page.caret)
+    if (!page.current() || !page.current()->isText() || !page.caret())
         return Status::failure(clipmsg::pasteOutside());
     if (!clipboard.open())
         return Status::failure(clipmsg::cannotOpen());
@@ -384,8 +378,8 @@ Status pasteClipboard(PageModel& page, Clipboard& clipboard)
 
 bool moveCaret(PageModel& page, int key)
 {
-    Chunk* line = page.current;
-    CharCell* caret = page.caret;
+    Chunk* line = page.current();
+    CharCell* caret = page.caret();
     if (!line || !caret)
         return false;
     Chunk* target = nullptr;
@@ -421,8 +415,8 @@ bool moveCaret(PageModel& page, int key)
         return false;
     }
     if (target && cell && target->isText()) {
-        page.current = target;
-        page.caret = cell;
+        page.setCurrent(target);
+        page.setCaret(cell);
     }
     return true;
 }

@@ -24,7 +24,7 @@ QRect cellBox(const CharCell& cell)
 std::vector<QRect> textRangeRects(const PageModel& page, TextRange range)
 {
     std::vector<QRect> rects;
-    if (range.isEmpty() || !page.body)
+    if (range.isEmpty() || !page.body())
         return rects;
     const CellPlace first = cellAtTextOffset(page, range.offset);
     if (!first.cell)
@@ -35,7 +35,7 @@ std::vector<QRect> textRangeRects(const PageModel& page, TextRange range)
     bool newLine = true;
     // Walks the lines from the first one, as the page text runs on.
     bool started = false;
-    forEachBlock(page.body, [&](Chunk* block) {
+    forEachBlock(page.body(), [&](Chunk* block) {
         if (!started) {
             if (block != first.block)
                 return true;

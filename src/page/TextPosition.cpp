@@ -4,10 +4,10 @@ namespace lumora {
 
 int paragraphIndex(const PageModel& page, const Chunk* paragraph)
 {
-    if (!page.body || !paragraph)
+    if (!page.body() || !paragraph)
         return -1;
     int i = 0;
-    for (const Chunk* p = page.body->firstChild; p; p = p->following(), ++i)
+    for (const Chunk* p = page.body()->firstChild; p; p = p->following(), ++i)
         if (p == paragraph)
             return i;
     return -1;
@@ -15,9 +15,9 @@ int paragraphIndex(const PageModel& page, const Chunk* paragraph)
 
 Chunk* paragraphAt(const PageModel& page, int index)
 {
-    if (!page.body || index < 0)
+    if (!page.body() || index < 0)
         return nullptr;
-    Chunk* p = page.body->firstChild;
+    Chunk* p = page.body()->firstChild;
     for (; p && index > 0; p = p->following())
         --index;
     return p;
@@ -26,7 +26,7 @@ Chunk* paragraphAt(const PageModel& page, int index)
 int paragraphCount(const PageModel& page)
 {
     int n = 0;
-    for (const Chunk* p = page.body ? page.body->firstChild : nullptr; p; p = p->following())
+    for (const Chunk* p = page.body() ? page.body()->firstChild : nullptr; p; p = p->following())
         ++n;
     return n;
 }
@@ -127,8 +127,8 @@ bool placeCaretAt(PageModel& page, const TextPos& pos)
     CharCell* cell = cellAt(page, pos);
     if (!cell || !cell->owner)
         return false;
-    page.current = cell->owner;
-    page.caret = cell;
+    page.setCurrent(cell->owner);
+    page.setCaret(cell);
     return true;
 }
 

@@ -27,7 +27,7 @@ inline void fillPage(PageModel& page, const QString& text, int textSize = 22)
 inline std::vector<Chunk*> pageParagraphs(const PageModel& page)
 {
     std::vector<Chunk*> out;
-    for (Chunk* p = page.body ? page.body->firstChild : nullptr; p; p = p->following())
+    for (Chunk* p = page.body() ? page.body()->firstChild : nullptr; p; p = p->following())
         out.push_back(p);
     return out;
 }

@@ -146,7 +146,7 @@ protected:
         paragraph()->linePictureIndex = 4;
         display.redraws = 0;
     }
-    Chunk* paragraph() { return controller.page().body->firstChild; }
+    Chunk* paragraph() { return controller.page().body()->firstChild; }
     QString background() const { return controller.backgroundPicture(); }
     QString base(PictureKind kind) const { return pictureBaseFolder(appDir, kind); }
     bool choose(PictureKind kind, const QString& entry, std::optional<QString> browsed = {})

@@ -173,16 +173,16 @@ TEST_F(PresetApply, NewTextSizeResizesEveryCharacterAndKeepsTheCaret)
         fillPage(page, QString(60, QChar(0x4E00)) + "ab\n" + QString(10, QChar(0x4E01)), c.from);
         const auto before = pageParagraphs(page);
         ASSERT_EQ(before.size(), 2u);
-        page.current = before[1]->firstChild;
-        page.caret = page.current->firstCell->next->next;
-        const TextPos caret = positionOf(page, page.caret);
+        page.setCurrent(before[1]->firstChild);
+        page.setCaret(page.current()->firstCell->next->next);
+        const TextPos caret = positionOf(page, page.caret());
 
         PresetValues v = currentPresetValues(controller, keyword);
         v.textSize = c.to;
         const bool changed = applyPresetValues(v, controller, keyword, appDir);
         relayoutAfterPreset(controller, changed);
-        EXPECT_EQ(positionOf(page, page.caret), caret) << c.from << "->" << c.to;
-        EXPECT_EQ(page.caret->unit, 0x4E01);
+        EXPECT_EQ(positionOf(page, page.caret()), caret) << c.from << "->" << c.to;
+        EXPECT_EQ(page.caret()->unit, 0x4E01);
         EXPECT_GE(repaints, 1);
         for (Chunk* p : pageParagraphs(page)) {
             for (Chunk* l = p->firstChild; l; l = l->following()) {
@@ -225,8 +225,8 @@ TEST(ParagraphFont, CaretParagraphWithoutSelection)
     ASSERT_EQ(paras.size(), 3u);
     paras[1]->fontName = "隶书";
     paras[1]->size = 40;
-    page.current = paras[1]->firstChild;
-    page.caret = page.current->firstCell;
+    page.setCurrent(paras[1]->firstChild);
+    page.setCaret(page.current()->firstCell);
 
     ParagraphFontTarget target;
     ASSERT_TRUE(paragraphFontTarget(page, target));
@@ -243,7 +243,7 @@ TEST(ParagraphFont, CaretParagraphWithoutSelection)
     applyParagraphFont(page, target, 1, "Gone Face");
     EXPECT_EQ(paras[1]->fontName.value_or(""), "Gone Face");
 
-    page.current = nullptr;
+    page.setCurrent(nullptr);
     EXPECT_FALSE(paragraphFontTarget(page, target));
 }
 
@@ -257,7 +257,7 @@ TEST(ParagraphFont, SelectionAcrossThreeParagraphsWithCaretOutside)
     paras[3]->size = 33;
     for (int i = 0; i < 3; ++i)
         page.selectChunk(paras[i]);
-    page.current = paras[3]->firstChild;
+    page.setCurrent(paras[3]->firstChild);
 
     ParagraphFontTarget target;
     ASSERT_TRUE(paragraphFontTarget(page, target));
@@ -281,9 +281,9 @@ TEST(ParagraphFont, HeightResizesEveryCharacterAndWrapsByItAsOneUndoStep)
     page.history().clear();
     auto paras = pageParagraphs(page);
     ASSERT_EQ(paras.size(), 3u);
-    page.current = paras[1]->firstChild->next;
-    page.caret = page.current->firstCell->next;
-    const TextPos caret = positionOf(page, page.caret);
+    page.setCurrent(paras[1]->firstChild->next);
+    page.setCaret(page.current()->firstCell->next);
+    const TextPos caret = positionOf(page, page.caret());
     const auto lineCount = [](Chunk* p) {
         int n = 0;
         for (Chunk* l = p->firstChild; l; l = l->following())
@@ -294,7 +294,7 @@ TEST(ParagraphFont, HeightResizesEveryCharacterAndWrapsByItAsOneUndoStep)
     // Characters, not the marks that end lines: a line's mark stays with its
     // line when the characters move on.
     const auto selectedCharacters = [&page] {
-        return std::count_if(page.selection.begin(), page.selection.end(),
+        return std::count_if(page.selection().begin(), page.selection().end(),
                              [](const CharCell* c) { return !isLineEnd(c); });
     };
     page.selectChunk(paras[1]->firstChild);
@@ -314,7 +314,7 @@ TEST(ParagraphFont, HeightResizesEveryCharacterAndWrapsByItAsOneUndoStep)
     }
     EXPECT_GE(paras[1]->bottom - paras[1]->y, 3 * 44);
     EXPECT_EQ(paras[0]->firstChild->firstCell->size, 22);
-    EXPECT_EQ(positionOf(page, page.caret), caret);
+    EXPECT_EQ(positionOf(page, page.caret()), caret);
     EXPECT_EQ(selectedCharacters(), selected); // the selected characters stay selected
     EXPECT_TRUE(page.isModified());
 

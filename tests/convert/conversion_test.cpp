@@ -380,7 +380,7 @@ TEST_F(ConvertedPage, PlacesAndHitsKeepThePagesOwnOffsets)
     const qsizetype hit = own.indexOf(u8("五六七"), paragraph40);
     ASSERT_TRUE(controller.showTextRange(hit, 3));
     QString selected;
-    for (const CharCell* c : controller.page().selection)
+    for (const CharCell* c : controller.page().selection())
         selected += QChar(c->unit);
     EXPECT_EQ(selected, u8("五六七"));
     // A bookmark taken on the selection points at those words in the file.

@@ -145,11 +145,11 @@ TEST(BookmarkFollow, ASplitTakesTheBookmarksPastTheCutToTheNewPage)
     const QUuid heading = w.markAt(cut, u("第5章 风\n"));
     const QUuid after = w.markAt(cut, u("第5章 风的第7段"));
     w.select(w.pathOf(cut));
-    Chunk* p = w.page.body->firstChild;
+    Chunk* p = w.page.body()->firstChild;
     for (int i = 0; i < 9; ++i)
         p = p->following();
-    w.page.current = PageModel::firstBlock(p);
-    w.page.caret = w.page.current->firstCell;
+    w.page.setCurrent(PageModel::firstBlock(p));
+    w.page.setCaret(w.page.current()->firstCell);
     const BookCheck check = w.check();
     const ChapterFinding* f = w.finding(check, FindingKind::Gap);
     ASSERT_TRUE(f);

@@ -193,12 +193,12 @@ TEST(ChapterFixer, SplittingAtTheCaretFilesTheMissedChapterAfterIt)
     w.expectOpen(w.book() + u("/0004_第4章.xml"));
 
     // The caret on the heading that was missed.
-    Chunk* p = w.page.body->firstChild;
+    Chunk* p = w.page.body()->firstChild;
     for (int i = 0; i < 9; ++i)
         p = p->following();
     ASSERT_TRUE(PageModel::paragraphText(p).startsWith(u("\n第5章")));
-    w.page.current = PageModel::firstBlock(p);
-    w.page.caret = w.page.current->firstCell;
+    w.page.setCurrent(PageModel::firstBlock(p));
+    w.page.setCaret(w.page.current()->firstCell);
     w.messages.texts.clear();
 
     ASSERT_TRUE(w.fixer.split(check, *f, caretParagraph(w.page).first));

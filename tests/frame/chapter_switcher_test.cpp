@@ -209,9 +209,9 @@ TEST(ChapterSwitcher, RealPagesReachTheirFiles)
     EXPECT_FALSE(lib.exists(QStringLiteral("书/乙.xml"))); // empty pages are not written
 
     tree.selectItem(tree.root()->child(0)->child(0)); // reopen 甲
-    ASSERT_NE(page.body, nullptr);
+    ASSERT_NE(page.body(), nullptr);
     QString text;
-    for (Chunk* p = page.body->firstChild; p; p = p->next)
+    for (Chunk* p = page.body()->firstChild; p; p = p->next)
         text += PageModel::paragraphText(p) + u'|';
     EXPECT_TRUE(text.contains(QStringLiteral("第一行"))) << qPrintable(text);
     EXPECT_TRUE(text.contains(QStringLiteral("第二行"))) << qPrintable(text);

@@ -270,7 +270,7 @@ TEST(LibraryEditing, DeletingTheOpenPageNeverWritesItBack)
     l.editor.deleteSelected();
     EXPECT_FALSE(l.lib.exists(QStringLiteral("书/0001_a.xml")));
     EXPECT_FALSE(l.switcher.isPageOpen());
-    EXPECT_EQ(l.page.body, nullptr);
+    EXPECT_EQ(l.page.body(), nullptr);
     // Nothing open, nothing selected, and the title says so.
     EXPECT_EQ(l.tree.selectedItem(), nullptr);
     EXPECT_EQ(title, ChapterSwitcher::productBanner());
@@ -289,7 +289,7 @@ TEST(LibraryEditing, DeletingAnotherItemKeepsTheOpenPagesEdits)
     l.editor.deleteSelected(); // another item: the edit is saved first
     EXPECT_EQ(l.text(QStringLiteral("书/0002_b.xml")), QStringLiteral("新乙"));
     EXPECT_FALSE(l.switcher.isPageOpen());
-    EXPECT_EQ(l.page.body, nullptr);
+    EXPECT_EQ(l.page.body(), nullptr);
     EXPECT_FALSE(l.lib.exists(QStringLiteral("空")));
 }
 
@@ -321,7 +321,7 @@ TEST(LibraryEditing, NothingIsDeletedWhileTheOpenPageCannotBeSaved)
     EXPECT_TRUE(l.lib.exists(QStringLiteral("空")));
     EXPECT_NE(l.item(QStringLiteral("空")), nullptr);
     EXPECT_TRUE(l.switcher.isPageOpen());
-    EXPECT_EQ(PageModel::paragraphText(l.page.body), QStringLiteral("新乙"));
+    EXPECT_EQ(PageModel::paragraphText(l.page.body()), QStringLiteral("新乙"));
     ASSERT_EQ(l.messages.texts.size(), 1);
     EXPECT_TRUE(l.messages.texts[0].startsWith(QStringLiteral("未能保存文件：")));
 }

@@ -137,7 +137,7 @@ struct Reading : ::testing::Test {
     QString marked() const
     {
         const TextRange m = page.textMark();
-        return PageModel::paragraphText(page.page().body).mid(m.offset, m.length);
+        return PageModel::paragraphText(page.page().body()).mid(m.offset, m.length);
     }
     QString chapter() const { return QFileInfo(page.openPagePath()).fileName(); }
 };
@@ -263,7 +263,7 @@ TEST_F(Reading, ReadingWritesNothing)
     while (reader.running())
         engine->finish();
     EXPECT_FALSE(page.isPageModified());
-    EXPECT_TRUE(page.page().selection.empty());
+    EXPECT_TRUE(page.page().selection().empty());
     switcher.save();
     EXPECT_EQ(page.pageWrites(), writes);
     EXPECT_TRUE(test::fileBytesBelow(lib.root()) == before);

@@ -254,12 +254,12 @@ private Q_SLOTS:
         verifyOpen(QStringLiteral("网文"), QStringLiteral("0004_第4章.xml"));
 
         PageModel& page = frame_->pageView()->controller().page();
-        Chunk* p = page.body->firstChild;
+        Chunk* p = page.body()->firstChild;
         while (p && !PageModel::paragraphText(p).startsWith(QStringLiteral("\n第5章:")))
             p = p->following();
         QVERIFY(p);
-        page.current = PageModel::firstBlock(p);
-        page.caret = page.current->firstCell;
+        page.setCurrent(PageModel::firstBlock(p));
+        page.setCaret(page.current()->firstCell);
         const QString before = bookText(QStringLiteral("网文"));
         messages_.texts.clear();
         QTest::mouseClick(panel()->fixButton(), Qt::LeftButton);

@@ -82,7 +82,7 @@ private Q_SLOTS:
         paragraph()->separatorIndex = 4;
     }
     PageModel& page() { return controller->page(); }
-    Chunk* paragraph() { return page().body->firstChild; }
+    Chunk* paragraph() { return page().body()->firstChild; }
     QString background() const { return controller->backgroundPicture(); }
     void cleanup()
     {

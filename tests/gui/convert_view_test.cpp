@@ -211,7 +211,7 @@ private Q_SLOTS:
                  qPrintable(context.data().toString()));
         QTest::keyClick(bar->field(), Qt::Key_Return);
         QString selected;
-        for (const CharCell* c : page().page().selection)
+        for (const CharCell* c : page().page().selection())
             selected += QChar(c->unit);
         QCOMPARE(selected, u8("後來發展"));
         QCOMPARE(fileBytes(first), firstBytes);

@@ -31,7 +31,7 @@ ParagraphFontDialog* sizeDialog(QDialog& d)
 std::vector<Chunk*> paragraphs(const PageModel& page)
 {
     std::vector<Chunk*> out;
-    for (Chunk* p = page.body->firstChild; p; p = p->following())
+    for (Chunk* p = page.body()->firstChild; p; p = p->following())
         out.push_back(p);
     return out;
 }
@@ -60,11 +60,11 @@ private Q_SLOTS:
     {
         RecordingMessages messages;
         ScriptedModals modals;
-        page.current = paras[0]; // a paragraph, not a character block
+        page.setCurrent(paras[0]); // a paragraph, not a character block
         runFontDialog(&parent, controller);
         QCOMPARE(messages.texts, QStringList({"请选择字符数据块！"}));
         QCOMPARE(modals.runs, 0);
-        page.current = nullptr;
+        page.setCurrent(nullptr);
         runFontDialog(&parent, controller);
         QCOMPARE(messages.texts.size(), 2);
         QCOMPARE(modals.runs, 0);
@@ -76,8 +76,8 @@ private Q_SLOTS:
         ScriptedModals modals;
         paras[1]->size = 40;
         paras[1]->fontName = QStringLiteral("No Such Face 123");
-        page.current = paras[1]->firstChild;
-        page.caret = page.current->firstCell;
+        page.setCurrent(paras[1]->firstChild);
+        page.setCaret(page.current()->firstCell);
         page.setViewFontName(QStringLiteral("宋体"));
         QStringList shown;
         QString defaultSample;
@@ -142,10 +142,9 @@ private Q_SLOTS:
                 if ((line == paras[0]->firstChild && c == line->firstCell) ||
                     (line == paras[2]->firstChild && c->isEndOfLine()))
                     continue;
-                c->selected = 1;
-                page.selection.push_back(c);
+                page.select(c);
             }
-        page.current = paras[3]->firstChild; // the caret lies outside the selection
+        page.setCurrent(paras[3]->firstChild); // the caret lies outside the selection
         QString face;
         QString shownHeight;
         modals.steps = {[&](QDialog& d) {

@@ -234,7 +234,7 @@ private Q_SLOTS:
         QVERIFY(view()->isEnabled());
         QCOMPARE(frame_->windowTitle(),
                  ChapterSwitcher::chapterBanner() + QStringLiteral("书一------0001_第一章"));
-        QCOMPARE(PageModel::paragraphText(view()->controller().page().body->firstChild),
+        QCOMPARE(PageModel::paragraphText(view()->controller().page().body()->firstChild),
                  QStringLiteral("书一第一章正文"));
 
         // Type into the page, go on with PageDown: the change reaches the file.
@@ -245,7 +245,8 @@ private Q_SLOTS:
                  ChapterSwitcher::chapterBanner() + QStringLiteral("书一------0002_第二章"));
         PageModel check;
         QVERIFY(readPageFile(check, first));
-        QVERIFY(PageModel::paragraphText(check.body->firstChild).contains(QStringLiteral("新加")));
+        QVERIFY(
+            PageModel::paragraphText(check.body()->firstChild).contains(QStringLiteral("新加")));
 
         // Across books: the last chapter of 书一 leads to the first of 书二
         // and back; past the end nothing happens.
@@ -298,7 +299,7 @@ private Q_SLOTS:
         QVERIFY(frame_->pageViewActive());
         frame_->onCommand(Command::Bold);
         Chunk* paragraph =
-            view()->controller().page().paragraphOf(view()->controller().page().current);
+            view()->controller().page().paragraphOf(view()->controller().page().current());
         QVERIFY(paragraph);
         QCOMPARE(paragraph->fontName.value_or(QString()), QStringLiteral("隶书"));
         // "随机换横栏" by randomLineScope: 1 renews only the separators.
@@ -336,10 +337,10 @@ private Q_SLOTS:
         QCOMPARE(frame_->windowTitle(), clean);
         startEditing();
         frame_->activatePageView(true);
-        const QString text = PageModel::paragraphText(view()->controller().page().body);
+        const QString text = PageModel::paragraphText(view()->controller().page().body());
         QTest::keyClicks(view(), QStringLiteral("ab"));
         QCOMPARE(frame_->windowTitle(), changed);
-        const QString typed = PageModel::paragraphText(view()->controller().page().body);
+        const QString typed = PageModel::paragraphText(view()->controller().page().body());
 
         struct Key {
             QKeyCombination combination;
@@ -353,22 +354,22 @@ private Q_SLOTS:
         };
         for (const Key& k : keys) {
             QTest::keyClick(frame_.get(), k.combination.key(), k.combination.keyboardModifiers());
-            QCOMPARE(PageModel::paragraphText(view()->controller().page().body),
+            QCOMPARE(PageModel::paragraphText(view()->controller().page().body()),
                      k.undone ? text : typed);
             QCOMPARE(frame_->windowTitle(), k.undone ? clean : changed);
         }
         // "粗体" is undone too, and a save clears the mark.
         frame_->onCommand(Command::Bold);
-        Chunk* paragraph = view()->controller().page().body->firstChild;
+        Chunk* paragraph = view()->controller().page().body()->firstChild;
         QCOMPARE(paragraph->fontName.value_or(QString()), QStringLiteral("隶书"));
         QTest::keyClick(frame_.get(), Qt::Key_Z, Qt::ControlModifier);
-        QVERIFY(!view()->controller().page().body->firstChild->fontName.has_value());
+        QVERIFY(!view()->controller().page().body()->firstChild->fontName.has_value());
         QCOMPARE(frame_->windowTitle(), changed);
         QTest::keyClick(frame_.get(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(frame_->windowTitle(), clean);
         PageModel check;
         QVERIFY(readPageFile(check, lib(QStringLiteral("书一/0001_第一章.xml"))));
-        QCOMPARE(PageModel::paragraphText(check.body), typed);
+        QCOMPARE(PageModel::paragraphText(check.body()), typed);
         QVERIFY(messages_.texts.isEmpty());
     }
 
@@ -380,7 +381,7 @@ private Q_SLOTS:
         library().selectItem(book(QStringLiteral("书一"))->firstChild());
         startEditing();
         PageModel& page = view()->controller().page();
-        const Chunk* line = page.body->firstChild->firstChild;
+        const Chunk* line = page.body()->firstChild->firstChild;
         const QRect text(int(line->firstCell->x), line->y,
                          int(line->lastCell->right) - int(line->firstCell->x),
                          line->bottom - line->y);
@@ -400,7 +401,7 @@ private Q_SLOTS:
         QWidget* button = toolbar->widgetForAction(frame_->commandAction(Command::Bold));
         QVERIFY(button);
         QTest::mouseClick(button, Qt::LeftButton);
-        QCOMPARE(page.body->firstChild->fontName.value_or(QString()), QStringLiteral("隶书"));
+        QCOMPARE(page.body()->firstChild->fontName.value_or(QString()), QStringLiteral("隶书"));
         const int bold = ink();
         QVERIFY2(bold > normal * 5 / 4, qPrintable(QStringLiteral("%1 %2").arg(bold).arg(normal)));
     }
@@ -431,10 +432,10 @@ private Q_SLOTS:
         QCOMPARE(item->text(), QStringLiteral("阅读模式"));
         QVERIFY(item->isChecked());
         frame_->activatePageView(true);
-        const QString text = PageModel::paragraphText(view()->controller().page().body);
+        const QString text = PageModel::paragraphText(view()->controller().page().body());
         QTest::keyClicks(view(), QStringLiteral("xy"));
         QTest::keyClick(frame_.get(), Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(PageModel::paragraphText(view()->controller().page().body), text);
+        QCOMPARE(PageModel::paragraphText(view()->controller().page().body()), text);
         QVERIFY(!frame_->windowTitle().contains(u'*'));
         // What would change the page is greyed out, in the toolbar and the
         // menu, and refused however it is asked for.
@@ -444,7 +445,7 @@ private Q_SLOTS:
                      qPrintable(commandSpec(c).label.toString()));
         QVERIFY(!view()->contextMenu()->actions().at(22)->isEnabled()); // 粗体
         frame_->onCommand(Command::Bold);
-        QVERIFY(!view()->controller().page().body->firstChild->fontName.has_value());
+        QVERIFY(!view()->controller().page().body()->firstChild->fontName.has_value());
         // The context menu switches it back; the button follows.
         view()->contextMenu()->actions().at(1)->trigger();
         QVERIFY(!view()->controller().readingMode());
@@ -551,7 +552,7 @@ private Q_SLOTS:
         PageModel check;
         QVERIFY(readPageFile(check, lib(QStringLiteral("书一/0001_第一章.xml"))));
         QVERIFY(
-            PageModel::paragraphText(check.body->firstChild).contains(QStringLiteral("导入中")));
+            PageModel::paragraphText(check.body()->firstChild).contains(QStringLiteral("导入中")));
     }
 
     void bookPackDialogIsMadeOnce()

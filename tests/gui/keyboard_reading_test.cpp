@@ -164,7 +164,7 @@ private Q_SLOTS:
         QTRY_VERIFY(chapterOf(title()).contains(QStringLiteral("第一章")));
         QScrollBar* bar = view()->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
-        const CharCell* caret = view()->controller().page().caret;
+        const CharCell* caret = view()->controller().page().caret();
         struct Step {
             Qt::Key key;
             bool down;
@@ -176,7 +176,7 @@ private Q_SLOTS:
             QVERIFY2(s.down ? bar->value() > at : bar->value() < at,
                      qPrintable(QKeySequence(s.key).toString()));
         }
-        QCOMPARE(view()->controller().page().caret, caret);
+        QCOMPARE(view()->controller().page().caret(), caret);
 
         // At the end, one stray notch stays; a deliberate push reads on.
         press(Qt::Key_End);
@@ -200,12 +200,12 @@ private Q_SLOTS:
         start();
         turnReadingModeOff();
         LibraryItem* chapter = window()->library().selectedItem();
-        const QString original = PageModel::paragraphText(view()->controller().page().body);
+        const QString original = PageModel::paragraphText(view()->controller().page().body());
         // Ctrl+S, then typing: the text goes into the page, not the tree.
         press(Qt::Key_S, Qt::ControlModifier);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
         QCOMPARE(window()->library().selectedItem(), chapter);
-        QVERIFY(PageModel::paragraphText(view()->controller().page().body)
+        QVERIFY(PageModel::paragraphText(view()->controller().page().body())
                     .contains(QStringLiteral("abc")));
         // 字体 closed with Esc: Ctrl+Z still undoes the last edit.
         QTimer::singleShot(0, [] {
@@ -218,7 +218,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(window()));
         QCOMPARE(QApplication::focusWidget(), view());
         press(Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(PageModel::paragraphText(view()->controller().page().body), original);
+        QCOMPARE(PageModel::paragraphText(view()->controller().page().body()), original);
         QCOMPARE(window()->library().selectedItem(), chapter);
     }
 

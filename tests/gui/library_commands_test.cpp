@@ -223,7 +223,7 @@ void LibraryCommandsTest::importDialogFileMode()
     QCOMPARE(s.top(QStringLiteral("书"))->childCount(), 1);
     // The first book is open, at its top.
     QCOMPARE(s.tree.selectedItem(), s.top(QStringLiteral("b.xml")));
-    QCOMPARE(positionOf(s.page, s.page.caret), (TextPos{0, 0}));
+    QCOMPARE(positionOf(s.page, s.page.caret()), (TextPos{0, 0}));
 
     // Shown again: the path starts empty, import only hides.
     s.commands->run(Command::ImportNovel);

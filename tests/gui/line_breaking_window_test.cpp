@@ -35,7 +35,7 @@ QString chapterText()
 QStringList windowLines(const PageModel& page)
 {
     QStringList out;
-    for (Chunk* p = page.body->firstChild; p; p = p->following()) {
+    for (Chunk* p = page.body()->firstChild; p; p = p->following()) {
         forEachBlock(p, [&out](Chunk* line) {
             QString text;
             for (const CharCell* c = line->firstCell; c; c = c->next) {
@@ -168,7 +168,7 @@ private Q_SLOTS:
         view_->controller().insertText(QString(n, QChar(u'国')) + QStringLiteral("，") +
                                        QString(30, QChar(u'国')));
         view_->controller().refresh();
-        Chunk* first = page().body->firstChild->firstChild;
+        Chunk* first = page().body()->firstChild->firstChild;
         CharCell* comma = first->lastCell->prev;
         QCOMPARE(QChar(comma->unit), QChar(u'，'));
         // It stands past the page width, in the margin.
@@ -189,14 +189,14 @@ private Q_SLOTS:
         // A click on it puts the caret before it; one past it, after it.
         const QPoint on(cell.left() + 4, cell.center().y());
         QTest::mouseClick(view_->viewport(), Qt::LeftButton, {}, on);
-        QCOMPARE(page().caret, comma);
+        QCOMPARE(page().caret(), comma);
         QTest::mouseClick(view_->viewport(), Qt::LeftButton, {}, on + QPoint(30, 0));
-        QCOMPARE(page().caret, first->lastCell);
+        QCOMPARE(page().caret(), first->lastCell);
         // Typing there goes on in the next line, after the comma.
         typeText(QStringLiteral("字"));
-        QCOMPARE(PageModel::paragraphText(page().body->firstChild).mid(n, 2),
+        QCOMPARE(PageModel::paragraphText(page().body()->firstChild).mid(n, 2),
                  QStringLiteral("，字"));
-        const TextPos at = positionOf(page(), page().caret);
+        const TextPos at = positionOf(page(), page().caret());
         QCOMPARE(at.offset, n + 2);
     }
 };

@@ -33,7 +33,7 @@ constexpr Command SelectAll = Command::SelectAll;
 QString pageText(const PageModel& page)
 {
     QString all;
-    for (Chunk* p = page.body ? page.body->firstChild : nullptr; p; p = p->following())
+    for (Chunk* p = page.body() ? page.body()->firstChild : nullptr; p; p = p->following())
         all += PageModel::paragraphText(p) + u'|';
     return all;
 }
@@ -151,17 +151,17 @@ void PageEditingTest::mouseDragSelectsAndDrawsFeedback()
     View v;
     v.view.controller().insertText(u"甲乙丙丁戊己");
     layoutPage(v.page());
-    Chunk* line = v.page().body->firstChild->firstChild;
+    Chunk* line = v.page().body()->firstChild->firstChild;
     CharCell* c1 = line->firstCell->next;
     QWidget* port = v.view.viewport();
     const QPoint scroll(v.view.scrollX(), v.view.scrollY());
     sendMouse(port, QEvent::MouseButtonPress, centreOf(c1) - scroll, Qt::LeftButton,
               Qt::LeftButton);
-    QCOMPARE(v.page().caret, c1);
+    QCOMPARE(v.page().caret(), c1);
     sendMouse(port, QEvent::MouseMove, centreOf(c1->next) - scroll, Qt::NoButton, Qt::LeftButton);
     sendMouse(port, QEvent::MouseMove, centreOf(c1->next->next) - scroll, Qt::NoButton,
               Qt::LeftButton);
-    QCOMPARE(int(v.page().selection.size()), 2);
+    QCOMPARE(int(v.page().selection().size()), 2);
     QCOMPARE(v.view.controller().editing().feedback().underlines.size(), size_t(2));
 
     QImage image(1100, 700, QImage::Format_RGB32);
@@ -175,7 +175,7 @@ void PageEditingTest::mouseDragSelectsAndDrawsFeedback()
 
     sendMouse(port, QEvent::MouseButtonRelease, centreOf(c1->next->next) - scroll, Qt::LeftButton,
               Qt::NoButton);
-    QCOMPARE(int(v.page().selection.size()), 2);
+    QCOMPARE(int(v.page().selection().size()), 2);
     QVERIFY(v.view.controller().editing().feedback().underlines.empty());
     v.view.controller().run(Copy);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("乙丙"));

@@ -125,38 +125,38 @@ private Q_SLOTS:
             // Re-wrapped to the new width, without the lower margin bound.
             QCOMPARE(page().marginLeft(),
                      (1200 - expected - view_->controller().geometry().scrollBarWidth) / 2);
-            QVERIFY(page().body->firstChild->width <= expected + 40);
+            QVERIFY(page().body()->firstChild->width <= expected + 40);
         }
     }
 
     void caretKeysWalkLinesAndParagraphs()
     {
         makeView(QStringLiteral("甲乙\n丙丁"));
-        Chunk* first = PageModel::firstBlock(page().body);
+        Chunk* first = PageModel::firstBlock(page().body());
         Chunk* second = PageModel::firstBlock(first->parent->next);
         QVERIFY(second);
-        page().current = first;
-        page().caret = first->firstCell;
+        page().setCurrent(first);
+        page().setCaret(first->firstCell);
         view_->setFocus();
         // At the start of the page Left changes nothing.
         QTest::keyClick(view_.get(), Qt::Key_Left);
-        QCOMPARE(page().caret, first->firstCell);
+        QCOMPARE(page().caret(), first->firstCell);
         QTest::keyClick(view_.get(), Qt::Key_Right);
-        QCOMPARE(page().caret, first->firstCell->next);
+        QCOMPARE(page().caret(), first->firstCell->next);
         // Down goes to the end-of-line mark of the next paragraph's first line.
         QTest::keyClick(view_.get(), Qt::Key_Down);
-        QCOMPARE(page().current, second);
-        QVERIFY(page().caret->isEndOfLine());
+        QCOMPARE(page().current(), second);
+        QVERIFY(page().caret()->isEndOfLine());
         QTest::keyClick(view_.get(), Qt::Key_Down);
-        QCOMPARE(page().current, second);
+        QCOMPARE(page().current(), second);
         // Right from the last mark stays; Left at a line's start goes to the
         // previous line's mark.
         QTest::keyClick(view_.get(), Qt::Key_Right);
-        QCOMPARE(page().caret, PageModel::lastCell(second));
-        page().caret = second->firstCell;
+        QCOMPARE(page().caret(), PageModel::lastCell(second));
+        page().setCaret(second->firstCell);
         QTest::keyClick(view_.get(), Qt::Key_Left);
-        QCOMPARE(page().current, first);
-        QCOMPARE(page().caret, PageModel::lastCell(first));
+        QCOMPARE(page().current(), first);
+        QCOMPARE(page().caret(), PageModel::lastCell(first));
         QVERIFY(!view_->caretRect().isEmpty());
         QCOMPARE(view_->caretRect().width(), 2);
     }
@@ -165,9 +165,9 @@ private Q_SLOTS:
     {
         makeView(QStringLiteral("甲(乙丙)丁"));
         view_->setFocus();
-        Chunk* line = PageModel::firstBlock(page().body);
-        page().current = line;
-        page().caret = line->firstCell;
+        Chunk* line = PageModel::firstBlock(page().body());
+        page().setCurrent(line);
+        page().setCaret(line->firstCell);
         view_->showCaret();
         view_->viewport()->repaint();
         const CharCell* open = line->firstCell->next;
@@ -195,13 +195,13 @@ private Q_SLOTS:
     {
         makeView(QString(8000, QChar(0x56FD)), 1200);
         QScrollBar* v = view_->verticalScrollBar();
-        page().current = PageModel::firstBlock(page().body);
-        page().caret = page().current->firstCell; // far above the window
+        page().setCurrent(PageModel::firstBlock(page().body()));
+        page().setCaret(page().current()->firstCell); // far above the window
         v->setValue(v->maximum() / 2);
         // The first line shown, and where on the screen it is.
         const auto firstShown = [&] {
             const CharCell* found = nullptr;
-            for (Chunk* l = PageModel::firstBlock(page().body); l && !found;
+            for (Chunk* l = PageModel::firstBlock(page().body()); l && !found;
                  l = l->next ? l->next : PageModel::firstBlock(PageModel::nextInOrder(l)))
                 if (l->bottom > v->value())
                     found = l->firstCell;
@@ -237,7 +237,7 @@ private Q_SLOTS:
             QCOMPARE(int(again->y) - v->value(), onScreen);
             QVERIFY2(v->value() != 0 || scrolledBefore == 0, s.name);
             // The caret keeps its character and the window stays.
-            QCOMPARE(positionOf(page(), page().caret), (TextPos{0, 0, false}));
+            QCOMPARE(positionOf(page(), page().caret()), (TextPos{0, 0, false}));
         }
     }
 
@@ -250,10 +250,10 @@ private Q_SLOTS:
         QVERIFY(view_->controller().readingMode());
         QCOMPARE(context_->settings.readingMode, true);
 
-        Chunk* line = PageModel::firstBlock(page().body);
-        page().current = line;
-        page().caret = line->firstCell->next;
-        const QString text = PageModel::paragraphText(page().body);
+        Chunk* line = PageModel::firstBlock(page().body());
+        page().setCurrent(line);
+        page().setCaret(line->firstCell->next);
+        const QString text = PageModel::paragraphText(page().body());
         const size_t steps = page().history().stepCount();
         QTest::keyClicks(view_.get(), QStringLiteral("ab"));
         QKeyEvent wide(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("字"));
@@ -268,7 +268,7 @@ private Q_SLOTS:
         view_->controller().run(Command::SelectAll);
         view_->controller().run(Command::Cut);
         view_->controller().run(Command::Undo);
-        QCOMPARE(PageModel::paragraphText(page().body), text);
+        QCOMPARE(PageModel::paragraphText(page().body()), text);
         QCOMPARE(page().history().stepCount(), steps);
         QVERIFY(!view_->testAttribute(Qt::WA_InputMethodEnabled));
 
@@ -292,7 +292,7 @@ private Q_SLOTS:
         QVERIFY(!view_->controller().readingMode());
         QCOMPARE(context_->settings.readingMode, false);
         QTest::keyClicks(view_.get(), QStringLiteral("a"));
-        QVERIFY(PageModel::paragraphText(page().body) != text);
+        QVERIFY(PageModel::paragraphText(page().body()) != text);
     }
 
     void internalErrorIsLoggedAndEndsTheProgram()

@@ -44,7 +44,7 @@ void setFields(TextPresetDialog* dlg, const QString& size, const QString& row, c
 int lineCount(const PageModel& page)
 {
     int n = 0;
-    for (Chunk* p = page.body->firstChild; p; p = p->following())
+    for (Chunk* p = page.body()->firstChild; p; p = p->following())
         for (Chunk* l = p->firstChild; l; l = l->following())
             ++n;
     return n;
@@ -88,7 +88,7 @@ private Q_SLOTS:
         page.newEmptyPage();
         page.insertText(QString(40, QChar(0x4E00)));
         const int linesBefore = lineCount(page);
-        const TextPos caretBefore = positionOf(page, page.caret);
+        const TextPos caretBefore = positionOf(page, page.caret());
         QStringList shownAtOpen;
 
         modals.steps = {[&](QDialog& d) {
@@ -141,7 +141,7 @@ private Q_SLOTS:
         QVERIFY(!ini.value(u"FontName", u"FontName").has_value()); // no font was chosen
         // The larger size re-flowed the page; the caret keeps its character.
         QVERIFY(lineCount(page) > linesBefore);
-        QCOMPARE(positionOf(page, page.caret), caretBefore);
+        QCOMPARE(positionOf(page, page.caret()), caretBefore);
         QTRY_VERIFY(paints.count >= 1);
     }
 

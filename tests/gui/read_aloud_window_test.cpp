@@ -71,7 +71,7 @@ class ReadAloudWindowTest : public QObject {
     QString marked() const
     {
         const TextRange m = view()->controller().textMark();
-        return PageModel::paragraphText(view()->controller().page().body).mid(m.offset, m.length);
+        return PageModel::paragraphText(view()->controller().page().body()).mid(m.offset, m.length);
     }
 
 private Q_SLOTS:

@@ -280,7 +280,7 @@ private Q_SLOTS:
         bool finished = false;
         connect(&reader, &ReadAloud::finished, this, [&] { finished = true; });
         QVERIFY(reader.start());
-        const QString text = PageModel::paragraphText(page.page().body);
+        const QString text = PageModel::paragraphText(page.page().body());
         QElapsedTimer clock;
         clock.start();
         while (!finished && clock.elapsed() < 2 * UtteranceMillis) {

@@ -186,7 +186,7 @@ private Q_SLOTS:
         QCOMPARE(chapters().currentFilePath(),
                  root() + QStringLiteral("/新书/0001_第1章 标题.xml"));
         QCOMPARE(view->controller().readingOffset(), 0);
-        QCOMPARE(positionOf(view->controller().page(), view->controller().page().caret),
+        QCOMPARE(positionOf(view->controller().page(), view->controller().page().caret()),
                  (TextPos{0, 0}));
         QCOMPARE(frame_->treeView()->currentIndex(),
                  frame_->treeView()->indexOf(library().selectedItem()));
@@ -459,7 +459,7 @@ private Q_SLOTS:
         messages_.answers = {MessageAnswer::Cancel};
         QVERIFY(!frame_->close());
         QVERIFY(frame_->isVisible());
-        QVERIFY(PageModel::paragraphText(frame_->pageView()->controller().page().body->firstChild)
+        QVERIFY(PageModel::paragraphText(frame_->pageView()->controller().page().body()->firstChild)
                     .contains(QStringLiteral("刚写的")));
         QCOMPARE(messages_.texts.size(), 2);
         QVERIFY(messages_.texts[0].startsWith(QStringLiteral("未能保存文件：")));

@@ -118,7 +118,7 @@ void styleParagraph(const QString& path, int paragraph, const QString& font, int
 {
     PageModel page;
     ASSERT_TRUE(readPageFile(page, path));
-    Chunk* p = page.body->firstChild;
+    Chunk* p = page.body()->firstChild;
     for (int i = 0; i < paragraph; ++i)
         p = p->following();
     p->fontName = font;
@@ -138,7 +138,7 @@ ParagraphLook lookOf(const QString& path, const QString& startsWith)
 {
     PageModel page;
     EXPECT_TRUE(readPageFile(page, path));
-    for (Chunk* p = page.body->firstChild; p; p = p->following()) {
+    for (Chunk* p = page.body()->firstChild; p; p = p->following()) {
         const QString text = PageModel::paragraphText(p);
         if (!text.startsWith(startsWith))
             continue;

@@ -38,7 +38,7 @@ inline void setUpPage(PageModel& page, int textSize = 22, int pageWidth = 1000)
 inline std::vector<Chunk*> paragraphs(const PageModel& page)
 {
     std::vector<Chunk*> out;
-    for (Chunk* p = page.body ? page.body->firstChild : nullptr; p; p = p->following())
+    for (Chunk* p = page.body() ? page.body()->firstChild : nullptr; p; p = p->following())
         out.push_back(p);
     return out;
 }

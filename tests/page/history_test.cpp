@@ -121,28 +121,28 @@ TEST(History, EveryEditUndoesAndRedoesAsOneStep)
         if (c.select)
             c.select(p);
         const QString before = pageText(p.model);
-        const TextPos caretBefore = positionOf(p.model, p.model.caret);
+        const TextPos caretBefore = positionOf(p.model, p.model.caret());
         EXPECT_FALSE(p.model.isModified());
 
         c.edit(p);
         const QString after = pageText(p.model);
-        const TextPos caretAfter = positionOf(p.model, p.model.caret);
+        const TextPos caretAfter = positionOf(p.model, p.model.caret());
         ASSERT_NE(after, before);
         EXPECT_TRUE(p.model.isModified());
         EXPECT_EQ(p.model.history().stepCount(), 1u);
 
         ASSERT_TRUE(p.model.history().undo());
         EXPECT_EQ(pageText(p.model), before);
-        EXPECT_EQ(positionOf(p.model, p.model.caret), caretBefore);
+        EXPECT_EQ(positionOf(p.model, p.model.caret()), caretBefore);
         EXPECT_FALSE(p.model.isModified());
         EXPECT_FALSE(p.model.history().undo());
 
         ASSERT_TRUE(p.model.history().redo());
         EXPECT_EQ(pageText(p.model), after);
-        EXPECT_EQ(positionOf(p.model, p.model.caret), caretAfter);
+        EXPECT_EQ(positionOf(p.model, p.model.caret()), caretAfter);
         EXPECT_TRUE(p.model.isModified());
         expectLinesFit(p.model);
-        EXPECT_TRUE(p.model.selection.empty());
+        EXPECT_TRUE(p.model.selection().empty());
     }
 }
 
@@ -276,8 +276,8 @@ TEST(Editing, PasteLandsAtTheCaretAndRewrapsTheRest)
         clip.content = c.pasted;
         ASSERT_TRUE(pasteClipboard(page, clip));
         EXPECT_EQ(pageText(page), c.expected);
-        EXPECT_EQ(positionOf(page, page.caret).paragraph, c.after.paragraph);
-        EXPECT_EQ(positionOf(page, page.caret).offset, c.after.offset);
+        EXPECT_EQ(positionOf(page, page.caret()).paragraph, c.after.paragraph);
+        EXPECT_EQ(positionOf(page, page.caret()).offset, c.after.offset);
         expectLinesFit(page);
     }
 }
@@ -310,6 +310,6 @@ TEST(Editing, TypingRewrapsUntilEveryLineFits)
         EXPECT_EQ(PageModel::paragraphText(paragraphs(page)[0]),
                   c.text.left(1) + c.typed + c.text.mid(1));
         // Typing goes on before the same character.
-        EXPECT_EQ(page.caret->unit, c.text[1].unicode());
+        EXPECT_EQ(page.caret()->unit, c.text[1].unicode());
     }
 }

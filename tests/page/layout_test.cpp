@@ -40,11 +40,11 @@ TEST(Layout, BodyIsWiderThanTheWidestLineByVersion)
         page.insertText(chinese(30) + QStringLiteral("\n") + chinese(100));
         page.setPageVersion(c.version);
         layoutPage(page);
-        EXPECT_EQ(page.body->width, widestLine(page) + c.extra) << "version " << c.version;
+        EXPECT_EQ(page.body()->width, widestLine(page) + c.extra) << "version " << c.version;
         for (Chunk* p : paragraphs(page))
-            EXPECT_EQ(p->width, page.body->width);
-        EXPECT_EQ(page.body->x, page.marginLeft());
-        EXPECT_EQ(page.body->y, page.marginTop());
+            EXPECT_EQ(p->width, page.body()->width);
+        EXPECT_EQ(page.body()->x, page.marginLeft());
+        EXPECT_EQ(page.body()->y, page.marginTop());
     }
 }
 
@@ -115,7 +115,7 @@ TEST(Layout, ScrollExtentAndSurfaceFollowTheBody)
     page.insertText(chinese(400));
     layoutPage(page);
     EXPECT_EQ(page.scrollExtent(),
-              QSize(page.marginLeft() + page.body->width + 20, page.body->height + 50 + 5));
+              QSize(page.marginLeft() + page.body()->width + 20, page.body()->height + 50 + 5));
     PageGeometry view{1300, 800, 17, 1300};
     EXPECT_EQ(view.surfaceFor(page.scrollExtent()), QSize(1300, 800));
     EXPECT_EQ(obs.extent, page.scrollExtent());
@@ -129,7 +129,7 @@ TEST(Layout, ScrollExtentAndSurfaceFollowTheBody)
     view.clientWidth = 1500;
     updateMargin(page, view);
     EXPECT_EQ(page.marginLeft(), (1500 - 1000 - 17) / 2);
-    EXPECT_EQ(page.body->x, page.marginLeft());
+    EXPECT_EQ(page.body()->x, page.marginLeft());
 
     view.clientWidth = 1000;
     updateMarginAtStart(page, view);
@@ -150,8 +150,8 @@ TEST(Layout, RewrapAllCutsToTheNewWidthButKeepsCodeBlocks)
     const QString text0 = PageModel::paragraphText(paras[0]);
     const QString text1 = PageModel::paragraphText(paras[1]);
     // The caret on the 47th character: it keeps that character.
-    page.current = lines(paras[0])[1];
-    page.caret = page.current->firstCell->next;
+    page.setCurrent(lines(paras[0])[1]);
+    page.setCaret(page.current()->firstCell->next);
 
     page.setPageWidth(500); // 23 full-width characters a line
     rewrapAll(page);
@@ -164,8 +164,8 @@ TEST(Layout, RewrapAllCutsToTheNewWidthButKeepsCodeBlocks)
     EXPECT_EQ(lines(paras[1]).size(), 3u); // the code block keeps its lines
     EXPECT_EQ(paras[1]->code, 1);
     EXPECT_EQ(PageModel::paragraphText(paras[1]), text1);
-    EXPECT_EQ(page.current, ls0[2]);
-    EXPECT_EQ(page.caret, ls0[2]->firstCell);
+    EXPECT_EQ(page.current(), ls0[2]);
+    EXPECT_EQ(page.caret(), ls0[2]->firstCell);
 }
 
 TEST(Layout, SmallTextMeasuresCellByCell)
@@ -175,5 +175,5 @@ TEST(Layout, SmallTextMeasuresCellByCell)
     setUpPage(page, 15);
     page.insertText(u"ab中");
     // a: 7.5 -> 7, b: 14.5 -> 14, 中: 29, mark: 36.5 -> 36
-    EXPECT_EQ(width(page, page.current), 36);
+    EXPECT_EQ(width(page, page.current()), 36);
 }

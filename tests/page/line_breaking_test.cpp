@@ -129,11 +129,11 @@ TEST(LineBreaking, TypingCutsAsAWholeNewLayoutDoes)
         // paragraph before it in the text compared with.
         if (at->unit == u'\n')
             at = at->next;
-        page.current = line;
-        page.caret = at;
+        page.setCurrent(line);
+        page.setCaret(at);
         const TextPos before = positionOf(page, at);
         page.typeCharacter(typed[step % typed.size()].unicode());
-        ASSERT_EQ(page.caret->owner, page.current);
+        ASSERT_EQ(page.caret()->owner, page.current());
 
         PageModel fresh;
         setUpPage(fresh, 22, 400);
@@ -143,7 +143,7 @@ TEST(LineBreaking, TypingCutsAsAWholeNewLayoutDoes)
         fresh.insertText(text);
         ASSERT_EQ(lineTexts(page), lineTexts(fresh)) << "step " << step;
         // The caret stays just after the character typed.
-        const TextPos after = positionOf(page, page.caret);
+        const TextPos after = positionOf(page, page.caret());
         EXPECT_EQ(after.paragraph, before.paragraph);
         EXPECT_EQ(after.offset, before.offset + 1) << "step " << step;
     }
@@ -185,22 +185,21 @@ TEST(LineBreaking, DeletingKeepsTheRules)
     for (int step = 0; step < 60; ++step) {
         auto ls = lines(para);
         Chunk* line = ls[size_t(step) % ls.size()];
-        page.current = line;
-        page.caret = line->firstCell->next ? line->firstCell->next : line->firstCell;
+        page.setCurrent(line);
+        page.setCaret(line->firstCell->next ? line->firstCell->next : line->firstCell);
         if (step % 3 == 0) {
             page.deleteBeforeCaret();
         } else if (step % 3 == 1) {
             page.deleteAtCaret();
         } else {
             page.clearSelection();
-            CharCell* c = page.caret;
+            CharCell* c = page.caret();
             for (int i = 0; i < 2 && c && !c->isEndOfLine(); ++i, c = c->next) {
-                c->selected = 1;
-                page.selection.push_back(c);
+                page.select(c);
             }
             page.deleteSelection();
         }
-        ASSERT_EQ(page.caret->owner, page.current);
+        ASSERT_EQ(page.caret()->owner, page.current());
         expectRulesKept(page);
     }
 }

@@ -21,10 +21,10 @@ struct CountingObserver : PageObserver {
 // Every line ends with its mark, levels and links agree.
 void expectWellFormed(const PageModel& page)
 {
-    ASSERT_NE(page.body, nullptr);
-    EXPECT_EQ(page.body->level, 1);
+    ASSERT_NE(page.body(), nullptr);
+    EXPECT_EQ(page.body()->level, 1);
     for (Chunk* p : paragraphs(page)) {
-        EXPECT_EQ(p->parent, page.body);
+        EXPECT_EQ(p->parent, page.body());
         EXPECT_NE(p->firstChild, nullptr);
         EXPECT_EQ(p->level, 2);
         for (Chunk* l : lines(p)) {
@@ -43,8 +43,8 @@ void expectWellFormed(const PageModel& page)
             EXPECT_EQ(marks, 1);
         }
     }
-    if (page.caret) {
-        EXPECT_EQ(page.caret->owner, page.current);
+    if (page.caret()) {
+        EXPECT_EQ(page.caret()->owner, page.current());
     }
 }
 
@@ -58,8 +58,8 @@ TEST(PageModel, NewEmptyPageHasOneLineWithItsMark)
     setUpPage(page);
     EXPECT_EQ(page.pageVersion(), 2);
     ASSERT_EQ(paragraphs(page).size(), 1u);
-    EXPECT_EQ(shown(page.current), "|");
-    EXPECT_EQ(page.caret, page.current->firstCell);
+    EXPECT_EQ(shown(page.current()), "|");
+    EXPECT_EQ(page.caret(), page.current()->firstCell);
     EXPECT_EQ(obs.enabled, 1);
     EXPECT_GE(obs.repaints, 1);
     expectWellFormed(page);
@@ -113,7 +113,7 @@ TEST(PageModel, SurrogatePairIsOneCharacter)
     PageModel page;
     setUpPage(page);
     page.insertText(QString::fromUtf8("a😀b"));
-    Chunk* line = page.current;
+    Chunk* line = page.current();
     EXPECT_EQ(cellCount(line), 4);
     EXPECT_EQ(line->firstCell->next->unit, 0xD83D);
     EXPECT_EQ(line->firstCell->next->low, 0xDE00);
@@ -125,13 +125,13 @@ TEST(PageModel, EnterInANormalLineStartsAnIndentedParagraph)
     PageModel page;
     setUpPage(page);
     page.insertText(u"abcdef");
-    page.caret = page.current->firstCell->next->next; // before "c"
+    page.setCaret(page.current()->firstCell->next->next); // before "c"
     page.typeCharacter(13);
     auto paras = paragraphs(page);
     ASSERT_EQ(paras.size(), 2u);
     EXPECT_EQ(shown(paras[0]->firstChild), "abcdef|");
     EXPECT_EQ(shown(paras[1]->firstChild), "    |");
-    EXPECT_EQ(page.caret, paras[1]->firstChild->lastCell);
+    EXPECT_EQ(page.caret(), paras[1]->firstChild->lastCell);
     expectWellFormed(page);
 }
 
@@ -145,15 +145,15 @@ TEST(PageModel, EnterInACodeLineIndentsLikeTheLineAbove)
     layoutPage(page);
     Chunk* first = para->firstChild;
     // Give the first line two leading blanks, then press Enter in it.
-    page.current = first;
-    page.caret = first->firstCell;
+    page.setCurrent(first);
+    page.setCaret(first->firstCell);
     page.typeCharacter(' ');
     page.typeCharacter(' ');
     page.typeCharacter(13);
     auto ls = lines(para);
     ASSERT_EQ(ls.size(), 3u);
     EXPECT_EQ(shown(ls[1]), "  |");
-    EXPECT_EQ(page.current, ls[1]);
+    EXPECT_EQ(page.current(), ls[1]);
 }
 
 TEST(PageModel, TypingAtAFullLineWrapsAtOnce)
@@ -161,26 +161,26 @@ TEST(PageModel, TypingAtAFullLineWrapsAtOnce)
     PageModel page;
     setUpPage(page);
     page.insertText(chinese(44));
-    ASSERT_EQ(cellCount(page.current), 45);
+    ASSERT_EQ(cellCount(page.current()), 45);
     page.typeCharacter(u'字');
     page.typeCharacter(u'尾');
     auto ls = lines(paragraphs(page)[0]);
     ASSERT_EQ(ls.size(), 2u);
     EXPECT_EQ(cellCount(ls[0]), 46);
     EXPECT_EQ(shown(ls[1]), "尾|");
-    EXPECT_EQ(page.current, ls[1]);
-    EXPECT_EQ(page.caret, ls[1]->lastCell);
+    EXPECT_EQ(page.current(), ls[1]);
+    EXPECT_EQ(page.caret(), ls[1]->lastCell);
 
     // Typing in the middle of a full line pushes its last character down.
-    page.current = ls[0];
-    page.caret = ls[0]->firstCell;
+    page.setCurrent(ls[0]);
+    page.setCaret(ls[0]->firstCell);
     page.typeCharacter(u'新');
     ls = lines(paragraphs(page)[0]);
     ASSERT_EQ(ls.size(), 2u);
     EXPECT_EQ(ls[0]->firstCell->unit, u'新');
     EXPECT_EQ(shown(ls[1]), "字尾|");
-    EXPECT_EQ(page.current, ls[0]);
-    EXPECT_EQ(page.caret, ls[0]->firstCell->next);
+    EXPECT_EQ(page.current(), ls[0]);
+    EXPECT_EQ(page.caret(), ls[0]->firstCell->next);
     EXPECT_LE(ls[0]->right, page.marginLeft() + page.pageWidth() + 11);
     expectWellFormed(page);
 }
@@ -192,23 +192,23 @@ TEST(PageModel, BackspaceAtLineStartOnlyMovesTheCaret)
     page.insertText(u"ab\ncd");
     auto paras = paragraphs(page);
     Chunk* second = paras[1]->firstChild;
-    page.current = second;
-    page.caret = second->firstCell;
+    page.setCurrent(second);
+    page.setCaret(second->firstCell);
     page.deleteBeforeCaret();
-    EXPECT_EQ(page.current, paras[0]->firstChild);
-    EXPECT_EQ(page.caret, paras[0]->firstChild->lastCell);
+    EXPECT_EQ(page.current(), paras[0]->firstChild);
+    EXPECT_EQ(page.caret(), paras[0]->firstChild->lastCell);
     EXPECT_EQ(paragraphs(page).size(), 2u);
     EXPECT_EQ(shown(second), "\ncd|");
 
     // At the start of an empty line the line goes too, with its paragraph.
-    page.current = paras[1]->firstChild;
-    page.caret = page.current->lastCell;
+    page.setCurrent(paras[1]->firstChild);
+    page.setCaret(page.current()->lastCell);
     page.newParagraph();
     ASSERT_EQ(paragraphs(page).size(), 3u);
     page.deleteBeforeCaret();
     EXPECT_EQ(paragraphs(page).size(), 2u);
-    EXPECT_EQ(page.current, paras[1]->firstChild);
-    EXPECT_EQ(page.caret, page.current->lastCell);
+    EXPECT_EQ(page.current(), paras[1]->firstChild);
+    EXPECT_EQ(page.caret(), page.current()->lastCell);
     expectWellFormed(page);
 }
 
@@ -221,8 +221,8 @@ TEST(PageModel, BackspacePullsUpAndDeleteDoesNot)
     auto ls = lines(para);
     const QString text = PageModel::paragraphText(para);
 
-    page.current = ls[0];
-    page.caret = ls[0]->firstCell->next; // Backspace removes the first character
+    page.setCurrent(ls[0]);
+    page.setCaret(ls[0]->firstCell->next); // Backspace removes the first character
     page.deleteBeforeCaret();
     ls = lines(para);
     ASSERT_EQ(ls.size(), 3u);
@@ -232,8 +232,8 @@ TEST(PageModel, BackspacePullsUpAndDeleteDoesNot)
     EXPECT_EQ(PageModel::paragraphText(para), text.mid(1));
     EXPECT_EQ(ls[0]->lastCell->prev->unit, text[45].unicode());
 
-    page.current = ls[0];
-    page.caret = ls[0]->firstCell;
+    page.setCurrent(ls[0]);
+    page.setCaret(ls[0]->firstCell);
     page.deleteAtCaret();
     ls = lines(para);
     EXPECT_EQ(cellCount(ls[0]), 45);
@@ -249,17 +249,17 @@ TEST(PageModel, BackspaceAtEndPullsUpButNeverAnEndOfLineMark)
     page.insertText(chinese(46)); // lines of 45 and 1
     Chunk* para = paragraphs(page)[0];
     auto ls = lines(para);
-    page.current = ls[0];
-    page.caret = ls[0]->lastCell;
+    page.setCurrent(ls[0]);
+    page.setCaret(ls[0]->lastCell);
     page.deleteBeforeCaret();
     ls = lines(para);
     ASSERT_EQ(ls.size(), 2u);
     EXPECT_EQ(cellCount(ls[0]), 46);
     EXPECT_EQ(shown(ls[1]), "|");
     // The caret moved onto the character just pulled up.
-    EXPECT_EQ(page.caret, ls[0]->lastCell->prev);
+    EXPECT_EQ(page.caret(), ls[0]->lastCell->prev);
     // Again: the line below has only its mark, which stays there.
-    page.caret = ls[0]->lastCell;
+    page.setCaret(ls[0]->lastCell);
     page.deleteBeforeCaret();
     ls = lines(para);
     EXPECT_EQ(cellCount(ls[0]), 45);
@@ -272,15 +272,15 @@ TEST(PageModel, EndOfLineMarkSurvivesEveryDelete)
     PageModel page;
     setUpPage(page);
     page.insertText(u"xy");
-    Chunk* line = page.current;
-    page.caret = line->lastCell;
+    Chunk* line = page.current();
+    page.setCaret(line->lastCell);
     page.deleteAtCaret();
     EXPECT_EQ(shown(line), "xy|");
     page.selectChunk(line);
     page.deleteSelection();
     EXPECT_EQ(shown(line), "|");
-    EXPECT_EQ(page.caret, line->lastCell);
-    EXPECT_EQ(page.selection.size(), 1u); // the mark keeps its entry
+    EXPECT_EQ(page.caret(), line->lastCell);
+    EXPECT_EQ(page.selection().size(), 1u); // the mark keeps its entry
     page.clearSelection();
     page.deleteBeforeCaret();
     page.deleteBeforeCaret();
@@ -292,19 +292,18 @@ TEST(PageModel, DeleteSelectionKeepsCaretOnASurvivor)
     PageModel page;
     setUpPage(page);
     page.insertText(u"abcdef");
-    Chunk* line = page.current;
+    Chunk* line = page.current();
     CharCell* b = line->firstCell->next;
     CharCell* c = b->next;
-    page.caret = b;
+    page.setCaret(b);
     for (CharCell* s : {b, c, c}) { // a cell may be listed twice
-        s->selected = 1;
-        page.selection.push_back(s);
+        page.select(s);
     }
     page.deleteSelection();
     EXPECT_EQ(shown(line), "adef|");
     // The cell after the first entry is selected too: the line's first cell.
-    EXPECT_EQ(page.caret->unit, u'a');
-    EXPECT_TRUE(page.selection.empty());
+    EXPECT_EQ(page.caret()->unit, u'a');
+    EXPECT_TRUE(page.selection().empty());
 }
 
 TEST(PageModel, RemoveChunkRelinksAndClearPageFreesAll)
@@ -320,16 +319,16 @@ TEST(PageModel, RemoveChunkRelinksAndClearPageFreesAll)
     EXPECT_EQ(left[0]->next, left[1]);
     EXPECT_EQ(left[1]->prev, left[0]);
     page.removeChunk(left[0]);
-    EXPECT_EQ(page.body->firstChild, left[1]);
+    EXPECT_EQ(page.body()->firstChild, left[1]);
     page.clearPage();
-    EXPECT_EQ(page.body, nullptr);
-    EXPECT_EQ(page.current, nullptr);
-    EXPECT_EQ(page.caret, nullptr);
+    EXPECT_EQ(page.body(), nullptr);
+    EXPECT_EQ(page.current(), nullptr);
+    EXPECT_EQ(page.caret(), nullptr);
     // Operations without a page do nothing.
     page.typeCharacter(u'x');
     page.deleteBeforeCaret();
     page.insertText(u"x");
-    EXPECT_EQ(page.body, nullptr);
+    EXPECT_EQ(page.body(), nullptr);
 }
 
 TEST(PageModel, NavigationHelpers)
@@ -339,14 +338,14 @@ TEST(PageModel, NavigationHelpers)
     page.insertText(chinese(50) + QStringLiteral("\nxy"));
     auto paras = paragraphs(page);
     auto ls = lines(paras[0]);
-    EXPECT_EQ(PageModel::firstBlock(page.body), ls[0]);
-    EXPECT_EQ(PageModel::lastLeaf(page.body), paras[1]->firstChild);
+    EXPECT_EQ(PageModel::firstBlock(page.body()), ls[0]);
+    EXPECT_EQ(PageModel::lastLeaf(page.body()), paras[1]->firstChild);
     EXPECT_EQ(PageModel::nextInOrder(ls[0]), ls[1]);
     EXPECT_EQ(PageModel::nextInOrder(ls[1]), paras[1]);
     EXPECT_EQ(PageModel::nextInOrder(paras[1]->firstChild), nullptr);
     EXPECT_EQ(PageModel::prevInOrder(paras[1]->firstChild), paras[0]);
     EXPECT_EQ(PageModel::prevInOrder(ls[0]), nullptr);
-    EXPECT_FALSE(PageModel::isEmptyChunk(page.body));
+    EXPECT_FALSE(PageModel::isEmptyChunk(page.body()));
     EXPECT_EQ(PageModel::blockText(ls[1]), chinese(5, 45));
     EXPECT_EQ(page.paragraphOf(ls[1]), paras[0]);
 }
@@ -359,14 +358,14 @@ TEST(PageModel, ImportingSkipsLayoutAndRepaint)
     setUpPage(page);
     layoutPage(page);
     const int before = obs.repaints;
-    const int bottom = page.body->bottom;
+    const int bottom = page.body()->bottom;
     page.beginBatch();
     page.insertText(chinese(500, 0) + QStringLiteral("\n") + chinese(10));
     page.endBatch();
     EXPECT_EQ(obs.repaints, before);
-    EXPECT_EQ(page.body->bottom, bottom);
+    EXPECT_EQ(page.body()->bottom, bottom);
     layoutPage(page);
-    EXPECT_GT(page.body->bottom, bottom);
+    EXPECT_GT(page.body()->bottom, bottom);
     EXPECT_EQ(paragraphs(page).size(), 2u);
 }
 
@@ -382,7 +381,7 @@ TEST(PageModel, NewChunkBetweenCodeSiblingsTakesTheirStyle)
         p->size = 16;
     }
     paras[0]->fontName = QStringLiteral("默认");
-    Chunk* mid = page.newChunk(ChunkGroup, 2, 22, 0, 0, 0, 0, {page.body, paras[0], paras[1]});
+    Chunk* mid = page.newChunk(ChunkGroup, 2, 22, 0, 0, 0, 0, {page.body(), paras[0], paras[1]});
     EXPECT_EQ(mid->code, 1);
     EXPECT_EQ(mid->size, 16);
     EXPECT_EQ(mid->inc, 3);

@@ -247,7 +247,7 @@ TEST_F(PageControllerTest, RandomLinesRenewWhatTheirScopeSays)
         context.settings.randomLineScope = c.scope;
         context.settings.commonLineIndex = 3;
         context.settings.commonSeparatorIndex = 3;
-        Chunk* paragraph = controller.page().body->firstChild;
+        Chunk* paragraph = controller.page().body()->firstChild;
         paragraph->linePictureIndex = 2;
         paragraph->separatorIndex = 2;
         EXPECT_TRUE(controller.run(Command::RandomLines));
@@ -256,7 +256,7 @@ TEST_F(PageControllerTest, RandomLinesRenewWhatTheirScopeSays)
         EXPECT_EQ(context.settings.commonLineIndex, c.lines ? -1 : 3);
         EXPECT_EQ(context.settings.commonSeparatorIndex, c.separators ? -1 : 3);
     }
-    Chunk* paragraph = controller.page().body->firstChild;
+    Chunk* paragraph = controller.page().body()->firstChild;
     paragraph->barIndex = 1;
     context.settings.commonBarIndex = 1;
     EXPECT_TRUE(controller.run(Command::RandomBars));
@@ -268,7 +268,7 @@ TEST_F(PageControllerTest, BoldMarksTheCaretParagraphAsOneUndoableStep)
 {
     openWith(QStringLiteral("甲\n乙"));
     ASSERT_TRUE(controller.savePage(dir.path(), path("p.xml")));
-    Chunk* paragraph = controller.page().paragraphOf(controller.page().current);
+    Chunk* paragraph = controller.page().paragraphOf(controller.page().current());
     ASSERT_NE(paragraph, nullptr);
     EXPECT_FALSE(paragraph->fontName.has_value());
     // While reading it changes nothing.
@@ -278,11 +278,11 @@ TEST_F(PageControllerTest, BoldMarksTheCaretParagraphAsOneUndoableStep)
     EXPECT_FALSE(controller.isPageModified());
     controller.setReadingMode(false);
     EXPECT_TRUE(controller.run(Command::Bold));
-    paragraph = controller.page().paragraphOf(controller.page().current);
+    paragraph = controller.page().paragraphOf(controller.page().current());
     EXPECT_EQ(paragraph->fontName.value_or(QString()), QStringLiteral("隶书"));
     EXPECT_TRUE(controller.isPageModified());
     EXPECT_TRUE(controller.run(Command::Undo));
-    EXPECT_FALSE(controller.page().paragraphOf(controller.page().current)->fontName.has_value());
+    EXPECT_FALSE(controller.page().paragraphOf(controller.page().current())->fontName.has_value());
     EXPECT_FALSE(controller.isPageModified());
 }
 

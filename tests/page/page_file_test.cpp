@@ -179,8 +179,8 @@ TEST_F(PageFile, WriteReadWriteIsByteForByte)
     EXPECT_EQ(bl->line, 3);
     EXPECT_EQ(bl->manner, 4);
     EXPECT_EQ(bl->inc, 2);
-    EXPECT_EQ(back.current, bl);
-    EXPECT_EQ(back.caret, bl->firstCell);
+    EXPECT_EQ(back.current(), bl);
+    EXPECT_EQ(back.caret(), bl->firstCell);
     EXPECT_EQ(back.pageVersion(), 2);
 
     ASSERT_TRUE(writePageFile(back, dir.path(), path(QStringLiteral("again.xml"))));
@@ -228,8 +228,8 @@ TEST_F(PageFile, AttributesReadAndDefaults)
                                   "</Body></Page>"));
     EXPECT_EQ(page.pageVersion(), 1);
     EXPECT_EQ(page.columnDis(), 50);
-    ASSERT_NE(page.body, nullptr);
-    EXPECT_EQ(page.body->line, 4);
+    ASSERT_NE(page.body(), nullptr);
+    EXPECT_EQ(page.body()->line, 4);
     auto paras = paragraphs(page);
     ASSERT_EQ(paras.size(), 2u);
     // A block right under Body gets a paragraph of its own, with its font.
@@ -299,7 +299,7 @@ TEST_F(PageFile, LiteralMarkupReadsBackAsText)
             PageModel page;
             setUpPage(page);
             page.insertText(QStringLiteral("前") + s);
-            for (CharCell* c = page.current->firstCell->next; !c->isEndOfLine(); c = c->next)
+            for (CharCell* c = page.current()->firstCell->next; !c->isEndOfLine(); c = c->next)
                 c->tag = tag;
             ASSERT_TRUE(writePageFile(page, dir.path(), path()));
             const QByteArray first = fileBytes(path());
@@ -307,12 +307,12 @@ TEST_F(PageFile, LiteralMarkupReadsBackAsText)
             PageModel back;
             back.setTextSize(22);
             ASSERT_TRUE(readPageFile(back, path()));
-            ASSERT_NE(back.current, nullptr);
-            EXPECT_EQ(PageModel::blockText(back.current), QStringLiteral("前") + s)
+            ASSERT_NE(back.current(), nullptr);
+            EXPECT_EQ(PageModel::blockText(back.current()), QStringLiteral("前") + s)
                 << s.toStdString() << " tag " << tag << " in " << documentOf(path()).toStdString();
-            for (CharCell* c = back.current->firstCell->next; !c->isEndOfLine(); c = c->next)
+            for (CharCell* c = back.current()->firstCell->next; !c->isEndOfLine(); c = c->next)
                 EXPECT_EQ(c->tag, tag) << s.toStdString();
-            EXPECT_EQ(back.current->firstCell->tag, 0);
+            EXPECT_EQ(back.current()->firstCell->tag, 0);
             ASSERT_TRUE(writePageFile(back, dir.path(), path()));
             EXPECT_EQ(fileBytes(path()), first) << s.toStdString();
         }
@@ -320,9 +320,9 @@ TEST_F(PageFile, LiteralMarkupReadsBackAsText)
     // Files that hold a real span still read as spans.
     PageModel page;
     readInto(page, QStringLiteral("<Page><Body><Chunk>a[T7]bc[/T]d\v</Chunk></Body></Page>"));
-    EXPECT_EQ(PageModel::blockText(page.current), "abcd");
-    EXPECT_EQ(page.current->firstCell->next->tag, 7);
-    EXPECT_EQ(page.current->firstCell->next->next->next->tag, 0);
+    EXPECT_EQ(PageModel::blockText(page.current()), "abcd");
+    EXPECT_EQ(page.current()->firstCell->next->tag, 7);
+    EXPECT_EQ(page.current()->firstCell->next->next->next->tag, 0);
 }
 
 TEST_F(PageFile, EmojiSurvivesASave)
@@ -333,8 +333,8 @@ TEST_F(PageFile, EmojiSurvivesASave)
     ASSERT_TRUE(writePageFile(page, dir.path(), path()));
     PageModel back;
     ASSERT_TRUE(readPageFile(back, path()));
-    EXPECT_EQ(PageModel::blockText(back.current), QString::fromUtf8("笑😀"));
-    EXPECT_EQ(cellCount(back.current), 3);
+    EXPECT_EQ(PageModel::blockText(back.current()), QString::fromUtf8("笑😀"));
+    EXPECT_EQ(cellCount(back.current()), 3);
 }
 
 TEST_F(PageFile, EmptyPageIsNotWritten)
@@ -374,7 +374,7 @@ TEST_F(PageFile, FailuresGiveTheirMessages)
         PageModel page;
         const Status read = readPageFile(page, path());
         EXPECT_FALSE(read) << c.name;
-        EXPECT_EQ(page.body, nullptr) << c.name;
+        EXPECT_EQ(page.body(), nullptr) << c.name;
         EXPECT_EQ(read.why(), c.message) << c.name;
     }
 
@@ -384,7 +384,7 @@ TEST_F(PageFile, FailuresGiveTheirMessages)
         PageModel page;
         readInto(page, QStringLiteral("<Page %1><Body><Chunk>a\v</Chunk></Body></Page>")
                            .arg(QLatin1String(attrs)));
-        EXPECT_NE(page.body, nullptr);
+        EXPECT_NE(page.body(), nullptr);
         EXPECT_TRUE(messages.texts.isEmpty());
     }
 
@@ -409,9 +409,9 @@ TEST_F(PageFile, DamagedTailLoadsWhatCameBefore)
     PageModel back;
     back.setTextSize(22);
     EXPECT_TRUE(readPageFile(back, path()));
-    ASSERT_NE(back.body, nullptr);
-    ASSERT_NE(back.current, nullptr);
-    EXPECT_TRUE(PageModel::paragraphText(back.body->firstChild).startsWith(chinese(40)));
+    ASSERT_NE(back.body(), nullptr);
+    ASSERT_NE(back.current(), nullptr);
+    EXPECT_TRUE(PageModel::paragraphText(back.body()->firstChild).startsWith(chinese(40)));
     EXPECT_TRUE(messages.texts.isEmpty());
 }
 
@@ -446,9 +446,9 @@ TEST_F(PageFile, OpenPageRewrapsOnlyForAnotherWidth)
         back.setPageWidth(c.pageWidth);
         openPage(back, dir.path(), path());
         EXPECT_EQ(back.pagePath(), path());
-        ASSERT_NE(back.body, nullptr);
-        EXPECT_EQ(lines(back.body->firstChild).size(), c.lines) << c.pageWidth;
-        EXPECT_EQ(PageModel::paragraphText(back.body->firstChild), chinese(200));
+        ASSERT_NE(back.body(), nullptr);
+        EXPECT_EQ(lines(back.body()->firstChild).size(), c.lines) << c.pageWidth;
+        EXPECT_EQ(PageModel::paragraphText(back.body()->firstChild), chinese(200));
     }
     // A missing file opens a new empty page.
     PageModel fresh;
@@ -556,9 +556,9 @@ TEST_F(PageFile, DamagedFileOpensWhatCouldBeReadAndIsKeptUntilEdited)
         PageModel back;
         setUpPage(back);
         EXPECT_TRUE(openPage(back, dir.path(), file));
-        ASSERT_NE(back.body, nullptr);
+        ASSERT_NE(back.body(), nullptr);
         EXPECT_TRUE(back.damaged());
-        EXPECT_TRUE(PageModel::paragraphText(back.body->firstChild).startsWith(chinese(40)));
+        EXPECT_TRUE(PageModel::paragraphText(back.body()->firstChild).startsWith(chinese(40)));
         EXPECT_TRUE(damagedPageMessage(file).contains(QDir::toNativeSeparators(file)));
 
         // Viewing alone never writes the file back.
@@ -577,7 +577,7 @@ TEST_F(PageFile, DamagedFileOpensWhatCouldBeReadAndIsKeptUntilEdited)
         setUpPage(again);
         ASSERT_TRUE(readPageFile(again, file));
         EXPECT_FALSE(again.damaged());
-        EXPECT_TRUE(PageModel::paragraphText(again.body->firstChild).startsWith(u"补"));
+        EXPECT_TRUE(PageModel::paragraphText(again.body()->firstChild).startsWith(u"补"));
     }
 }
 

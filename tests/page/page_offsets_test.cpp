@@ -17,11 +17,11 @@ TEST(PageOffsets, EveryCharacterMapsToItsPlaceInThePageText)
         test::chinese(30) + u'\n' + QStringLiteral("ab😀cd") + u'\n' + test::chinese(12, 100);
     page.insertText(text);
     layoutPage(page);
-    const QString pageText = PageModel::paragraphText(page.body);
+    const QString pageText = PageModel::paragraphText(page.body());
     ASSERT_EQ(pageText, text);
 
     int lines = 0;
-    for (Chunk* b = PageModel::firstBlock(page.body); b;
+    for (Chunk* b = PageModel::firstBlock(page.body()); b;
          b = PageModel::firstBlock(PageModel::nextInOrder(b))) {
         ++lines;
         for (CharCell* c = b->firstCell; c; c = c->next) {

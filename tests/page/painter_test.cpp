@@ -111,14 +111,14 @@ TEST_F(PainterTest, PaintsBackgroundBarsLinePicturesAndCharacters)
     // Bar: 30 x 300 picture, paragraph height minus paraSpacing, left of the text.
     const int barHeight = tall->bottom - page.paraSpacing() - tall->y;
     const int barWidth = barHeight * 30 / 300;
-    const QPoint barPixel(page.body->x - barWidth / 2, tall->y + barHeight / 2);
+    const QPoint barPixel(page.body()->x - barWidth / 2, tall->y + barHeight / 2);
     EXPECT_TRUE(near(image.pixelColor(barPixel), Bar))
         << image.pixelColor(barPixel).name().toStdString();
 
     // Line picture under the first line, in the row gap below the characters.
     const Chunk* line = tall->firstChild;
     const int lineY = line->bottom - page.rowSpacing();
-    const QPoint linePixel(page.body->x + 50, lineY);
+    const QPoint linePixel(page.body()->x + 50, lineY);
     EXPECT_TRUE(near(image.pixelColor(linePixel), Line))
         << image.pixelColor(linePixel).name().toStdString();
 
@@ -130,9 +130,9 @@ TEST_F(PainterTest, PaintsBackgroundBarsLinePicturesAndCharacters)
 
     // The short paragraph has a line picture but no bars at its sides.
     const int shortMid = (ps[1]->y + ps[1]->bottom) / 2;
-    EXPECT_TRUE(near(image.pixelColor(page.body->x - 5, shortMid), Paper));
+    EXPECT_TRUE(near(image.pixelColor(page.body()->x - 5, shortMid), Paper));
     EXPECT_TRUE(
-        near(image.pixelColor(page.body->x + 50, shortLine->bottom - page.rowSpacing()), Line));
+        near(image.pixelColor(page.body()->x + 50, shortLine->bottom - page.rowSpacing()), Line));
     image.save(QStringLiteral(LUMORA_BINARY_DIR "/painter_test.png"));
 }
 
@@ -147,7 +147,7 @@ TEST_F(PainterTest, ShortParagraphRulesAndSeparators)
     ASSERT_EQ(ps.size(), 3u);
     const QImage image = paint();
     const Chunk* first = ps[0]->firstChild;
-    const int x = page.body->x + 200; // beyond the two characters
+    const int x = page.body()->x + 200; // beyond the two characters
     EXPECT_FALSE(near(image.pixelColor(x, first->bottom - page.rowSpacing()), Line));
     // Separator of the tall paragraph: y = top - separatorHeight / 2 - 1 over 6 rows.
     const int sepTop = ps[1]->y - page.paraSpacing() / 2 - 2 - 3 - 1;
@@ -177,7 +177,7 @@ TEST_F(PainterTest, SelectedCellIsWhiteOnBlack)
     colours.text = 0x0000FF; // red text
     page.insertText(u"国国");
     layoutPage(page);
-    CharCell* first = page.body->firstChild->firstChild->firstCell;
+    CharCell* first = page.body()->firstChild->firstChild->firstCell;
     first->selected = 1;
     const QImage image = paint();
     const QRect selected(int(first->x) + 2, int(first->y) + 2, first->size - 4,
@@ -274,8 +274,8 @@ TEST_F(PainterTest, BoldParagraphPaintsVisiblyDifferentFromNormalText)
     settings.linePictureHeight = 0;
     page.insertText(chinese(40));
     layoutPage(page);
-    Chunk* para = page.body->firstChild;
-    const QRect text(page.body->x, para->y, int(page.body->right - page.body->x),
+    Chunk* para = page.body()->firstChild;
+    const QRect text(page.body()->x, para->y, int(page.body()->right - page.body()->x),
                      para->bottom - para->y);
     const auto ink = [&](const QImage& image) {
         return countPixels(image, text, [](QColor c) { return c.lightness() < 100; });
@@ -307,10 +307,10 @@ TEST_F(PainterTest, AlternatingBandsOverAPictureKeepEachSchemeReadable)
     const Chunk* last = lines(ps[1]).back();
     const int x = int(last->lastCell->right) + 20;
     EXPECT_EQ(surface.pixelColor(x, last->y + 5), b);
-    EXPECT_EQ(surface.pixelColor(int(page.body->x) + 2, ps[0]->y + 30), a);
+    EXPECT_EQ(surface.pixelColor(int(page.body()->x) + 2, ps[0]->y + 30), a);
     // A little beyond the text's left edge too, so that no stroke of the
     // dark paragraph's light text meets the light picture.
-    EXPECT_EQ(surface.pixelColor(int(page.body->x) - 5, ps[1]->y + 30), b);
+    EXPECT_EQ(surface.pixelColor(int(page.body()->x) - 5, ps[1]->y + 30), b);
     EXPECT_TRUE(near(surface.pixelColor(5, ps[1]->y + 40), Paper));
     EXPECT_TRUE(near(surface.pixelColor(995, ps[0]->y + 40), Paper));
 }
@@ -348,7 +348,7 @@ TEST_F(PainterTest, DarkPageRecoloursPicturesSoNothingLightStandsOut)
     EXPECT_TRUE(near(dark.pixelColor(5, 590), QColor(30, 30, 30), 20))
         << dark.pixelColor(5, 590).name().toStdString();
     // The ink of the bars and lines is drawn in the text colour.
-    EXPECT_GT(countPixels(dark, QRect(0, 0, int(page.body->x), 600),
+    EXPECT_GT(countPixels(dark, QRect(0, 0, int(page.body()->x), 600),
                           [&](QColor c) { return near(c, ink, 12); }),
               200);
     // Pictures are recoloured once, not on every paint.
@@ -375,7 +375,7 @@ TEST_F(PainterTest, PickSchemeAndFonts)
 
     EXPECT_EQ(PagePainter::fontPixelSize(22), 21); // 16 points
     page.insertText(u"国a");
-    Chunk* para = page.body->firstChild;
+    Chunk* para = page.body()->firstChild;
     const CharCell* guo = para->firstChild->firstCell;
     EXPECT_EQ(PagePainter::faceFor(page, *guo), QStringLiteral("方正楷体S-超大字符集"));
     EXPECT_EQ(PagePainter::faceFor(page, *guo->next), QStringLiteral("宋体"));

@@ -36,8 +36,8 @@ struct Page {
     QString text() const { return pageText(model); }
     void caretAt(Chunk* line, CharCell* cell)
     {
-        model.current = line;
-        model.caret = cell;
+        model.setCurrent(line);
+        model.setCaret(cell);
     }
     PageModel model;
 };
@@ -63,29 +63,29 @@ TEST(Selection, DraggingCellByCellSelectsAndFastDragClears)
     Page p;
     Chunk* l = p.line(0, 0);
     mousePress(p.model, Page::centre(Page::cell(l, 1)));
-    EXPECT_EQ(p.model.caret, Page::cell(l, 1));
+    EXPECT_EQ(p.model.caret(), Page::cell(l, 1));
     mouseDrag(p.model, Page::centre(Page::cell(l, 2)));
     const SelectionFeedback fb = mouseDrag(p.model, Page::centre(Page::cell(l, 3)));
-    ASSERT_EQ(p.model.selection.size(), 2u);
-    EXPECT_EQ(p.model.selection[0], Page::cell(l, 1));
-    EXPECT_EQ(p.model.selection[1], Page::cell(l, 2));
+    ASSERT_EQ(p.model.selection().size(), 2u);
+    EXPECT_EQ(p.model.selection()[0], Page::cell(l, 1));
+    EXPECT_EQ(p.model.selection()[1], Page::cell(l, 2));
     EXPECT_EQ(fb.underlines.size(), 2u);
     // Back one cell unselects it again.
     mouseDrag(p.model, Page::centre(Page::cell(l, 2)));
-    EXPECT_EQ(p.model.selection.size(), 1u);
+    EXPECT_EQ(p.model.selection().size(), 1u);
     EXPECT_FALSE(Page::cell(l, 2)->selected);
     // A jump over several cells starts again.
     const SelectionFeedback jump = mouseDrag(p.model, Page::centre(Page::cell(l, 7)));
-    EXPECT_TRUE(p.model.selection.empty());
+    EXPECT_TRUE(p.model.selection().empty());
     EXPECT_TRUE(jump.repaint);
     // Outside the pressed line: a guide line and nothing selected.
     const SelectionFeedback out = mouseDrag(p.model, Page::centre(Page::cell(p.line(1, 0), 1)));
     ASSERT_TRUE(out.guide.has_value());
     EXPECT_EQ(out.guide->x1(), l->x);
-    EXPECT_TRUE(p.model.selection.empty());
+    EXPECT_TRUE(p.model.selection().empty());
     // Releasing in the pressed line selects nothing more.
     mouseRelease(p.model, Page::centre(Page::cell(l, 5)));
-    EXPECT_TRUE(p.model.selection.empty());
+    EXPECT_TRUE(p.model.selection().empty());
 }
 
 TEST(Selection, PressAndReleaseThreeLinesLowerCopiesLinesAndParagraphBreak)
@@ -210,12 +210,12 @@ TEST(Selection, SelectAllTakesTheCurrentParagraphOnceAndDoubleClick)
     // Double click in the body: the line; left of it: the paragraph.
     Chunk* l = p.line(1, 1);
     mouseDoubleClick(p.model, Page::centre(Page::cell(l, 1)));
-    EXPECT_EQ(p.model.selection.size(), size_t(cellCount(l)));
-    mouseDoubleClick(p.model, QPoint(p.model.body->x - 2, l->y + 5));
+    EXPECT_EQ(p.model.selection().size(), size_t(cellCount(l)));
+    mouseDoubleClick(p.model, QPoint(p.model.body()->x - 2, l->y + 5));
     size_t all = 0;
     for (Chunk* each : lines(p.para(1)))
         all += size_t(cellCount(each));
-    EXPECT_EQ(p.model.selection.size(), all);
+    EXPECT_EQ(p.model.selection().size(), all);
 }
 
 TEST(Selection, CutOfAWholeLineKeepsItsMark)
@@ -229,8 +229,8 @@ TEST(Selection, CutOfAWholeLineKeepsItsMark)
     EXPECT_EQ(clip.content, QStringLiteral("\n丁戊"));
     EXPECT_EQ(shown(p.line(1, 0)), "|");
     // Only the mark stays selected.
-    ASSERT_EQ(p.model.selection.size(), 1u);
-    EXPECT_TRUE(p.model.selection[0]->isEndOfLine());
+    ASSERT_EQ(p.model.selection().size(), 1u);
+    EXPECT_TRUE(p.model.selection()[0]->isEndOfLine());
 }
 
 TEST(Selection, ClipboardFailuresSayWhyAndKeepThePage)
@@ -251,7 +251,7 @@ TEST(Selection, ClipboardFailuresSayWhyAndKeepThePage)
             Page p(QStringLiteral("甲乙丙丁"));
             const QString before = p.text();
             p.model.selectChunk(p.line(0, 0));
-            const size_t selected = p.model.selection.size();
+            const size_t selected = p.model.selection().size();
             FakeClipboard clip;
             clip.failOpen = c.failOpen;
             clip.failEmpty = c.failEmpty;
@@ -262,7 +262,7 @@ TEST(Selection, ClipboardFailuresSayWhyAndKeepThePage)
             EXPECT_EQ(done.why(), c.message);
             EXPECT_TRUE(messages.texts.isEmpty()); // the caller tells the reader
             EXPECT_EQ(p.text(), before);
-            EXPECT_EQ(p.model.selection.size(), selected);
+            EXPECT_EQ(p.model.selection().size(), selected);
             EXPECT_EQ(clip.closes, c.failOpen ? 0 : 1);
         }
     }
@@ -384,13 +384,13 @@ TEST(EditInput, SelectionIsDeletedByBackspaceAndEndedByTyping)
     extendSelectionForward(p.model);
     handleEditKey(p.model, Qt::Key_Backspace, Qt::NoModifier, u"\b");
     EXPECT_EQ(p.text(), QStringLiteral("丙丁|"));
-    EXPECT_TRUE(p.model.selection.empty());
+    EXPECT_TRUE(p.model.selection().empty());
 
     p.caretAt(l, l->firstCell);
     extendSelectionForward(p.model);
     handleEditKey(p.model, Qt::Key_X, Qt::NoModifier, u"x");
     EXPECT_EQ(p.text(), QStringLiteral("丙x丁|"));
-    EXPECT_TRUE(p.model.selection.empty());
+    EXPECT_TRUE(p.model.selection().empty());
     EXPECT_FALSE(l->firstCell->selected);
 }
 

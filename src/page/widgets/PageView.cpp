@@ -239,8 +239,8 @@ void PageView::placeCaret()
 {
     caretVisible_ = false;
     const PageModel& page = controller_.page();
-    const CharCell* cell = page.caret;
-    if (!controller_.hasPage() || !page.current || !page.current->isText() || !cell)
+    const CharCell* cell = page.caret();
+    if (!controller_.hasPage() || !page.current() || !page.current()->isText() || !cell)
         return;
     const int x = int(drawnLeft(cell)) - scrollX();
     const int y = int(cell->y) - scrollY();
