@@ -4,6 +4,7 @@
 #include "frame/ImportEnd.h"
 #include "frame/OpenRequest.h"
 #include "frame/widgets/ItemNameDialog.h"
+#include "frame/widgets/PaneActions.h"
 #include "library/TxtImporter.h"
 #include "library/widgets/CleanPreviewDialog.h"
 #include "library/widgets/ImportNovelDialog.h"
@@ -24,6 +25,8 @@ LibraryCommands::LibraryCommands(LibraryTreeModel& tree, ChapterSwitcher& chapte
       dialogChooser_(std::make_unique<DialogCleanupChooser>(window))
 {
     cleaner_.setChooser(dialogChooser_.get());
+    actions_ = new PaneActions(
+        CommandPane::Tree, window, nullptr, [this](Command id) { run(id); }, this);
 }
 
 void LibraryCommands::setReaderSettings(const QString& appDir, ReaderSettings* settings)

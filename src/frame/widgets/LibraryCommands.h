@@ -22,6 +22,7 @@ class ItemNameDialog;
 class FileChooser;
 class LibraryTreeModel;
 class PageViewPort;
+class PaneActions;
 class TxtImporter;
 class ImportNovelDialog;
 class DialogCleanupChooser;
@@ -36,6 +37,8 @@ public:
                     QWidget* window);
     ~LibraryCommands() override;
 
+    // The actions of the tree's commands (keys, toolbar buttons).
+    PaneActions& actions() const { return *actions_; }
     // The tree's menu; the window builds it.
     QMenu* menu() const { return menu_; }
     void setMenu(QMenu* menu) { menu_ = menu; }
@@ -91,6 +94,7 @@ private:
     std::unique_ptr<DialogCleanupChooser> dialogChooser_;
     ReaderSettings* settings_ = nullptr;
     QMenu* menu_ = nullptr;
+    PaneActions* actions_ = nullptr;
     QPointer<ItemNameDialog> nameDialog_;
     QPointer<ImportNovelDialog> importDialog_;
     FileChooser* chooser_ = nullptr;

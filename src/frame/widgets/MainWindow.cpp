@@ -2,8 +2,6 @@
 
 #include "appearance/PageLooks.h"
 #include "appearance/widgets/AppearanceDialog.h"
-#include "appearance/widgets/ParagraphFontDialog.h"
-#include "appearance/widgets/TextPresetDialog.h"
 #include "frame/BookmarkActions.h"
 #include "frame/ChapterSwitcher.h"
 #include "frame/CommandTable.h"
@@ -14,6 +12,8 @@
 #include "frame/widgets/ItemNameDialog.h"
 #include "frame/widgets/LibraryCommands.h"
 #include "frame/widgets/LockKeyIndicators.h"
+#include "frame/widgets/PageCommands.h"
+#include "frame/widgets/PaneActions.h"
 #include "frame/widgets/ReadAloudControls.h"
 #include "frame/widgets/ReadingSession.h"
 #include "frame/widgets/SearchBar.h"
@@ -63,34 +63,6 @@ namespace {
 constexpr int TreeWidth = 80;
 constexpr int ViewWidth = 500;
 
-std::optional<PageLook> lookOf(Command id)
-{
-    switch (id) {
-    case Command::DayLook:
-        return PageLook::Day;
-    case Command::EyeCareLook:
-        return PageLook::EyeCare;
-    case Command::NightLook:
-        return PageLook::Night;
-    default:
-        return std::nullopt;
-    }
-}
-
-std::optional<ChineseScript> scriptOf(Command id)
-{
-    switch (id) {
-    case Command::OriginalScript:
-        return ChineseScript::Original;
-    case Command::SimplifiedScript:
-        return ChineseScript::Simplified;
-    case Command::TraditionalScript:
-        return ChineseScript::Traditional;
-    default:
-        return std::nullopt;
-    }
-}
-
 } // namespace
 
 QString MainWindow::windowBanner()
@@ -103,13 +75,13 @@ MainWindow::MainWindow(ReaderContext& context, QWidget* parent)
 {
     setWindowIcon(lumora::windowIcon());
     buildClientArea();
+    readAloud_ = new ReadAloudControls(*this);
     buildActions();
     buildToolBar();
     buildMenus();
     buildStatusBar();
     session_ = new ReadingSession(*this, context_.appDir());
     buildBookmarks();
-    readAloud_ = new ReadAloudControls(*this);
     readAloud_->attachVoiceMenu(view_->contextMenu());
     connect(readAloud_, &ReadAloudControls::statesChanged, this, &MainWindow::showCommandStates);
     sync_ = new SyncControl(*this);
@@ -241,40 +213,37 @@ void MainWindow::buildClientArea()
 
 void MainWindow::buildActions()
 {
-    for (const CommandSpec& spec : commandTable()) {
-        const QString words =
-            (spec.toolbarLabel.isEmpty() ? spec.label : spec.toolbarLabel).toString();
-        auto* a = new QAction(words, this);
-        a->setToolTip(spec.tip.isEmpty() ? words : spec.tip.toString());
-        a->setCheckable(spec.checkable);
-        a->setEnabled(!spec.disabled);
-        QList<QKeySequence> keys;
-        for (const QKeyCombination key : spec.keys) {
-            if (key.key() != Qt::Key_unknown)
-                keys << QKeySequence(key);
-        }
-        if (!keys.isEmpty()) {
-            a->setShortcuts(keys);
-            if (spec.pane == CommandPane::Page && spec.route == PageRoute::WhenActive) {
-                // The page's editing keys belong to the page: they reach it
-                // while it has the focus, and the tree or the search field
-                // keep theirs otherwise.
-                a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-                view_->addAction(a);
-            } else {
-                // Held by the window itself, the keys work in every pane and
-                // with the toolbar hidden.
-                a->setShortcutContext(Qt::WindowShortcut);
-                addAction(a);
-            }
-        }
-        connect(a, &QAction::triggered, this, [this, id = spec.id] { onCommand(id); });
-        actions_[spec.id] = a;
-        if (spec.checkable)
-            checkItems_.append({spec.id, a});
-        if (spec.editsText)
-            editItems_.append({spec.id, a});
+    // Each pane owns the actions of the commands it carries out.
+    windowActions_ = new PaneActions(
+        CommandPane::Window, this, view_, [this](Command id) { runOnWindow(id); }, this);
+    pageCommands_ = new PageCommands(*this);
+    for (const CommandPane pane : {CommandPane::Window, CommandPane::Tree, CommandPane::Page}) {
+        PaneActions& actions = paneActions(pane);
+        // Any other command stops auto-scroll, as any key does on the page.
+        actions.setBeforeRun([this](Command id) {
+            if (id != Command::AutoScroll && id != Command::FullScreen)
+                view_->autoScroller().stop();
+        });
+        connect(&actions, &PaneActions::ran, this, &MainWindow::showCommandStates);
     }
+}
+
+PaneActions& MainWindow::paneActions(CommandPane pane) const
+{
+    switch (pane) {
+    case CommandPane::Tree:
+        return commands_->actions();
+    case CommandPane::Page:
+        return pageCommands_->actions();
+    case CommandPane::Window:
+        break;
+    }
+    return *windowActions_;
+}
+
+QAction* MainWindow::commandAction(Command id) const
+{
+    return paneActions(commandSpec(id).pane).action(id);
 }
 
 void MainWindow::buildToolBar()
@@ -291,7 +260,7 @@ void MainWindow::buildToolBar()
             toolbar_->addSeparator();
             continue;
         }
-        QAction* a = actions_.at(*slot);
+        QAction* a = commandAction(*slot);
         a->setIcon(toolbarIcon(*slot));
         toolbar_->addAction(a);
         if (auto* button = qobject_cast<QToolButton*>(toolbar_->widgetForAction(a))) {
@@ -307,25 +276,16 @@ void MainWindow::buildToolBar()
 }
 
 QMenu* MainWindow::buildMenu(std::span<const CommandSlot> layout, QWidget* parent,
-                             void (MainWindow::*run)(Command))
+                             const PaneActions::Run& run)
 {
     auto* menu = new QMenu(parent);
     // The menus take the window's colours, dark around a dark page.
     menu->setAttribute(Qt::WA_WindowPropagation);
     for (const CommandSlot& slot : layout) {
-        if (!slot) {
+        if (slot)
+            paneActions(commandSpec(*slot).pane).addMenuItem(menu, *slot, run);
+        else
             menu->addSeparator();
-            continue;
-        }
-        const CommandSpec& spec = commandSpec(*slot);
-        QAction* a = menu->addAction(spec.label.toString());
-        a->setCheckable(spec.checkable);
-        a->setEnabled(!spec.disabled);
-        connect(a, &QAction::triggered, this, [this, run, id = spec.id] { (this->*run)(id); });
-        if (spec.checkable)
-            checkItems_.append({spec.id, a});
-        if (spec.editsText)
-            editItems_.append({spec.id, a});
     }
     return menu;
 }
@@ -333,42 +293,23 @@ QMenu* MainWindow::buildMenu(std::span<const CommandSlot> layout, QWidget* paren
 void MainWindow::buildMenus()
 {
     // The page's menu acts on the page whichever pane has the focus.
-    QMenu* page = buildMenu(pageMenuLayout(), view_, &MainWindow::runFromPageMenu);
+    QMenu* page = buildMenu(pageMenuLayout(), view_, [this](Command id) {
+        if (commandSpec(id).pane == CommandPane::Window)
+            runOnWindow(id);
+        else
+            pageCommands_->carryOut(id);
+    });
     connect(page, &QMenu::aboutToShow, this, &MainWindow::showCommandStates);
     view_->setContextMenu(page);
-    commands_->setMenu(buildMenu(treeMenuLayout(), this, &MainWindow::onCommand));
-    showCommandStates();
-}
-
-void MainWindow::runFromPageMenu(Command id)
-{
-    if (commandSpec(id).pane == CommandPane::Window)
-        runOnWindow(id);
-    else
-        runOnPage(id);
+    commands_->setMenu(buildMenu(treeMenuLayout(), this, [this](Command id) { onCommand(id); }));
     showCommandStates();
 }
 
 bool MainWindow::commandOn(Command id) const
 {
-    switch (id) {
-    case Command::FullScreen:
-        return view_->controller().isFullScreenMode();
-    case Command::ReadingMode:
-        return view_->controller().readingMode();
-    case Command::AutoScroll:
-        return view_->autoScroller().running();
-    case Command::ShowBookmarks:
+    if (id == Command::ShowBookmarks)
         return bookmarkPanel_ && bookmarkPanel_->isVisible();
-    default:
-        break;
-    }
-    if (const std::optional<bool> on = readAloud_ ? readAloud_->isOn(id) : std::nullopt)
-        return *on;
-    if (const std::optional<ChineseScript> script = scriptOf(id))
-        return view_->controller().chineseScript() == *script;
-    const std::optional<PageLook> look = lookOf(id);
-    return look && showsLook(context_.colours, *look);
+    return pageCommands_->isOn(id).value_or(false);
 }
 
 void MainWindow::chooseLook(PageLook look)
@@ -396,7 +337,7 @@ void MainWindow::showPageColours()
             darkIcons_ = dark.has_value();
             for (const CommandSlot& slot : toolbarLayout()) {
                 if (slot)
-                    actions_.at(*slot)->setIcon(toolbarIcon(*slot, darkIcons_));
+                    commandAction(*slot)->setIcon(toolbarIcon(*slot, darkIcons_));
             }
             // Qt's own button for the buttons that do not fit.
             const auto more = QStringLiteral("qt_toolbar_ext_button");
@@ -408,13 +349,6 @@ void MainWindow::showPageColours()
         }
     }
     showCommandStates();
-}
-
-void MainWindow::showEnabledStates()
-{
-    const bool reading = view_->controller().editingLocked();
-    for (const auto& [id, action] : editItems_)
-        action->setEnabled(!reading && !commandSpec(id).disabled);
 }
 
 void MainWindow::showAutoScroll()
@@ -431,9 +365,9 @@ void MainWindow::showAutoScroll()
 
 void MainWindow::showCommandStates()
 {
-    for (const auto& [id, action] : checkItems_)
-        action->setChecked(commandOn(id));
-    showEnabledStates();
+    const bool locked = view_->controller().editingLocked();
+    for (const CommandPane pane : {CommandPane::Window, CommandPane::Tree, CommandPane::Page})
+        paneActions(pane).showStates([this](Command id) { return commandOn(id); }, locked);
     // The button stays down while the page is in reading mode.
     if (QAction* reading = commandAction(Command::ReadingMode))
         reading->setToolTip(commandOn(Command::ReadingMode)
@@ -667,77 +601,9 @@ void MainWindow::activatePageView(bool view)
         tree_->setFocus(Qt::OtherFocusReason);
 }
 
-bool MainWindow::runOnPage(Command id)
-{
-    // Reading mode protects the book from every way in: keys, buttons and
-    // menus alike.
-    if (commandSpec(id).editsText && view_->controller().editingLocked())
-        return true;
-    switch (id) {
-    case Command::Colours:
-        openColourDialog(view_, view_->controller(), context_);
-        focusPage();
-        return true;
-    case Command::FontDialog:
-        if (view_->controller().hasPage())
-            runFontDialog(view_, view_->controller());
-        focusPage();
-        return true;
-    case Command::Preset:
-        runPresetDialog(view_, view_->controller(), context_, context_.titleKeyword);
-        focusPage();
-        return true;
-    case Command::AutoScroll:
-        view_->toggleAutoScroll();
-        return true;
-    case Command::ReadAloud:
-    case Command::PauseReadAloud:
-    case Command::ReadAloudFaster:
-    case Command::ReadAloudSlower:
-    case Command::ReadAloudVoice:
-        return readAloud_->run(id);
-    case Command::DayLook:
-    case Command::EyeCareLook:
-    case Command::NightLook:
-        chooseLook(*lookOf(id));
-        return true;
-    case Command::SimplifiedScript:
-    case Command::TraditionalScript:
-        // Without OpenCC's dictionaries the page stays as it is, and says so.
-        if (const Status ready = converter_->ready(*conversionFor(*scriptOf(id))); !ready) {
-            statusBar()->showMessage(ready.why(), 5000);
-            return true;
-        }
-        break;
-    default:
-        break;
-    }
-    return view_->controller().run(id);
-}
-
 void MainWindow::onCommand(Command id)
 {
-    const CommandSpec& spec = commandSpec(id);
-    // Any other command stops auto-scroll, as any key does on the page.
-    if (id != Command::AutoScroll && id != Command::FullScreen)
-        view_->autoScroller().stop();
-    switch (spec.pane) {
-    case CommandPane::Page: {
-        // The focused page decides for itself whether a command needs a page.
-        const bool fromTree =
-            spec.route == PageRoute::Always && (!spec.needsPage || view_->controller().hasPage());
-        if (spec.route != PageRoute::Never && (pageViewActive() || fromTree))
-            runOnPage(id);
-        break;
-    }
-    case CommandPane::Tree:
-        commands_->run(id);
-        break;
-    case CommandPane::Window:
-        runOnWindow(id);
-        break;
-    }
-    showCommandStates();
+    paneActions(commandSpec(id).pane).run(id);
 }
 
 void MainWindow::runOnWindow(Command id)

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "frame/CommandTable.h"
+#include "frame/widgets/PaneActions.h"
 
 #include <QList>
 #include <QMainWindow>
 #include <QRect>
 #include <functional>
-#include <map>
 #include <memory>
 
 class QAction;
@@ -27,6 +27,7 @@ class LibraryCommands;
 class UpdateCheckThread;
 class LibraryTreeView;
 class LibraryTreeModel;
+class PageCommands;
 class PageView;
 class ReaderContext;
 enum class PageLook;
@@ -68,12 +69,10 @@ public:
     // Runs a command as the toolbar or its key would: to the pane it
     // belongs to, page commands as CommandTable.h says.
     void onCommand(Command id);
-    // The window's action of a command (toolbar button, keys).
-    QAction* commandAction(Command id) const
-    {
-        const auto found = actions_.find(id);
-        return found == actions_.end() ? nullptr : found->second;
-    }
+    // The action of a command (toolbar button, keys), from the pane that
+    // carries it out.
+    QAction* commandAction(Command id) const;
+    PaneActions& paneActions(CommandPane pane) const;
 
     // Whether the page view has the window's keyboard focus: its editing
     // keys work only then. activatePageView moves the focus to the page view
@@ -171,18 +170,12 @@ private:
     // The page's and the tree's right-click menus.
     void buildMenus();
     QMenu* buildMenu(std::span<const CommandSlot> layout, QWidget* parent,
-                     void (MainWindow::*run)(Command));
-    // A command of the page pane: its dialogs open here, the rest goes to
-    // the page. False when the page has no such command.
-    bool runOnPage(Command id);
-    void runFromPageMenu(Command id);
+                     const PaneActions::Run& run);
     void runOnWindow(Command id);
     // The on/off state of a checkable command, shown by its button and
     // menu items.
     bool commandOn(Command id) const;
     void showCommandStates();
-    // Greys out what changes the page while reading.
-    void showEnabledStates();
     void showAutoScroll();
     void buildSearchBar(QWidget* pane);
     // The open page's book folder (a page lying in the library: itself).
@@ -200,10 +193,8 @@ private:
     PageView* view_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     LockKeyIndicators* indicators_ = nullptr;
-    std::map<Command, QAction*> actions_;
-    QList<std::pair<Command, QAction*>> checkItems_;
-    // Every button and menu item of a command that changes the page.
-    QList<std::pair<Command, QAction*>> editItems_;
+    PaneActions* windowActions_ = nullptr;
+    PageCommands* pageCommands_ = nullptr;
     QString libraryRoot_;
     bool restoredGeometry_ = false;
     bool darkIcons_ = false; // the toolbar's pictures drawn for a dark toolbar
