@@ -121,11 +121,14 @@ void ServerLock::release()
 {
     if (!held())
         return;
-    // Also after a cancel: the reader's 取消 must not leave the others waiting.
+    // Also after a cancel: the reader's 取消 must not leave the others
+    // waiting. Briefly, so that a close is not held by a server gone quiet:
+    // a lock not given back is freed by this computer's next sync, or
+    // expires.
     DavOptions quick = options_;
     quick.cancel = nullptr;
-    quick.connectTimeout = std::chrono::seconds(3);
-    quick.stallTimeout = std::chrono::seconds(3);
+    quick.connectTimeout = std::chrono::seconds(1);
+    quick.stallTimeout = std::chrono::seconds(1);
     WebDavClient client(account_, quick);
     const DavReply freed = client.unlock(resourcePath(), token_);
     releaseRequests_ += client.requestCount();
