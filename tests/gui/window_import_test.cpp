@@ -34,12 +34,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 #include <functional>
 #include <memory>
+#include <sys/mount.h>
+#include <sys/resource.h>
 
 using namespace lumora;
 using lumora::test::body;
@@ -438,6 +442,97 @@ private Q_SLOTS:
         QTest::keyClicks(dlg->pathEdit(), input(QStringLiteral("typed.txt"), QStringLiteral("甲")));
         QTest::mouseClick(dlg->importButton(), Qt::LeftButton);
         QVERIFY(QFile::exists(root() + QStringLiteral("/typed.xml")));
+    }
+
+    // The disk refuses Ctrl+S: the reader is told why, the text stays, and
+    // the next Ctrl+S goes through once the disk takes it again.
+    void aRefusedSaveSaysWhy()
+    {
+        importBooks(
+            {{QStringLiteral("书"), bookOfChapters({3000, 3000, 3000, 3000, 3000, 3000, 3000})}});
+        const QString folder = root() + QStringLiteral("/书");
+        struct Refusal {
+            const char* name;
+            QString reason;
+            std::function<bool()> refuse; // false: cannot be set up here
+            std::function<void()> allow;
+        };
+        rlimit unlimited{};
+        ::getrlimit(RLIMIT_FSIZE, &unlimited);
+        std::signal(SIGXFSZ, SIG_IGN); // the write fails instead
+        const QString filler = folder + QStringLiteral("/.filler");
+        bool mounted = false;
+        const QString kept = dir_->filePath(QStringLiteral("kept"));
+        // Also when a check fails half-way: no disk is left mounted.
+        const auto unmount = qScopeGuard([&] {
+            ::setrlimit(RLIMIT_FSIZE, &unlimited);
+            if (mounted && ::umount(QFile::encodeName(folder).constData()) == 0) {
+                QDir(folder).removeRecursively();
+                QDir().rename(kept, folder);
+            }
+        });
+        const Refusal refusals[] = {
+            {"a size limit below the page's", QStringLiteral("文件超过了允许的大小"),
+             [&] {
+                 rlimit tiny = unlimited;
+                 tiny.rlim_cur = 1024;
+                 return ::setrlimit(RLIMIT_FSIZE, &tiny) == 0;
+             },
+             [&] {
+                 ::setrlimit(RLIMIT_FSIZE, &unlimited);
+             }},
+            // A small disk of its own under the book, filled up.
+            {"a full disk", QStringLiteral("磁盘已满"),
+             [&] {
+                 QDir().rename(folder, kept);
+                 QDir().mkpath(folder);
+                 mounted = ::mount("lumora-test", QFile::encodeName(folder).constData(), "tmpfs", 0,
+                                   "size=256k") == 0;
+                 if (!mounted) {
+                     QDir(folder).removeRecursively();
+                     QDir().rename(kept, folder);
+                     return false;
+                 }
+                 for (const QString& name : QDir(kept).entryList(QDir::Files))
+                     QFile::copy(kept + u'/' + name, folder + u'/' + name);
+                 QFile fill(filler);
+                 fill.open(QIODevice::WriteOnly);
+                 const QByteArray block(4096, 'x');
+                 while (fill.write(block) == block.size()) {
+                 }
+                 return true;
+             },
+             [&] {
+                 QFile::remove(filler);
+             }},
+        };
+        for (const Refusal& r : refusals) {
+            const QString typed = QStringLiteral("刚写的：") + QString::fromUtf8(r.name);
+            makeFrame();
+            library().selectItem(library().root()->firstChild()->firstChild());
+            frame_->activatePageView(true);
+            frame_->pageView()->controller().insertText(typed);
+            const QString page = chapters().currentFilePath();
+            if (!r.refuse()) {
+                qInfo("%s: cannot be set up here", r.name);
+                messages_.answers = {MessageAnswer::No};
+                frame_->close();
+                continue;
+            }
+            messages_.texts.clear();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+            r.allow();
+            QCOMPARE(messages_.texts.size(), 1);
+            QVERIFY2(messages_.texts[0].startsWith(QStringLiteral("未能保存文件：")) &&
+                         messages_.texts[0].endsWith(QStringLiteral("（") + r.reason +
+                                                     QStringLiteral("）")),
+                     qPrintable(messages_.texts[0]));
+            QVERIFY(!readPageText(page)->contains(typed));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+            QCOMPARE(messages_.texts.size(), 1);
+            QVERIFY(readPageText(page)->contains(typed));
+            QVERIFY(frame_->close());
+        }
     }
 
     void aPageThatCannotBeSavedKeepsTheWindowOpen()
