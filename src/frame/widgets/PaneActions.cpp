@@ -6,8 +6,9 @@
 
 namespace lumora {
 
-PaneActions::PaneActions(CommandPane pane, QWidget* window, QWidget* page, Run run, QObject* parent)
-    : QObject(parent), run_(std::move(run))
+PaneActions::PaneActions(CommandPane pane, QWidget* window, QWidget* page, Run carryOut,
+                         QObject* parent)
+    : QObject(parent), run_(std::move(carryOut))
 {
     for (const CommandSpec& spec : commandTable()) {
         if (spec.pane != pane)
@@ -34,7 +35,7 @@ PaneActions::PaneActions(CommandPane pane, QWidget* window, QWidget* page, Run r
                 window->addAction(a);
             }
         }
-        connect(a, &QAction::triggered, this, [this, id = spec.id] { this->run(id); });
+        connect(a, &QAction::triggered, this, [this, id = spec.id] { run(id); });
         actions_[spec.id] = a;
         track(spec.id, a);
     }
@@ -54,14 +55,14 @@ void PaneActions::run(Command id)
     Q_EMIT ran(id);
 }
 
-QAction* PaneActions::addMenuItem(QMenu* menu, Command id, Run run)
+QAction* PaneActions::addMenuItem(QMenu* menu, Command id, Run carryOut)
 {
     const CommandSpec& spec = commandSpec(id);
     QAction* a = menu->addAction(spec.label.toString());
     a->setCheckable(spec.checkable);
     a->setEnabled(!spec.disabled);
-    connect(a, &QAction::triggered, this, [this, run = std::move(run), id] {
-        run(id);
+    connect(a, &QAction::triggered, this, [this, carryOut = std::move(carryOut), id] {
+        carryOut(id);
         Q_EMIT ran(id);
     });
     track(id, a);

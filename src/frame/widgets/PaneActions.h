@@ -26,7 +26,7 @@ public:
     // Keys are held by `window`, so they work in every pane and with the
     // toolbar hidden; the page's editing keys (PageRoute::WhenActive) by
     // `page`, so they reach it only while it has the focus.
-    PaneActions(CommandPane pane, QWidget* window, QWidget* page, Run run, QObject* parent);
+    PaneActions(CommandPane pane, QWidget* window, QWidget* page, Run carryOut, QObject* parent);
 
     QAction* action(Command id) const;
     // Called before each command the pane runs (the window stops
@@ -34,8 +34,9 @@ public:
     void setBeforeRun(Run before) { before_ = std::move(before); }
     // Runs a command of this pane as its action does.
     void run(Command id);
-    // A menu item of one of this pane's commands, running `run`.
-    QAction* addMenuItem(QMenu* menu, Command id, Run run);
+    // A menu item of one of this pane's commands, run by `carryOut` (the
+    // page's menu acts on the page whichever pane has the focus).
+    QAction* addMenuItem(QMenu* menu, Command id, Run carryOut);
 
     // Check marks from `on`; what changes the page greyed out while editing
     // is locked.
