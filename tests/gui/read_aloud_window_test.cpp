@@ -136,9 +136,18 @@ private Q_SLOTS:
         QVERIFY(!window()->fullScreenOn());
         QCOMPARE(QApplication::focusWidget(), view());
 
-        // A chapter turned by the reader stops it too.
+        // One way through the book at a time: F9's auto-scroll ends the
+        // reading, F8 the auto-scroll.
         press(Qt::Key_F8);
         QVERIFY(reader().running());
+        press(Qt::Key_F9);
+        QVERIFY(view()->autoScroller().running());
+        QVERIFY(!reader().running());
+        press(Qt::Key_F8);
+        QVERIFY(reader().running());
+        QVERIFY(!view()->autoScroller().running());
+
+        // A chapter turned by the reader stops it too.
         press(Qt::Key_PageDown);
         QVERIFY(!reader().running());
         QVERIFY(!window()->windowTitle().contains(u'*'));

@@ -625,7 +625,7 @@ void MainWindow::runOnWindow(Command id)
     case Command::LeaveFullScreen:
         // Esc silences reading aloud before anything else, then closes the
         // search bar, wherever the focus is.
-        if (readAloud_->stopForEscape())
+        if (readAloud_->stop())
             break;
         if (searchBar_->isVisible()) {
             searchBar_->closeBar();

@@ -89,6 +89,9 @@ bool PageCommands::carryOut(Command id)
         window_.focusPage();
         return true;
     case Command::AutoScroll:
+        // One way through the book at a time.
+        if (!view->autoScroller().running())
+            window_.readAloud().stop();
         view->toggleAutoScroll();
         return true;
     case Command::ReadAloud:

@@ -78,7 +78,7 @@ std::optional<bool> ReadAloudControls::isOn(Command id) const
     }
 }
 
-bool ReadAloudControls::stopForEscape()
+bool ReadAloudControls::stop()
 {
     if (!reader_.running())
         return false;

@@ -32,8 +32,8 @@ public:
     bool run(Command id);
     // The on/off state of a checkable reading-aloud command; none for others.
     std::optional<bool> isOn(Command id) const;
-    // Esc: stops the reading; false when nothing was being read.
-    bool stopForEscape();
+    // Stops the reading (Esc, auto-scroll); false when nothing was read.
+    bool stop();
     // Fills the voice submenu of the page menu's item.
     void attachVoiceMenu(QMenu* pageMenu);
 
