@@ -1,5 +1,7 @@
 #include "page/PageDocumentWriter.h"
 
+#include <iterator>
+
 namespace lumora {
 
 namespace {
@@ -210,30 +212,50 @@ void PageDocumentWriter::writeBlock(const Chunk* block)
 void PageDocumentWriter::writeText(const CharCell* from, const CharCell* to)
 {
     QString& out = *out_;
+    // Characters that need nothing done go out a batch at a time, not one
+    // append each.
+    char16_t plain[512];
+    qsizetype held = 0;
+    const auto flush = [&] {
+        out.append(reinterpret_cast<const QChar*>(plain), held);
+        held = 0;
+    };
     for (const CharCell* start = from; start != to;) {
         const int16_t tag = start->tag;
         const CharCell* end = start;
         while (end != to && end->tag == tag)
             end = end->next;
-        const QString open =
-            QStringLiteral("[T") + QString::number(uint16_t(tag)) + QLatin1Char(']');
-        if (tag != 0)
+        QString open;
+        if (tag != 0) {
+            open = QStringLiteral("[T") + QString::number(uint16_t(tag)) + QLatin1Char(']');
             out += open;
+        }
         for (const CharCell* c = start; c != end; c = c->next) {
+            if (held > qsizetype(std::size(plain)) - 2)
+                flush();
             const CharCell* n = c->next != end ? c->next : nullptr;
-            if (c->unit == '[' && n && n->unit == 'T' && tag == 0) {
+            const char16_t u = c->unit;
+            if (u == '[' && n && n->unit == 'T' && tag == 0) {
+                flush();
                 out += QLatin1String("[T0][T[/T]");
                 c = n;
                 continue;
             }
-            appendEscaped(out, QChar(c->unit), false);
+            if (u == '&' || u == '<' || u == '>' || u == 0) {
+                flush();
+                appendEscaped(out, QChar(u), false);
+            } else {
+                plain[held++] = u;
+            }
             if (c->isHighSurrogate() && c->low)
-                out += QChar(c->low);
-            if (c->unit == '[' && n && n->unit == '/' && tag != 0) {
+                plain[held++] = c->low;
+            if (u == '[' && n && n->unit == '/' && tag != 0) {
+                flush();
                 out += QLatin1String("[/T]");
                 out += open;
             }
         }
+        flush();
         if (tag != 0)
             out += QLatin1String("[/T]");
         start = end;
