@@ -57,6 +57,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", text.why().toLocal8Bit().constData());
         return text;
     });
+    search.setKeepFolded(false);
     search.search(scope, query, mode, [](const SearchHit& hit) {
         const QString line = hit.page + u'\t' + QString::number(hit.offset) + u'\t' + hit.context;
         std::printf("%s\n", line.toUtf8().constData());

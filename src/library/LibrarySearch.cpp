@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
+#include <QFile>
 #include <QIODevice>
 #include <QSet>
 #include <algorithm>
@@ -210,10 +211,12 @@ LibrarySearch::BookCache& LibrarySearch::cacheFor(const QString& book)
     slot = std::make_shared<BookCache>();
     const QByteArray id = QCryptographicHash::hash(book.toUtf8(), QCryptographicHash::Sha1).toHex();
     slot->file = cacheFolder_ + u'/' + QString::fromLatin1(id) + QStringLiteral(".cache");
-    const std::optional<QByteArray> bytes = readWholeFile(slot->file);
-    if (!bytes)
+    // Read straight into the page texts: a big book's cache is not held
+    // twice, once as bytes and once as texts.
+    QFile file(slot->file);
+    if (!file.open(QIODevice::ReadOnly))
         return *slot;
-    QDataStream in(*bytes);
+    QDataStream in(&file);
     in.setVersion(QDataStream::Qt_6_0);
     in.setByteOrder(QDataStream::LittleEndian); // texts as they lie in memory
     quint32 magic = 0, version = 0, count = 0;
@@ -231,7 +234,7 @@ LibrarySearch::BookCache& LibrarySearch::cacheFor(const QString& book)
         if (in.status() == QDataStream::Ok && checksum == pageChecksum(path, st, page.text))
             slot->pages.insert(path, std::move(page));
     }
-    if (in.status() != QDataStream::Ok)
+    if (in.status() != QDataStream::Ok || file.error() != QFileDevice::NoError)
         slot->pages.clear(); // a damaged cache is only a slower search
     return *slot;
 }
@@ -396,9 +399,13 @@ int LibrarySearch::search(const QString& folder, QStringView query, MatchMode mo
             }
             return true;
         }
-        if (!page.folded)
-            page.folded = std::make_shared<const FoldedText>(page.text, fold);
-        const FoldedText& folded = *page.folded;
+        std::shared_ptr<const FoldedText> held = page.folded;
+        if (!held) {
+            held = std::make_shared<const FoldedText>(page.text, fold);
+            if (keepFolded_)
+                page.folded = held;
+        }
+        const FoldedText& folded = *held;
         return forEachOccurrence(folded.text(), looseQuery, [&](qsizetype at) {
             const FoldedText::Range range = folded.originalRange(at, looseQuery.size());
             return report(relative, page.text, range.offset, range.length);
