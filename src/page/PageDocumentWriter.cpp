@@ -1,5 +1,6 @@
 #include "page/PageDocumentWriter.h"
 
+#include <charconv>
 #include <iterator>
 
 namespace lumora {
@@ -46,9 +47,16 @@ void appendAttribute(QString& out, const char* name, const QString& value)
     out += QLatin1Char('"');
 }
 
+// Every line of a page has numbers to write: no string made for each.
 void appendAttribute(QString& out, const char* name, long long value)
 {
-    appendAttribute(out, name, QString::number(value));
+    char digits[24];
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value);
+    out += QLatin1Char(' ');
+    out += QLatin1String(name);
+    out += QLatin1String("=\"");
+    out += QLatin1String(digits, r.ptr - digits);
+    out += QLatin1Char('"');
 }
 
 void appendIfNonZero(QString& out, const char* name, long long value)
