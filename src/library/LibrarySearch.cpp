@@ -48,6 +48,33 @@ template <typename Visit> bool forEachOccurrence(QStringView text, QStringView n
     return true;
 }
 
+// The units that fold into the unit of the folded `query` that the fewest
+// units fold into, when that is a handful (none: no text holds the query).
+// Nullopt when every unit of the query is a space, or each is common.
+std::optional<std::vector<char16_t>> unitsFoldingInto(QStringView query, const char16_t* fold)
+{
+    constexpr size_t MaxUnits = 8;
+    std::optional<std::vector<char16_t>> best;
+    for (const QChar q : query) {
+        if (q == u' ')
+            continue;
+        std::vector<char16_t> units;
+        for (char32_t c = 0; c < 0x10000 && units.size() <= MaxUnits; ++c) {
+            if (fold[c] == q.unicode())
+                units.push_back(char16_t(c));
+        }
+        if (units.size() <= MaxUnits && (!best || units.size() < best->size()))
+            best = std::move(units);
+    }
+    return best;
+}
+
+bool containsAny(QStringView text, const std::vector<char16_t>& units)
+{
+    return std::any_of(units.begin(), units.end(),
+                       [&](char16_t u) { return text.contains(QChar(u)); });
+}
+
 bool isLineBreak(QChar c)
 {
     return c == u'\n' || c == u'\r';
@@ -346,6 +373,11 @@ int LibrarySearch::search(const QString& folder, QStringView query, MatchMode mo
     const bool loose = mode == MatchMode::Loose;
     const char16_t* fold = loose ? looseFold() : nullptr;
     const QString looseQuery = loose ? FoldedText(query, fold).text() : QString();
+    // Folding a page that is not kept folded costs more than looking at it
+    // first: a page holds the query only if it holds a unit that folds into
+    // one of the query's (a space excepted, which joined lines may add).
+    const std::optional<std::vector<char16_t>> needles =
+        loose && !keepFolded_ ? unitsFoldingInto(looseQuery, fold) : std::nullopt;
     const QList<QString> exactQueries = loose ? QList<QString>() : exactForms(query);
     std::vector<std::pair<qsizetype, qsizetype>> found; // offset, length
     int hits = 0;
@@ -400,6 +432,8 @@ int LibrarySearch::search(const QString& folder, QStringView query, MatchMode mo
             return true;
         }
         std::shared_ptr<const FoldedText> held = page.folded;
+        if (!held && needles && !containsAny(page.text, *needles))
+            return true;
         if (!held) {
             held = std::make_shared<const FoldedText>(page.text, fold);
             if (keepFolded_)
