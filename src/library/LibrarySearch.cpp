@@ -48,13 +48,14 @@ template <typename Visit> bool forEachOccurrence(QStringView text, QStringView n
     return true;
 }
 
-// The units that fold into the unit of the folded `query` that the fewest
-// units fold into, when that is a handful (none: no text holds the query).
-// Nullopt when every unit of the query is a space, or each is common.
-std::optional<std::vector<char16_t>> unitsFoldingInto(QStringView query, const char16_t* fold)
+// For each unit of the folded `query` but spaces, the units that fold into
+// it, when they are a handful: a text holds the query only if it holds one
+// of each set (an empty set: no text holds it). A common unit, or a space,
+// which joined lines may add, tells nothing and is left out.
+std::vector<std::vector<char16_t>> unitsFoldingInto(QStringView query, const char16_t* fold)
 {
     constexpr size_t MaxUnits = 8;
-    std::optional<std::vector<char16_t>> best;
+    std::vector<std::vector<char16_t>> sets;
     for (const QChar q : query) {
         if (q == u' ')
             continue;
@@ -63,16 +64,21 @@ std::optional<std::vector<char16_t>> unitsFoldingInto(QStringView query, const c
             if (fold[c] == q.unicode())
                 units.push_back(char16_t(c));
         }
-        if (units.size() <= MaxUnits && (!best || units.size() < best->size()))
-            best = std::move(units);
+        if (units.size() <= MaxUnits && std::find(sets.begin(), sets.end(), units) == sets.end())
+            sets.push_back(std::move(units));
     }
-    return best;
+    // The rarest first: they rule out most pages.
+    std::sort(sets.begin(), sets.end(),
+              [](const auto& a, const auto& b) { return a.size() < b.size(); });
+    return sets;
 }
 
-bool containsAny(QStringView text, const std::vector<char16_t>& units)
+bool mayHold(QStringView text, const std::vector<std::vector<char16_t>>& sets)
 {
-    return std::any_of(units.begin(), units.end(),
-                       [&](char16_t u) { return text.contains(QChar(u)); });
+    return std::all_of(sets.begin(), sets.end(), [&](const std::vector<char16_t>& units) {
+        return std::any_of(units.begin(), units.end(),
+                           [&](char16_t u) { return text.contains(QChar(u)); });
+    });
 }
 
 bool isLineBreak(QChar c)
@@ -374,10 +380,10 @@ int LibrarySearch::search(const QString& folder, QStringView query, MatchMode mo
     const char16_t* fold = loose ? looseFold() : nullptr;
     const QString looseQuery = loose ? FoldedText(query, fold).text() : QString();
     // Folding a page that is not kept folded costs more than looking at it
-    // first: a page holds the query only if it holds a unit that folds into
-    // one of the query's (a space excepted, which joined lines may add).
-    const std::optional<std::vector<char16_t>> needles =
-        loose && !keepFolded_ ? unitsFoldingInto(looseQuery, fold) : std::nullopt;
+    // first for the units the query needs.
+    const std::vector<std::vector<char16_t>> needles = loose && !keepFolded_
+                                                           ? unitsFoldingInto(looseQuery, fold)
+                                                           : std::vector<std::vector<char16_t>>();
     const QList<QString> exactQueries = loose ? QList<QString>() : exactForms(query);
     std::vector<std::pair<qsizetype, qsizetype>> found; // offset, length
     int hits = 0;
@@ -432,7 +438,7 @@ int LibrarySearch::search(const QString& folder, QStringView query, MatchMode mo
             return true;
         }
         std::shared_ptr<const FoldedText> held = page.folded;
-        if (!held && needles && !containsAny(page.text, *needles))
+        if (!held && !mayHold(page.text, needles))
             return true;
         if (!held) {
             held = std::make_shared<const FoldedText>(page.text, fold);
