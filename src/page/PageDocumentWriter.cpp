@@ -228,20 +228,19 @@ void PageDocumentWriter::writeText(const CharCell* from, const CharCell* to)
         out.append(reinterpret_cast<const QChar*>(plain), held);
         held = 0;
     };
-    for (const CharCell* start = from; start != to;) {
-        const int16_t tag = start->tag;
-        const CharCell* end = start;
-        while (end != to && end->tag == tag)
-            end = end->next;
+    // One walk along the cells: a run of equal tag ends where the next
+    // cell's tag differs.
+    for (const CharCell* c = from; c != to;) {
+        const int16_t tag = c->tag;
         QString open;
         if (tag != 0) {
             open = QStringLiteral("[T") + QString::number(uint16_t(tag)) + QLatin1Char(']');
             out += open;
         }
-        for (const CharCell* c = start; c != end; c = c->next) {
+        for (; c != to && c->tag == tag; c = c->next) {
             if (held > qsizetype(std::size(plain)) - 2)
                 flush();
-            const CharCell* n = c->next != end ? c->next : nullptr;
+            const CharCell* n = c->next != to && c->next->tag == tag ? c->next : nullptr;
             const char16_t u = c->unit;
             if (u == '[' && n && n->unit == 'T' && tag == 0) {
                 flush();
@@ -266,7 +265,6 @@ void PageDocumentWriter::writeText(const CharCell* from, const CharCell* to)
         flush();
         if (tag != 0)
             out += QLatin1String("[/T]");
-        start = end;
     }
 }
 
