@@ -57,10 +57,25 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", text.why().toLocal8Bit().constData());
         return text;
     });
-    search.search(scope, query, mode, [](const SearchHit& hit) {
-        const QString line = hit.page + u'\t' + QString::number(hit.offset) + u'\t' + hit.context;
-        std::printf("%s\n", line.toUtf8().constData());
+    search.setKeepFolded(false);
+    // Lines go out a batch at a time: a common word has thousands of hits.
+    QString lines;
+    const auto flush = [&] {
+        const QByteArray bytes = lines.toUtf8();
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+        lines.clear();
+    };
+    search.search(scope, query, mode, [&](const SearchHit& hit) {
+        lines += hit.page;
+        lines += u'\t';
+        lines += QString::number(hit.offset);
+        lines += u'\t';
+        lines += hit.context;
+        lines += u'\n';
+        if (lines.size() > 32 * 1024)
+            flush();
         return true;
     });
+    flush();
     return 0;
 }

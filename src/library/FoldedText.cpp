@@ -56,6 +56,22 @@ QString join(QStringView text, Skip skip, const char16_t* fold = nullptr)
     char16_t* dst = reinterpret_cast<char16_t*>(out.data());
     qsizetype w = 0;
     for (qsizetype i = 0; i < n;) {
+        // Eight units at a time while none of them may be a line break: the
+        // test and the look-ups of a block do not wait on one another.
+        constexpr qsizetype Block = 8;
+        while (n - i >= Block) {
+            bool control = false;
+            for (qsizetype k = 0; k < Block; ++k)
+                control |= src[i + k] <= u'\r';
+            if (control)
+                break;
+            for (qsizetype k = 0; k < Block; ++k)
+                dst[w + k] = Fold ? fold[src[i + k]] : src[i + k];
+            i += Block;
+            w += Block;
+        }
+        if (i == n)
+            break;
         const char16_t c = src[i];
         if (c <= u'\r' && isLineBreak(c)) {
             qsizetype next = i + (c == u'\r' && i + 1 < n && src[i + 1] == u'\n' ? 2 : 1);

@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
+#include <QFile>
 #include <QIODevice>
 #include <QSet>
 #include <algorithm>
@@ -45,6 +46,39 @@ template <typename Visit> bool forEachOccurrence(QStringView text, QStringView n
         from = at + needle.size();
     }
     return true;
+}
+
+// For each unit of the folded `query` but spaces, the units that fold into
+// it, when they are a handful: a text holds the query only if it holds one
+// of each set (an empty set: no text holds it). A common unit, or a space,
+// which joined lines may add, tells nothing and is left out.
+std::vector<std::vector<char16_t>> unitsFoldingInto(QStringView query, const char16_t* fold)
+{
+    constexpr size_t MaxUnits = 8;
+    std::vector<std::vector<char16_t>> sets;
+    for (const QChar q : query) {
+        if (q == u' ')
+            continue;
+        std::vector<char16_t> units;
+        for (char32_t c = 0; c < 0x10000 && units.size() <= MaxUnits; ++c) {
+            if (fold[c] == q.unicode())
+                units.push_back(char16_t(c));
+        }
+        if (units.size() <= MaxUnits && std::find(sets.begin(), sets.end(), units) == sets.end())
+            sets.push_back(std::move(units));
+    }
+    // The rarest first: they rule out most pages.
+    std::sort(sets.begin(), sets.end(),
+              [](const auto& a, const auto& b) { return a.size() < b.size(); });
+    return sets;
+}
+
+bool mayHold(QStringView text, const std::vector<std::vector<char16_t>>& sets)
+{
+    return std::all_of(sets.begin(), sets.end(), [&](const std::vector<char16_t>& units) {
+        return std::any_of(units.begin(), units.end(),
+                           [&](char16_t u) { return text.contains(QChar(u)); });
+    });
 }
 
 bool isLineBreak(QChar c)
@@ -210,10 +244,12 @@ LibrarySearch::BookCache& LibrarySearch::cacheFor(const QString& book)
     slot = std::make_shared<BookCache>();
     const QByteArray id = QCryptographicHash::hash(book.toUtf8(), QCryptographicHash::Sha1).toHex();
     slot->file = cacheFolder_ + u'/' + QString::fromLatin1(id) + QStringLiteral(".cache");
-    const std::optional<QByteArray> bytes = readWholeFile(slot->file);
-    if (!bytes)
+    // Read straight into the page texts: a big book's cache is not held
+    // twice, once as bytes and once as texts.
+    QFile file(slot->file);
+    if (!file.open(QIODevice::ReadOnly))
         return *slot;
-    QDataStream in(*bytes);
+    QDataStream in(&file);
     in.setVersion(QDataStream::Qt_6_0);
     in.setByteOrder(QDataStream::LittleEndian); // texts as they lie in memory
     quint32 magic = 0, version = 0, count = 0;
@@ -231,7 +267,7 @@ LibrarySearch::BookCache& LibrarySearch::cacheFor(const QString& book)
         if (in.status() == QDataStream::Ok && checksum == pageChecksum(path, st, page.text))
             slot->pages.insert(path, std::move(page));
     }
-    if (in.status() != QDataStream::Ok)
+    if (in.status() != QDataStream::Ok || file.error() != QFileDevice::NoError)
         slot->pages.clear(); // a damaged cache is only a slower search
     return *slot;
 }
@@ -343,6 +379,11 @@ int LibrarySearch::search(const QString& folder, QStringView query, MatchMode mo
     const bool loose = mode == MatchMode::Loose;
     const char16_t* fold = loose ? looseFold() : nullptr;
     const QString looseQuery = loose ? FoldedText(query, fold).text() : QString();
+    // Folding a page that is not kept folded costs more than looking at it
+    // first for the units the query needs.
+    const std::vector<std::vector<char16_t>> needles = loose && !keepFolded_
+                                                           ? unitsFoldingInto(looseQuery, fold)
+                                                           : std::vector<std::vector<char16_t>>();
     const QList<QString> exactQueries = loose ? QList<QString>() : exactForms(query);
     std::vector<std::pair<qsizetype, qsizetype>> found; // offset, length
     int hits = 0;
@@ -396,9 +437,15 @@ int LibrarySearch::search(const QString& folder, QStringView query, MatchMode mo
             }
             return true;
         }
-        if (!page.folded)
-            page.folded = std::make_shared<const FoldedText>(page.text, fold);
-        const FoldedText& folded = *page.folded;
+        std::shared_ptr<const FoldedText> held = page.folded;
+        if (!held && !mayHold(page.text, needles))
+            return true;
+        if (!held) {
+            held = std::make_shared<const FoldedText>(page.text, fold);
+            if (keepFolded_)
+                page.folded = held;
+        }
+        const FoldedText& folded = *held;
         return forEachOccurrence(folded.text(), looseQuery, [&](qsizetype at) {
             const FoldedText::Range range = folded.originalRange(at, looseQuery.size());
             return report(relative, page.text, range.offset, range.length);

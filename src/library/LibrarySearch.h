@@ -75,6 +75,11 @@ public:
         return search(folder, query, MatchMode::Loose, onHit, cancel);
     }
 
+    // Whether a loose search keeps each page folded for the next one (so
+    // it only compares); off for a single search, such as a tool's, which
+    // has no next one to gain from the memory.
+    void setKeepFolded(bool keep) { keepFolded_ = keep; }
+
     // Reads (from the cache, or the page) and folds every page below
     // `folder`, as a loose search would, so the next search only compares.
     void prepare(const QString& folder, const std::atomic_bool* cancel = nullptr);
@@ -100,6 +105,7 @@ private:
     PageTextReader reader_;
     QHash<QString, std::shared_ptr<BookCache>> books_;
     const TextConverter* converter_ = nullptr;
+    bool keepFolded_ = true;
     // The loose search's fold, simplified characters included; made by the
     // first search with a converter.
     std::unique_ptr<char16_t[]> foldTable_;

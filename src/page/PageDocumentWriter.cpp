@@ -1,5 +1,8 @@
 #include "page/PageDocumentWriter.h"
 
+#include <charconv>
+#include <iterator>
+
 namespace lumora {
 
 namespace {
@@ -44,9 +47,16 @@ void appendAttribute(QString& out, const char* name, const QString& value)
     out += QLatin1Char('"');
 }
 
+// Every line of a page has numbers to write: no string made for each.
 void appendAttribute(QString& out, const char* name, long long value)
 {
-    appendAttribute(out, name, QString::number(value));
+    char digits[24];
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value);
+    out += QLatin1Char(' ');
+    out += QLatin1String(name);
+    out += QLatin1String("=\"");
+    out += QLatin1String(digits, r.ptr - digits);
+    out += QLatin1Char('"');
 }
 
 void appendIfNonZero(QString& out, const char* name, long long value)
@@ -210,33 +220,51 @@ void PageDocumentWriter::writeBlock(const Chunk* block)
 void PageDocumentWriter::writeText(const CharCell* from, const CharCell* to)
 {
     QString& out = *out_;
-    for (const CharCell* start = from; start != to;) {
-        const int16_t tag = start->tag;
-        const CharCell* end = start;
-        while (end != to && end->tag == tag)
-            end = end->next;
-        const QString open =
-            QStringLiteral("[T") + QString::number(uint16_t(tag)) + QLatin1Char(']');
-        if (tag != 0)
+    // Characters that need nothing done go out a batch at a time, not one
+    // append each.
+    char16_t plain[512];
+    qsizetype held = 0;
+    const auto flush = [&] {
+        out.append(reinterpret_cast<const QChar*>(plain), held);
+        held = 0;
+    };
+    // One walk along the cells: a run of equal tag ends where the next
+    // cell's tag differs.
+    for (const CharCell* c = from; c != to;) {
+        const int16_t tag = c->tag;
+        QString open;
+        if (tag != 0) {
+            open = QStringLiteral("[T") + QString::number(uint16_t(tag)) + QLatin1Char(']');
             out += open;
-        for (const CharCell* c = start; c != end; c = c->next) {
-            const CharCell* n = c->next != end ? c->next : nullptr;
-            if (c->unit == '[' && n && n->unit == 'T' && tag == 0) {
+        }
+        for (; c != to && c->tag == tag; c = c->next) {
+            if (held > qsizetype(std::size(plain)) - 2)
+                flush();
+            const CharCell* n = c->next != to && c->next->tag == tag ? c->next : nullptr;
+            const char16_t u = c->unit;
+            if (u == '[' && n && n->unit == 'T' && tag == 0) {
+                flush();
                 out += QLatin1String("[T0][T[/T]");
                 c = n;
                 continue;
             }
-            appendEscaped(out, QChar(c->unit), false);
+            if (u == '&' || u == '<' || u == '>' || u == 0) {
+                flush();
+                appendEscaped(out, QChar(u), false);
+            } else {
+                plain[held++] = u;
+            }
             if (c->isHighSurrogate() && c->low)
-                out += QChar(c->low);
-            if (c->unit == '[' && n && n->unit == '/' && tag != 0) {
+                plain[held++] = c->low;
+            if (u == '[' && n && n->unit == '/' && tag != 0) {
+                flush();
                 out += QLatin1String("[/T]");
                 out += open;
             }
         }
+        flush();
         if (tag != 0)
             out += QLatin1String("[/T]");
-        start = end;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <iconv.h>
 
@@ -103,75 +104,344 @@ QString fromGb18030(QByteArrayView bytes)
     return out;
 }
 
-Utf8Scan scanUtf8(QByteArrayView bytes)
+namespace {
+
+// The scan of bytes read as UTF-8, as a table-driven automaton: one table
+// look-up per byte instead of a branch per sequence, which GBK text, whose
+// bytes form UTF-8 sequences and bad subparts at random, mispredicts all the
+// time. A state is where the scan stands (between sequences, or inside one
+// and what its next byte may be) and whether the last thing seen was damage;
+// each step also says what the byte completed, counted in packed fields.
+namespace utf8dfa {
+
+// Bytes by what they may be in UTF-8.
+enum Class : uint8_t {
+    Ascii,
+    Cont80, // 80-8F
+    Cont90, // 90-9F
+    ContA0, // A0-BF
+    Never,  // C0, C1, F5-FF
+    Lead2,  // C2-DF
+    LeadE0,
+    LeadE1, // E1-EC, EE, EF
+    LeadED,
+    LeadF0,
+    LeadF1, // F1-F3
+    LeadF4,
+    Classes
+};
+
+// Inside a sequence: what the next byte must be, and what comes after it.
+enum Partial : uint8_t {
+    None,
+    Last2,   // the last byte of a two-byte sequence
+    Second3, // E1-EC, EE, EF: 80-BF
+    Second3E0,
+    Second3ED,
+    Last3,
+    Second4, // F1-F3: 80-BF
+    Second4F0,
+    Second4F4,
+    Third4,
+    Last4,
+    Partials
+};
+
+constexpr int States = Partials * 2; // each with and without damage just before
+constexpr int state(Partial p, bool damage)
 {
-    Utf8Scan scan;
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* end = p + bytes.size();
-    bool inDamage = false;
-    const auto bad = [&] {
-        ++scan.invalid;
-        scan.damagedSpots += !inDamage;
-        inDamage = true;
-    };
-    while (p < end) {
-        const unsigned c = *p;
-        if (c < 0x80) {
-            inDamage = false;
-            ++p;
-            continue;
-        }
-        // Length and the range of the second byte (no overlongs, no
-        // surrogates, nothing past U+10FFFF).
-        int length = 0;
-        unsigned low = 0x80, high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0)
-                low = 0xA0;
-            else if (c == 0xED)
-                high = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0)
-                low = 0x90;
-            else if (c == 0xF4)
-                high = 0x8F;
-        }
-        if (length == 0) {
-            bad();
-            ++p;
-            continue;
-        }
-        int taken = 1;
-        while (taken < length && p + taken < end) {
-            const unsigned b = p[taken];
-            if (taken == 1 ? (b < low || b > high) : (b < 0x80 || b > 0xBF))
-                break;
-            ++taken;
-        }
-        if (taken == length) {
-            ++scan.valid;
-            scan.longValid += length > 2;
-            inDamage = false;
-        } else {
-            bad(); // the bytes taken so far are one bad subpart
-        }
-        p += taken;
+    return p * 2 + int(damage);
+}
+
+// A step's counts in one 64-bit word, 12 bits each, above the next state
+// (times 16, the row of the table) in the low 16 bits.
+constexpr int ValidShift = 16, InvalidShift = 28, LongShift = 40, SpotShift = 52;
+constexpr int FieldBits = 12;
+// At most two counts per field per byte: flushed before a field overflows.
+constexpr qsizetype BlockBytes = (qsizetype(1) << FieldBits) / 2 - 1;
+
+constexpr bool fits(Partial p, Class c)
+{
+    const bool any = c == Cont80 || c == Cont90 || c == ContA0;
+    switch (p) {
+    case Second3E0:
+        return c == ContA0;
+    case Second3ED:
+        return c == Cont80 || c == Cont90;
+    case Second4F0:
+        return c == Cont90 || c == ContA0;
+    case Second4F4:
+        return c == Cont80;
+    default:
+        return any;
     }
-    return scan;
 }
 
-bool isValidUtf8(QByteArrayView bytes)
+constexpr Partial afterFit(Partial p)
 {
-    return scanUtf8(bytes).invalid == 0;
+    switch (p) {
+    case Second3:
+    case Second3E0:
+    case Second3ED:
+        return Last3;
+    case Second4:
+    case Second4F0:
+    case Second4F4:
+        return Third4;
+    case Third4:
+        return Last4;
+    default:
+        return None; // the sequence is complete
+    }
 }
 
-bool isMostlyUtf8(QByteArrayView bytes)
+constexpr Partial leadOf(Class c)
 {
-    const Utf8Scan scan = scanUtf8(bytes);
+    switch (c) {
+    case Lead2:
+        return Last2;
+    case LeadE0:
+        return Second3E0;
+    case LeadE1:
+        return Second3;
+    case LeadED:
+        return Second3ED;
+    case LeadF0:
+        return Second4F0;
+    case LeadF1:
+        return Second4;
+    case LeadF4:
+        return Second4F4;
+    default:
+        return None;
+    }
+}
+
+struct Step {
+    int next = 0;
+    quint64 valid = 0, invalid = 0, longValid = 0, spots = 0;
+};
+
+// A bad subpart ends: one more invalid, and a new damaged place unless
+// damage came just before.
+constexpr void bad(Step& s, bool& damage)
+{
+    ++s.invalid;
+    s.spots += !damage;
+    damage = true;
+}
+
+// A byte between sequences.
+constexpr void start(Step& s, Class c, bool damage)
+{
+    if (c == Ascii) {
+        s.next = state(None, false);
+    } else if (leadOf(c) != None) {
+        s.next = state(leadOf(c), damage);
+    } else {
+        bad(s, damage);
+        s.next = state(None, damage);
+    }
+}
+
+constexpr Step step(int from, Class c)
+{
+    Step s;
+    const auto p = Partial(from / 2);
+    bool damage = from % 2;
+    if (p == None) {
+        start(s, c, damage);
+    } else if (fits(p, c)) {
+        const Partial next = afterFit(p);
+        if (next == None) {
+            ++s.valid;
+            s.longValid += p != Last2;
+            s.next = state(None, false);
+        } else {
+            s.next = state(next, damage);
+        }
+    } else {
+        // The bytes taken so far are one bad subpart; this byte starts anew.
+        bad(s, damage);
+        start(s, c, damage);
+    }
+    return s;
+}
+
+struct Tables {
+    uint8_t classOf[256] = {};
+    quint64 steps[States * 16] = {};
+};
+
+constexpr Tables makeTables()
+{
+    Tables t;
+    for (int b = 0; b < 256; ++b) {
+        Class c = Never;
+        if (b < 0x80)
+            c = Ascii;
+        else if (b < 0x90)
+            c = Cont80;
+        else if (b < 0xA0)
+            c = Cont90;
+        else if (b < 0xC0)
+            c = ContA0;
+        else if (b >= 0xC2 && b <= 0xDF)
+            c = Lead2;
+        else if (b == 0xE0)
+            c = LeadE0;
+        else if (b == 0xED)
+            c = LeadED;
+        else if (b >= 0xE1 && b <= 0xEF)
+            c = LeadE1;
+        else if (b == 0xF0)
+            c = LeadF0;
+        else if (b >= 0xF1 && b <= 0xF3)
+            c = LeadF1;
+        else if (b == 0xF4)
+            c = LeadF4;
+        t.classOf[b] = c;
+    }
+    for (int from = 0; from < States; ++from) {
+        for (int c = 0; c < Classes; ++c) {
+            const Step s = step(from, Class(c));
+            t.steps[from * 16 + c] = quint64(s.next * 16) | s.valid << ValidShift |
+                                     s.invalid << InvalidShift | s.longValid << LongShift |
+                                     s.spots << SpotShift;
+        }
+    }
+    return t;
+}
+
+constexpr Tables tables = makeTables();
+
+// Scans bytes block by block; the counts so far after each. Clean UTF-8
+// goes faster sequence by sequence, its branches taken alike every time:
+// a block that follows a block without damage takes that way.
+class Scanner {
+public:
+    void feed(const unsigned char* p, const unsigned char* end)
+    {
+        while (p < end) {
+            const unsigned char* blockEnd = end - p > BlockBytes ? p + BlockBytes : end;
+            const qsizetype invalidBefore = scan_.invalid;
+            if (clean_) {
+                // First the end of a sequence the last block cut.
+                while (p < blockEnd && row_ > state(None, true) * 16)
+                    p = automaton(p, p + 1);
+                p = sequences(p, blockEnd);
+            }
+            p = automaton(p, blockEnd);
+            clean_ = scan_.invalid == invalidBefore;
+        }
+    }
+    // The counts once the input ended: a sequence cut off is one bad subpart.
+    Utf8Scan finish() const
+    {
+        Utf8Scan scan = scan_;
+        if (Partial(row_ / 16 / 2) != None) {
+            ++scan.invalid;
+            scan.damagedSpots += (row_ / 16) % 2 == 0;
+        }
+        return scan;
+    }
+    const Utf8Scan& soFar() const { return scan_; }
+
+private:
+    const unsigned char* automaton(const unsigned char* p, const unsigned char* end)
+    {
+        quint64 packed = 0;
+        unsigned row = row_;
+        for (; p < end; ++p) {
+            const quint64 e = tables.steps[row + tables.classOf[*p]];
+            row = unsigned(e & 0xFFFF);
+            packed += e & ~quint64(0xFFFF);
+        }
+        row_ = row;
+        constexpr quint64 mask = (quint64(1) << FieldBits) - 1;
+        scan_.valid += qsizetype(packed >> ValidShift & mask);
+        scan_.invalid += qsizetype(packed >> InvalidShift & mask);
+        scan_.longValid += qsizetype(packed >> LongShift & mask);
+        scan_.damagedSpots += qsizetype(packed >> SpotShift & mask);
+        return p;
+    }
+
+    // Whole sequences (and bad subparts) while one fits before `end`,
+    // from between two sequences; the rest is left to the automaton.
+    const unsigned char* sequences(const unsigned char* p, const unsigned char* end)
+    {
+        bool inDamage = row_ != 0;
+        // In locals: the bytes read could alias the members.
+        qsizetype valid = 0, invalid = 0, longValid = 0, spots = 0;
+        const auto bad = [&] {
+            ++invalid;
+            spots += !inDamage;
+            inDamage = true;
+        };
+        while (end - p >= 4) {
+            const unsigned c = *p;
+            if (c < 0x80) {
+                inDamage = false;
+                ++p;
+                continue;
+            }
+            // Length and the range of the second byte (no overlongs, no
+            // surrogates, nothing past U+10FFFF).
+            int length = 0;
+            unsigned low = 0x80, high = 0xBF;
+            if (c >= 0xC2 && c <= 0xDF) {
+                length = 2;
+            } else if (c >= 0xE0 && c <= 0xEF) {
+                length = 3;
+                if (c == 0xE0)
+                    low = 0xA0;
+                else if (c == 0xED)
+                    high = 0x9F;
+            } else if (c >= 0xF0 && c <= 0xF4) {
+                length = 4;
+                if (c == 0xF0)
+                    low = 0x90;
+                else if (c == 0xF4)
+                    high = 0x8F;
+            }
+            if (length == 0) {
+                bad();
+                ++p;
+                continue;
+            }
+            int taken = 1;
+            while (taken < length) {
+                const unsigned b = p[taken];
+                if (taken == 1 ? (b < low || b > high) : (b < 0x80 || b > 0xBF))
+                    break;
+                ++taken;
+            }
+            if (taken == length) {
+                ++valid;
+                longValid += length > 2;
+                inDamage = false;
+            } else {
+                bad(); // the bytes taken so far are one bad subpart
+            }
+            p += taken;
+        }
+        scan_.valid += valid;
+        scan_.invalid += invalid;
+        scan_.longValid += longValid;
+        scan_.damagedSpots += spots;
+        row_ = unsigned(state(None, inDamage) * 16);
+        return p;
+    }
+
+    Utf8Scan scan_;
+    unsigned row_ = 0;
+    bool clean_ = true;
+};
+
+} // namespace utf8dfa
+
+bool mostlyUtf8(const Utf8Scan& scan)
+{
     if (scan.invalid <= 1 + scan.valid / 10)
         return true;
     // A short file has few characters, and one wrong byte may break the ones
@@ -181,6 +451,52 @@ bool isMostlyUtf8(QByteArrayView bytes)
     // ones seldom.
     const qsizetype evidence = 4 * scan.longValid + (scan.valid - scan.longValid);
     return scan.damagedSpots * 6 <= evidence;
+}
+
+// Whether no rest of `left` bytes can make the bytes scanned so far mostly
+// UTF-8: the rest at best adds a good sequence per two bytes, or a long one
+// (evidence four) per three, and takes away no damage.
+bool neverMostlyUtf8(const Utf8Scan& scan, qsizetype left)
+{
+    if (scan.invalid <= 1 + (scan.valid + left / 2 + 1) / 10)
+        return false;
+    // A sequence cut off at the end of the scan may yet complete.
+    const qsizetype evidence =
+        4 * scan.longValid + (scan.valid - scan.longValid) + 4 * (left / 3 + 2);
+    return scan.damagedSpots * 6 > evidence;
+}
+
+} // namespace
+
+Utf8Scan scanUtf8(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    utf8dfa::Scanner scanner;
+    scanner.feed(p, p + bytes.size());
+    return scanner.finish();
+}
+
+bool isValidUtf8(QByteArrayView bytes)
+{
+    return scanUtf8(bytes).invalid == 0;
+}
+
+bool isMostlyUtf8(QByteArrayView bytes)
+{
+    // Text in another encoding shows itself long before its end: the scan
+    // stops once the rest can no longer change the answer.
+    constexpr qsizetype Chunk = 256 * 1024;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    utf8dfa::Scanner scanner;
+    while (end - p > Chunk) {
+        scanner.feed(p, p + Chunk);
+        p += Chunk;
+        if (neverMostlyUtf8(scanner.soFar(), end - p))
+            return false;
+    }
+    scanner.feed(p, end);
+    return mostlyUtf8(scanner.finish());
 }
 
 int leadingInt(QStringView text)

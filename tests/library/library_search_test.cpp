@@ -263,22 +263,27 @@ TEST_F(Search, LooseSearchIgnoresCaseWidthAndHardLineBreaks)
         const QString page = QStringLiteral("表/%1.xml").arg(i, 2, 10, QChar(u'0'));
         writePage(page, u(c.text));
         ASSERT_EQ(readPageText(lib.root() + u'/' + page), u(c.text));
-        for (const MatchMode mode : {MatchMode::Loose, MatchMode::Exact}) {
-            const auto& want = mode == MatchMode::Loose ? c.loose : c.exact;
-            const QString text = u(c.text);
-            std::vector<std::pair<qsizetype, QString>> expectedHits;
-            qsizetype from = 0;
-            for (const char* w : want) {
-                const qsizetype at = text.indexOf(u(w), from);
-                ASSERT_GE(at, 0) << w;
-                expectedHits.push_back({at, u(w)});
-                from = at + u(w).size();
+        // A search that keeps no page folded (the tool's) looks at a page
+        // before folding it: first that, then with the page kept folded.
+        for (const bool keepFolded : {false, true})
+            for (const MatchMode mode : {MatchMode::Loose, MatchMode::Exact}) {
+                search.setKeepFolded(keepFolded);
+                const auto& want = mode == MatchMode::Loose ? c.loose : c.exact;
+                const QString text = u(c.text);
+                std::vector<std::pair<qsizetype, QString>> expectedHits;
+                qsizetype from = 0;
+                for (const char* w : want) {
+                    const qsizetype at = text.indexOf(u(w), from);
+                    ASSERT_GE(at, 0) << w;
+                    expectedHits.push_back({at, u(w)});
+                    from = at + u(w).size();
+                }
+                std::vector<std::pair<qsizetype, QString>> got;
+                for (const SearchHit& h : find(u(c.query), page, mode))
+                    got.push_back({h.offset, text.mid(h.offset, h.length)});
+                EXPECT_EQ(got, expectedHits)
+                    << (mode == MatchMode::Loose ? "loose" : "exact") << " keep " << keepFolded;
             }
-            std::vector<std::pair<qsizetype, QString>> got;
-            for (const SearchHit& h : find(u(c.query), page, mode))
-                got.push_back({h.offset, text.mid(h.offset, h.length)});
-            EXPECT_EQ(got, expectedHits) << (mode == MatchMode::Loose ? "loose" : "exact");
-        }
     }
 }
 

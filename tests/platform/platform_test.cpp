@@ -85,6 +85,48 @@ TEST(TextCodec, Utf8ValidityAndLeadingInt)
         EXPECT_EQ(leadingInt(QString::fromUtf8(c.text)), c.value) << c.text;
 }
 
+// Long files, where the scan may stop early and switches its way of reading
+// as clean and damaged stretches alternate: the same answers wherever the
+// damage lies.
+TEST(TextCodec, LongTextsAreJudgedWhereverTheirDamageLies)
+{
+    const QString line = QStringLiteral("第一回 甄士隐梦幻识通灵，贾雨村风尘怀闺秀。\n");
+    const QByteArray utf8 = line.repeated(10000).toUtf8(); // 0.6 MB
+    const QByteArray gbk = toGb18030(line.repeated(10000));
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool utf8;
+    } cases[] = {
+        {"gbk", gbk, false},
+        {"utf-8, a stray byte at the end", utf8 + "\xB5", true},
+        {"utf-8, a gbk line inside", utf8 + toGb18030(line) + utf8, true},
+        {"gbk, then much more utf-8", gbk + utf8.repeated(3), true},
+        {"gbk, then as much utf-8", gbk + utf8, true},
+        {"gbk, then a little utf-8", gbk + utf8.left(100000), false},
+        {"gbk, a utf-8 line inside", gbk + line.toUtf8() + gbk, false},
+        {"utf-8, then gbk", utf8 + gbk, true},
+        {"utf-8, then four times as much gbk", utf8 + gbk.repeated(4), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isMostlyUtf8(c.bytes), c.utf8) << c.what;
+
+    // Counts do not depend on where the stretches fall: ASCII before them
+    // adds nothing.
+    const QByteArray mixed = utf8.left(7001) + gbk.left(5000) + "\xE4\xB8" + utf8.left(9000) +
+                             "\xF0\x9F\x98\x80\xED\xA0\x80" + gbk.left(3001) + utf8.left(4000);
+    const Utf8Scan plain = scanUtf8(mixed);
+    EXPECT_GT(plain.invalid, 0);
+    EXPECT_GT(plain.longValid, 0);
+    for (int pad = 1; pad <= 4; ++pad) {
+        const Utf8Scan shifted = scanUtf8(QByteArray(pad, 'a') + mixed);
+        EXPECT_EQ(shifted.valid, plain.valid) << pad;
+        EXPECT_EQ(shifted.invalid, plain.invalid) << pad;
+        EXPECT_EQ(shifted.longValid, plain.longValid) << pad;
+        EXPECT_EQ(shifted.damagedSpots, plain.damagedSpots) << pad;
+    }
+}
+
 TEST(IniFile, LooksUpIgnoringCaseAndCutsLongValues)
 {
     IniFile ini = IniFile::fromBytes("[Page]\r\nnPageWidth = 800 \r\nempty=\r\n[other]\r\nlong=" +
