@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (data[0] & 1) ? QString::fromUtf8(rest) : lumora::decodePageFileBytes(rest).text;
     lumora::PageModel page;
     setUp(page);
-    if (!lumora::readPageDocument(page, document) || !page.body)
+    if (!lumora::readPageDocument(page, document) || !page.body())
         return 0;
 
     // Editing and re-wrapping must keep the tree sound.
