@@ -1,6 +1,5 @@
 #include "frame/BookCleaner.h"
 
-#include "frame/ChapterFixer.h"
 #include "frame/ChapterSwitcher.h"
 #include "library/LibraryListing.h"
 #include "library/LibraryTreeModel.h"
@@ -76,31 +75,21 @@ bool BookCleaner::saveOpenPageIn(const QString& book, bool& inBook)
     return !inBook || chapters_.save();
 }
 
-void BookCleaner::reopen(const QString& path)
-{
-    ChapterFixer finder(tree_, chapters_);
-    LibraryItem* item = finder.itemOf(path);
-    if (!item)
-        return;
-    if (tree_.selectedItem() == item)
-        chapters_.selectionChanged(item);
-    else
-        tree_.selectItem(item);
-}
-
-Result<CleanOutcome> BookCleaner::apply(const CleanPreview& preview)
+template <class Change>
+std::optional<std::invoke_result_t<Change>> BookCleaner::withBookClosed(const QString& book,
+                                                                        Change change)
 {
     bool inBook = false;
-    if (!saveOpenPageIn(preview.book, inBook))
-        return Result<CleanOutcome>::failure(QString());
+    if (!saveOpenPageIn(book, inBook))
+        return std::nullopt;
     const QString open = chapters_.currentFilePath();
     // Closed while its file changes, opened again from the file after.
     if (inBook)
         chapters_.closePage();
-    Result<CleanOutcome> outcome = applyCleanup(preview);
+    auto result = change();
     if (inBook)
-        reopen(open);
-    return outcome;
+        chapters_.openAgain(open);
+    return result;
 }
 
 bool BookCleaner::cleanSelected()
@@ -130,10 +119,13 @@ bool BookCleaner::cleanSelected()
     }
     if (!chooser_ || !chooser_->choose(*preview, rules) || preview->tickedCount() == 0)
         return false;
-    const Result<CleanOutcome> outcome = apply(*preview);
+    const std::optional<Result<CleanOutcome>> applied =
+        withBookClosed(preview->book, [&] { return applyCleanup(*preview); });
+    if (!applied)
+        return false;
+    const Result<CleanOutcome>& outcome = *applied;
     if (!outcome) {
-        if (!outcome.why().isEmpty())
-            showMessage(outcome.why());
+        showMessage(outcome.why());
         return false;
     }
     showMessage(doneMessage(*outcome), MessageButtons::Ok,
@@ -154,15 +146,11 @@ bool BookCleaner::undoSelected()
         showMessage(noRecordMessage(), MessageButtons::Ok, MessageIcon::Information);
         return false;
     }
-    bool inBook = false;
-    if (!saveOpenPageIn(book, inBook))
+    const std::optional<Result<int>> undone =
+        withBookClosed(book, [&] { return undoCleanup(book); });
+    if (!undone)
         return false;
-    const QString open = chapters_.currentFilePath();
-    if (inBook)
-        chapters_.closePage();
-    const Result<int> restored = undoCleanup(book);
-    if (inBook)
-        reopen(open);
+    const Result<int>& restored = *undone;
     if (!restored) {
         showMessage(restored.why());
         return false;
@@ -187,10 +175,13 @@ int BookCleaner::cleanImported(const QList<ImportedBook>& books)
             previewCleanup(folder, rules, b.singlePage ? QStringList{b.path} : QStringList{});
         if (!preview || preview->changes.empty())
             continue;
-        const Result<CleanOutcome> outcome = apply(*preview);
+        const std::optional<Result<CleanOutcome>> applied =
+            withBookClosed(preview->book, [&] { return applyCleanup(*preview); });
+        if (!applied)
+            continue;
+        const Result<CleanOutcome>& outcome = *applied;
         if (!outcome) {
-            if (!outcome.why().isEmpty())
-                failures << outcome.why();
+            failures << outcome.why();
             continue;
         }
         failures << outcome->failures;

@@ -5,6 +5,8 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
+#include <type_traits>
 
 namespace lumora {
 
@@ -45,8 +47,11 @@ private:
     bool busy() const;
     // Saves the open page when it lies in the book; tells whether it does.
     bool saveOpenPageIn(const QString& book, bool& inBook);
-    void reopen(const QString& path);
-    Result<CleanOutcome> apply(const CleanPreview& preview);
+    // Runs `change` on the book's files with its open page saved and
+    // closed, and opens that page again from its file after; nullopt when
+    // the page could not be saved (the window has said so).
+    template <class Change>
+    std::optional<std::invoke_result_t<Change>> withBookClosed(const QString& book, Change change);
 
     LibraryTreeModel& tree_;
     ChapterSwitcher& chapters_;

@@ -215,17 +215,6 @@ LibraryItem* ChapterFixer::listedBook(const QString& bookFolder)
     return book;
 }
 
-void ChapterFixer::reopen(const QString& path)
-{
-    LibraryItem* item = itemOf(path);
-    if (!item)
-        return;
-    if (tree_.selectedItem() == item)
-        chapters_.selectionChanged(item);
-    else
-        tree_.selectItem(item);
-}
-
 // Places in the text go where it went; the pages it left are gone.
 void ChapterFixer::tellFollowers(const ChapterEditResult& result)
 {
@@ -263,7 +252,7 @@ bool ChapterFixer::merge(const BookCheck& check, const ChapterFinding& finding)
             tree_.removeItem(item);
     }
     if (openInvolved)
-        reopen(result.done ? result.page : open);
+        chapters_.openAgain(result.done ? result.page : open);
     return result.done;
 }
 
@@ -315,7 +304,7 @@ bool ChapterFixer::split(const BookCheck& check, const ChapterFinding& finding, 
     }
     // The new chapter opens, where the reader sees the heading begin it.
     if (closed || (found && result.done))
-        reopen(result.done ? result.page : open);
+        chapters_.openAgain(result.done ? result.page : open);
     return result.done;
 }
 

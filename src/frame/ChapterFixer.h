@@ -69,7 +69,6 @@ private:
     bool openPageWithin(const QString& bookFolder, const std::vector<QString>& entries) const;
     bool saveAndClose();
     LibraryItem* listedBook(const QString& bookFolder);
-    void reopen(const QString& path);
     void tellFollowers(const ChapterEditResult& result);
 
     LibraryTreeModel& tree_;

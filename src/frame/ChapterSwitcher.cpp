@@ -65,6 +65,17 @@ QString ChapterSwitcher::openFolder() const
     return folder;
 }
 
+void ChapterSwitcher::openAgain(const QString& path)
+{
+    LibraryItem* item = findLibraryItem(tree_, path);
+    if (!item)
+        return;
+    if (tree_.selectedItem() == item)
+        selectionChanged(item);
+    else
+        tree_.selectItem(item);
+}
+
 void ChapterSwitcher::selectionChanged(LibraryItem* selected)
 {
     if (reselecting_ || !selected || !selected->isPage())

@@ -47,6 +47,9 @@ public:
     // Tree selection changed: save the open page, open the selected one.
     // When the open page cannot be saved it stays open and selected.
     void selectionChanged(LibraryItem* selected);
+    // Opens the page at `path` again from its file, after an edit of the
+    // library changed or replaced it; selects it when it is not selected.
+    void openAgain(const QString& path);
     // "下一页" / "上一页": move the selection to the page after (before) the
     // selected item in tree order, never a folder: into folders and out of
     // them as far as needed, listing folders on the way, past empty ones.

@@ -1,15 +1,14 @@
 #include "frame/widgets/BookmarkPanel.h"
 
+#include "frame/widgets/SidePanel.h"
 #include "library/Bookmarks.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace lumora {
 
@@ -27,34 +26,18 @@ BookmarkPanel::BookmarkPanel(LibraryTreeModel& tree, BookmarkActions& actions, B
     : QDockWidget(QStringLiteral("书签"), parent), tree_(tree), actions_(actions),
       bookmarks_(bookmarks)
 {
-    setObjectName(QStringLiteral("bookmarkPanel"));
-    setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
-    auto* body = new QWidget(this);
+    QWidget* body = startSidePanel(this, QStringLiteral("bookmarkPanel"));
     scope_ = new QComboBox(body);
     scope_->addItem(QStringLiteral("本书的书签"));
     scope_->addItem(QStringLiteral("书籍库中的全部书签"));
-    list_ = new QTreeWidget(body);
-    list_->setColumnCount(4);
-    list_->setHeaderLabels({QStringLiteral("章节"), QStringLiteral("文字"), QStringLiteral("笔记"),
-                            QStringLiteral("时间")});
-    list_->setRootIsDecorated(true);
-    list_->setUniformRowHeights(true);
-    list_->header()->setStretchLastSection(true);
+    list_ = newSidePanelList(body, {QStringLiteral("章节"), QStringLiteral("文字"),
+                                    QStringLiteral("笔记"), QStringLiteral("时间")});
     list_->setColumnWidth(ChapterColumn, 130);
     list_->setColumnWidth(TextColumn, 170);
     list_->setColumnWidth(NoteColumn, 110);
     delete_ = new QPushButton(QStringLiteral("删除"), body);
     note_ = new QPushButton(QStringLiteral("编辑笔记"), body);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(note_);
-    buttons->addWidget(delete_);
-    buttons->addStretch();
-    auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(scope_);
-    layout->addWidget(list_);
-    layout->addLayout(buttons);
-    setWidget(body);
+    layOutSidePanel(this, body, scope_, list_, {note_, delete_});
 
     connect(scope_, &QComboBox::currentIndexChanged, this, [this] { fill(); });
     connect(list_, &QTreeWidget::itemClicked, this, [this] { openCurrent(); });

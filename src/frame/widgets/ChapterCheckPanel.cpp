@@ -1,16 +1,15 @@
 #include "frame/widgets/ChapterCheckPanel.h"
 
+#include "frame/widgets/SidePanel.h"
 #include "library/LibraryTreeModel.h"
 #include "platform/Messages.h"
 
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace lumora {
 
@@ -34,27 +33,12 @@ ChapterCheckPanel::ChapterCheckPanel(LibraryTreeModel& tree, ChapterSwitcher& ch
     : QDockWidget(QStringLiteral("章节检查"), parent), tree_(tree), fixer_(tree, chapters),
       caretParagraph_(std::move(caretParagraph))
 {
-    setObjectName(QStringLiteral("chapterCheckPanel"));
-    setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
-    auto* body = new QWidget(this);
-    list_ = new QTreeWidget(body);
-    list_->setColumnCount(3);
-    list_->setHeaderLabels(
-        {QStringLiteral("类型"), QStringLiteral("章节"), QStringLiteral("说明")});
-    list_->setRootIsDecorated(true);
-    list_->setUniformRowHeights(true);
-    list_->header()->setStretchLastSection(true);
+    QWidget* body = startSidePanel(this, QStringLiteral("chapterCheckPanel"));
+    list_ = newSidePanelList(
+        body, {QStringLiteral("类型"), QStringLiteral("章节"), QStringLiteral("说明")});
     fix_ = new QPushButton(QStringLiteral("修正"), body);
     recheck_ = new QPushButton(QStringLiteral("重新检查"), body);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(fix_);
-    buttons->addWidget(recheck_);
-    buttons->addStretch();
-    auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(list_);
-    layout->addLayout(buttons);
-    setWidget(body);
+    layOutSidePanel(this, body, nullptr, list_, {fix_, recheck_});
 
     connect(list_, &QTreeWidget::itemClicked, this, [this] { openCurrent(); });
     connect(list_, &QTreeWidget::itemActivated, this, [this] { openCurrent(); });
