@@ -191,7 +191,9 @@ void PageController::openPage(const QString& folder, const QString& path)
     syncGeometry();
     leaveConversion();
     keepHistory();
-    painter_.setBookmarkOffsets({}); // the window hands the new page's over
+    // The window hands the new page's over.
+    bookmarkOffsets_.clear();
+    painter_.setBookmarkOffsets({});
     mark_ = {};
     if (const Status opened = lumora::openPage(model_, folder, path); !opened)
         Q_EMIT problem(opened.why());
@@ -313,11 +315,18 @@ PageController::BookmarkPlace PageController::bookmarkPlace() const
 
 void PageController::setBookmarkOffsets(std::vector<qsizetype> offsets)
 {
-    for (qsizetype& offset : offsets)
+    bookmarkOffsets_ = std::move(offsets);
+    showBookmarkMarks();
+}
+
+void PageController::showBookmarkMarks()
+{
+    std::vector<qsizetype> shown = bookmarkOffsets_;
+    for (qsizetype& offset : shown)
         offset = shownOffset(offset);
-    if (offsets == painter_.bookmarkOffsets())
+    if (shown == painter_.bookmarkOffsets())
         return;
-    painter_.setBookmarkOffsets(std::move(offsets));
+    painter_.setBookmarkOffsets(std::move(shown));
     redraw();
 }
 
@@ -512,6 +521,7 @@ void PageController::setChineseScript(ChineseScript script)
             layoutPage(model_);
             model_.notifySurface();
         });
+        showBookmarkMarks(); // the same places, in the text shown now
     }
     Q_EMIT chineseScriptChanged(script);
 }

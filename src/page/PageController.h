@@ -209,6 +209,8 @@ Q_SIGNALS:
     void chineseScriptChanged(lumora::ChineseScript script);
 
 private:
+    // The bookmarks' offsets mapped into the text shown, for the margin.
+    void showBookmarkMarks();
     // PageObserver
     void repaintRequested() override { redraw(); }
     void inputEnabled(bool enabled) override { setInputEnabled(enabled); }
@@ -238,6 +240,7 @@ private:
     ReaderContext& context_;
     PageModel model_;
     PagePainter painter_;
+    std::vector<qsizetype> bookmarkOffsets_; // in the page's own text
     std::unique_ptr<Clipboard> noClipboard_;
     PageEditing editing_;
     PageGeometry geometry_;

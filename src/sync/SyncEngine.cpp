@@ -666,7 +666,8 @@ RoundEnd SyncRun::round()
             next.stamps.insert(it.key(), local_.value(it.key()).stamp);
         }
     }
-    if (!next.save(syncStatePath(appDir_))) {
+    // Unchanged (a sync that found nothing to do): the file stays as it is.
+    if (next != state_ && !next.save(syncStatePath(appDir_))) {
         failed_ = true;
         report_.message = QStringLiteral("无法保存同步状态：%1").arg(syncStatePath(appDir_));
         return RoundEnd::Failed;

@@ -51,6 +51,8 @@ struct SyncState {
     SyncRecords base;
     QHash<QString, PageStamp> stamps;
 
+    bool operator==(const SyncState&) const = default;
+
     static QString fileName(); // "SyncState.txt"
     // A missing or damaged file gives an empty state (a first sync).
     static SyncState load(const QString& path);

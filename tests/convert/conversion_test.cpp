@@ -358,7 +358,14 @@ TEST_F(ConvertedPage, PlacesAndHitsKeepThePagesOwnOffsets)
     controller.scrollToTextOffset(paragraph40);
     const qsizetype place = controller.readingOffset();
     ASSERT_GT(place, 0);
+    // The margin marks a bookmark on its line whichever view is on.
+    const qsizetype marked = own.indexOf(u8("一二三四五六七八九十甲甲丙丁40"));
+    controller.setBookmarkOffsets({marked});
+    EXPECT_EQ(controller.painter().bookmarkOffsets(), std::vector<qsizetype>{marked});
     controller.setChineseScript(ChineseScript::Traditional);
+    EXPECT_EQ(controller.painter().bookmarkOffsets(),
+              std::vector<qsizetype>{controller.shownOffset(marked)});
+    EXPECT_NE(controller.shownOffset(marked), marked);
     ASSERT_TRUE(controller.showsConversion());
     EXPECT_NE(shownText(), own);
     EXPECT_EQ(controller.readingOffset(), place);
@@ -390,6 +397,7 @@ TEST_F(ConvertedPage, PlacesAndHitsKeepThePagesOwnOffsets)
     controller.setChineseScript(ChineseScript::Original);
     EXPECT_EQ(shownText(), own);
     EXPECT_EQ(controller.readingOffset(), place);
+    EXPECT_EQ(controller.painter().bookmarkOffsets(), std::vector<qsizetype>{marked});
     EXPECT_EQ(readWholeFile(page()).value_or(QByteArray()), bytes);
 }
 
