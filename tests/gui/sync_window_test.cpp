@@ -3,6 +3,7 @@
 // against a real apache2 mod_dav server on 127.0.0.1.
 
 #include "frame/ChapterSwitcher.h"
+#include "frame/widgets/LibraryCommands.h"
 #include "frame/widgets/MainWindow.h"
 #include "frame/widgets/SyncControl.h"
 #include "library/LibraryTreeModel.h"
@@ -142,6 +143,23 @@ private Q_SLOTS:
                      .value_or(QByteArray())
                      .contains(server_.password().toUtf8()));
         QVERIFY(messages_.texts.isEmpty());
+    }
+
+    // An import's books go out by themselves once the import has ended.
+    void anImportedBookGoesOutWhenTheImportEnds()
+    {
+        makeWindow(true);
+        const QString txt = dir_->filePath(QStringLiteral("新书.txt"));
+        QString text;
+        for (int i = 1; i <= 12; ++i)
+            text += QStringLiteral("第%1章 标题\n").arg(i) + QString(2000, u'字') + u'\n';
+        QVERIFY(writeFileAtomically(txt, text.toUtf8()));
+        QSignalSpy done(window_->syncControl(), &SyncControl::syncFinished);
+        QVERIFY(window_->libraryCommands()->importDropNow({QUrl::fromLocalFile(txt)}, {}));
+        QVERIFY(waitForSync(done));
+        QCOMPARE(done.front().front().toBool(), true);
+        QVERIFY(QFileInfo::exists(server_.filesFolder() + u'/' + libraryFolderName() +
+                                  QStringLiteral("/新书")));
     }
 
     void theOpenPageChangedElsewhereShowsItsNewText()

@@ -1,6 +1,7 @@
 #include "frame/widgets/SyncControl.h"
 
 #include "frame/ChapterSwitcher.h"
+#include "frame/widgets/LibraryCommands.h"
 #include "frame/widgets/MainWindow.h"
 #include "library/Bookmarks.h"
 #include "library/ReadingPlaces.h"
@@ -31,25 +32,22 @@ SyncControl::SyncControl(MainWindow& window)
     connect(&worker_, &BackgroundSync::progress, this,
             [this](const QString& text) { showProgress(text); });
     connect(&worker_, &BackgroundSync::finished, this, &SyncControl::onFinished);
-    window_.library().addObserver(this);
+    // An import's books go out once it has ended: filed, a book cut short
+    // settled, 净化 done.
+    connect(window_.libraryCommands(), &LibraryCommands::booksImported, this, [this] {
+        if (!closing_)
+            syncAutomatically();
+    });
 }
 
 SyncControl::~SyncControl()
 {
-    window_.library().removeObserver(this);
     worker_.cancel();
 }
 
 void SyncControl::setPasswordStore(PasswordStore* store)
 {
     store_ = store ? store : keyring_.get();
-}
-
-void SyncControl::libraryBulkChange(bool running)
-{
-    // An import files its pages in one bulk change; they go out when it ends.
-    if (!running && !closing_)
-        syncAutomatically();
 }
 
 void SyncControl::syncNow()

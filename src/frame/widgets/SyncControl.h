@@ -1,6 +1,5 @@
 #pragma once
 
-#include "library/LibraryTreeModel.h"
 #include "sync/BackgroundSync.h"
 
 #include <QObject>
@@ -22,7 +21,7 @@ class SyncSettingsDialog;
 // window goes on reading and editing meanwhile. Failures are said once in
 // the status bar, never in a box that waits; only a certificate the reader
 // has not seen yet is asked about.
-class SyncControl : public QObject, public LibraryTreeObserver {
+class SyncControl : public QObject {
     Q_OBJECT
 public:
     explicit SyncControl(MainWindow& window);
@@ -48,8 +47,6 @@ public:
     // The last failure said in the status bar, empty after a sync that agreed.
     QString lastProblem() const { return lastProblem_; }
     const SyncReport& lastReport() const { return lastReport_; }
-
-    void libraryBulkChange(bool running) override;
 
 Q_SIGNALS:
     void syncFinished(bool agreed);
