@@ -40,20 +40,7 @@ QString ReadingPlaces::fileName()
 
 QString ReadingPlaces::keyOf(const QString& page) const
 {
-    if (page.isEmpty())
-        return {};
-    if (QDir::isRelativePath(page))
-        return QDir::cleanPath(page);
-    const QString clean = QDir::cleanPath(page);
-    if (!clean.startsWith(root_ + u'/'))
-        return {};
-    return clean.mid(root_.size() + 1);
-}
-
-bool ReadingPlaces::isBelow(const QString& key, const QString& folderKey)
-{
-    return key == folderKey || (key.size() > folderKey.size() && key.startsWith(folderKey) &&
-                                key[folderKey.size()] == u'/');
+    return libraryKeyOf(root_, page);
 }
 
 bool ReadingPlaces::parse(const QByteArray& bytes, PlaceTable& places, QString& open,
@@ -86,7 +73,7 @@ bool ReadingPlaces::parse(const QByteArray& bytes, PlaceTable& places, QString& 
         const QString key = QDir::cleanPath(rest);
         // A key leading out of the library could make a rename follow it
         // anywhere; it is no place of ours.
-        if (key.isEmpty() || !QDir::isRelativePath(key) || key.startsWith(QStringLiteral("..")))
+        if (!isStorableKey(key))
             continue;
         const QStringView head = QStringView(line).left(tab);
         if (head == openTag) {
@@ -210,7 +197,7 @@ void ReadingPlaces::moved(const QString& from, const QString& to)
     PlaceTable kept;
     kept.reserve(places_.size());
     for (auto it = places_.cbegin(); it != places_.cend(); ++it) {
-        if (isBelow(it.key(), fromKey)) {
+        if (isKeyAtOrBelow(it.key(), fromKey)) {
             kept.insert(toKey + it.key().mid(fromKey.size()), it.value());
             dirty_ = true;
         } else if (!kept.contains(it.key())) {
@@ -218,7 +205,7 @@ void ReadingPlaces::moved(const QString& from, const QString& to)
         }
     }
     places_ = std::move(kept);
-    if (isBelow(open_, fromKey)) {
+    if (isKeyAtOrBelow(open_, fromKey)) {
         open_ = toKey + open_.mid(fromKey.size());
         dirty_ = true;
     }
@@ -230,14 +217,14 @@ void ReadingPlaces::removed(const QString& path)
     if (key.isEmpty())
         return;
     for (auto it = places_.begin(); it != places_.end();) {
-        if (isBelow(it.key(), key)) {
+        if (isKeyAtOrBelow(it.key(), key)) {
             it = places_.erase(it);
             dirty_ = true;
         } else {
             ++it;
         }
     }
-    if (isBelow(open_, key)) {
+    if (isKeyAtOrBelow(open_, key)) {
         open_.clear();
         dirty_ = true;
     }

@@ -75,7 +75,6 @@ private:
     // The key of a page: relative to the library, "/"-separated; empty when
     // the path lies outside it.
     QString keyOf(const QString& page) const;
-    static bool isBelow(const QString& key, const QString& folderKey);
 
     QString root_; // clean, no final "/"
     QString file_;

@@ -203,13 +203,13 @@ private Q_SLOTS:
         QVERIFY(bar->isVisible());
         QVERIFY(bar->field()->hasFocus());
         bar->field()->insert(u8("后来发展")); // as the input method commits it
-        bar->searchNow();
+        // Return searches at once and goes to the first hit.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_VERIFY(!bar->isSearching());
         QVERIFY(!bar->hits().isEmpty());
         const QModelIndex context = bar->resultList()->model()->index(0, 2);
         QVERIFY2(context.data().toString().contains(u8("後來發展")),
                  qPrintable(context.data().toString()));
-        QTest::keyClick(bar->field(), Qt::Key_Return);
         QString selected;
         for (const CharCell* c : page().page().selection())
             selected += QChar(c->unit);

@@ -87,11 +87,6 @@ ReadingSession::~ReadingSession()
     followers.setChangeHandler({});
 }
 
-bool ReadingSession::saveBookmarks()
-{
-    return bookmarks_.save();
-}
-
 void ReadingSession::restoreLibrary()
 {
     LibraryTreeModel& library = window_.library();

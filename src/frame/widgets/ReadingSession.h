@@ -30,9 +30,6 @@ public:
 
     ReadingPlaces& places() { return places_; }
     Bookmarks& bookmarks() { return bookmarks_; }
-    // Writes the bookmarks now (after the reader changed them); false when
-    // they could not be written.
-    bool saveBookmarks();
     QLabel* placeLabel() const { return label_; }
 
     // Start: the expanded folders, then the page that was open at its place,
