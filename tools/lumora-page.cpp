@@ -127,32 +127,53 @@ QString lineText(const Chunk* line)
     return text;
 }
 
+// A page file opened as the window opens it, with its application
+// folder's settings; problems go to standard error.
+struct ToolPage {
+    explicit ToolPage(const QString& file)
+        : path(QFileInfo(file).absoluteFilePath()), context(appDirFor(path)), controller(context)
+    {
+        QObject::connect(&controller, &PageController::problem, [](const QString& why) {
+            std::fprintf(stderr, "%s\n", why.toLocal8Bit().constData());
+        });
+        // A client area wide enough that the stored page width is not narrowed.
+        PageGeometry geometry;
+        geometry.clientWidth = geometry.outerWidth = 200000;
+        geometry.clientHeight = 1000;
+        controller.setGeometry(geometry);
+        controller.initialUpdate();
+    }
+    // False, said on standard error, when there is no such file.
+    bool exists(const QString& asGiven) const
+    {
+        if (QFileInfo(path).isFile())
+            return true;
+        std::fprintf(stderr, "%s\n",
+                     QStringLiteral("未能打开：%1").arg(asGiven).toLocal8Bit().constData());
+        return false;
+    }
+    bool open()
+    {
+        controller.openPage(QFileInfo(path).absolutePath(), path);
+        return controller.hasPage();
+    }
+
+    QString path;
+    ReaderContext context;
+    PageController controller;
+};
+
 int lines(const LinesOptions& options)
 {
-    const QString path = QFileInfo(options.page).absoluteFilePath();
-    if (!QFileInfo(path).isFile()) {
-        std::fprintf(stderr, "%s\n",
-                     QStringLiteral("未能打开：%1").arg(options.page).toLocal8Bit().constData());
+    ToolPage tool(options.page);
+    if (!tool.exists(options.page))
         return 1;
-    }
-    ReaderContext context(appDirFor(path));
-    PageController controller(context);
-    QObject::connect(&controller, &PageController::problem, [](const QString& why) {
-        std::fprintf(stderr, "%s\n", why.toLocal8Bit().constData());
-    });
-    // A client area wide enough that the stored page width is not narrowed.
-    PageGeometry geometry;
-    geometry.clientWidth = geometry.outerWidth = 200000;
-    geometry.clientHeight = 1000;
-    controller.setGeometry(geometry);
-    controller.initialUpdate();
-    PageModel& page = controller.page();
+    PageModel& page = tool.controller.page();
     if (options.width)
         page.setPageWidth(*options.width);
     if (options.size)
         page.setTextSize(*options.size);
-    controller.openPage(QFileInfo(path).absolutePath(), path);
-    if (!controller.hasPage())
+    if (!tool.open())
         return 1;
     bool ok = true;
     for (Chunk* p = page.body()->firstChild; p; p = p->following()) {
@@ -166,32 +187,21 @@ int lines(const LinesOptions& options)
 
 int catConverted(const QString& file, ConversionDirection direction)
 {
-    const QString path = QFileInfo(file).absoluteFilePath();
-    if (!QFileInfo(path).isFile()) {
-        std::fprintf(stderr, "%s\n",
-                     QStringLiteral("未能打开：%1").arg(file).toLocal8Bit().constData());
+    ToolPage tool(file);
+    if (!tool.exists(file))
         return 1;
-    }
     const OpenCcConverter converter;
     if (const Status ready = converter.ready(direction); !ready) {
         std::fprintf(stderr, "%s\n", ready.why().toLocal8Bit().constData());
         return 1;
     }
-    ReaderContext context(appDirFor(path));
-    PageController controller(context);
-    PageGeometry geometry;
-    geometry.clientWidth = geometry.outerWidth = 200000;
-    geometry.clientHeight = 1000;
-    controller.setGeometry(geometry);
-    controller.initialUpdate();
-    controller.setConverter(&converter);
-    controller.setChineseScript(direction == ConversionDirection::SimplifiedToTraditional
-                                    ? ChineseScript::Traditional
-                                    : ChineseScript::Simplified);
-    controller.openPage(QFileInfo(path).absolutePath(), path);
-    if (!controller.hasPage())
+    tool.controller.setConverter(&converter);
+    tool.controller.setChineseScript(direction == ConversionDirection::SimplifiedToTraditional
+                                         ? ChineseScript::Traditional
+                                         : ChineseScript::Simplified);
+    if (!tool.open())
         return 1;
-    write(pageModelText(controller.page()));
+    write(pageModelText(tool.controller.page()));
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
