@@ -129,18 +129,9 @@ void BookmarkActions::showMarks()
                                             : bookmarks_.offsetsIn(path));
 }
 
-QString BookmarkActions::bookOf(const QString& page) const
-{
-    const QString root = QDir::cleanPath(chapters_.libraryRoot());
-    const QString clean = QDir::cleanPath(page);
-    if (page.isEmpty() || !clean.startsWith(root + u'/'))
-        return {};
-    return root + u'/' + clean.mid(root.size() + 1).section(u'/', 0, 0);
-}
-
 QString BookmarkActions::openBook() const
 {
-    return bookOf(page_.openPagePath());
+    return chapters_.openBook();
 }
 
 } // namespace lumora

@@ -33,9 +33,6 @@ public:
     // Hands the open page's bookmarks to the page, which marks them.
     void showMarks();
 
-    // The book a page belongs to: its folder right below the library (a
-    // page lying in the library itself: the page). Empty for none.
-    QString bookOf(const QString& page) const;
     // The open page's book; empty when no page is open.
     QString openBook() const;
 

@@ -65,6 +65,15 @@ QString ChapterSwitcher::openFolder() const
     return folder;
 }
 
+QString ChapterSwitcher::openBook() const
+{
+    const QString root = QDir::cleanPath(libraryRoot());
+    const QString page = QDir::cleanPath(currentFilePath());
+    if (!isPageOpen() || !page.startsWith(root + u'/'))
+        return {};
+    return root + u'/' + page.mid(root.size() + 1).section(u'/', 0, 0);
+}
+
 void ChapterSwitcher::openAgain(const QString& path)
 {
     LibraryItem* item = findLibraryItem(tree_, path);

@@ -88,6 +88,9 @@ public:
     // Folder and file path of the open page, built from on-disk names.
     QString currentFolderPath() const { return open_.folderPath(libraryRoot()); }
     QString currentFilePath() const { return open_.filePath(libraryRoot()); }
+    // The open page's book folder (a page lying in the library itself: the
+    // page); empty when no page is open.
+    QString openBook() const;
 
     // For the library editing commands: forget the open page (delete), or
     // follow a renamed item at `level` (2 = child of the root).

@@ -534,11 +534,7 @@ void MainWindow::layOutPagePane()
 
 QString MainWindow::openBook() const
 {
-    if (!switcher_->isPageOpen())
-        return {};
-    const QString page = switcher_->currentFilePath();
-    const QString relative = page.mid(libraryRoot_.size() + 1);
-    return libraryRoot_ + u'/' + relative.section(u'/', 0, 0);
+    return switcher_->openBook();
 }
 
 void MainWindow::showSearchHit(const SearchHit& hit, qsizetype length)
@@ -790,13 +786,11 @@ void MainWindow::reloadLibraryAfterSync()
     // The page that was open stays open when the sync left it; else the one
     // read last on either computer opens.
     const QString page = !open.isEmpty() && QFileInfo::exists(open) ? open : places().openPage();
+    // The folders open now stay open.
+    const QStringList expanded = session_->expandedFolders();
     switcher_->closePage();
     library_->loadLibrary(libraryRoot_);
-    for (const QString& folder : context_.settings.expandedFolders) {
-        LibraryItem* item = findLibraryItem(*library_, libraryRoot_ + u'/' + folder);
-        if (item && !item->isPage())
-            tree_->expand(tree_->indexOf(item));
-    }
+    session_->expandFolders(expanded);
     LibraryItem* item = page.isEmpty() ? nullptr : findLibraryItem(*library_, page);
     if (item && item->isPage())
         library_->selectItem(item);

@@ -87,15 +87,21 @@ ReadingSession::~ReadingSession()
     followers.setChangeHandler({});
 }
 
-void ReadingSession::restoreLibrary()
+void ReadingSession::expandFolders(const QStringList& folders)
 {
     LibraryTreeModel& library = window_.library();
     LibraryTreeView* tree = window_.treeView();
-    for (const QString& folder : window_.context().settings.expandedFolders) {
+    for (const QString& folder : folders) {
         LibraryItem* item = findLibraryItem(library, window_.libraryRoot() + u'/' + folder);
         if (item && !item->isPage())
             tree->expand(tree->indexOf(item));
     }
+}
+
+void ReadingSession::restoreLibrary()
+{
+    LibraryTreeModel& library = window_.library();
+    expandFolders(window_.context().settings.expandedFolders);
     LibraryItem* page = nullptr;
     if (hadPlaces_) {
         page = findLibraryItem(library, places_.openPage());

@@ -35,6 +35,8 @@ public:
     // Start: the expanded folders, then the page that was open at its place,
     // or on the very first start the guide's first chapter.
     void restoreLibrary();
+    // Opens these folders of the tree (paths below the library root).
+    void expandFolders(const QStringList& folders);
     // The window's geometry and splitter from the settings; false when none
     // are stored (the first start keeps the default sizes).
     bool restoreWindow();
