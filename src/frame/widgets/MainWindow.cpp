@@ -82,7 +82,8 @@ MainWindow::MainWindow(ReaderContext& context, QWidget* parent)
     buildStatusBar();
     session_ = new ReadingSession(*this, context_.appDir());
     buildBookmarks();
-    readAloud_->attachVoiceMenu(view_->contextMenu());
+    readAloud_->attachVoiceMenu(
+        pageCommands_->actions().menuItem(view_->contextMenu(), Command::ReadAloudVoice));
     connect(readAloud_, &ReadAloudControls::statesChanged, this, &MainWindow::showCommandStates);
     sync_ = new SyncControl(*this);
     setAcceptDrops(true);

@@ -66,7 +66,17 @@ QAction* PaneActions::addMenuItem(QMenu* menu, Command id, Run carryOut)
         Q_EMIT ran(id);
     });
     track(id, a);
+    menuItems_.append({id, a});
     return a;
+}
+
+QAction* PaneActions::menuItem(const QMenu* menu, Command id) const
+{
+    for (const auto& [command, item] : menuItems_) {
+        if (command == id && item->parent() == menu)
+            return item;
+    }
+    return nullptr;
 }
 
 void PaneActions::track(Command id, QAction* action)

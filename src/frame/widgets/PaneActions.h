@@ -37,6 +37,8 @@ public:
     // A menu item of one of this pane's commands, run by `carryOut` (the
     // page's menu acts on the page whichever pane has the focus).
     QAction* addMenuItem(QMenu* menu, Command id, Run carryOut);
+    // The item addMenuItem put in `menu` for the command; nullptr for none.
+    QAction* menuItem(const QMenu* menu, Command id) const;
 
     // Check marks from `on`; what changes the page greyed out while editing
     // is locked.
@@ -53,6 +55,7 @@ private:
     std::map<Command, QAction*> actions_;
     QList<std::pair<Command, QAction*>> checkItems_;
     QList<std::pair<Command, QAction*>> editItems_;
+    QList<std::pair<Command, QAction*>> menuItems_;
 };
 
 } // namespace lumora

@@ -99,19 +99,15 @@ void ReadAloudControls::showState()
         bar->showMessage(QStringLiteral("朗读中，%1（Shift+F8 暂停，Esc 停止）").arg(speed));
 }
 
-void ReadAloudControls::attachVoiceMenu(QMenu* pageMenu)
+void ReadAloudControls::attachVoiceMenu(QAction* item)
 {
-    const QString label = commandSpec(Command::ReadAloudVoice).label.toString();
-    for (QAction* item : pageMenu->actions()) {
-        if (item->text() != label)
-            continue;
-        auto* voices = new QMenu(pageMenu);
-        voices->setAttribute(Qt::WA_WindowPropagation);
-        // The speech service is asked only when the reader opens the list.
-        connect(voices, &QMenu::aboutToShow, this, [this, voices] { fillVoices(voices); });
-        item->setMenu(voices);
+    if (!item)
         return;
-    }
+    auto* voices = new QMenu(qobject_cast<QWidget*>(item->parent()));
+    voices->setAttribute(Qt::WA_WindowPropagation);
+    // The speech service is asked only when the reader opens the list.
+    connect(voices, &QMenu::aboutToShow, this, [this, voices] { fillVoices(voices); });
+    item->setMenu(voices);
 }
 
 void ReadAloudControls::fillVoices(QMenu* menu)

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <optional>
 
+class QAction;
 class QMenu;
 class QStatusBar;
 
@@ -34,8 +35,8 @@ public:
     std::optional<bool> isOn(Command id) const;
     // Stops the reading (Esc, auto-scroll); false when nothing was read.
     bool stop();
-    // Fills the voice submenu of the page menu's item.
-    void attachVoiceMenu(QMenu* pageMenu);
+    // Gives the page menu's 朗读声音 item its submenu of voices.
+    void attachVoiceMenu(QAction* item);
 
 Q_SIGNALS:
     void statesChanged();
