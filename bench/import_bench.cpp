@@ -10,12 +10,14 @@
 #include "page/PageFile.h"
 #include "page/PageModel.h"
 #include "platform/SafeFile.h"
+#include "platform/TextCodec.h"
 #include "settings/ReaderContext.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <iconv.h>
 
 using namespace lumora;
 
@@ -110,10 +112,29 @@ void BM_Import20MBGb18030NoCache(benchmark::State& state)
 }
 BENCHMARK(BM_Import20MBGb18030NoCache)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The floor: decode the bytes, then for the same pages encode each page's
-// text in the page file's stored form and write it. `atomic` writes each
-// file as the pages are written (temporary file, flush to disk, rename);
-// otherwise a plain write.
+// iconv over the whole of `in`, from one encoding to another: the codec
+// floor does not depend on the program's own codec.
+QByteArray iconvAll(const char* to, const char* from, QByteArrayView in)
+{
+    iconv_t cd = iconv_open(to, from);
+    QByteArray out(in.size() * 4 + 16, Qt::Uninitialized);
+    auto* src = const_cast<char*>(in.data());
+    size_t inLeft = size_t(in.size());
+    char* dst = out.data();
+    size_t outLeft = size_t(out.size());
+    while (inLeft > 0 && iconv(cd, &src, &inLeft, &dst, &outLeft) == size_t(-1)) {
+        ++src; // the generated novels have no bad bytes; never loop on one
+        --inLeft;
+    }
+    iconv_close(cd);
+    out.truncate(dst - out.data());
+    return out;
+}
+
+// The floor: iconv decodes the bytes, then for the same pages iconv encodes
+// each page's text back and it is written in the page file's stored form.
+// `atomic` writes each file as the pages are written (temporary file, flush
+// to disk, rename); otherwise a plain write.
 void importFloor(benchmark::State& state, bool atomic, bool gb18030 = false)
 {
     const QString path = bench::bigNovelFile(gb18030);
@@ -140,15 +161,19 @@ void importFloor(benchmark::State& state, bool atomic, bool gb18030 = false)
             pageTexts << ch.text.sliced(start).toString();
         }
     }
+    const char* encoding = gb18030 ? "GB18030" : "UTF-8";
     for (auto _ : state) {
         state.PauseTiming();
         auto dir = std::make_unique<QTemporaryDir>();
         state.ResumeTiming();
-        const QString text = decodeTxtBytes(readWholeFile(path).value_or(QByteArray()));
+        const QByteArray text =
+            iconvAll("UTF-16LE", encoding, readWholeFile(path).value_or(QByteArray()));
         benchmark::DoNotOptimize(text);
         int n = 0;
         for (const QString& t : pageTexts) {
-            const QByteArray bytes = encodePageFileBytes(t);
+            const QByteArray bytes = pageFileBytesOf(
+                iconvAll("GB18030", "UTF-16LE",
+                         QByteArrayView(reinterpret_cast<const char*>(t.utf16()), t.size() * 2)));
             const QString file = dir->path() + QStringLiteral("/%1.xml").arg(++n);
             if (atomic) {
                 writeFileAtomically(file, bytes);
@@ -165,6 +190,58 @@ void importFloor(benchmark::State& state, bool atomic, bool gb18030 = false)
     state.counters["pages"] = double(pageTexts.size());
     state.counters["file_MB"] = double(QFileInfo(path).size()) / 1e6;
 }
+
+// The codec and the format check beside iconv, on the 20 MB GB18030 novel:
+// decoding the file, and encoding its text back.
+void BM_CodecDecodeGb18030(benchmark::State& state)
+{
+    const QByteArray bytes = readWholeFile(bench::bigNovelFile(true)).value_or(QByteArray());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fromGb18030(bytes));
+}
+BENCHMARK(BM_CodecDecodeGb18030)->Unit(benchmark::kMillisecond);
+
+void BM_CodecDecodeGb18030Iconv(benchmark::State& state)
+{
+    const QByteArray bytes = readWholeFile(bench::bigNovelFile(true)).value_or(QByteArray());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(iconvAll("UTF-16LE", "GB18030", bytes));
+}
+BENCHMARK(BM_CodecDecodeGb18030Iconv)->Unit(benchmark::kMillisecond);
+
+void BM_CodecEncodeGb18030(benchmark::State& state)
+{
+    const QString text =
+        fromGb18030(readWholeFile(bench::bigNovelFile(true)).value_or(QByteArray()));
+    // A page at a time, as pages are written.
+    for (auto _ : state)
+        for (qsizetype i = 0; i < text.size(); i += 20000)
+            benchmark::DoNotOptimize(toGb18030(
+                QStringView(text).sliced(i).first(std::min<qsizetype>(20000, text.size() - i))));
+    state.counters["units_M"] = double(text.size()) / 1e6;
+}
+BENCHMARK(BM_CodecEncodeGb18030)->Unit(benchmark::kMillisecond);
+
+void BM_CodecEncodeGb18030Iconv(benchmark::State& state)
+{
+    const QString text =
+        fromGb18030(readWholeFile(bench::bigNovelFile(true)).value_or(QByteArray()));
+    const QByteArrayView units(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    for (auto _ : state)
+        for (qsizetype i = 0; i < units.size(); i += 40000)
+            benchmark::DoNotOptimize(
+                iconvAll("GB18030", "UTF-16LE",
+                         units.sliced(i).first(std::min<qsizetype>(40000, units.size() - i))));
+}
+BENCHMARK(BM_CodecEncodeGb18030Iconv)->Unit(benchmark::kMillisecond);
+
+void BM_DetectFormatGb18030(benchmark::State& state)
+{
+    const QByteArray bytes = readWholeFile(bench::bigNovelFile(true)).value_or(QByteArray());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(detectTxtFormat(bytes));
+}
+BENCHMARK(BM_DetectFormatGb18030)->Unit(benchmark::kMillisecond);
 
 void BM_ImportFloorAtomicWrites(benchmark::State& state)
 {

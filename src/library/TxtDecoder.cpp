@@ -2,6 +2,10 @@
 
 #include "platform/TextCodec.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 namespace lumora {
 
 namespace {
@@ -37,6 +41,44 @@ bool isControl(unsigned c)
     // C0 controls but NUL and the white space of text (tab, line feed,
     // vertical tab, form feed, carriage return).
     return c != 0 && c < 0x20 && (c < 0x09 || c > 0x0D);
+}
+
+// Of bytes read one by one: the NULs and the control characters.
+struct ByteCounts {
+    qsizetype nuls = 0;
+    qsizetype controls = 0;
+};
+
+// Sixteen bytes a step, counted in byte lanes that are added up before they
+// can overflow: a 20 MB novel takes a millisecond, not twenty.
+ByteCounts countBytes(QByteArrayView bytes)
+{
+    using Lanes = uint8_t __attribute__((vector_size(16)));
+    ByteCounts counts;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (n - i >= 16) {
+        Lanes nuls = {};
+        Lanes controls = {};
+        const qsizetype steps = std::min<qsizetype>((n - i) / 16, 255);
+        for (qsizetype k = 0; k < steps; ++k, i += 16) {
+            Lanes b;
+            memcpy(&b, p + i, 16);
+            // A true lane is all ones: subtracting it counts one.
+            nuls -= Lanes(b == 0);
+            controls -= Lanes((Lanes(b - 1) < 8) | (Lanes(b - 0x0E) < 0x12));
+        }
+        for (int lane = 0; lane < 16; ++lane) {
+            counts.nuls += nuls[lane];
+            counts.controls += controls[lane];
+        }
+    }
+    for (; i < n; ++i) {
+        counts.nuls += p[i] == 0;
+        counts.controls += isControl(p[i]);
+    }
+    return counts;
 }
 
 // More than one character in twenty is a control character: no text.
@@ -187,26 +229,25 @@ TxtFormat detectTxtFormat(QByteArrayView bytes)
     if (startsWith(bytes, {0xFE, 0xFF}))
         return utf16Format(bytes, TxtEncoding::Utf16Be, 2);
     TxtFormat f;
+    ByteCounts counts;
     if (startsWith(bytes, {0xEF, 0xBB, 0xBF})) {
         // Some tools put the mark before GBK text too: the bytes decide.
         f.encoding = isMostlyUtf8(bytes.sliced(3)) ? TxtEncoding::Utf8Bom : TxtEncoding::Gb18030;
         f.markLength = 3;
+        counts = countBytes(bytes.sliced(3));
     } else {
         const bool utf8 = isMostlyUtf8(bytes);
+        counts = countBytes(bytes);
+        // UTF-16 white space needs zero bytes: without two there is no
+        // case for it.
         TxtEncoding unmarked;
-        if (unmarkedUtf16(bytes, utf8, &unmarked))
+        if (counts.nuls >= 2 && unmarkedUtf16(bytes, utf8, &unmarked))
             return utf16Format(bytes, unmarked, 0);
         f.encoding = utf8 ? TxtEncoding::Utf8 : TxtEncoding::Gb18030;
     }
-    qsizetype characters = 0;
-    qsizetype controls = 0;
-    for (const char b : bytes.sliced(f.markLength)) {
-        const auto c = static_cast<unsigned char>(b);
-        characters += c != 0;
-        controls += isControl(c);
-    }
+    const qsizetype characters = bytes.size() - f.markLength - counts.nuls;
     f.hasText = characters > 0;
-    f.binary = mostlyControls(controls, characters);
+    f.binary = mostlyControls(counts.controls, characters);
     return f;
 }
 

@@ -335,17 +335,24 @@ Status formatFailure(PageModel& page, const QString& why)
 
 // ---- codec -----------------------------------------------------------------
 
+QByteArray pageFileBytesOf(QByteArrayView codePageBytes)
+{
+    const qsizetype zero = codePageBytes.indexOf('\0');
+    const QByteArrayView bytes = zero >= 0 ? codePageBytes.first(zero) : codePageBytes;
+    QByteArray out;
+    out.resize((bytes.size() + 2) / 3 * 8);
+    char* p = out.data();
+    encodeSymbols(bytes, [&p](char s) {
+        *p++ = s;
+        *p++ = 0;
+    });
+    return out;
+}
+
 QByteArray encodePageFileBytes(QStringView document, bool* ok)
 {
     try {
-        const QByteArray bytes = documentBytes(document);
-        QByteArray out;
-        out.resize((bytes.size() + 2) / 3 * 8);
-        char* p = out.data();
-        encodeSymbols(bytes, [&p](char s) {
-            *p++ = s;
-            *p++ = 0;
-        });
+        QByteArray out = pageFileBytesOf(toGb18030(document));
         if (ok)
             *ok = true;
         return out;

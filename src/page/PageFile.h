@@ -74,6 +74,8 @@ bool isPageEmpty(const PageModel& page);
 
 // The stored-text layer as file bytes (UTF-16LE symbols) and back.
 QByteArray encodePageFileBytes(QStringView document, bool* ok = nullptr);
+// The same for a document already in code-page bytes (cut at a zero byte).
+QByteArray pageFileBytesOf(QByteArrayView codePageBytes);
 DecodedPage decodePageFileBytes(QByteArrayView bytes);
 
 } // namespace lumora

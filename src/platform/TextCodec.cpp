@@ -1,10 +1,15 @@
 #include "platform/TextCodec.h"
 
+#include <QtEndian>
+
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <iconv.h>
+#include <optional>
+#include <vector>
 
 namespace lumora {
 
@@ -29,34 +34,222 @@ private:
 
 } // namespace
 
+namespace {
+
+// GB18030 through tables taken from iconv once per process, so every page
+// read and written gives iconv's bytes and characters at a fraction of its
+// cost. What the tables do not hold (characters beyond the BMP, four-byte
+// sequences above the BMP's range) goes to iconv itself, one sequence at a
+// time.
+constexpr uint32_t NoMapping = 0xFFFFFFFF;
+
+// Two-byte sequences: lead 81-FE, trail 40-FE.
+constexpr int TrailCount = 0xFF - 0x40;
+constexpr int PairIndex(int lead, int trail)
+{
+    return (lead - 0x81) * TrailCount + (trail - 0x40);
+}
+constexpr int PairCount = 126 * TrailCount;
+// Four-byte sequences b1 b2 b3 b4 with b1 81-84: the BMP's range.
+constexpr int QuadBmpLeads = 4;
+constexpr int QuadIndex(int b1, int b2, int b3, int b4)
+{
+    return (((b1 - 0x81) * 10 + (b2 - 0x30)) * 126 + (b3 - 0x81)) * 10 + (b4 - 0x30);
+}
+constexpr int QuadCount = QuadBmpLeads * 10 * 126 * 10;
+
+struct Gb18030Tables {
+    // BMP unit -> its bytes as a big-endian number, one, two or four of
+    // them, told apart by the number's size ("?" for a unit with none).
+    std::vector<uint32_t> encode;
+    // Sequence -> code point, or NoMapping.
+    std::vector<uint32_t> pairs;
+    std::vector<uint32_t> quads;
+    bool valid = false;
+};
+
+// Converts `count` items of `itemBytes` each; an item iconv refuses gets
+// NoMapping and the conversion goes on after it. `take` receives each
+// item's index and what iconv wrote for it.
+template <typename Take>
+bool convertItems(const char* to, const char* from, const QByteArray& items, int itemBytes,
+                  Take take)
+{
+    Iconv cd(to, from);
+    if (!cd.valid())
+        return false;
+    const qsizetype count = items.size() / itemBytes;
+    char out[16];
+    for (qsizetype i = 0; i < count; ++i) {
+        auto* in = const_cast<char*>(items.constData() + i * itemBytes);
+        size_t inLeft = size_t(itemBytes);
+        char* dst = out;
+        size_t outLeft = sizeof out;
+        const size_t r = iconv(cd.get(), &in, &inLeft, &dst, &outLeft);
+        if (r == size_t(-1) || inLeft != 0) {
+            iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+            take(i, QByteArrayView());
+        } else {
+            take(i, QByteArrayView(out, dst - out));
+        }
+    }
+    return true;
+}
+
+uint32_t codePointOf(QByteArrayView utf32)
+{
+    if (utf32.size() != 4)
+        return NoMapping;
+    uint32_t cp;
+    memcpy(&cp, utf32.data(), 4);
+    return cp;
+}
+
+Gb18030Tables buildTables()
+{
+    Gb18030Tables t;
+    t.encode.assign(0x10000, '?');
+    t.pairs.assign(PairCount, NoMapping);
+    t.quads.assign(QuadCount, NoMapping);
+
+    QByteArray units;
+    units.reserve(0x10000 * 4);
+    for (uint32_t u = 0; u < 0x10000; ++u) {
+        const uint32_t cp = u >= 0xD800 && u <= 0xDFFF ? 0x20 : u; // no surrogates alone
+        units.append(reinterpret_cast<const char*>(&cp), 4);
+    }
+    bool ok = convertItems("GB18030", "UTF-32LE", units, 4, [&](qsizetype u, QByteArrayView b) {
+        if (u >= 0xD800 && u <= 0xDFFF)
+            return;
+        if (b.size() == 1 || b.size() == 2 || b.size() == 4) {
+            uint32_t v = 0;
+            for (char c : b)
+                v = (v << 8) | uint8_t(c);
+            // A value's size tells its length; only U+0000 writes the zero byte.
+            if ((b.size() == 1 && v < 0x80) || (b.size() == 2 && v > 0xFF) ||
+                (b.size() == 4 && v > 0xFFFFFF))
+                t.encode[size_t(u)] = v;
+        }
+    });
+
+    QByteArray pairs;
+    pairs.reserve(PairCount * 2);
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            pairs.append(char(lead));
+            pairs.append(char(trail));
+        }
+    ok = ok && convertItems("UTF-32LE", "GB18030", pairs, 2, [&](qsizetype i, QByteArrayView b) {
+             t.pairs[size_t(i)] = codePointOf(b);
+         });
+
+    QByteArray quads;
+    quads.reserve(QuadCount * 4);
+    for (int b1 = 0x81; b1 < 0x81 + QuadBmpLeads; ++b1)
+        for (int b2 = 0x30; b2 <= 0x39; ++b2)
+            for (int b3 = 0x81; b3 <= 0xFE; ++b3)
+                for (int b4 = 0x30; b4 <= 0x39; ++b4) {
+                    const char q[4] = {char(b1), char(b2), char(b3), char(b4)};
+                    quads.append(q, 4);
+                }
+    ok = ok && convertItems("UTF-32LE", "GB18030", quads, 4, [&](qsizetype i, QByteArrayView b) {
+             t.quads[size_t(i)] = codePointOf(b);
+         });
+    t.valid = ok;
+    return t;
+}
+
+const Gb18030Tables& tables()
+{
+    static const Gb18030Tables t = buildTables();
+    return t;
+}
+
+// One sequence or character the tables do not hold, through iconv; the
+// descriptor is opened on first need, as such text is rare.
+class IconvFallback {
+public:
+    IconvFallback(const char* to, const char* from) : to_(to), from_(from) {}
+    // What iconv makes of exactly `in`; empty when it refuses it.
+    QByteArrayView convert(const char* in, size_t length)
+    {
+        if (!cd_)
+            cd_.emplace(to_, from_);
+        if (!cd_->valid())
+            return {};
+        auto* src = const_cast<char*>(in);
+        char* dst = out_;
+        size_t outLeft = sizeof out_;
+        const size_t r = iconv(cd_->get(), &src, &length, &dst, &outLeft);
+        if (r == size_t(-1) || length != 0) {
+            iconv(cd_->get(), nullptr, nullptr, nullptr, nullptr);
+            return {};
+        }
+        return QByteArrayView(out_, dst - out_);
+    }
+
+private:
+    const char* to_;
+    const char* from_;
+    std::optional<Iconv> cd_;
+    char out_[16];
+};
+
+} // namespace
+
 QByteArray toGb18030(QStringView text)
 {
     QByteArray out;
     if (text.isEmpty())
         return out;
-    Iconv cd("GB18030", "UTF-16LE");
-    if (!cd.valid())
+    const Gb18030Tables& t = tables();
+    if (!t.valid)
         return out;
     out.resize(text.size() * 4 + 4);
-    auto* in = reinterpret_cast<char*>(const_cast<QChar*>(text.data()));
-    size_t inLeft = size_t(text.size()) * 2;
-    char* dst = out.data();
-    size_t outLeft = size_t(out.size());
-    while (inLeft > 0) {
-        size_t r = iconv(cd.get(), &in, &inLeft, &dst, &outLeft);
-        if (r != size_t(-1))
-            break;
-        if (errno == EILSEQ || errno == EINVAL) {
-            // A lone surrogate has no encoding: write "?" and move on.
-            *dst++ = '?';
-            --outLeft;
-            in += 2;
-            inLeft = inLeft >= 2 ? inLeft - 2 : 0;
+    auto* dst = reinterpret_cast<uint8_t*>(out.data());
+    const char16_t* src = text.utf16();
+    const qsizetype n = text.size();
+    IconvFallback beyondBmp("GB18030", "UTF-16LE");
+    const uint32_t* encode = t.encode.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = src[i];
+        // Branches, not a length computed from the table: runs of Chinese
+        // and runs of markup are predicted, so the next write's place need
+        // not wait for the look-up.
+        if (u < 0x80) {
+            *dst++ = uint8_t(u);
             continue;
         }
-        break; // E2BIG cannot happen: four bytes per unit is the maximum.
+        if ((u & 0xF800) != 0xD800) {
+            const uint32_t v = encode[u];
+            if (v > 0xFF && v <= 0xFFFF) {
+                const uint16_t bytes = qToBigEndian(uint16_t(v));
+                memcpy(dst, &bytes, 2);
+                dst += 2;
+            } else if (v > 0xFFFF) {
+                const uint32_t bytes = qToBigEndian(v);
+                memcpy(dst, &bytes, 4);
+                dst += 4;
+            } else {
+                *dst++ = uint8_t(v);
+            }
+            continue;
+        }
+        QByteArrayView bytes;
+        if (u <= 0xDBFF && i + 1 < n && src[i + 1] >= 0xDC00 && src[i + 1] <= 0xDFFF) {
+            bytes = beyondBmp.convert(reinterpret_cast<const char*>(src + i), 4);
+            if (!bytes.isEmpty())
+                ++i;
+        }
+        if (bytes.isEmpty()) {
+            // A lone surrogate has no encoding.
+            *dst++ = '?';
+        } else {
+            memcpy(dst, bytes.data(), size_t(bytes.size()));
+            dst += bytes.size();
+        }
     }
-    out.resize(dst - out.data());
+    out.resize(reinterpret_cast<char*>(dst) - out.data());
     return out;
 }
 
@@ -65,42 +258,68 @@ QString fromGb18030(QByteArrayView bytes)
     QString out;
     if (bytes.isEmpty())
         return out;
-    Iconv cd("UTF-16LE", "GB18030");
-    if (!cd.valid())
+    const Gb18030Tables& t = tables();
+    if (!t.valid)
         return out;
-    out.resize(bytes.size() + 2);
-    auto* in = const_cast<char*>(bytes.data());
-    size_t inLeft = size_t(bytes.size());
-    auto* dst = reinterpret_cast<char*>(out.data());
-    size_t outLeft = size_t(out.size()) * 2;
-    while (inLeft > 0) {
-        size_t r = iconv(cd.get(), &in, &inLeft, &dst, &outLeft);
-        if (r != size_t(-1))
-            break;
-        if (errno == E2BIG) {
-            qsizetype used = (dst - reinterpret_cast<char*>(out.data())) / 2;
-            out.resize(out.size() * 2);
-            dst = reinterpret_cast<char*>(out.data() + used);
-            outLeft = size_t(out.size() - used) * 2;
-            continue;
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    const qsizetype n = bytes.size();
+    // Chinese text gives a unit per two bytes, ASCII one per byte: the
+    // string starts at the first and grows a block at a time, so a large
+    // file does not touch twice the memory it needs.
+    constexpr qsizetype Block = 64 * 1024;
+    out.resize(n / 2 + Block);
+    qsizetype used = 0;
+    IconvFallback aboveBmp("UTF-32LE", "GB18030");
+    const uint32_t* pairs = t.pairs.data();
+    const uint32_t* quads = t.quads.data();
+    for (qsizetype i = 0; i < n;) {
+        const qsizetype blockEnd = std::min(n, i + Block);
+        // A byte gives at most one unit; a sequence that runs past the
+        // block's end at most two.
+        if (out.size() - used < blockEnd - i + 4)
+            out.resize(std::max(out.size() + out.size() / 2, used + blockEnd - i + 4));
+        char16_t* const start = reinterpret_cast<char16_t*>(out.data()) + used;
+        char16_t* dst = start;
+        while (i < blockEnd) {
+            const uint8_t b = p[i];
+            if (b < 0x80) {
+                *dst++ = b;
+                ++i;
+                continue;
+            }
+            uint32_t cp = NoMapping;
+            int length = 1;
+            if (b >= 0x81 && b <= 0xFE && i + 1 < n) {
+                const uint8_t b2 = p[i + 1];
+                if (b2 >= 0x40 && b2 <= 0xFE) {
+                    cp = pairs[PairIndex(b, b2)];
+                    length = 2;
+                } else if (b2 >= 0x30 && b2 <= 0x39 && i + 3 < n && p[i + 2] >= 0x81 &&
+                           p[i + 2] <= 0xFE && p[i + 3] >= 0x30 && p[i + 3] <= 0x39) {
+                    length = 4;
+                    if (b < 0x81 + QuadBmpLeads)
+                        cp = quads[QuadIndex(b, b2, p[i + 2], p[i + 3])];
+                    else
+                        cp = codePointOf(aboveBmp.convert(reinterpret_cast<const char*>(p + i), 4));
+                }
+            }
+            if (cp <= 0xFFFF) {
+                *dst++ = char16_t(cp);
+                i += length;
+            } else if (cp <= 0x10FFFF) {
+                *dst++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+                *dst++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+                i += length;
+            } else {
+                // A bad byte becomes one replacement character, and decoding
+                // picks up again at the next byte.
+                *dst++ = 0xFFFD;
+                ++i;
+            }
         }
-        // EILSEQ or a truncated sequence at the end (EINVAL): one replacement
-        // character for the bad byte, then resynchronise on the next one.
-        if (outLeft < 2) {
-            qsizetype used = (dst - reinterpret_cast<char*>(out.data())) / 2;
-            out.resize(out.size() + 16);
-            dst = reinterpret_cast<char*>(out.data() + used);
-            outLeft = size_t(out.size() - used) * 2;
-        }
-        const char16_t repl = 0xFFFD;
-        memcpy(dst, &repl, 2);
-        dst += 2;
-        outLeft -= 2;
-        ++in;
-        --inLeft;
-        iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+        used += dst - start;
     }
-    out.resize((dst - reinterpret_cast<char*>(out.data())) / 2);
+    out.truncate(used);
     return out;
 }
 

@@ -157,6 +157,15 @@ TEST(TxtDecoder, BinaryAndEmptyAreToldApart)
         EXPECT_EQ(f.binary, c.binary) << c.what;
         EXPECT_EQ(f.hasText, c.hasText) << c.what;
     }
+    // Every byte value, counted the same wherever it stands: three in 43
+    // bytes make a file binary exactly when the byte is a control character.
+    for (int b = 1; b < 256; ++b) {
+        const bool control = b < 0x20 && (b < 0x09 || b > 0x0D);
+        const QByteArray three(3, char(b));
+        const QByteArray text(40, 'a');
+        EXPECT_EQ(detectTxtFormat(three + text).binary, control) << b;
+        EXPECT_EQ(detectTxtFormat(text + three).binary, control) << b;
+    }
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,6 +55,100 @@ TEST(TextCodec, InvalidBytesAndLoneSurrogatesAreReplaced)
     lone.append(QChar(0xD800));
     lone.append(u'x');
     EXPECT_EQ(toGb18030(lone), QByteArray("?x"));
+}
+
+namespace {
+
+// iconv itself, the way the codec used it before it kept tables: a bad byte
+// or lone surrogate becomes one replacement, and the conversion goes on
+// after it.
+QByteArray iconvEncode(QStringView text)
+{
+    iconv_t cd = iconv_open("GB18030", "UTF-16LE");
+    QByteArray out(text.size() * 4 + 4, Qt::Uninitialized);
+    auto* in = reinterpret_cast<char*>(const_cast<QChar*>(text.data()));
+    size_t inLeft = size_t(text.size()) * 2;
+    char* dst = out.data();
+    size_t outLeft = size_t(out.size());
+    while (inLeft > 0 && iconv(cd, &in, &inLeft, &dst, &outLeft) == size_t(-1)) {
+        *dst++ = '?';
+        --outLeft;
+        in += 2;
+        inLeft = inLeft >= 2 ? inLeft - 2 : 0;
+    }
+    iconv_close(cd);
+    out.truncate(dst - out.data());
+    return out;
+}
+
+QString iconvDecode(QByteArrayView bytes)
+{
+    iconv_t cd = iconv_open("UTF-16LE", "GB18030");
+    QString out(bytes.size() + 2, Qt::Uninitialized);
+    auto* in = const_cast<char*>(bytes.data());
+    size_t inLeft = size_t(bytes.size());
+    auto* dst = reinterpret_cast<char*>(out.data());
+    size_t outLeft = size_t(out.size()) * 2;
+    while (inLeft > 0 && iconv(cd, &in, &inLeft, &dst, &outLeft) == size_t(-1)) {
+        const char16_t repl = 0xFFFD;
+        memcpy(dst, &repl, 2);
+        dst += 2;
+        outLeft -= 2;
+        ++in;
+        --inLeft;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    iconv_close(cd);
+    out.truncate((dst - reinterpret_cast<char*>(out.data())) / 2);
+    return out;
+}
+
+} // namespace
+
+// The tables give what iconv gives, for every character of the BMP, every
+// two-byte and BMP four-byte sequence, characters and sequences beyond it,
+// and damaged bytes wherever they fall.
+TEST(TextCodec, Gb18030TablesAgreeWithIconv)
+{
+    QString bmp;
+    for (char32_t u = 1; u < 0x10000; ++u)
+        if (u < 0xD800 || u > 0xDFFF)
+            bmp.append(QChar(char16_t(u)));
+    QString beyond;
+    for (char32_t cp = 0x10000; cp <= 0x10FFFF; cp += 997)
+        beyond += QString::fromUcs4(&cp, 1);
+    QString lone = QStringLiteral("a") + QChar(0xDC00) + QChar(0xD800) + u'b' + QChar(0xD800);
+    for (const QString& text : {bmp, beyond, lone, beyond + lone + bmp.left(500)}) {
+        const QByteArray bytes = toGb18030(text);
+        ASSERT_EQ(bytes, iconvEncode(text));
+        ASSERT_EQ(fromGb18030(bytes), iconvDecode(bytes));
+    }
+
+    QByteArray sequences;
+    for (int lead = 0x80; lead <= 0xFF; ++lead)
+        for (int trail = 0x00; trail <= 0xFF; ++trail)
+            sequences.append(char(lead)).append(char(trail)).append(' ');
+    for (int b1 = 0x81; b1 <= 0xFE; b1 += (b1 < 0x85 ? 1 : 7))
+        for (int b2 = 0x2F; b2 <= 0x3A; ++b2)
+            for (int b3 = 0x80; b3 <= 0xFF; b3 += (b1 < 0x85 ? 1 : 5))
+                for (int b4 = 0x2F; b4 <= 0x3A; ++b4)
+                    sequences.append(char(b1)).append(char(b2)).append(char(b3)).append(char(b4));
+    EXPECT_EQ(fromGb18030(sequences), iconvDecode(sequences));
+
+    // Random bytes, most of them in the ranges sequences are made of, and
+    // every way of cutting a sequence off at the end.
+    uint32_t seed = 12345;
+    QByteArray noise;
+    for (int i = 0; i < 400000; ++i) {
+        seed = seed * 1103515245 + 12345;
+        const uint32_t r = seed >> 8;
+        noise.append(char(r % 4 == 0 ? 0x30 + r / 4 % 10 : r % 4 == 1 ? 0x81 + r / 4 % 126 : r));
+    }
+    EXPECT_EQ(fromGb18030(noise), iconvDecode(noise));
+    for (const char* tail : {"\x81", "\x81\x30", "\x81\x30\x81", "\x95\x32\x82", "\xB5"}) {
+        const QByteArray cut = QByteArray("x") + tail;
+        EXPECT_EQ(fromGb18030(cut), iconvDecode(cut)) << tail;
+    }
 }
 
 TEST(TextCodec, Utf8ValidityAndLeadingInt)
