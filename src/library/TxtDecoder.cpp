@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <future>
 
 namespace lumora {
 
@@ -253,10 +254,69 @@ TxtFormat detectTxtFormat(QByteArrayView bytes)
 
 QString decodeTxtBytes(QByteArrayView bytes, TxtEncoding* used)
 {
-    const TxtFormat format = detectTxtFormat(bytes);
+    DecodedTxt decoded = decodeTxtFile(bytes);
     if (used)
-        *used = format.encoding;
-    return decodeTxtBytes(bytes, format);
+        *used = decoded.format.encoding;
+    return std::move(decoded.text);
+}
+
+namespace {
+
+// The format a file's mark or first bytes point to; the whole file may
+// still say otherwise.
+TxtFormat likelyFormat(QByteArrayView bytes)
+{
+    TxtFormat f;
+    f.hasText = true;
+    if (startsWith(bytes, {0xFF, 0xFE})) {
+        f.encoding = TxtEncoding::Utf16Le;
+        f.markLength = 2;
+    } else if (startsWith(bytes, {0xFE, 0xFF})) {
+        f.encoding = TxtEncoding::Utf16Be;
+        f.markLength = 2;
+    } else if (startsWith(bytes, {0xEF, 0xBB, 0xBF})) {
+        f.encoding = TxtEncoding::Utf8Bom;
+        f.markLength = 3;
+    } else {
+        f.encoding = isMostlyUtf8(bytes.first(std::min<qsizetype>(bytes.size(), 64 * 1024)))
+                         ? TxtEncoding::Utf8
+                         : TxtEncoding::Gb18030;
+    }
+    return f;
+}
+
+} // namespace
+
+DecodedTxt decodeTxtFile(QByteArrayView bytes)
+{
+    // Below this, a second thread costs more than it saves.
+    constexpr qsizetype WorthAThread = 1024 * 1024;
+    DecodedTxt out;
+    if (bytes.size() < WorthAThread) {
+        out.format = detectTxtFormat(bytes);
+        if (!out.format.binary)
+            out.text = decodeTxtBytes(bytes, out.format);
+        return out;
+    }
+    const TxtFormat likely = likelyFormat(bytes);
+    // The bytes outlive the thread: it is always waited for below.
+    std::future<QString> early =
+        std::async(std::launch::async, [bytes, likely] { return decodeTxtBytes(bytes, likely); });
+    try {
+        out.format = detectTxtFormat(bytes);
+    } catch (...) {
+        early.wait();
+        throw;
+    }
+    out.text = early.get();
+    if (out.format.binary || !out.format.hasText) {
+        out.text = QString();
+    } else if (out.format.encoding != likely.encoding ||
+               out.format.markLength != likely.markLength) {
+        out.text = QString();
+        out.text = decodeTxtBytes(bytes, out.format);
+    }
+    return out;
 }
 
 QString decodeTxtBytes(QByteArrayView bytes, const TxtFormat& format)

@@ -34,6 +34,17 @@ inline TxtEncoding detectTxtEncoding(QByteArrayView bytes)
 QString decodeTxtBytes(QByteArrayView bytes, TxtEncoding* used = nullptr);
 QString decodeTxtBytes(QByteArrayView bytes, const TxtFormat& format);
 
+// The format of a TXT file's bytes and their text, empty for a file that is
+// binary or holds no text. A large file is decoded on a second thread while
+// its format is judged, in the encoding its mark or first bytes point to;
+// where the whole file says otherwise, that text is dropped first and the
+// file decoded again, so it is never held as text twice.
+struct DecodedTxt {
+    TxtFormat format;
+    QString text;
+};
+DecodedTxt decodeTxtFile(QByteArrayView bytes);
+
 // The book name of a TXT path: the file name without its folder and without
 // a final ".txt" in any case.
 QString bookNameFromPath(const QString& path);

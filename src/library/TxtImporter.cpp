@@ -337,14 +337,14 @@ ImportStatus TxtImporter::importTxtFile(const QString& path, const QString& user
         file.close();
         if (bytes.size() != source.size)
             return ImportStatus::Unreadable;
-        const TxtFormat format = detectTxtFormat(bytes);
-        if (format.binary) {
+        DecodedTxt decoded = decodeTxtFile(bytes);
+        if (decoded.format.binary) {
             noteProblem(notTextMessage(path));
             return ImportStatus::NotText;
         }
-        if (!format.hasText)
+        if (!decoded.format.hasText)
             return ImportStatus::Empty;
-        text = decodeTxtBytes(bytes, format);
+        text = std::move(decoded.text);
     } catch (const std::bad_alloc&) {
         noteProblem(tooLargeMessage(path));
         return ImportStatus::Unreadable;

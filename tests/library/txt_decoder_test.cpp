@@ -1,4 +1,5 @@
 #include "library/TxtDecoder.h"
+#include "platform/TextCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,40 @@ TEST(TxtDecoder, ChoosesByWhatMostOfTheTextIs)
         EXPECT_EQ(decodeTxtBytes(c.bytes, &used), c.text) << c.what;
         EXPECT_EQ(used, c.encoding) << c.what;
         EXPECT_FALSE(detectTxtFormat(c.bytes).binary) << c.what;
+    }
+}
+
+// Large files are decoded while their format is judged, in the encoding
+// their start points to: where the whole file says otherwise, the text is
+// what that says, as for a small file.
+TEST(TxtDecoder, LargeFilesDecodeAsTheWholeFileSays)
+{
+    const QString line = QStringLiteral("第一章 开端\r\n一天，他走进了一家小店。\r\n");
+    const QString novel = line.repeated(40000); // over a megabyte in any encoding
+    const QByteArray gbk = toGb18030(novel);
+    const QByteArray ascii = QByteArray("Chapter one: it was a dark night.\r\n").repeated(3000);
+    QByteArray binary(2 * 1024 * 1024, '\x01');
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        TxtEncoding encoding;
+        QString text;
+        bool binary;
+    } cases[] = {
+        {"gbk", gbk, TxtEncoding::Gb18030, novel, false},
+        {"utf-8", novel.toUtf8(), TxtEncoding::Utf8, novel, false},
+        {"ascii, then gbk", ascii + gbk, TxtEncoding::Gb18030, QString::fromLatin1(ascii) + novel,
+         false},
+        {"a utf-8 mark before gbk", QByteArray("\xEF\xBB\xBF") + gbk, TxtEncoding::Gb18030, novel,
+         false},
+        {"utf-16le without a mark", utf16(novel, false), TxtEncoding::Utf16Le, novel, false},
+        {"control characters", binary, TxtEncoding::Utf8, QString(), true},
+    };
+    for (const auto& c : cases) {
+        const DecodedTxt decoded = decodeTxtFile(c.bytes);
+        EXPECT_EQ(decoded.format.encoding, c.encoding) << c.what;
+        EXPECT_EQ(decoded.format.binary, c.binary) << c.what;
+        EXPECT_TRUE(decoded.text == c.text) << c.what;
     }
 }
 
