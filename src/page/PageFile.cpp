@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -342,7 +343,26 @@ QByteArray pageFileBytesOf(QByteArrayView codePageBytes)
     QByteArray out;
     out.resize((bytes.size() + 2) / 3 * 8);
     char* p = out.data();
-    encodeSymbols(bytes, [&p](char s) {
+    // Twelve bits make two symbols, four bytes of the file: one look-up in a
+    // table that stays in the first-level cache instead of two, and one
+    // store of eight bytes for every three.
+    static const std::array<uint32_t, 4096> pairs = [] {
+        std::array<uint32_t, 4096> t{};
+        for (uint32_t v = 0; v < 4096; ++v)
+            t[v] = uint32_t(uint8_t(PageAlphabet[v >> 6])) | uint32_t(uint8_t(PageAlphabet[v & 63]))
+                                                                 << 16;
+        return t;
+    }();
+    const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());
+    const qsizetype whole = bytes.size() / 3 * 3;
+    for (qsizetype i = 0; i < whole; i += 3) {
+        const uint32_t v = (uint32_t(in[i]) << 16) | (uint32_t(in[i + 1]) << 8) | in[i + 2];
+        const uint64_t four =
+            qToLittleEndian(uint64_t(pairs[v >> 12]) | uint64_t(pairs[v & 0xFFF]) << 32);
+        memcpy(p, &four, 8);
+        p += 8;
+    }
+    encodeSymbols(bytes.sliced(whole), [&p](char s) {
         *p++ = s;
         *p++ = 0;
     });

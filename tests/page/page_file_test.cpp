@@ -93,6 +93,7 @@ TEST(PageCodec, RoundTripsEveryLength)
         // The file form is the same symbols, two bytes each.
         const QByteArray file = encodePageFileBytes(text);
         EXPECT_EQ(file.size(), stored.size() * 2);
+        EXPECT_EQ(file, QByteArray(reinterpret_cast<const char*>(stored.utf16()), file.size()));
         EXPECT_EQ(decodePageFileBytes(file).text, text);
     }
 }
