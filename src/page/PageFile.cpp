@@ -88,8 +88,10 @@ QByteArray documentBytes(QStringView document)
 template <typename Sym> DecodedPage decodeSymbols(qsizetype count, Sym sym)
 {
     const auto& values = symbolValues();
-    QByteArray bytes;
-    bytes.reserve(count / 4 * 3 + 3);
+    // Written through a pointer and cut to size at the end: an append per
+    // byte cost a tenth of opening a page.
+    QByteArray bytes(count / 4 * 3 + 3, Qt::Uninitialized);
+    char* out = bytes.data();
     bool malformed = false;
     bool stoppedEarly = false;
     for (qsizetype i = 0; i < count; i += 4) {
@@ -122,19 +124,20 @@ template <typename Sym> DecodedPage decodeSymbols(qsizetype count, Sym sym)
             malformed = true;
             break;
         }
-        bytes.append(char(v >> 16));
+        *out++ = char(v >> 16);
         if (pads < 2)
-            bytes.append(char((v >> 8) & 0xFF));
+            *out++ = char((v >> 8) & 0xFF);
         if (pads < 1)
-            bytes.append(char(v & 0xFF));
+            *out++ = char(v & 0xFF);
     }
-    DecodedPage out;
+    bytes.truncate(out - bytes.data());
+    DecodedPage page;
     const qsizetype decoded = bytes.size();
     const qsizetype zero = bytes.indexOf('\0');
-    out.text = fromGb18030(QByteArrayView(bytes).first(zero >= 0 ? zero : bytes.size()));
-    out.bytes = malformed ? -1 : decoded;
-    out.complete = !malformed && !stoppedEarly && zero < 0;
-    return out;
+    page.text = fromGb18030(QByteArrayView(bytes).first(zero >= 0 ? zero : bytes.size()));
+    page.bytes = malformed ? -1 : decoded;
+    page.complete = !malformed && !stoppedEarly && zero < 0;
+    return page;
 }
 
 // ---- reading the document ---------------------------------------------------
