@@ -121,7 +121,15 @@ bool mayBreakBetween(char16_t before, char16_t after, bool words)
 std::vector<size_t> lineStarts(std::span<const BreakCharacter> chars, double markWidth,
                                int pageWidth)
 {
-    std::vector<size_t> starts{0};
+    std::vector<size_t> starts;
+    lineStarts(chars, markWidth, pageWidth, starts);
+    return starts;
+}
+
+void lineStarts(std::span<const BreakCharacter> chars, double markWidth, int pageWidth,
+                std::vector<size_t>& starts)
+{
+    starts.assign(1, 0);
     const Breaker breaker(chars, markWidth, pageWidth);
     for (size_t start = 0;;) {
         const size_t end = breaker.lineEnd(start);
@@ -130,7 +138,6 @@ std::vector<size_t> lineStarts(std::span<const BreakCharacter> chars, double mar
         starts.push_back(end);
         start = end;
     }
-    return starts;
 }
 
 } // namespace lumora
