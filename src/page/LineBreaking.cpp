@@ -22,9 +22,27 @@ constexpr std::u16string_view HangingMarks = u"，。、．､｡﹐﹑﹒：；
 
 constexpr std::u16string_view PairedMarks = u"…—―⋯─";
 
+// No mark is an ideograph, and most of a Chinese text is: those are told
+// apart without a search.
+constexpr bool isIdeographRange(char16_t u)
+{
+    return u >= 0x3400 && u < 0xFE00;
+}
+
+constexpr bool noneInIdeographRange(std::u16string_view set)
+{
+    for (char16_t u : set)
+        if (isIdeographRange(u))
+            return false;
+    return true;
+}
+
+static_assert(noneInIdeographRange(ClosingMarks) && noneInIdeographRange(OpeningMarks) &&
+              noneInIdeographRange(HangingMarks) && noneInIdeographRange(PairedMarks));
+
 bool oneOf(std::u16string_view set, char16_t u)
 {
-    return set.find(u) != std::u16string_view::npos;
+    return !isIdeographRange(u) && set.find(u) != std::u16string_view::npos;
 }
 
 class Breaker {
