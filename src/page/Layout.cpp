@@ -339,7 +339,7 @@ struct LineCut {
     // not hold its size for the rest of the session.
     void clear()
     {
-        constexpr size_t Kept = size_t(1) << 16;
+        constexpr size_t Kept = size_t(1) << 14;
         if (cells.capacity() > Kept) {
             cells = {};
             chars = {};
