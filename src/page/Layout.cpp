@@ -334,11 +334,31 @@ struct LineCut {
     std::vector<size_t> starts;
     // Characters before the caret when it stood on an end-of-line mark.
     std::optional<size_t> caretAtMark;
+
+    // Empty, and without what a very long paragraph left: one paste does
+    // not hold its size for the rest of the session.
+    void clear()
+    {
+        constexpr size_t Kept = size_t(1) << 14;
+        if (cells.capacity() > Kept) {
+            cells = {};
+            chars = {};
+        }
+        if (starts.capacity() > Kept) {
+            lines = {};
+            starts = {};
+        }
+        lines.clear();
+        cells.clear();
+        chars.clear();
+        starts.clear();
+        caretAtMark.reset();
+    }
 };
 
-LineCut gatherLines(PageModel& page, Chunk* from)
+void gatherLines(PageModel& page, Chunk* from, LineCut& cut)
 {
-    LineCut cut;
+    cut.clear();
     CellWidths widths(page);
     for (Chunk* line = from; line; line = line->next) {
         cut.lines.push_back(line);
@@ -350,8 +370,7 @@ LineCut gatherLines(PageModel& page, Chunk* from)
             cut.caretAtMark = cut.cells.size();
     }
     const CharCell* mark = from->lastCell;
-    cut.starts = lineStarts(cut.chars, widths(mark), page.pageWidth());
-    return cut;
+    lineStarts(cut.chars, widths(mark), page.pageWidth(), cut.starts);
 }
 
 bool linesAsCut(const LineCut& cut)
@@ -406,7 +425,11 @@ bool cutLines(PageModel& page, Chunk* paragraph, Chunk* from)
         from = paragraph->firstChild;
     if (!from)
         return false;
-    LineCut cut = gatherLines(page, from);
+    // Cutting every paragraph of a chapter reuses one set of buffers (never
+    // two cuts at once: nothing below cuts again).
+    thread_local LineCut scratch;
+    LineCut& cut = scratch;
+    gatherLines(page, from, cut);
     if (linesAsCut(cut))
         return false;
 

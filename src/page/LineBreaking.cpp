@@ -22,9 +22,27 @@ constexpr std::u16string_view HangingMarks = u"，。、．､｡﹐﹑﹒：；
 
 constexpr std::u16string_view PairedMarks = u"…—―⋯─";
 
+// No mark is an ideograph, and most of a Chinese text is: those are told
+// apart without a search.
+constexpr bool isIdeographRange(char16_t u)
+{
+    return u >= 0x3400 && u < 0xFE00;
+}
+
+constexpr bool noneInIdeographRange(std::u16string_view set)
+{
+    for (char16_t u : set)
+        if (isIdeographRange(u))
+            return false;
+    return true;
+}
+
+static_assert(noneInIdeographRange(ClosingMarks) && noneInIdeographRange(OpeningMarks) &&
+              noneInIdeographRange(HangingMarks) && noneInIdeographRange(PairedMarks));
+
 bool oneOf(std::u16string_view set, char16_t u)
 {
-    return set.find(u) != std::u16string_view::npos;
+    return !isIdeographRange(u) && set.find(u) != std::u16string_view::npos;
 }
 
 class Breaker {
@@ -121,7 +139,15 @@ bool mayBreakBetween(char16_t before, char16_t after, bool words)
 std::vector<size_t> lineStarts(std::span<const BreakCharacter> chars, double markWidth,
                                int pageWidth)
 {
-    std::vector<size_t> starts{0};
+    std::vector<size_t> starts;
+    lineStarts(chars, markWidth, pageWidth, starts);
+    return starts;
+}
+
+void lineStarts(std::span<const BreakCharacter> chars, double markWidth, int pageWidth,
+                std::vector<size_t>& starts)
+{
+    starts.assign(1, 0);
     const Breaker breaker(chars, markWidth, pageWidth);
     for (size_t start = 0;;) {
         const size_t end = breaker.lineEnd(start);
@@ -130,7 +156,6 @@ std::vector<size_t> lineStarts(std::span<const BreakCharacter> chars, double mar
         starts.push_back(end);
         start = end;
     }
-    return starts;
 }
 
 } // namespace lumora

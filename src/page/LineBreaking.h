@@ -43,5 +43,9 @@ struct BreakCharacter {
 // is 0), cut to `pageWidth`; `markWidth` is the end-of-line mark's width.
 std::vector<size_t> lineStarts(std::span<const BreakCharacter> chars, double markWidth,
                                int pageWidth);
+// The same into `starts`, whose storage is reused (cutting every paragraph
+// of a chapter would otherwise allocate for each).
+void lineStarts(std::span<const BreakCharacter> chars, double markWidth, int pageWidth,
+                std::vector<size_t>& starts);
 
 } // namespace lumora

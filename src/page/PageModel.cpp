@@ -164,10 +164,10 @@ Chunk* PageModel::newChunkLike(const Chunk& like, const Links& links)
     return c;
 }
 
-CharCell* PageModel::newCell(uint16_t unit, uint16_t low, CharCell* prev, CharCell* next,
+// A new cell's own fields, for a place after `prev` in `block`.
+static inline void setUpCell(CharCell* cell, uint16_t unit, uint16_t low, CharCell* prev,
                              Chunk* block)
 {
-    CharCell* cell = cells_->make();
     cell->unit = unit;
     cell->low = low;
     cell->owner = block;
@@ -175,6 +175,13 @@ CharCell* PageModel::newCell(uint16_t unit, uint16_t low, CharCell* prev, CharCe
     cell->x = prev ? prev->right : block->x;
     cell->y = block->y;
     cell->prev = prev;
+}
+
+CharCell* PageModel::newCell(uint16_t unit, uint16_t low, CharCell* prev, CharCell* next,
+                             Chunk* block)
+{
+    CharCell* cell = cells_->make();
+    setUpCell(cell, unit, low, prev, block);
     cell->next = next;
     if (prev)
         prev->next = cell;
@@ -331,25 +338,40 @@ void PageModel::insertText(QStringView text)
     Chunk* firstParagraph = paragraphOf(current_);
     Chunk* firstLine = current_->prev ? current_->prev : current_;
     const std::vector<CellText> tail = takeTail();
+    const char16_t* units = text.utf16();
     const qsizetype n = text.size();
+    // One long line for now: the paragraph is cut into lines below. Cells
+    // go in before the caret as newCell puts them, linked as they come.
+    Chunk* block = current_;
+    CharCell* prev = caret_->prev;
     for (qsizetype i = 0; i < n; ++i) {
-        uint16_t u = text[i].unicode();
+        uint16_t u = units[i];
         if (u == 0x0D)
             continue;
         if (u == 0x0A) {
+            caret_->prev = prev;
             // The paragraph is laid out once at the end, not per line feed.
             breakParagraph(false, true);
             if (!current_)
                 return;
+            block = current_;
+            prev = caret_->prev;
         }
         uint16_t low = 0;
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n) {
-            low = text[i + 1].unicode();
+            low = units[i + 1];
             ++i;
         }
-        // One long line for now: the paragraph is cut into lines below.
-        newCell(u, low, caret_->prev, caret_, current_);
+        CharCell* cell = cells_->make();
+        setUpCell(cell, u, low, prev, block);
+        cell->next = caret_;
+        if (prev)
+            prev->next = cell;
+        else
+            block->firstCell = cell;
+        prev = cell;
     }
+    caret_->prev = prev;
     if (!tail.empty()) {
         Chunk* line = current_;
         CharCell* before = caret_ ? caret_->prev : nullptr;

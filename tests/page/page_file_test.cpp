@@ -216,6 +216,62 @@ TEST_F(PageFile, DocumentShape)
     EXPECT_TRUE(pageDocumentText(page).contains(QStringLiteral("<Chunk Size=\"30\">\nab")));
 }
 
+// A line's frame style may change anywhere in it, after characters that
+// were counted and escaped: the line is written in runs, each character
+// counted once.
+TEST_F(PageFile, LineWithFrameStyleRunsIsWrittenInRuns)
+{
+    struct Case {
+        const char* text;
+        std::vector<int16_t> styles;
+        const char* block;
+        int counted;
+    };
+    const Case cases[] = {
+        {"甲&乙", {0, 0, 0, 0}, "<Chunk>甲&amp;乙\v</Chunk>", 2},
+        {"甲&乙", {2, 2, 2, 2}, "<Chunk FrameStyle=\"2\">甲&amp;乙\v</Chunk>", 2},
+        {"甲&乙",
+         {0, 0, 1, 1},
+         "<Chunk Type=\"R2\" Action=\"United\"><Chunk>甲&amp;</Chunk>"
+         "<Chunk FrameStyle=\"1\">乙\v</Chunk></Chunk>",
+         2},
+        {"[T甲",
+         {0, 3, 3, 0},
+         "<Chunk Type=\"R3\" Action=\"United\"><Chunk>[</Chunk>"
+         "<Chunk FrameStyle=\"3\">T甲</Chunk><Chunk>\v</Chunk></Chunk>",
+         1},
+        // "[T" whose "T" alone has another style: the escape does not hide it.
+        {"[T甲",
+         {0, 3, 0, 0},
+         "<Chunk Type=\"R3\" Action=\"United\"><Chunk>[</Chunk>"
+         "<Chunk FrameStyle=\"3\">T</Chunk><Chunk>甲\v</Chunk></Chunk>",
+         1},
+        {"甲乙丙",
+         {0, 0, 0, 5},
+         "<Chunk Type=\"R2\" Action=\"United\"><Chunk>甲乙丙</Chunk>"
+         "<Chunk FrameStyle=\"5\">\v</Chunk></Chunk>",
+         3},
+    };
+    for (const Case& c : cases) {
+        PageModel page;
+        setUpPage(page);
+        page.insertText(QString::fromUtf8(c.text));
+        size_t i = 0;
+        for (CharCell* cell = page.current()->firstCell; cell; cell = cell->next, ++i) {
+            ASSERT_LT(i, c.styles.size()) << c.text;
+            cell->frameStyle = c.styles[i];
+        }
+        int counted = -1;
+        const QString doc = pageDocumentText(page, &counted);
+        EXPECT_TRUE(doc.contains(QStringLiteral("<Chunk Type=\"R1\">") +
+                                 QString::fromUtf8(c.block) +
+                                 QStringLiteral("</Chunk></Body></Page>")))
+            << c.text << ": " << doc.toStdString();
+        EXPECT_EQ(counted, c.counted) << c.text;
+        EXPECT_TRUE(doc.contains(QStringLiteral("Count_Input=\"%1\"").arg(c.counted))) << c.text;
+    }
+}
+
 TEST_F(PageFile, AttributesReadAndDefaults)
 {
     PageModel page;
