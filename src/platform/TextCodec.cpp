@@ -68,29 +68,46 @@ struct Gb18030Tables {
     bool valid = false;
 };
 
-// Converts `count` items of `itemBytes` each; an item iconv refuses gets
-// NoMapping and the conversion goes on after it. `take` receives each
-// item's index and what iconv wrote for it.
-template <typename Take>
+// The length of the GB18030 character `p` starts, from its first bytes.
+int gb18030Length(const char* p, qsizetype left)
+{
+    if (uint8_t(p[0]) < 0x80 || left < 2)
+        return 1;
+    return uint8_t(p[1]) >= 0x30 && uint8_t(p[1]) <= 0x39 ? 4 : 2;
+}
+
+// Converts `items`, each `itemBytes` long, in as few calls as iconv allows:
+// it stops only at an item it refuses, which gets an empty view, and goes
+// on after it. `take` receives each item's index and what iconv wrote for
+// it; `lengthOf` tells where one item's output ends in the output.
+template <typename LengthOf, typename Take>
 bool convertItems(const char* to, const char* from, const QByteArray& items, int itemBytes,
-                  Take take)
+                  LengthOf lengthOf, Take take)
 {
     Iconv cd(to, from);
     if (!cd.valid())
         return false;
     const qsizetype count = items.size() / itemBytes;
-    char out[16];
-    for (qsizetype i = 0; i < count; ++i) {
-        auto* in = const_cast<char*>(items.constData() + i * itemBytes);
-        size_t inLeft = size_t(itemBytes);
-        char* dst = out;
-        size_t outLeft = sizeof out;
-        const size_t r = iconv(cd.get(), &in, &inLeft, &dst, &outLeft);
-        if (r == size_t(-1) || inLeft != 0) {
+    QByteArray out(items.size() * 4 + 16, Qt::Uninitialized);
+    qsizetype item = 0;
+    while (item < count) {
+        auto* in = const_cast<char*>(items.constData() + item * itemBytes);
+        size_t inLeft = size_t((count - item) * itemBytes);
+        char* dst = out.data();
+        size_t outLeft = size_t(out.size());
+        const bool refused = iconv(cd.get(), &in, &inLeft, &dst, &outLeft) == size_t(-1);
+        // Every item before where iconv stopped was converted, in order;
+        // one it stopped inside of counts as refused.
+        const qsizetype done = count - (qsizetype(inLeft) + itemBytes - 1) / itemBytes;
+        const char* o = out.constData();
+        for (; item < done; ++item) {
+            const int length = lengthOf(o, dst - o);
+            take(item, QByteArrayView(o, length));
+            o += length;
+        }
+        if (refused && item < count) {
             iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
-            take(i, QByteArrayView());
-        } else {
-            take(i, QByteArrayView(out, dst - out));
+            take(item++, QByteArrayView());
         }
     }
     return true;
@@ -118,19 +135,20 @@ Gb18030Tables buildTables()
         const uint32_t cp = u >= 0xD800 && u <= 0xDFFF ? 0x20 : u; // no surrogates alone
         units.append(reinterpret_cast<const char*>(&cp), 4);
     }
-    bool ok = convertItems("GB18030", "UTF-32LE", units, 4, [&](qsizetype u, QByteArrayView b) {
-        if (u >= 0xD800 && u <= 0xDFFF)
-            return;
-        if (b.size() == 1 || b.size() == 2 || b.size() == 4) {
-            uint32_t v = 0;
-            for (char c : b)
-                v = (v << 8) | uint8_t(c);
-            // A value's size tells its length; only U+0000 writes the zero byte.
-            if ((b.size() == 1 && v < 0x80) || (b.size() == 2 && v > 0xFF) ||
-                (b.size() == 4 && v > 0xFFFFFF))
-                t.encode[size_t(u)] = v;
-        }
-    });
+    bool ok = convertItems("GB18030", "UTF-32LE", units, 4, gb18030Length,
+                           [&](qsizetype u, QByteArrayView b) {
+                               if (u >= 0xD800 && u <= 0xDFFF)
+                                   return;
+                               if (b.size() == 1 || b.size() == 2 || b.size() == 4) {
+                                   uint32_t v = 0;
+                                   for (char c : b)
+                                       v = (v << 8) | uint8_t(c);
+                                   // A value's size tells its length (U+0000 is the one zero).
+                                   if ((b.size() == 1 && v < 0x80) || (b.size() == 2 && v > 0xFF) ||
+                                       (b.size() == 4 && v > 0xFFFFFF))
+                                       t.encode[size_t(u)] = v;
+                               }
+                           });
 
     QByteArray pairs;
     pairs.reserve(PairCount * 2);
@@ -139,9 +157,12 @@ Gb18030Tables buildTables()
             pairs.append(char(lead));
             pairs.append(char(trail));
         }
-    ok = ok && convertItems("UTF-32LE", "GB18030", pairs, 2, [&](qsizetype i, QByteArrayView b) {
-             t.pairs[size_t(i)] = codePointOf(b);
-         });
+    const auto utf32Length = [](const char*, qsizetype) {
+        return 4;
+    };
+    ok = ok &&
+         convertItems("UTF-32LE", "GB18030", pairs, 2, utf32Length,
+                      [&](qsizetype i, QByteArrayView b) { t.pairs[size_t(i)] = codePointOf(b); });
 
     QByteArray quads;
     quads.reserve(QuadCount * 4);
@@ -152,9 +173,9 @@ Gb18030Tables buildTables()
                     const char q[4] = {char(b1), char(b2), char(b3), char(b4)};
                     quads.append(q, 4);
                 }
-    ok = ok && convertItems("UTF-32LE", "GB18030", quads, 4, [&](qsizetype i, QByteArrayView b) {
-             t.quads[size_t(i)] = codePointOf(b);
-         });
+    ok = ok &&
+         convertItems("UTF-32LE", "GB18030", quads, 4, utf32Length,
+                      [&](qsizetype i, QByteArrayView b) { t.quads[size_t(i)] = codePointOf(b); });
     t.valid = ok;
     return t;
 }
