@@ -372,17 +372,49 @@ bool TxtImporter::running(PageViewPort& view)
     return view.page().inBatch();
 }
 
+namespace {
+
+// Pages written behind the filling from `start` to `stop`, or the end of
+// the scope, whichever comes first.
+class WritesBehind {
+public:
+    explicit WritesBehind(PageViewPort& view) : view_(view) {}
+    ~WritesBehind() { stop(); }
+    WritesBehind(const WritesBehind&) = delete;
+    WritesBehind& operator=(const WritesBehind&) = delete;
+
+    bool on() const { return on_; }
+    void start()
+    {
+        view_.setWritesBehind(true);
+        on_ = true;
+    }
+    void stop()
+    {
+        if (on_)
+            view_.setWritesBehind(false);
+        on_ = false;
+    }
+
+private:
+    PageViewPort& view_;
+    bool on_ = false;
+};
+
+} // namespace
+
 LibraryItem* TxtImporter::insertPage(const QString& label, QStringView text)
 {
     if (stopped())
         return nullptr;
     const QString saved = view_.openPagePath();
+    // What the page that was open holds, should its write fail below.
+    const QStringView savedText = lastFiledText_;
     keepFiledText();
     noteInMarker(label);
     LibraryItem* page = tree_.insertLibraryItem(label);
     if (!page)
         return nullptr;
-    touchMarker(); // after the previous page was written
     if (tree_.selectedItem() != page) {
         // The page that was open could not be written, so the switch was
         // refused and that page stays open; the new one never opened.
@@ -392,7 +424,9 @@ LibraryItem* TxtImporter::insertPage(const QString& label, QStringView text)
     }
     ++pages_;
     if (foldBlankLines_) {
-        // The search cache takes what the page was filled with.
+        // The search cache takes what the page was filled with; the last
+        // page's folded text stays until its write is known to be done.
+        std::swap(foldedText_, savedFoldedText_);
         foldedText_ = foldBlankLines(text);
         view_.insertText(foldedText_);
         lastFiledText_ = foldedText_;
@@ -401,8 +435,30 @@ LibraryItem* TxtImporter::insertPage(const QString& label, QStringView text)
         lastFiledText_ = text;
     }
     lastFiled_ = view_.openPagePath();
+    if (!settlePreviousPage(saved, savedText, page))
+        return nullptr;
+    touchMarker(); // after the previous page was written
     report(text);
     return page;
+}
+
+bool TxtImporter::settlePreviousPage(const QString& saved, QStringView savedText, LibraryItem* page)
+{
+    if (view_.awaitWrites())
+        return true;
+    // As when a switch is refused: the page that could not be written is
+    // open again with its text, unsaved, and the page filled since goes.
+    view_.clearPage();
+    if (LibraryItem* savedItem = findLibraryItem(tree_, saved))
+        tree_.selectItem(savedItem);
+    tree_.removeItem(page);
+    if (view_.openPagePath() == saved)
+        view_.insertText(savedText);
+    --pages_;
+    lastFiled_ = saved;
+    lastFiledText_ = savedText;
+    fail(QFileInfo(saved).path());
+    return false;
 }
 
 namespace {
@@ -640,7 +696,13 @@ ImportStatus TxtImporter::importBookText(const QString& bookName, const QString&
     step_.chapters = int(split.chapters.size());
 
     int filed = 0;
+    // From the book's second page on, the page a switch writes is the
+    // import's own (its text is in the book), so it goes to disk while the
+    // next one fills; the first switch writes whatever page was open.
+    WritesBehind behind(view_);
     for (qsizetype i = 0; i < split.chapters.size() && !stopped(); ++i) {
+        if (!behind.on() && pages_ > 0)
+            behind.start();
         const BookChapter& ch = split.chapters[i];
         step_.chapter = int(i) + 1;
         if (split.strategy == CutStrategy::FixedSize) {
@@ -660,6 +722,7 @@ ImportStatus TxtImporter::importBookText(const QString& bookName, const QString&
             step_.done >= ch.text.data() + ch.text.size() - text.data())
             ++filed;
     }
+    behind.stop();
     const bool whole = finishBook();
     if (whole) {
         // Last: a book without its marker is whole.

@@ -196,6 +196,10 @@ public:
 
 private:
     LibraryItem* insertPage(const QString& label, QStringView text);
+    // Waits for the write of the page open before `page` (at `saved`, filled
+    // with `savedText`); when it failed, that page is open again, unsaved,
+    // `page` is gone and the import stops.
+    bool settlePreviousPage(const QString& saved, QStringView savedText, LibraryItem* page);
     void importFolderTree(const QString& folder, LibraryItem* item, const QString& userKeyword);
     bool firstVisit(const QString& folder);
     void noteUndecodableNames(const QString& folder);
@@ -229,6 +233,7 @@ private:
     QString lastFiled_;         // the page the import filled last, while open
     QStringView lastFiledText_; // what it was filled with (a piece of the book)
     QString foldedText_;        // that piece with its empty lines folded
+    QString savedFoldedText_;   // the same of the page before, while it is written
     std::vector<std::pair<QString, QString>> filedTexts_; // written pages' texts
     int folderFileLimit_ = MaxFolderTxtFiles;
     bool foldBlankLines_ = false;

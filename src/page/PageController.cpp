@@ -1,4 +1,5 @@
 #include "page/PageController.h"
+#include "page/PageWriteBehind.h"
 
 #include "page/Clipboard.h"
 #include "page/Layout.h"
@@ -218,16 +219,65 @@ Status PageController::savePage(const QString& /*folder*/, const QString& path)
         shown_ && (model_.isModified() || !QFileInfo::exists(path) || model_.damaged());
     if (reconvert && showOwnText())
         layoutPage(model_);
-    const Result<SaveOutcome> saved = savePageFile(model_, path);
+    Status saved;
+    if (writesBehind_) {
+        saved = saveBehind(path);
+    } else if (const Result<SaveOutcome> written = savePageFile(model_, path); !written) {
+        ++failedWrites_;
+        saved = Status::failure(written.why());
+    } else {
+        writes_ += *written == SaveOutcome::Written ? 1 : 0;
+    }
     if (reconvert && showConversion()) {
         layoutPage(model_);
         pageLaidOut();
     }
-    if (!saved) {
+    return saved;
+}
+
+Status PageController::saveBehind(const QString& path)
+{
+    // A write in hand that failed is not passed over: this save fails with
+    // it (the wait counted it).
+    if (const Status before = awaitWrites(); !before)
+        return before;
+    // The document is taken now, while the page is here; its bytes go to
+    // disk while the next page fills.
+    const Result<std::optional<QString>> document = pageDocumentToSave(model_, path);
+    if (!document) {
         ++failedWrites_;
-        return Status::failure(saved.why());
+        return Status::failure(document.why());
     }
-    writes_ += *saved == SaveOutcome::Written ? 1 : 0;
+    if (*document) {
+        writesBehind_->start(std::move(**document), path);
+        pageSaved(model_);
+    }
+    return {};
+}
+
+void PageController::setWritesBehind(bool on)
+{
+    if (on && !writesBehind_) {
+        writesBehind_ = std::make_unique<PageWriteBehind>();
+    } else if (!on && writesBehind_) {
+        // A failure nobody waited for still counts.
+        awaitWrites();
+        writesBehind_.reset();
+    }
+}
+
+Status PageController::awaitWrites()
+{
+    if (!writesBehind_)
+        return {};
+    const std::optional<Status> written = writesBehind_->finish();
+    if (!written)
+        return {};
+    if (!*written) {
+        ++failedWrites_;
+        return *written;
+    }
+    ++writes_;
     return {};
 }
 

@@ -27,6 +27,7 @@ class QMouseEvent;
 namespace lumora {
 
 class Clipboard;
+class PageWriteBehind;
 class ReaderContext;
 struct CharCell;
 
@@ -66,6 +67,8 @@ public:
     // ---- the open page ------------------------------------------------------
     void openPage(const QString& folder, const QString& path) override;
     Status savePage(const QString& folder, const QString& path) override;
+    void setWritesBehind(bool on) override;
+    Status awaitWrites() override;
     QString openPagePath() const override;
     void clearPage() override;
     void insertText(QStringView text) override;
@@ -209,6 +212,7 @@ Q_SIGNALS:
     void chineseScriptChanged(lumora::ChineseScript script);
 
 private:
+    Status saveBehind(const QString& path);
     // The bookmarks' offsets mapped into the text shown, for the margin.
     void showBookmarkMarks();
     // PageObserver
@@ -272,6 +276,7 @@ private:
     bool initialised_ = false;
     int writes_ = 0;
     int failedWrites_ = 0;
+    std::unique_ptr<PageWriteBehind> writesBehind_;
     // The page width the reader chose; the page is narrowed below it while
     // the client area is too small to show it whole.
     int preferredPageWidth_ = DefaultPageWidth;

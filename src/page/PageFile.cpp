@@ -511,25 +511,39 @@ QString cannotOpenMessage()
 
 namespace {
 
+Status outOfMemory()
+{
+    return Status::failure(QStringLiteral("保存文件时，堆中未能成功分配空间"));
+}
+
 Status writePage(const PageModel& page, const QString& path)
+{
+    try {
+        return writePageDocument(pageDocumentText(page), path);
+    } catch (const std::bad_alloc&) {
+        return outOfMemory();
+    }
+}
+
+} // namespace
+
+Status writePageDocument(QStringView document, const QString& path)
 {
     bool ok = false;
     QByteArray bytes;
     try {
-        bytes = encodePageFileBytes(pageDocumentText(page), &ok);
+        bytes = encodePageFileBytes(document, &ok);
     } catch (const std::bad_alloc&) {
         ok = false;
     }
     if (!ok)
-        return Status::failure(QStringLiteral("保存文件时，堆中未能成功分配空间"));
+        return outOfMemory();
     QString reason;
     // The reader's text must not vanish without a word, nor without why.
     if (!writeFileAtomically(path, bytes, &reason))
         return Status::failure(saveFailedMessage(path, reason));
     return {};
 }
-
-} // namespace
 
 QString saveFailedMessage(const QString& path, const QString& reason)
 {
@@ -565,34 +579,54 @@ QString damagedPageMessage(const QString& path)
         .arg(QDir::toNativeSeparators(path), QFileInfo(backupPathFor(path)).fileName());
 }
 
-Result<SaveOutcome> savePageFile(PageModel& page, const QString& path)
+Result<std::optional<QString>> pageDocumentToSave(PageModel& page, const QString& path)
 {
+    using Outcome = Result<std::optional<QString>>;
     if (!page.body())
-        return SaveOutcome::Skipped;
+        return std::optional<QString>();
     const bool modified = page.isModified();
     const bool exists = QFileInfo::exists(path);
     // Reading is not writing: a page as it was read stays untouched, which
     // also lets a reader move on through a library that cannot be written.
     if (!modified && exists)
-        return SaveOutcome::Skipped;
+        return std::optional<QString>();
     if (isPageEmpty(page) && !(modified && exists))
-        return SaveOutcome::Skipped;
+        return std::optional<QString>();
     if (page.damaged()) {
         if (!modified)
-            return SaveOutcome::Skipped;
+            return std::optional<QString>();
         if (exists) {
             const std::optional<QByteArray> old = readWholeFile(path);
             // Without its copy the damaged file is the only record of the
             // part that could not be read: leave it alone.
             QString reason = QStringLiteral("旧文件读不出来");
             if (!old || !writeFileAtomically(backupPathFor(path), *old, &reason))
-                return Result<SaveOutcome>::failure(saveFailedMessage(path, reason));
+                return Outcome::failure(saveFailedMessage(path, reason));
         }
     }
-    if (const Status written = writePage(page, path); !written)
-        return Result<SaveOutcome>::failure(written.why());
+    try {
+        return std::optional<QString>(pageDocumentText(page));
+    } catch (const std::bad_alloc&) {
+        return Outcome::failure(outOfMemory().why());
+    }
+}
+
+void pageSaved(PageModel& page)
+{
     page.setDamaged(false);
     page.history().markSaved();
+}
+
+Result<SaveOutcome> savePageFile(PageModel& page, const QString& path)
+{
+    const Result<std::optional<QString>> document = pageDocumentToSave(page, path);
+    if (!document)
+        return Result<SaveOutcome>::failure(document.why());
+    if (!*document)
+        return SaveOutcome::Skipped;
+    if (const Status written = writePageDocument(**document, path); !written)
+        return Result<SaveOutcome>::failure(written.why());
+    pageSaved(page);
     return SaveOutcome::Written;
 }
 

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+#include <optional>
 
 namespace lumora {
 
@@ -64,6 +65,15 @@ enum class SaveOutcome { Written, Skipped };
 // file beside it as "<name>.bak" before it is written. A written page is
 // the saved state of its history.
 Result<SaveOutcome> savePageFile(PageModel& page, const QString& path);
+// The same in two steps, for a caller that writes elsewhere: the document
+// that saving the page writes (none where it writes nothing; a damaged
+// page's old file is copied first), then, once that is handed over,
+// `pageSaved` marks the page as saved.
+Result<std::optional<QString>> pageDocumentToSave(PageModel& page, const QString& path);
+void pageSaved(PageModel& page);
+// Encodes a page document and writes it atomically; the failure names the
+// file and says why. Safe on any thread.
+Status writePageDocument(QStringView document, const QString& path);
 // Where a damaged page file is kept: "<name>.bak" beside it, the name
 // without ".xml" (so the library does not list it as a page), numbered when
 // that exists.

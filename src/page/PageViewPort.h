@@ -22,6 +22,12 @@ public:
     // anything to write). Fails, saying why, when the page could not be
     // written; the page stays as it is and the caller tells the reader.
     virtual Status savePage(const QString& folder, const QString& file) = 0;
+    // While on, a page that `savePage` writes goes to disk on another thread
+    // and counts as saved at once; `awaitWrites` waits for it and says how
+    // it went. Turning it off waits too. Only for pages whose text is kept
+    // elsewhere (an import's): a failed write is known only later.
+    virtual void setWritesBehind(bool /*on*/) {}
+    virtual Status awaitWrites() { return {}; }
     // The file the open page belongs to; empty when no page is open.
     virtual QString openPagePath() const = 0;
     // The open page's model (an import runs as a batch on it).

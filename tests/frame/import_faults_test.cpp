@@ -54,9 +54,12 @@ struct Library : test::ImportWorld {
     }
 };
 
-TEST(ImportFaults, AFolderThatCannotBeWrittenStopsTheImportWithOneMessage)
+namespace {
+
+void aFolderThatCannotBeWritten(bool fold)
 {
     Library l;
+    l.importer.setFoldBlankLines(fold);
     const QString path = l.writeText(QStringLiteral("书.txt"), novel(12));
     const QString book = l.lib.root() + QStringLiteral("/书");
     // After the fourth page the book's folder turns into a file: every later
@@ -79,6 +82,8 @@ TEST(ImportFaults, AFolderThatCannotBeWrittenStopsTheImportWithOneMessage)
               QStringList({".lumora-importing", "0001_第1章 标题.xml", "0002_第2章 标题.xml",
                            "0003_第3章 标题.xml"}));
     EXPECT_EQ(l.switcher.openPage().labels()[1], QStringLiteral("0004_第4章 标题.xml"));
+    EXPECT_TRUE(l.view.isPageModified());
+    EXPECT_TRUE(pageModelText(l.page).startsWith(QStringLiteral("第4章 标题\n字")));
     EXPECT_EQ(l.labels(l.tree.root()->child(0)),
               QStringList({"0001_第1章 标题.xml", "0002_第2章 标题.xml", "0003_第3章 标题.xml",
                            "0004_第4章 标题.xml"}));
@@ -86,6 +91,18 @@ TEST(ImportFaults, AFolderThatCannotBeWrittenStopsTheImportWithOneMessage)
     // Nothing more is imported by this importer.
     EXPECT_EQ(l.importer.importTxtFile(path, QString()), ImportStatus::WriteFailed);
     EXPECT_EQ(l.importer.problems().size(), 1);
+}
+
+} // namespace
+
+TEST(ImportFaults, AFolderThatCannotBeWrittenStopsTheImportWithOneMessage)
+{
+    // Pages go to disk while the next one fills: the failed one comes back,
+    // with empty lines folded or not.
+    for (const bool fold : {false, true}) {
+        SCOPED_TRACE(fold);
+        aFolderThatCannotBeWritten(fold);
+    }
 }
 
 TEST(ImportFaults, AReadOnlyTargetStopsBeforeTheFirstPage)

@@ -78,6 +78,48 @@ TEST_F(PageControllerTest, SavesCountWrittenAndFailedPagesOnly)
     EXPECT_TRUE(controller.isPageModified());
 }
 
+// Written behind: a save counts at once and its bytes follow; waiting
+// tells how the write went, a failure once, and turning it off waits too.
+TEST_F(PageControllerTest, WritesBehindAreWaitedForAndTheirFailuresToldOnce)
+{
+    QFile blocker(path("blocked"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    controller.setWritesBehind(true);
+    openWith(QStringLiteral("甲乙"));
+    ASSERT_TRUE(controller.savePage(dir.path(), path("p.xml")));
+    EXPECT_FALSE(controller.isPageModified());
+    EXPECT_TRUE(controller.awaitWrites());
+    EXPECT_EQ(controller.pageWrites(), 1);
+    PageModel back;
+    ASSERT_TRUE(readPageFile(back, path("p.xml")));
+    EXPECT_EQ(pageText(back), QStringLiteral("甲乙|"));
+
+    controller.insertText(u"丙");
+    EXPECT_TRUE(controller.savePage(dir.path(), path("blocked/p.xml")));
+    const Status failed = controller.awaitWrites();
+    EXPECT_FALSE(failed);
+    EXPECT_TRUE(failed.why().startsWith(QStringLiteral("未能保存文件：") + path("blocked/p.xml")))
+        << qPrintable(failed.why());
+    EXPECT_EQ(controller.failedPageWrites(), 1);
+    EXPECT_TRUE(controller.awaitWrites());
+
+    // A failure nobody waited for fails the next save, and is counted once.
+    controller.insertText(u"丁");
+    EXPECT_TRUE(controller.savePage(dir.path(), path("blocked/p.xml")));
+    controller.insertText(u"戊");
+    EXPECT_FALSE(controller.savePage(dir.path(), path("p.xml")));
+    EXPECT_EQ(controller.failedPageWrites(), 2);
+    EXPECT_TRUE(controller.isPageModified());
+
+    // Off waits for the write in hand.
+    EXPECT_TRUE(controller.savePage(dir.path(), path("p.xml")));
+    controller.setWritesBehind(false);
+    EXPECT_EQ(controller.pageWrites(), 2);
+    ASSERT_TRUE(readPageFile(back, path("p.xml")));
+    EXPECT_EQ(pageText(back), QStringLiteral("甲乙丙丁戊|"));
+}
+
 TEST_F(PageControllerTest, OpeningADamagedOrForeignFileSaysSoOnce)
 {
     ASSERT_TRUE(writeFileAtomically(path("foreign.xml"), "<Book/>"));
