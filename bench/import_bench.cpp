@@ -77,6 +77,9 @@ void importBench(benchmark::State& state, bool gb18030, bool cache)
         ChapterSwitcher switcher(tree, view);
         TxtImporter importer(tree, view);
         importer.setSearchCacheKept(cache);
+        // Runs of empty lines folded, as lumora-import and the window do by
+        // default.
+        importer.setFoldBlankLines(true);
         tree.loadLibrary(root);
         tree.selectItem(tree.root());
         page.beginBatch();

@@ -97,7 +97,9 @@ void ChapterSwitcher::selectionChanged(LibraryItem* selected)
 
     view_.setInputEnabled(false);
     if (isPageOpen()) {
-        if (const Status saved = view_.savePage(openFolder(), currentFilePath()); !saved) {
+        // The place first: leaving empties the page it is read from.
+        keepPlace();
+        if (const Status saved = view_.leavePage(openFolder(), currentFilePath()); !saved) {
             // The page stays open, so the reader can try again or copy the
             // text out; nothing typed is lost. An import that asked for the
             // switch says what went wrong in its own words.
@@ -107,8 +109,6 @@ void ChapterSwitcher::selectionChanged(LibraryItem* selected)
             reselectOpenPage();
             return;
         }
-        keepPlace();
-        view_.clearPage();
     }
 
     std::vector<OpenPage::Step> steps;

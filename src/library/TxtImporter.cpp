@@ -19,6 +19,7 @@
 #include <QStorageInfo>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <new>
@@ -428,6 +429,9 @@ LibraryItem* TxtImporter::insertPage(const QString& label, QStringView text)
         // page's folded text stays until its write is known to be done.
         std::swap(foldedText_, savedFoldedText_);
         foldedText_ = foldBlankLines(text);
+        // The page drops carriage returns; so does its text here, which the
+        // search cache can then share instead of copying.
+        foldedText_.remove(u'\r');
         view_.insertText(foldedText_);
         lastFiledText_ = foldedText_;
     } else {
@@ -488,6 +492,31 @@ std::optional<QString> pageTextOf(QStringView inserted)
     return out;
 }
 
+// Whether `text` reads back from a page as it is: no carriage return,
+// vertical tab or surrogate (a pair is fine, but rare enough to be checked
+// the long way). Eight units a step, without stopping early.
+bool isPageTextAlready(QStringView text)
+{
+    using Lanes = uint16_t __attribute__((vector_size(16)));
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    Lanes odd = {};
+    qsizetype i = 0;
+    for (; n - i >= 8; i += 8) {
+        Lanes u;
+        std::memcpy(&u, p + i, 16);
+        odd |= Lanes(u == u'\r') | Lanes(u == 0x0B) | Lanes((u & 0xF800) == 0xD800);
+    }
+    bool found = false;
+    for (int lane = 0; lane < 8; ++lane)
+        found |= odd[lane] != 0;
+    for (; i < n; ++i) {
+        const char16_t c = p[i];
+        found |= c == u'\r' || c == 0x0B || (c & 0xF800) == 0xD800;
+    }
+    return !found;
+}
+
 } // namespace
 
 void TxtImporter::keepFiledText()
@@ -495,8 +524,14 @@ void TxtImporter::keepFiledText()
     // The page's text as reading its file back gives it; its stamp is taken
     // once the file is written.
     if (keepSearchCache_ && !lastFiled_.isEmpty() && view_.openPagePath() == lastFiled_) {
-        std::optional<QString> text = pageTextOf(lastFiledText_);
-        filedTexts_.emplace_back(lastFiled_, text ? std::move(*text) : pageModelText(view_.page()));
+        if (lastFiledText_.data() == foldedText_.constData() &&
+            lastFiledText_.size() == foldedText_.size() && isPageTextAlready(foldedText_)) {
+            filedTexts_.emplace_back(lastFiled_, foldedText_);
+        } else {
+            std::optional<QString> text = pageTextOf(lastFiledText_);
+            filedTexts_.emplace_back(lastFiled_,
+                                     text ? std::move(*text) : pageModelText(view_.page()));
+        }
     }
     lastFiled_.clear();
     lastFiledText_ = {};
@@ -603,15 +638,29 @@ void TxtImporter::noteInMarker(const QString& label)
         entry = folder.mid(book.size() + 1) + u'/' + label;
     // A marker that cannot take the line only means the page is not removed
     // by a later import: the failed write of the page itself stops this one.
-    QFile marker(markerPath_);
-    if (marker.open(QIODevice::WriteOnly | QIODevice::Append))
-        marker.write(MarkerEntry + entry.toUtf8() + '\n');
+    // It stays open while the book is filed, unbuffered: each line is in the
+    // file before its page can be.
+    if (!marker_) {
+        marker_ = std::make_unique<QFile>(markerPath_);
+        if (!marker_->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+            return;
+    }
+    if (marker_->isOpen())
+        marker_->write(MarkerEntry + entry.toUtf8() + '\n');
 }
 
 void TxtImporter::touchMarker()
 {
-    if (!markerPath_.isEmpty())
+    if (marker_ && marker_->isOpen())
+        ::futimens(marker_->handle(), nullptr);
+    else if (!markerPath_.isEmpty())
         ::utimensat(AT_FDCWD, QFile::encodeName(markerPath_).constData(), nullptr, 0);
+}
+
+void TxtImporter::forgetMarker()
+{
+    marker_.reset();
+    markerPath_.clear();
 }
 
 bool TxtImporter::beginBook(LibraryItem* book, const QString& bookPath, const ImportSource& source)
@@ -662,7 +711,7 @@ ImportStatus TxtImporter::importBookText(const QString& bookName, const QString&
     PageBatch batch(view_.page());
     const QString safeName = safeNamePart(bookName, BookNameBytes);
     pages_ = 0;
-    markerPath_.clear();
+    forgetMarker();
     bookText_ = text;
     step_ = {safeName, 0, 0, 0, text.size()};
     report({});
@@ -724,12 +773,13 @@ ImportStatus TxtImporter::importBookText(const QString& bookName, const QString&
     }
     behind.stop();
     const bool whole = finishBook();
+    marker_.reset();
     if (whole) {
         // Last: a book without its marker is whole.
         QFile::remove(markerPathOf(bookPath));
         tree_.setIncomplete(book, false);
     }
-    markerPath_.clear();
+    forgetMarker();
     books_.append({name, bookPath, false, split.strategy, pages_, whole, step_.chapters,
                    whole ? step_.chapters : filed, !whole && stop_ == ImportStatus::Cancelled});
     storeFiledTexts();

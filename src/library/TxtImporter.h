@@ -2,11 +2,13 @@
 
 #include "library/ChapterSplitter.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sys/types.h>
 #include <utility>
@@ -212,6 +214,7 @@ private:
     // touched after each page written.
     void noteInMarker(const QString& label);
     void touchMarker();
+    void forgetMarker();
     void fail(const QString& folder);
     void report(QStringView filed);
     // The search cache learns each page's text as it is written, so the
@@ -228,7 +231,8 @@ private:
     ImportStep step_;
     QStringView bookText_;
     int pages_ = 0;
-    QString markerPath_; // of the book being filed, while it has one
+    QString markerPath_;            // of the book being filed, while it has one
+    std::unique_ptr<QFile> marker_; // that file, open while pages are noted in it
     bool keepSearchCache_ = true;
     QString lastFiled_;         // the page the import filled last, while open
     QStringView lastFiledText_; // what it was filled with (a piece of the book)

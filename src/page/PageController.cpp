@@ -241,8 +241,7 @@ Status PageController::saveBehind(const QString& path)
     // it (the wait counted it).
     if (const Status before = awaitWrites(); !before)
         return before;
-    // The document is taken now, while the page is here; its bytes go to
-    // disk while the next page fills.
+    // The document is taken now, while the page is here.
     const Result<std::optional<QString>> document = pageDocumentToSave(model_, path);
     if (!document) {
         ++failedWrites_;
@@ -252,6 +251,31 @@ Status PageController::saveBehind(const QString& path)
         writesBehind_->start(std::move(**document), path);
         pageSaved(model_);
     }
+    return {};
+}
+
+Status PageController::leavePage(const QString& folder, const QString& path)
+{
+    if (!writesBehind_)
+        return PageViewPort::leavePage(folder, path);
+    // A write still in hand that failed keeps this page open.
+    if (const Status before = awaitWrites(); !before)
+        return before;
+    // The page goes whole to the writing thread, which writes its document
+    // there while the next page fills here. Its undo history goes with it:
+    // an import's pages have none worth keeping.
+    if (shown_ && (model_.isModified() || !QFileInfo::exists(path) || model_.damaged()))
+        showOwnText();
+    const Result<bool> needed = pageNeedsWriting(model_, path);
+    if (!needed) {
+        ++failedWrites_;
+        return Status::failure(needed.why());
+    }
+    if (*needed) {
+        model_.handContentTo(writesBehind_->page());
+        writesBehind_->startPage(path);
+    }
+    clearPage();
     return {};
 }
 

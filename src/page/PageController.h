@@ -68,6 +68,7 @@ public:
     void openPage(const QString& folder, const QString& path) override;
     Status savePage(const QString& folder, const QString& path) override;
     void setWritesBehind(bool on) override;
+    Status leavePage(const QString& folder, const QString& path) override;
     Status awaitWrites() override;
     QString openPagePath() const override;
     void clearPage() override;

@@ -579,31 +579,41 @@ QString damagedPageMessage(const QString& path)
         .arg(QDir::toNativeSeparators(path), QFileInfo(backupPathFor(path)).fileName());
 }
 
-Result<std::optional<QString>> pageDocumentToSave(PageModel& page, const QString& path)
+Result<bool> pageNeedsWriting(PageModel& page, const QString& path)
 {
-    using Outcome = Result<std::optional<QString>>;
     if (!page.body())
-        return std::optional<QString>();
+        return false;
     const bool modified = page.isModified();
     const bool exists = QFileInfo::exists(path);
     // Reading is not writing: a page as it was read stays untouched, which
     // also lets a reader move on through a library that cannot be written.
     if (!modified && exists)
-        return std::optional<QString>();
+        return false;
     if (isPageEmpty(page) && !(modified && exists))
-        return std::optional<QString>();
+        return false;
     if (page.damaged()) {
         if (!modified)
-            return std::optional<QString>();
+            return false;
         if (exists) {
             const std::optional<QByteArray> old = readWholeFile(path);
             // Without its copy the damaged file is the only record of the
             // part that could not be read: leave it alone.
             QString reason = QStringLiteral("旧文件读不出来");
             if (!old || !writeFileAtomically(backupPathFor(path), *old, &reason))
-                return Outcome::failure(saveFailedMessage(path, reason));
+                return Result<bool>::failure(saveFailedMessage(path, reason));
         }
     }
+    return true;
+}
+
+Result<std::optional<QString>> pageDocumentToSave(PageModel& page, const QString& path)
+{
+    using Outcome = Result<std::optional<QString>>;
+    const Result<bool> needed = pageNeedsWriting(page, path);
+    if (!needed)
+        return Outcome::failure(needed.why());
+    if (!*needed)
+        return std::optional<QString>();
     try {
         return std::optional<QString>(pageDocumentText(page));
     } catch (const std::bad_alloc&) {

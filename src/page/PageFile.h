@@ -70,6 +70,9 @@ Result<SaveOutcome> savePageFile(PageModel& page, const QString& path);
 // page's old file is copied first), then, once that is handed over,
 // `pageSaved` marks the page as saved.
 Result<std::optional<QString>> pageDocumentToSave(PageModel& page, const QString& path);
+// Only whether saving writes the page (a damaged page's old file is copied
+// first); the caller writes its document.
+Result<bool> pageNeedsWriting(PageModel& page, const QString& path);
 void pageSaved(PageModel& page);
 // Encodes a page document and writes it atomically; the failure names the
 // file and says why. Safe on any thread.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <new>
 #include <unordered_set>
+#include <utility>
 
 namespace lumora {
 
@@ -629,6 +630,23 @@ void PageModel::clearPage()
     damaged_ = false;
     cells_->releaseAll();
     chunks_->releaseAll();
+}
+
+void PageModel::handContentTo(PageModel& other)
+{
+    other.clearPage();
+    clearSelection();
+    // Paragraphs kept for redo live in the pools that go.
+    history_->clear();
+    std::swap(cells_, other.cells_);
+    std::swap(chunks_, other.chunks_);
+    other.body_ = std::exchange(body_, nullptr);
+    current_ = nullptr;
+    caret_ = nullptr;
+    damaged_ = false;
+    other.pageVersion_ = pageVersion_;
+    other.columnDis_ = columnDis_;
+    other.textSize_ = textSize_;
 }
 
 void PageModel::pullUp()

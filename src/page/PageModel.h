@@ -183,6 +183,11 @@ public:
     void removeCell(CharCell* cell);
     void removeChunk(Chunk* chunk);
     void clearPage();
+    // Leaves this page empty, as clearPage does, but hands its tree to
+    // `other` (cleared first) instead of freeing it, with what writing it
+    // needs: its version, column distance and text size. The undo history
+    // and the selection are dropped here.
+    void handContentTo(PageModel& other);
     // Undo keeps paragraphs it takes out for redo instead of copying them:
     // detachChunk unlinks a chunk without freeing it, attachChunk links it
     // into a column chain again, freeDetached frees it for good.

@@ -27,6 +27,15 @@ public:
     // it went. Turning it off waits too. Only for pages whose text is kept
     // elsewhere (an import's): a failed write is known only later.
     virtual void setWritesBehind(bool /*on*/) {}
+    // Saves the open page and closes it, as a switch to another page does;
+    // the page stays open when it could not be written.
+    virtual Status leavePage(const QString& folder, const QString& file)
+    {
+        Status saved = savePage(folder, file);
+        if (saved)
+            clearPage();
+        return saved;
+    }
     virtual Status awaitWrites() { return {}; }
     // The file the open page belongs to; empty when no page is open.
     virtual QString openPagePath() const = 0;

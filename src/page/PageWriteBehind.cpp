@@ -20,9 +20,19 @@ PageWriteBehind::~PageWriteBehind()
 
 void PageWriteBehind::start(QString document, QString path)
 {
+    startJob({std::move(path), std::move(document)});
+}
+
+void PageWriteBehind::startPage(QString path)
+{
+    startJob({std::move(path), std::nullopt});
+}
+
+void PageWriteBehind::startJob(Job job)
+{
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return !job_ && !busy_; });
-    job_.emplace(std::move(document), std::move(path));
+    job_ = std::move(job);
     lock.unlock();
     changed_.notify_all();
 }
@@ -34,6 +44,21 @@ std::optional<Status> PageWriteBehind::finish()
     return std::exchange(outcome_, std::nullopt);
 }
 
+Status PageWriteBehind::write(const Job& job)
+{
+    try {
+        if (job.document)
+            return writePageDocument(*job.document, job.path);
+        const Status written = writePageDocument(pageDocumentText(page_), job.path);
+        page_.clearPage();
+        return written;
+    } catch (...) {
+        // Said as a failed write: nothing may leave this thread.
+        page_.clearPage();
+        return Status::failure(saveFailedMessage(job.path, QString()));
+    }
+}
+
 void PageWriteBehind::run()
 {
     std::unique_lock lock(mutex_);
@@ -41,16 +66,11 @@ void PageWriteBehind::run()
         changed_.wait(lock, [this] { return job_ || stopping_; });
         if (!job_)
             return;
-        const auto [document, path] = std::move(*job_);
+        const Job job = std::move(*job_);
         job_.reset();
         busy_ = true;
         lock.unlock();
-        Status written = Status::failure(saveFailedMessage(path, QString()));
-        try {
-            written = writePageDocument(document, path);
-        } catch (...) {
-            // Said as a failed write; nothing may leave this thread.
-        }
+        Status written = write(job);
         lock.lock();
         busy_ = false;
         // An earlier failure nobody asked about yet is not overwritten.
