@@ -27,8 +27,10 @@ public:
     // it went. Turning it off waits too. Only for pages whose text is kept
     // elsewhere (an import's): a failed write is known only later.
     virtual void setWritesBehind(bool /*on*/) {}
+    virtual Status awaitWrites() { return {}; }
     // Saves the open page and closes it, as a switch to another page does;
-    // the page stays open when it could not be written.
+    // the page stays open when it could not be written. With writes behind,
+    // the page itself goes to the writing thread.
     virtual Status leavePage(const QString& folder, const QString& file)
     {
         Status saved = savePage(folder, file);
@@ -36,7 +38,6 @@ public:
             clearPage();
         return saved;
     }
-    virtual Status awaitWrites() { return {}; }
     // The file the open page belongs to; empty when no page is open.
     virtual QString openPagePath() const = 0;
     // The open page's model (an import runs as a batch on it).

@@ -118,6 +118,19 @@ TEST_F(PageControllerTest, WritesBehindAreWaitedForAndTheirFailuresToldOnce)
     EXPECT_EQ(controller.pageWrites(), 2);
     ASSERT_TRUE(readPageFile(back, path("p.xml")));
     EXPECT_EQ(pageText(back), QStringLiteral("甲乙丙丁戊|"));
+
+    // Leaving a page hands the page itself over: it closes here at once,
+    // and its file follows, the same as a save writes it.
+    controller.setWritesBehind(true);
+    controller.openPage(dir.path(), path("q.xml"));
+    controller.insertText(u"己\n庚");
+    const QByteArray bytes = encodePageFileBytes(pageDocumentText(controller.page()));
+    EXPECT_TRUE(controller.leavePage(dir.path(), path("q.xml")));
+    EXPECT_TRUE(controller.openPagePath().isEmpty());
+    EXPECT_TRUE(controller.awaitWrites());
+    EXPECT_EQ(controller.pageWrites(), 3);
+    EXPECT_EQ(readWholeFile(path("q.xml")), bytes);
+    controller.setWritesBehind(false);
 }
 
 TEST_F(PageControllerTest, OpeningADamagedOrForeignFileSaysSoOnce)
