@@ -254,10 +254,10 @@ TxtFormat detectTxtFormat(QByteArrayView bytes)
 
 QString decodeTxtBytes(QByteArrayView bytes, TxtEncoding* used)
 {
-    DecodedTxt decoded = decodeTxtFile(bytes);
+    const TxtFormat format = detectTxtFormat(bytes);
     if (used)
-        *used = decoded.format.encoding;
-    return std::move(decoded.text);
+        *used = format.encoding;
+    return decodeTxtBytes(bytes, format);
 }
 
 namespace {
