@@ -505,7 +505,7 @@ bool isPageTextAlready(QStringView text)
     for (; n - i >= 8; i += 8) {
         Lanes u;
         std::memcpy(&u, p + i, 16);
-        odd |= Lanes(u == u'\r') | Lanes(u == 0x0B) | Lanes((u & 0xF800) == 0xD800);
+        odd |= Lanes(u == 0x0D) | Lanes(u == 0x0B) | Lanes((u & 0xF800) == 0xD800);
     }
     bool found = false;
     for (int lane = 0; lane < 8; ++lane)
