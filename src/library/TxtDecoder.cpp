@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <future>
+#include <optional>
 
 namespace lumora {
 
@@ -223,15 +224,35 @@ void clean(QString& text)
 
 } // namespace
 
-TxtFormat detectTxtFormat(QByteArrayView bytes)
+namespace {
+
+// The encoding a byte-order mark names, and the mark's length.
+struct ByteOrderMark {
+    TxtEncoding encoding;
+    qsizetype length;
+};
+
+std::optional<ByteOrderMark> byteOrderMark(QByteArrayView bytes)
 {
     if (startsWith(bytes, {0xFF, 0xFE}))
-        return utf16Format(bytes, TxtEncoding::Utf16Le, 2);
+        return ByteOrderMark{TxtEncoding::Utf16Le, 2};
     if (startsWith(bytes, {0xFE, 0xFF}))
-        return utf16Format(bytes, TxtEncoding::Utf16Be, 2);
+        return ByteOrderMark{TxtEncoding::Utf16Be, 2};
+    if (startsWith(bytes, {0xEF, 0xBB, 0xBF}))
+        return ByteOrderMark{TxtEncoding::Utf8Bom, 3};
+    return std::nullopt;
+}
+
+} // namespace
+
+TxtFormat detectTxtFormat(QByteArrayView bytes)
+{
+    const std::optional<ByteOrderMark> mark = byteOrderMark(bytes);
+    if (mark && mark->encoding != TxtEncoding::Utf8Bom)
+        return utf16Format(bytes, mark->encoding, mark->length);
     TxtFormat f;
     ByteCounts counts;
-    if (startsWith(bytes, {0xEF, 0xBB, 0xBF})) {
+    if (mark) {
         // Some tools put the mark before GBK text too: the bytes decide.
         f.encoding = isMostlyUtf8(bytes.sliced(3)) ? TxtEncoding::Utf8Bom : TxtEncoding::Gb18030;
         f.markLength = 3;
@@ -268,15 +289,9 @@ TxtFormat likelyFormat(QByteArrayView bytes)
 {
     TxtFormat f;
     f.hasText = true;
-    if (startsWith(bytes, {0xFF, 0xFE})) {
-        f.encoding = TxtEncoding::Utf16Le;
-        f.markLength = 2;
-    } else if (startsWith(bytes, {0xFE, 0xFF})) {
-        f.encoding = TxtEncoding::Utf16Be;
-        f.markLength = 2;
-    } else if (startsWith(bytes, {0xEF, 0xBB, 0xBF})) {
-        f.encoding = TxtEncoding::Utf8Bom;
-        f.markLength = 3;
+    if (const std::optional<ByteOrderMark> mark = byteOrderMark(bytes)) {
+        f.encoding = mark->encoding;
+        f.markLength = mark->length;
     } else {
         f.encoding = isMostlyUtf8(bytes.first(std::min<qsizetype>(bytes.size(), 64 * 1024)))
                          ? TxtEncoding::Utf8

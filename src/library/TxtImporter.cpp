@@ -773,13 +773,12 @@ ImportStatus TxtImporter::importBookText(const QString& bookName, const QString&
     }
     behind.stop();
     const bool whole = finishBook();
-    marker_.reset();
+    forgetMarker();
     if (whole) {
         // Last: a book without its marker is whole.
         QFile::remove(markerPathOf(bookPath));
         tree_.setIncomplete(book, false);
     }
-    forgetMarker();
     books_.append({name, bookPath, false, split.strategy, pages_, whole, step_.chapters,
                    whole ? step_.chapters : filed, !whole && stop_ == ImportStatus::Cancelled});
     storeFiledTexts();

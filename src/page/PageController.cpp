@@ -215,8 +215,7 @@ Status PageController::savePage(const QString& /*folder*/, const QString& path)
 {
     // Only the page's own text is ever written: a page that will be written
     // shows it for the write, and its conversion again after.
-    const bool reconvert =
-        shown_ && (model_.isModified() || !QFileInfo::exists(path) || model_.damaged());
+    const bool reconvert = showsConversionToWrite(path);
     if (reconvert && showOwnText())
         layoutPage(model_);
     Status saved;
@@ -233,6 +232,11 @@ Status PageController::savePage(const QString& /*folder*/, const QString& path)
         pageLaidOut();
     }
     return saved;
+}
+
+bool PageController::showsConversionToWrite(const QString& path) const
+{
+    return shown_ && (model_.isModified() || !QFileInfo::exists(path) || model_.damaged());
 }
 
 Status PageController::saveBehind(const QString& path)
@@ -264,7 +268,7 @@ Status PageController::leavePage(const QString& folder, const QString& path)
     // The page goes whole to the writing thread, which writes its document
     // there while the next page fills here. Its undo history goes with it:
     // an import's pages have none worth keeping.
-    if (shown_ && (model_.isModified() || !QFileInfo::exists(path) || model_.damaged()))
+    if (showsConversionToWrite(path))
         showOwnText();
     const Result<bool> needed = pageNeedsWriting(model_, path);
     if (!needed) {

@@ -214,6 +214,8 @@ Q_SIGNALS:
 
 private:
     Status saveBehind(const QString& path);
+    // A converted view shows, and the page would be written to `path`.
+    bool showsConversionToWrite(const QString& path) const;
     // The bookmarks' offsets mapped into the text shown, for the margin.
     void showBookmarkMarks();
     // PageObserver
